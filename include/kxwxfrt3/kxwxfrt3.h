@@ -1,0 +1,42 @@
+// kxwxfrt3 — conversion of T3 trust clients from an extraction file into the host's
+// client database.
+//
+// The host installs its message callback with XferT3_SetCallBack, may size a progress
+// display with XferT3_GetClientCount, calls Xfer_T3 once per extraction file and asks
+// XferT3_GetNumberMerged afterwards. All four run on the caller's thread; one run at a
+// time, and no export may be called while a run is in progress except from inside the
+// callback. The library never ends its host: every failure is a result code.
+#ifndef KXWXFRT3_KXWXFRT3_H
+#define KXWXFRT3_KXWXFRT3_H
+
+#if defined(_WIN32)
+#define KXWXFRT3_API __declspec(dllexport)
+#else
+#define KXWXFRT3_API __attribute__((visibility("default")))
+#endif
+
+// Message callback: (context given to XferT3_SetCallBack, code, text) -> answer.
+// Codes: 10 (empty text) after each of the two member-record steps of a stored client;
+// 11 "member, name" once a client is merged; 12 (empty text) for a skipped client.
+// Answering -1 stops the run before the next client.
+typedef int (*XferT3Callback)(void* context, int code, const char* text);
+
+// Converts every client of extractFile. Returns 0 when the run took place, 1 the
+// extraction file cannot be opened, 2 no valid header line (or an unknown conversion
+// type), 3 out of memory, 4 the extraction utility's version does not match.
+// Unnamed arguments are not used.
+KXWXFRT3_API int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*,
+                         const char*, char, int hostYear, int, int, char, long firstAccount,
+                         int maxClients);
+
+// Number of client end markers ("####" runs) in the file; 0 when it cannot be opened.
+KXWXFRT3_API int XferT3_GetClientCount(const char* extractFile);
+
+// Clients merged by the current or last run.
+KXWXFRT3_API int XferT3_GetNumberMerged();
+
+// type 1: message callback and its context; type 2: second callback (stored only).
+// Returns 0, or -1 for any other type (nothing changes).
+KXWXFRT3_API int XferT3_SetCallBack(int type, void* context, XferT3Callback callback);
+
+#endif

@@ -1,0 +1,46 @@
+// Value parsers and text builders shared by the converters' field hooks, plus the number
+// and flag helpers that the mapping, the serialiser and the storing steps use. Plain
+// functions without state; texts are field texts (at most 80 characters, in buffers of at
+// least 256 bytes), rewritten in place.
+#ifndef KX_CONVERTERS_VALUEPARSERS_H
+#define KX_CONVERTERS_VALUEPARSERS_H
+
+#include <cstdint>
+
+class NameLookup;
+
+// Keyword that selects the second province code set.
+constexpr int PROVINCE_SECOND_SET_KEYWORD = 13613;
+
+int ProvinceCode(char* text, int keyword);  // upper-cases text in place
+int TitleCode(char* text);                  // upper-cases text in place
+int32_t ParseNineDigits(const char* text);
+void FormatNineDigits(int32_t value, char* out /* OUT: 12 bytes */);
+void SplitDate(const char* text, int* day, int* month, int* year /* OUT */);
+void FormatDate(int day, int month, int year, char* out /* OUT: at least 16 bytes */);
+void AddYearsToDate(char* text, int years);
+void JoinUnitToStreet(char* text, int unitField);
+void RemoveWhitespace(char* text);
+void InsertDashes(char* text, int first, int second);
+// Write the word into out (at least 256 bytes); an empty result means nothing to copy.
+void FirstWord(const char* text, char* out /* OUT */);
+void RestAfterFirstWord(const char* text, char* out /* OUT */);
+void YearEndDate(char* text, const char* prefix);
+void JoinFields(char* text, int fieldA, int fieldB);
+void AppendField(char* text, int fieldA);
+bool IsPrefixOfNoCase(const char* text, const char* word);
+
+// AddAllFields(first, ..., 9999): sum in cents of the listed fields, saturated to int32.
+int32_t AddAllFields(int first, ...);
+
+int32_t CodeWithName(int32_t code, int32_t nameIndex);
+void CodeWithNameText(const NameLookup& names, int32_t value, char* out /* OUT: 71 bytes */);
+void NumberFormatFor(char* out /* OUT: at least 8 bytes */, double value);
+uint32_t FlagMask(int n);
+void SetFlag(int n, uint32_t* word /* IN/OUT */);
+
+// Saturating int32 helpers shared by every numeric rule.
+int32_t SaturateToInt32(double value);   // NaN gives 0, truncates toward zero
+int32_t SaturateToInt32(int64_t value);
+
+#endif

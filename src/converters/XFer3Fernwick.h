@@ -1,0 +1,14 @@
+// Converter for extraction files of type "FW3": version tag, field sequence and the field
+// hook that rewrites the package's encodings into the forms the mapping expects.
+#ifndef KX_CONVERTERS_XFER3FERNWICK_H
+#define KX_CONVERTERS_XFER3FERNWICK_H
+
+#include "extract/XferProg.h"
+
+class XFer3Fernwick : public XferProg {
+ public:
+  XFer3Fernwick();
+  bool FieldHook(int field, char* text) override;
+};
+
+#endif

@@ -1,0 +1,47 @@
+// The extraction file reader. XferLdr opens an extraction file, checks its header and
+// chooses the converter; LoadClient reads one client block into CltBuff/CltFieldIdx,
+// where the field accessors find each field; CloseXfer releases everything. The state is
+// process-wide: one reader at a time.
+//
+// REQUIRES: a block read by LoadClient stays valid until the next LoadClient or CloseXfer.
+#ifndef KX_EXTRACT_READER_H
+#define KX_EXTRACT_READER_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "extract/XferProg.h"
+
+enum : int {
+  CLT_FIELD_IDX_SIZE = 7000,
+  CLT_BUFF_SIZE = 64000,
+  TMP_BUFF_SIZE = 2560,
+};
+
+// Opens the extraction file. 0 success, 1 cannot open, 2 no valid header (also an
+// unknown conversion type), 3 out of memory, 4 version mismatch.
+int XferLdr(const char* path);
+// Reads the next client block; false at the end of the file or without a converter.
+bool LoadClient();
+// Releases the reader's state; safe after any result of XferLdr.
+void CloseXfer();
+
+// Reads one physical line: at most `max` characters go to buffer (max + 1 bytes), the
+// rest of the line up to and including its line end is skipped. Returns buffer, or null
+// at the end of the file.
+char* ReadXferLine(char* buffer, int max, FILE* file);
+
+// Number of runs of four or more '#' in the file; 0 when it cannot be opened.
+int CountClientMarkers(const char* path);
+
+// Reader state reached by the field accessors.
+int GetXferType();
+XferProg* CurrentConverter();
+const char* CltBuff();          // null when no file is open
+const uint32_t* CltFieldIdx();  // null when no file is open
+char* CltBuffWritable();
+char* TmpBuffBase();
+int& TmpBuffIndex();
+char* NullBuff();
+
+#endif

@@ -1,0 +1,49 @@
+// Converter base. Each source package has a converter derived from XferProg: it carries
+// the version tag that the extraction header must match, the field sequence (which field
+// each line of a client block holds) as a direct index from field number to line, and
+// the per-field hook through which the converter rewrites source encodings.
+#ifndef KX_EXTRACT_XFERPROG_H
+#define KX_EXTRACT_XFERPROG_H
+
+#include <cstdint>
+
+// XferType values, as GetXferType reports them.
+enum : int { XFER_TYPE_FERNWICK = 2, XFER_TYPE_QUILLAN = 3 };
+
+class XferProg {
+ public:
+  XferProg();
+  virtual ~XferProg();
+  XferProg(const XferProg&) = delete;
+  XferProg& operator=(const XferProg&) = delete;
+
+  // Rewrites the cleaned text of field `field` in place (text holds at least 256 bytes).
+  // Returns true for every field number the converter handles. With a null text it only
+  // answers and changes nothing.
+  virtual bool FieldHook(int field, char* text);
+  // Called once at the end of every client block.
+  virtual void EndClientHook();
+
+  // Builds the field index from `count` field numbers (count >= 1). False when the index
+  // cannot be allocated ("malloc failure in InitFieldSequence\n" is printed).
+  bool InitFieldSequence(const uint32_t* sequence, uint32_t count);
+  // 1-based line of the field within a client block, 0 when the sequence lacks it.
+  uint32_t FieldLineNo(uint32_t field) const;
+
+  uint32_t SequenceCount() const { return sequenceCount_; }
+  uint32_t HighestField() const { return highestField_; }
+  const char* VersionTag() const { return versionTag_; }
+  // True when the constructor built its index; a converter without one reads no client.
+  bool Ready() const { return fieldIndex_ != nullptr; }
+
+ protected:
+  void SetVersionTag(const char* tag);
+
+ private:
+  uint32_t* fieldIndex_ = nullptr;
+  uint32_t sequenceCount_ = 0;
+  uint32_t highestField_ = 0;
+  char versionTag_[128] = {};
+};
+
+#endif

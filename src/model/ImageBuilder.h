@@ -1,0 +1,28 @@
+// Serialisation of a filled TableMgr into the client image: a flat sequence of items
+// (uint16 keyword, NUL-terminated text), Columns framed by 9998/9999, sub-Columns by
+// 9988/9989 and alternative values as 9949 + key. TableAccum holds the whole image;
+// ColumnAccum builds one Column at a time.
+#ifndef KX_MODEL_IMAGEBUILDER_H
+#define KX_MODEL_IMAGEBUILDER_H
+
+#include <cstdint>
+
+#include <kxwflat/kxwflat.h>
+
+class KeyWordTable;
+class TableMgr;
+
+class TableAccum : public Accum {
+ public:
+  TableAccum(TableMgr& table, KeyWordTable& keywords, int flag);
+  // False only when an append failed; what was built so far stays.
+  bool BuildImage();
+  int Flag() const { return flag_; }
+
+ private:
+  TableMgr& table_;
+  KeyWordTable& keywords_;
+  int flag_;
+};
+
+#endif

@@ -1,0 +1,48 @@
+// The host's keyword table, loaded once per run from section 1 of the "T1KW" system file:
+// one 14-byte record per keyword with its group and how its values are shown. The table
+// manager builds its index from the group keywords; the serialiser reads the records.
+#ifndef KX_MODEL_KEYWORDTABLE_H
+#define KX_MODEL_KEYWORDTABLE_H
+
+#include <cstdint>
+
+class SysFileIn;
+
+// One keyword record, read field by field from its 14 little-endian bytes.
+struct KeyWordRec {
+  int16_t keyword = 0;
+  int16_t group = 0;      // 0 stands alone, == keyword heads its group, else its group
+  int16_t valueType = 0;  // how a Cell's value word is shown
+  int16_t dataType = 0;   // how a Cell's text-or-data word is shown
+  uint8_t cls = 0;        // 2: the keyword's Columns are left out of the image
+  uint16_t word10 = 0;    // bytes 10-11; 1 in the default record
+};
+constexpr int KEYWORD_REC_SIZE = 14;
+
+class KeyWordTable {
+ public:
+  // Reads section 1 through the opened reader; an unreadable section gives 0 records.
+  explicit KeyWordTable(SysFileIn& file);
+  // From a section's bytes (count and records), as the file reader delivers them.
+  KeyWordTable(const uint8_t* section, uint32_t length);
+  ~KeyWordTable();
+  KeyWordTable(const KeyWordTable&) = delete;
+  KeyWordTable& operator=(const KeyWordTable&) = delete;
+
+  bool Find(int keyword, int* position /* OUT: -1 when absent */);
+  // The keyword's record, or the default record (word10 = 1, all else 0) when absent.
+  bool Get(int keyword, KeyWordRec* rec /* OUT */);
+  int CountGroups() const;
+  bool FirstGroup(int* keyword /* OUT */);
+  bool NextGroup(int* keyword /* OUT */);
+  uint16_t Count() const { return count_; }
+
+ private:
+  KeyWordRec RecordAt(int position) const;
+  uint8_t* records_ = nullptr;
+  uint16_t count_ = 0;
+  int cache_ = 0;
+  int walk_ = 0;
+};
+
+#endif
