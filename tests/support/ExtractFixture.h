@@ -1,0 +1,55 @@
+// Test helpers that build extraction files from a map of field number to text, so that
+// a test states only the fields it cares about. The file is written in the converter's
+// field sequence order, one line a field, empty lines for fields not given.
+#ifndef KX_TESTS_EXTRACTFIXTURE_H
+#define KX_TESTS_EXTRACTFIXTURE_H
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kxtest {
+
+using FieldMap = std::map<int, std::string>;
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  // Writes content to a file in the folder and returns its full path.
+  std::string Write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The header line (with its line end) of an extraction file for xferType 2 or 3.
+std::string ExtractHeader(int xferType);
+// One client block: start line, the sequence's lines, end line "####".
+std::string ExtractBlock(int xferType, const FieldMap& fields);
+// Header followed by one block per client.
+std::string ExtractFile(int xferType, const std::vector<FieldMap>& clients);
+
+// Writes a one-client extraction file, opens it with XferLdr and loads the block with
+// LoadClient; CloseXfer on destruction. The field accessors then read that client.
+class LoadedClient {
+ public:
+  LoadedClient(int xferType, const FieldMap& fields);
+  ~LoadedClient();
+  LoadedClient(const LoadedClient&) = delete;
+  LoadedClient& operator=(const LoadedClient&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  TempDir dir_;
+  bool ok_ = false;
+};
+
+}  // namespace kxtest
+
+#endif
