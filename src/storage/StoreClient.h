@@ -2,6 +2,10 @@
 // (directory record, fixed record with the client image, family files of year n and
 // n + 1), step 2 writes records 23 and 22 of its member, step 3 writes record 22 in the
 // family file of the host's year. All host calls go through kxwflat.
+//
+// The run calls them in this order for every client block; steps 2 and 3 only after
+// step 1 succeeded. Each step builds and releases its own TableMgr and image; none of
+// them throws.
 #ifndef KX_STORAGE_STORECLIENT_H
 #define KX_STORAGE_STORECLIENT_H
 
@@ -16,9 +20,13 @@ struct StoredClient {
   int32_t stamp = 0;
 };
 
+// Step 1: maps the current block, creates the client and its permanent records. False
+// when the client was not stored (the run reports code 12).
 bool CreateClient(KeyWordTable& keywords, AccountTable& accounts, int year,
                   StoredClient* out /* OUT */);
+// Step 2: the member records 23 (year n) and 22 (year n + 1).
 void WriteMemberYears(KeyWordTable& keywords, int year, const StoredClient& client);
+// Step 3: the member record 22 in the family file of hostYear.
 void WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client);
 
 #endif

@@ -1,0 +1,192 @@
+// Client numbering, the check-point file and the fixed client record.
+#include "storage/AccountTable.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+#include "storage/LittleEndian.h"
+
+namespace {
+
+constexpr const char* kCheckPointFile = "CHKPT";
+constexpr int kCheckPointLine = 100;  // 99 characters and the terminator
+constexpr size_t kCheckPointTextMax = 10;
+constexpr int kMonthOffset = 3;       // the month of a day-month-year text starts here
+
+// Reads one line of at most 99 characters into line; the rest of a longer line is
+// skipped. False at the end of the file.
+bool ReadLine(std::FILE* file, char* line /* OUT: kCheckPointLine bytes */) {
+  if (!std::fgets(line, kCheckPointLine, file)) return false;
+  const size_t length = std::strlen(line);
+  if (length > 0 && line[length - 1] == '\n') {
+    line[length - 1] = '\0';
+    return true;
+  }
+  int c = 0;
+  while ((c = std::fgetc(file)) != EOF && c != '\n') {
+  }
+  return true;
+}
+
+// Reads a decimal number after optional blanks, saturated to int32; false without digits.
+bool ReadNumber(const char** cursor, int32_t* value /* OUT */) {
+  char* end = nullptr;
+  errno = 0;
+  const long long number = std::strtoll(*cursor, &end, 10);
+  if (end == *cursor) return false;
+  *value = SaturateToInt32(static_cast<int64_t>(number));
+  *cursor = end;
+  return true;
+}
+
+// Reads the next word after blanks, cut to max characters; false when there is none.
+bool ReadWord(const char* cursor, size_t max, std::string* word /* OUT */) {
+  while (*cursor && std::isspace(static_cast<unsigned char>(*cursor))) ++cursor;
+  size_t length = 0;
+  while (cursor[length] && !std::isspace(static_cast<unsigned char>(cursor[length]))) ++length;
+  if (length == 0) return false;
+  word->assign(cursor, length < max ? length : max);
+  return true;
+}
+
+// The decimal number at the start of text (as atoi reads it), saturated to int32.
+int32_t LeadingNumber(const char* text) {
+  const char* cursor = text;
+  int32_t value = 0;
+  return ReadNumber(&cursor, &value) ? value : 0;
+}
+
+int32_t Now() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
+
+bool EqualNoCase(const std::string& a, const char* b) {
+  const size_t length = std::strlen(b);
+  if (a.size() != length) return false;
+  for (size_t i = 0; i < length; ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount)
+    : record_(clientRecord) {
+  const int32_t first = SaturateToInt32(static_cast<int64_t>(firstAccount));
+  if (first > nextAccount_) nextAccount_ = first;
+  entries_.reserve(ACCOUNTTABLESIZE);
+  entries_.emplace_back();
+  ReadCheckPoint();
+}
+
+bool AccountTable::Full() const { return entries_.size() >= static_cast<size_t>(ACCOUNTTABLESIZE); }
+
+// Seeds the entries from "CHKPT": one "account stamp text" a line; other lines are skipped.
+void AccountTable::ReadCheckPoint() {
+  std::FILE* file = std::fopen(kCheckPointFile, "r");
+  if (!file) return;
+  char line[kCheckPointLine];
+  while (ReadLine(file, line)) {
+    if (Full()) {
+      std::printf("ACCOUNTTABLESIZE exceeded initializing from %s\n", kCheckPointFile);
+      continue;
+    }
+    Entry entry;
+    const char* cursor = line;
+    if (ReadNumber(&cursor, &entry.account) && ReadNumber(&cursor, &entry.stamp) &&
+        ReadWord(cursor, kCheckPointTextMax, &entry.text))
+      entries_.push_back(std::move(entry));
+  }
+  std::fclose(file);
+  std::printf("Read %d account numbers from old check point file\n",
+              static_cast<int>(entries_.size()) - 1);
+}
+
+bool AccountTable::InitFixedRec() {
+  if (!record_) {
+    std::printf("m_pM_rec NULL in InitFixedRec\n");
+    return false;
+  }
+  NewStamp();
+  std::memset(record_, 0, FIXED_RECORD_SIZE);
+  record_[FixedRec::kByte93] = 3;
+  PutLE16(record_, FixedRec::kTag, RECORD_TAG);
+  record_[FixedRec::kCode] = '1';
+  record_[FixedRec::kByte108] = '1';
+  PutLE32(record_, FixedRec::kZero112, 0);
+  PutLE32(record_, FixedRec::kOne120, 1);
+  PutLE32(record_, FixedRec::kMonthDay, 0);
+  PutLE32(record_, FixedRec::kZero72, 0);
+  record_[FixedRec::kByte132] = 0;
+  return true;
+}
+
+int32_t AccountTable::NewStamp() {
+  const int32_t following = SaturateToInt32(static_cast<int64_t>(lastStamp_) + 1);
+  const int32_t now = Now();
+  lastStamp_ = now > following ? now : following;
+  currentStamp_ = lastStamp_;
+  return currentStamp_;
+}
+
+int32_t AccountTable::CurrentStamp() const { return currentStamp_; }
+
+int32_t AccountTable::NextAccountNumber() {
+  const int32_t account = nextAccount_;
+  nextAccount_ = SaturateToInt32(static_cast<int64_t>(nextAccount_) + 1);
+  return account;
+}
+
+bool AccountTable::Lookup(const char* text, int32_t* account, int32_t* stamp) const {
+  const char* wanted = text ? text : "";
+  *account = 0;
+  *stamp = 0;
+  for (const Entry& entry : entries_) {
+    if (!EqualNoCase(entry.text, wanted)) continue;
+    *account = entry.account;
+    *stamp = entry.stamp;
+    return entry.account != 0;
+  }
+  return false;
+}
+
+bool AccountTable::Append(const char* text, int32_t account, int32_t stamp) {
+  if (Full()) {
+    std::printf("ACCOUNTTABLESIZE exceeded! Remove old file %s ?\n", kCheckPointFile);
+    return false;
+  }
+  entries_.push_back(Entry{account, stamp, text ? text : ""});
+  return true;
+}
+
+void AccountTable::SetFixedName(const char* text) {
+  if (!record_) return;
+  char name[FixedRec::kNameWidth + 1] = {};
+  std::strncpy(name, text ? text : "", FixedRec::kNameWidth);
+  PadBlanks(name, FixedRec::kNameWidth);
+  std::memcpy(record_ + FixedRec::kName, name, FixedRec::kNameWidth);
+}
+
+void AccountTable::SetFixedMonthDay(const char* text) {
+  if (!record_) return;
+  const char* date = text ? text : "";
+  const size_t length = std::strlen(date);
+  const int32_t day = LeadingNumber(date);
+  const int32_t month = length > kMonthOffset ? LeadingNumber(date + kMonthOffset) : 0;
+  PutLE32(record_, FixedRec::kMonthDay,
+          SaturateToInt32(static_cast<int64_t>(month) * 100 + day));
+}
+
+void AccountTable::SetFixedCode(const char* text) {
+  if (!record_) return;
+  const char first = text ? text[0] : '\0';
+  const bool second = first == '2' || first == 'F' || first == 'f' || first == 2;
+  record_[FixedRec::kCode] = second ? '2' : '1';
+}

@@ -1,0 +1,18 @@
+// Builds a client image from a fresh TableMgr.
+#include "storage/ClientImage.h"
+
+#include "mapping/MapClient.h"
+#include "model/ImageBuilder.h"
+#include "model/TableMgr.h"
+
+bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image) {
+  TableMgr table(keywords);
+  if (accounts) MapClient(*accounts, table);
+  TableAccum accum(table, keywords, IMAGE_FLAG);
+  accum.BuildImage();
+  if (table.Failed()) return false;
+  const unsigned char* data = accum.Data();
+  image->bytes.assign(data, data + accum.Count());
+  image->flag = accum.Flag();
+  return true;
+}

@@ -1,0 +1,27 @@
+// The client image each storing step builds: a fresh TableMgr, filled by MapClient for
+// step 1 and left empty for steps 2 and 3, serialised by a TableAccum with flag 1. The
+// bytes are copied out so that the TableMgr and its accumulator are released at once.
+#ifndef KX_STORAGE_CLIENTIMAGE_H
+#define KX_STORAGE_CLIENTIMAGE_H
+
+#include <cstdint>
+#include <vector>
+
+class AccountTable;
+class KeyWordTable;
+
+// Flag of the TableAccum of every storing step.
+constexpr int IMAGE_FLAG = 1;
+
+struct ClientImage {
+  std::vector<unsigned char> bytes;
+  int flag = 0;  // the TableAccum's flag
+  int Length() const { return static_cast<int>(bytes.size()); }
+};
+
+// Builds the image; with accounts the current block is mapped into the table first.
+// False when the TableMgr failed (a pool bound or allocation); nothing is then stored.
+bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts,
+                      ClientImage* image /* OUT */);
+
+#endif

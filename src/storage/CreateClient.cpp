@@ -1,0 +1,151 @@
+// Step 1 of storing a client: the fixed record and client image, the account number and
+// stamp, the client directory record and the permanent records of years n and n + 1.
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+
+#include <kxwflat/kxwflat.h>
+
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+#include "storage/AccountTable.h"
+#include "storage/ClientImage.h"
+#include "storage/LittleEndian.h"
+#include "storage/StoreClient.h"
+
+namespace {
+
+constexpr int kSourceAccountField = 1028;
+constexpr int kFieldBufferSize = 256;
+constexpr int kClientKind = 1;
+constexpr int kFamFileMode = 1;
+constexpr int kRecordMode = 1;
+constexpr int kDirectoryReserved = -1;
+constexpr int kErrorAccountExists = 5;
+
+// Byte offsets of the client directory record that step 1 changes.
+namespace DirRec {
+constexpr int kAccount = 0;      // int32
+constexpr int kName = 8;         // 20 characters, NUL-filled after the name
+constexpr int kNameWidth = 20;
+constexpr int kAccount2 = 28;    // int32
+constexpr int kMonthDay = 36;    // int32
+constexpr int kStamp = 52;       // int32
+constexpr int kTag = 56;         // uint16
+constexpr int kFlags = 74;       // uint16; the 3-bit field in bits 12-14 := 1
+constexpr uint16_t kKindField = 0x7000;
+constexpr uint16_t kKindOne = 0x1000;
+}  // namespace DirRec
+
+int32_t Now() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
+
+// Writes the numbers and time of storing into the fixed record.
+void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp) {
+  PutLE32(record, FixedRec::kAccount, account);
+  PutLE16(record, FixedRec::kTag, RECORD_TAG);
+  PutLE32(record, FixedRec::kStamp, stamp);
+  PutLE32(record, FixedRec::kOne120, 1);
+  PutLE32(record, FixedRec::kStoredAt, Now());
+  PutLE32(record, FixedRec::kZero112, 0);
+}
+
+// The directory record as step 1 stores it: a copy of the library's record with the
+// client's numbers, name, month-day word, tag and kind.
+KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed,
+                                 int32_t account, int32_t stamp) {
+  KxDbRec_t copy = *rec.GetKxDbRec();
+  unsigned char* bytes = copy.bytes;
+  PutLE32(bytes, DirRec::kAccount, account);
+  PutLE32(bytes, DirRec::kAccount2, account);
+  const unsigned char* name = fixed + FixedRec::kName;
+  const void* end = std::memchr(name, '\0', DirRec::kNameWidth);
+  const size_t nameLength =
+      end ? static_cast<size_t>(static_cast<const unsigned char*>(end) - name) : DirRec::kNameWidth;
+  std::memset(bytes + DirRec::kName, 0, DirRec::kNameWidth);
+  std::memcpy(bytes + DirRec::kName, name, nameLength);
+  PutLE32(bytes, DirRec::kMonthDay, GetLE32(fixed, FixedRec::kMonthDay));
+  PutLE32(bytes, DirRec::kStamp, stamp);
+  PutLE16(bytes, DirRec::kTag, GetLE16(fixed, FixedRec::kTag));
+  const uint16_t flags = GetLE16(bytes, DirRec::kFlags);
+  PutLE16(bytes, DirRec::kFlags,
+          static_cast<uint16_t>((flags & ~DirRec::kKindField) | DirRec::kKindOne));
+  return copy;
+}
+
+// Writes the fixed record and image as the member's permanent record in the family file
+// of year y, adding the member when the file does not exist yet. In a later year than n
+// a permanent record that holds more than the fixed record is left alone.
+void WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, int y,
+                          const unsigned char* record, int length) {
+  std::unique_ptr<CFamFile> file(g_pCFamFileMgr->OpenFamFile(account, y, kFamFileMode));
+  if (!file) return;
+  int error = 0;
+  if (file->Load(account, y, true, &error)) {
+    CFamMemAllData* member = file->GetMemberById(account);
+    CMemRecPerm* perm = member ? member->GetPermRec() : nullptr;
+    if (perm && (y == yearN || perm->StoredLength() <= FIXED_RECORD_SIZE))
+      perm->WriteRec(record, length, kRecordMode);
+  } else {
+    auto member = std::make_unique<CFamMemAllData>(file.get(), kFamFileMode);
+    member->Init(rec, yearN);
+    if (CMemRecPerm* perm = member->GetPermRec()) perm->WriteRec(record, length, kRecordMode);
+    file->AddMemberAndTakeOwnership(member.release());
+  }
+  file->Commit(&error);
+}
+
+bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
+                       StoredClient* out) {
+  if (!accounts.InitFixedRec()) return false;
+  ClientImage image;
+  if (!BuildClientImage(keywords, &accounts, &image)) return false;
+
+  char source[kFieldBufferSize] = {};
+  GetField(kSourceAccountField, source);
+  int32_t previous = 0;
+  int32_t previousStamp = 0;
+  accounts.Lookup(source, &previous, &previousStamp);
+  if (g_pCKXFileDir) g_pCKXFileDir->NotifyClient(previous, year);
+
+  const int32_t account = accounts.NextAccountNumber();
+  const int32_t stamp = accounts.CurrentStamp();
+  accounts.Append(source, account, stamp);
+
+  unsigned char* record = accounts.ClientRecord();
+  CompleteFixedRecord(record, account, stamp);
+  if (image.Length() > MAX_IMAGE_SIZE) {
+    std::printf("Client image too large (%d bytes), client not stored\n", image.Length());
+    return false;
+  }
+  if (image.Length() > 0) std::memcpy(record + FIXED_RECORD_SIZE, image.bytes.data(), image.bytes.size());
+  const int length = FIXED_RECORD_SIZE + image.Length();
+
+  if (!g_pCKxDb) return false;
+  int error = 0;
+  CKxDbRec* rec = g_pCKxDb->orphanMakeNewKxDbRec(account, account, kClientKind, stamp, year, "", &error);
+  if (!rec || error == kErrorAccountExists) return false;
+  const KxDbRec_t changed = ChangedDirectoryRecord(*rec, record, account, stamp);
+  rec->SetKxDbRec(&changed, kDirectoryReserved);
+  g_pCKxDb->Commit(rec, false, &error);
+
+  if (!g_pCFamFileMgr) return false;
+  const int nextYear = SaturateToInt32(static_cast<int64_t>(year) + 1);
+  WritePermanentRecord(rec, account, year, year, record, length);
+  WritePermanentRecord(rec, account, year, nextYear, record, length);
+
+  out->family = account;
+  out->member = account;
+  out->stamp = stamp;
+  return true;
+}
+
+}  // namespace
+
+bool CreateClient(KeyWordTable& keywords, AccountTable& accounts, int year, StoredClient* out) {
+  try {
+    return out && CreateClientSteps(keywords, accounts, year, out);
+  } catch (...) {
+    return false;
+  }
+}
