@@ -1,0 +1,143 @@
+#include "kxwkw/SysFileIn.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kxwkw/SysFileOut.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+class SysFileInTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kxwkw_test_" + std::to_string(getpid()) + "_" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string WriteBytes(const Bytes& bytes) {
+    std::string path = (dir_ / "sys.bin").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+  // A file with "T1KW" sections 1 and 2 and a section of another file "T1KWX".
+  static Bytes Sample() {
+    SysFileOut out;
+    out.AddSection("T1KWX", 1, {9, 9});
+    out.AddSection("T1KW", 1, {1, 2, 3, 4, 5});
+    out.AddSection("T1KW", 2, {7});
+    return out.Image();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SysFileInTest, ReadsSectionsSequentiallyWithinTheirBounds) {
+  SysFileIn in;
+  ASSERT_TRUE(in.Init(WriteBytes(Sample()).c_str(), "T1KW", 0, 0, 0));
+  ASSERT_TRUE(in.OpenSectionRead(1));
+  unsigned char buf[8] = {0};
+  ASSERT_TRUE(in.Read(buf, 2));
+  EXPECT_EQ(buf[0], 1);
+  EXPECT_EQ(buf[1], 2);
+  // A read that would pass the end of the section delivers nothing.
+  std::memset(buf, 0xEE, sizeof buf);
+  EXPECT_FALSE(in.Read(buf, 4));
+  EXPECT_EQ(buf[0], 0xEE);
+  ASSERT_TRUE(in.Read(buf, 3));
+  EXPECT_EQ(buf[2], 5);
+  EXPECT_FALSE(in.Read(buf, 1));
+  // Reopening starts at the section's first byte again.
+  ASSERT_TRUE(in.OpenSectionRead(2));
+  ASSERT_TRUE(in.Read(buf, 1));
+  EXPECT_EQ(buf[0], 7);
+  EXPECT_FALSE(in.OpenSectionRead(3));
+  EXPECT_FALSE(in.Read(buf, 1));
+}
+
+TEST_F(SysFileInTest, NameIsComparedExactly) {
+  std::string path = WriteBytes(Sample());
+  for (const char* name : {"T1K", "t1kw", "T1KWXY", "T1KWXYZW9"}) {
+    SysFileIn in;
+    EXPECT_FALSE(in.Init(path.c_str(), name, 0, 0, 0)) << name;
+    EXPECT_FALSE(in.OpenSectionRead(1)) << name;
+  }
+  SysFileIn other;
+  ASSERT_TRUE(other.Init(path.c_str(), "T1KWX", 0, 0, 0));
+  ASSERT_TRUE(other.OpenSectionRead(1));
+  unsigned char buf[2];
+  EXPECT_TRUE(other.Read(buf, 2));
+  EXPECT_EQ(buf[0], 9);
+}
+
+TEST_F(SysFileInTest, DamagedFilesFailWithoutReadingOutsideThem) {
+  Bytes good = Sample();
+  struct Case {
+    const char* what;
+    Bytes bytes;
+  };
+  Bytes badMagic = good;
+  badMagic[7] = '2';
+  Bytes hugeDirectory = good;
+  hugeDirectory[8] = 0xFF;
+  hugeDirectory[11] = 0x7F;
+  Bytes directoryPastEnd = good;
+  directoryPastEnd.resize(16 + 2 * 20);
+  Case cases[] = {
+      {"empty file", {}},
+      {"header cut short", Bytes(good.begin(), good.begin() + 10)},
+      {"bad magic", badMagic},
+      {"directory count beyond the file", hugeDirectory},
+      {"directory cut short", directoryPastEnd},
+  };
+  for (const Case& c : cases) {
+    SysFileIn in;
+    EXPECT_FALSE(in.Init(WriteBytes(c.bytes).c_str(), "T1KW", 0, 0, 0)) << c.what;
+    unsigned char buf[1];
+    EXPECT_FALSE(in.OpenSectionRead(1)) << c.what;
+    EXPECT_FALSE(in.Read(buf, 1)) << c.what;
+  }
+  SysFileIn missing;
+  EXPECT_FALSE(missing.Init((dir_ / "none").c_str(), "T1KW", 0, 0, 0));
+}
+
+TEST_F(SysFileInTest, SectionPastTheEndOfTheFileCannotBeOpened) {
+  Bytes bytes = Sample();
+  // Second entry (T1KW section 1): length field at 16 + 20 + 16 made huge.
+  bytes[16 + 20 + 16 + 3] = 0x80;
+  SysFileIn in;
+  ASSERT_TRUE(in.Init(WriteBytes(bytes).c_str(), "T1KW", 0, 0, 0));
+  EXPECT_FALSE(in.OpenSectionRead(1));
+  unsigned char buf[1];
+  EXPECT_FALSE(in.Read(buf, 1));
+  EXPECT_TRUE(in.OpenSectionRead(2));
+  // Section truncated by cutting the file: its bytes no longer lie within the file.
+  Bytes cut = Sample();
+  cut.pop_back();
+  SysFileIn in2;
+  ASSERT_TRUE(in2.Init(WriteBytes(cut).c_str(), "T1KW", 0, 0, 0));
+  EXPECT_TRUE(in2.OpenSectionRead(1));
+  EXPECT_FALSE(in2.OpenSectionRead(2));
+}
+
+TEST(SysFileOutTest, RefusesBadNamesAndDuplicates) {
+  SysFileOut out;
+  EXPECT_TRUE(out.AddSection("T1KW", 1, {}));
+  EXPECT_FALSE(out.AddSection("T1KW", 1, {}));
+  EXPECT_FALSE(out.AddSection("", 1, {}));
+  EXPECT_FALSE(out.AddSection("NINECHARS", 1, {}));
+  EXPECT_FALSE(out.Write("/nonexistent-dir/x/y"));
+}
+
+}  // namespace
