@@ -5,12 +5,17 @@
 #ifndef KX_CONVERTERS_VALUEPARSERS_H
 #define KX_CONVERTERS_VALUEPARSERS_H
 
+#include <cstddef>
 #include <cstdint>
 
 class NameLookup;
 
 // Keyword that selects the second province code set.
 constexpr int PROVINCE_SECOND_SET_KEYWORD = 13613;
+// Quebec in the first province code set.
+constexpr int PROVINCE_CODE_QUEBEC = 2;
+// Size of every text buffer a field hook or rewriter works on; results always fit it.
+constexpr std::size_t FIELD_TEXT_BUFFER = 256;
 
 int ProvinceCode(char* text, int keyword);  // upper-cases text in place
 int TitleCode(char* text);                  // upper-cases text in place
@@ -32,6 +37,8 @@ bool IsPrefixOfNoCase(const char* text, const char* word);
 
 // AddAllFields(first, ..., 9999): sum in cents of the listed fields, saturated to int32.
 int32_t AddAllFields(int first, ...);
+// Sum in cents of the raw amounts of `count` consecutive fields from `first`, saturated.
+int32_t AddFieldRange(int first, int count);
 
 int32_t CodeWithName(int32_t code, int32_t nameIndex);
 void CodeWithNameText(const NameLookup& names, int32_t value, char* out /* OUT: 71 bytes */);
@@ -42,5 +49,7 @@ void SetFlag(int n, uint32_t* word /* IN/OUT */);
 // Saturating int32 helpers shared by every numeric rule.
 int32_t SaturateToInt32(double value);   // NaN gives 0, truncates toward zero
 int32_t SaturateToInt32(int64_t value);
+// The standard text-to-integer reading (blanks, sign, digits; 0 without digits), saturated.
+int32_t WholeValue(const char* text);
 
 #endif

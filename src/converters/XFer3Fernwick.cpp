@@ -1,6 +1,171 @@
 #include "converters/XFer3Fernwick.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+
+namespace {
+
+// --- Code tables -------------------------------------------------------------------------
+
+constexpr CodePair kCode1404Pairs[] = {
+    {1, 1},   {2, 5},   {3, 6},   {4, 7},   {5, 9},   {6, 10},  {7, 12},  {8, 13},  {9, 14},
+    {10, 15}, {11, 3},  {12, 16}, {13, 17}, {14, 19}, {19, 32}, {22, 36}, {27, 11}, {28, 13},
+    {29, 23}, {30, 24}, {31, 25}, {32, 29}, {33, 30}, {34, 20}, {35, 38}, {40, 27}, {41, 28},
+    {42, 33}, {43, 34}, {44, 37}, {45, 22}, {46, 21}, {47, 26}, {307, 38}, {311, 39},
+};
+constexpr CodeTable FernwickCode1404{kCode1404Pairs, 0};
+
+constexpr CodePair kCode1400Pairs[] = {{1, 1}, {2, 3}, {3, 3}, {4, 32}, {5, 35}, {6, 36}};
+constexpr CodeTable FernwickCode1400{kCode1400Pairs, 0};
+
+constexpr CodePair kCode1400QuebecPairs[] = {{1, 1}, {4, 2}, {6, 3}, {20, 35}, {21, 36}};
+constexpr CodeTable FernwickCode1400Quebec{kCode1400QuebecPairs, 0, &FernwickCode1400};
+
+// Every other value stays as it is.
+constexpr CodePair kCode1399Pairs[] = {{10, 15}};
+constexpr CodeTable FernwickCode1399{kCode1399Pairs, std::nullopt};
+
+struct ShareClass {
+  const char* word;
+  const char* code;
+};
+constexpr ShareClass kShareClasses[] = {
+    {"Class A common", "1"}, {"Class B common", "2"},
+    {"Class A preferred", "3"}, {"Class B preferred", "4"},
+};
+constexpr char kOtherShareClass[] = "6";
+
+// Field 1400 is coded by the province of field 1397.
+constexpr int kProvinceField = 1397;
+
+// --- Actions -----------------------------------------------------------------------------
+
+void ReplaceText(char* text, const char* result) { std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result); }
+
+void DashedNumber(char* text, const RuleCall&) {
+  constexpr int kFirstDash = 3;
+  constexpr int kSecondDash = 8;
+  RemoveWhitespace(text);
+  InsertDashes(text, kFirstDash, kSecondDash);
+}
+
+// arg: the field whose raw text decides when this one is empty.
+void ResidenceFlag(char* text, const RuleCall& call) {
+  const bool other = *text == '\0' && *RawFieldText(call.arg) != '\0';
+  ReplaceText(text, other ? "2" : "1");
+}
+
+void PresenceCode(char* text, const RuleCall&) { ReplaceText(text, *text != '\0' ? "3" : "1"); }
+
+// The field's amount in cents scaled by 100, truncated toward zero.
+void ScaledAmount(char* text, const RuleCall& call) {
+  constexpr double kScale = 100.0;
+  WriteNumber(text, SaturateToInt32(RawFieldAmount(call.field) * kScale));
+}
+
+// arg: the distance of the other addend from this field. Whole dollars, truncated.
+void DollarSum(char* text, const RuleCall& call) {
+  constexpr double kCentsPerDollar = 100.0;
+  const int32_t cents = AddAllFields(call.field + call.arg, call.field, FIELD_LIST_END);
+  WriteNumber(text, SaturateToInt32(cents / kCentsPerDollar));
+}
+
+void AmountPresenceCode(char* text, const RuleCall& call) {
+  ReplaceText(text, RawFieldAmount(call.field) != 0 ? "8" : "5");
+}
+
+void ShareClassCode(char* text, const RuleCall&) {
+  const char* code = kOtherShareClass;
+  for (const ShareClass& share : kShareClasses) {
+    if (std::strcmp(text, share.word) == 0) {
+      code = share.code;
+      break;
+    }
+  }
+  ReplaceText(text, code);
+}
+
+void DistributionCode(char* text, const RuleCall& call) {
+  const bool quebec = FieldInt(kProvinceField) == PROVINCE_CODE_QUEBEC;
+  WriteNumber(text, (quebec ? FernwickCode1400Quebec : FernwickCode1400).Lookup(call.n));
+}
+
+// arg: the distance of the appended field from this one.
+void AppendRaw(char* text, const RuleCall& call) {
+  char result[FIELD_TEXT_BUFFER];
+  std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(call.field + call.arg));
+  ReplaceText(text, result);
+}
+
+void RestOfName(char* text, const RuleCall&) {
+  char rest[FIELD_TEXT_BUFFER];
+  RestAfterFirstWord(text, rest);
+  if (*rest != '\0') ReplaceText(text, rest);
+}
+
+// arg: the field whose first word is taken.
+void FirstWordOf(char* text, const RuleCall& call) {
+  char word[FIELD_TEXT_BUFFER];
+  FirstWord(RawFieldText(call.arg), word);
+  if (*word != '\0') ReplaceText(text, word);
+}
+
+void FirstWordOfWhenEmpty(char* text, const RuleCall& call) {
+  if (*text == '\0') FirstWordOf(text, call);
+}
+
+// --- Rows --------------------------------------------------------------------------------
+
+constexpr int kDashedOffsets[] = {12};
+constexpr int kResidenceFields[] = {36};
+constexpr int kPresenceFields[] = {562, 666, 770};
+constexpr int kScaledAmountFields[] = {645, 648, 651, 654, 749, 752, 755, 758, 853, 856,
+                                       859, 862, 1012, 1015, 1018, 1021, 1206, 1210, 1214, 1218,
+                                       1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
+constexpr int kDollarSumFields[] = {901, 903, 915};
+constexpr int kAmountPresenceFields[] = {939};
+constexpr int kPercentFields[] = {1223, 1280, 1337};
+constexpr int kShareClassFields[] = {1342, 1347, 1352, 1357, 1362};
+constexpr int kFiveFlagFields[] = {1369};
+constexpr int kCode1399Fields[] = {1399};
+constexpr int kDistributionFields[] = {1400};
+constexpr int kCode1404Fields[] = {1404};
+constexpr int kSuffixFields[] = {1421, 1424};
+constexpr int kRestOfNameFields[] = {1440, 1444};
+constexpr int kGivenNameFields[] = {1443};
+constexpr int kSecondGivenNameFields[] = {1445};
+
+constexpr FieldRuleRow kFernwickRows[] = {
+    {kDashedOffsets, {}, {.action = DashedNumber, .onlyIfText = true}},
+    {{}, kResidenceFields, {.action = ResidenceFlag, .arg = 27}},
+    {{}, kPresenceFields, {.action = PresenceCode}},
+    {{}, kScaledAmountFields, {.action = ScaledAmount}},
+    {{}, kDollarSumFields, {.action = DollarSum, .onlyIfText = true, .arg = -1}},
+    {{}, kAmountPresenceFields, {.action = AmountPresenceCode}},
+    {{}, kPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
+    {{}, kShareClassFields, {.action = ShareClassCode}},
+    {{}, kFiveFlagFields, {.action = WordFlag, .word = "5"}},
+    {{}, kCode1399Fields, {.action = CodeOfValue, .table = &FernwickCode1399}},
+    {{}, kDistributionFields, {.action = DistributionCode}},
+    {{}, kCode1404Fields, {.action = CodeOfValue, .table = &FernwickCode1404}},
+    {{}, kSuffixFields, {.action = AppendRaw, .arg = 1}},
+    {{}, kRestOfNameFields, {.action = RestOfName}},
+    {{}, kGivenNameFields, {.action = FirstWordOfWhenEmpty, .arg = 1440}},
+    {{}, kSecondGivenNameFields, {.action = FirstWordOf, .arg = 1444}},
+};
+
+const FieldRuleTable& FernwickRules() {
+  static const FieldRuleTable table{SharedFieldRules(), kFernwickRows};
+  return table;
+}
+
+}  // namespace
 
 XFer3Fernwick::XFer3Fernwick() {
   SetVersionTag("V2024");
@@ -8,5 +173,4 @@ XFer3Fernwick::XFer3Fernwick() {
   InitFieldSequence(sequence.data(), static_cast<uint32_t>(sequence.size()));
 }
 
-// Field rules arrive with the converter's hook.
-bool XFer3Fernwick::FieldHook(int, char*) { return false; }
+bool XFer3Fernwick::FieldHook(int field, char* text) { return FernwickRules().Apply(field, text); }

@@ -1,6 +1,138 @@
 #include "converters/XFer3Quillan.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+
+namespace {
+
+// --- Code tables -------------------------------------------------------------------------
+
+constexpr CodePair kCode1399Pairs[] = {{1, 1}, {900, 1}, {901, 1}, {903, 1}, {904, 1}};
+constexpr CodeTable QuillanCode1399{kCode1399Pairs, 2};
+
+constexpr CodePair kCode1400Pairs[] = {{1, 1}, {900, 3}, {901, 32}, {903, 35}, {904, 36}};
+constexpr CodeTable QuillanCode1400{kCode1400Pairs, 0};
+
+constexpr CodePair kCode1404Pairs[] = {
+    {11, 1},   {12, 5},   {13, 6},   {14, 7},   {15, 9},   {19, 14},  {20, 36},  {21, 15},
+    {22, 16},  {23, 17},  {28, 19},  {32, 37},  {33, 22},  {161, 10}, {162, 11}, {163, 12},
+    {180, 13}, {181, 13}, {300, 3},  {301, 23}, {302, 24}, {303, 25}, {304, 29}, {305, 30},
+    {307, 38}, {311, 39}, {314, 27}, {315, 28}, {316, 33}, {317, 34}, {318, 21}, {319, 26},
+    {322, 1},  {334, 15}, {336, 17}, {905, 1},
+};
+constexpr CodeTable QuillanCode1404{kCode1404Pairs, 0};
+
+// The beneficiary kind by the whole value of the field's raw text.
+constexpr CodePair kKindPairs[] = {{1, 1}, {2, 2}};
+constexpr CodeTable QuillanBeneficiaryKind{kKindPairs, 3};
+
+struct ShareClass {
+  const char* word;
+  const char* code;
+};
+constexpr ShareClass kShareClasses[] = {
+    {"A common", "1"}, {"B common", "2"}, {"A preferred", "3"}, {"B preferred", "4"},
+};
+constexpr char kOtherShareClass[] = "6";
+
+// --- Actions -----------------------------------------------------------------------------
+
+void ReplaceText(char* text, const char* result) { std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result); }
+
+int RawWholeValue(int field) { return TextToNum(RawFieldText(field), NumMode::Whole); }
+
+void UpperAscii(char* text) {
+  for (; *text != '\0'; ++text) {
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+  }
+}
+
+// word: the only upper-cased text that means yes.
+void YesFlag(char* text, const RuleCall& call) {
+  UpperAscii(text);
+  ReplaceText(text, std::strcmp(text, call.word) == 0 ? "1" : "");
+}
+
+void CodeOfRawValue(char* text, const RuleCall& call) {
+  WriteNumber(text, call.table->Lookup(RawWholeValue(call.field)));
+}
+
+void ScaledPercent(char* text, const RuleCall&) {
+  constexpr double kScale = 100.0;
+  std::snprintf(text, FIELD_TEXT_BUFFER, "%.4f", SinglePrecisionValue(text) * kScale);
+}
+
+// arg: the number of consecutive fields summed, from this one on.
+void CentsSum(char* text, const RuleCall& call) {
+  constexpr char kZeroCents[] = "0.00";
+  CentsToText(AddFieldRange(call.field, call.arg), text);
+  if (std::strcmp(text, kZeroCents) == 0) *text = '\0';
+}
+
+void OneMeansFive(char* text, const RuleCall& call) {
+  ReplaceText(text, RawWholeValue(call.field) == 1 ? "5" : "8");
+}
+
+void ShareClassCode(char* text, const RuleCall&) {
+  const char* code = kOtherShareClass;
+  for (const ShareClass& share : kShareClasses) {
+    if (IsPrefixOfNoCase(text, share.word)) {
+      code = share.code;
+      break;
+    }
+  }
+  ReplaceText(text, code);
+}
+
+// word: the text that has its own code (arg), before the table is consulted.
+void TrustTypeCode(char* text, const RuleCall& call) {
+  WriteNumber(text, std::strcmp(text, call.word) == 0 ? call.arg : call.table->Lookup(call.n));
+}
+
+// arg: the distance of the appended field from this one.
+void AppendWithData(char* text, const RuleCall& call) { AppendField(text, call.field + call.arg); }
+
+// --- Rows --------------------------------------------------------------------------------
+
+constexpr int kYesOffsets[] = {5};
+constexpr int kKindFields[] = {562, 666, 770};
+constexpr int kScaledPercentFields[] = {645, 648, 651, 654, 749, 752, 755, 758,
+                                        853, 856, 859, 862, 1206, 1210, 1214, 1218,
+                                        1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
+constexpr int kCentsSumFields[] = {903, 915};
+constexpr int kOneMeansFiveFields[] = {939};
+constexpr int kShareClassFields[] = {1342, 1347, 1352, 1357, 1362};
+constexpr int kTrueFlagFields[] = {1366, 1369};
+constexpr int kCode1399Fields[] = {1399};
+constexpr int kCode1400Fields[] = {1400};
+constexpr int kCode1404Fields[] = {1404};
+constexpr int kSuffixFields[] = {1421, 1424};
+
+constexpr FieldRuleRow kQuillanRows[] = {
+    {kYesOffsets, {}, {.action = YesFlag, .word = "TRUE"}},
+    {{}, kKindFields, {.action = CodeOfRawValue, .table = &QuillanBeneficiaryKind}},
+    {{}, kScaledPercentFields, {.action = ScaledPercent, .onlyIfText = true}},
+    {{}, kCentsSumFields, {.action = CentsSum, .arg = 11}},
+    {{}, kOneMeansFiveFields, {.action = OneMeansFive}},
+    {{}, kShareClassFields, {.action = ShareClassCode}},
+    {{}, kTrueFlagFields, {.action = WordFlag, .word = "True"}},
+    {{}, kCode1399Fields, {.action = CodeOfValue, .table = &QuillanCode1399}},
+    {{}, kCode1400Fields, {.action = CodeOfValue, .table = &QuillanCode1400}},
+    {{}, kCode1404Fields, {.action = TrustTypeCode, .arg = 18, .word = "T3M", .table = &QuillanCode1404}},
+    {{}, kSuffixFields, {.action = AppendWithData, .arg = 1}},
+};
+
+const FieldRuleTable& QuillanRules() {
+  static const FieldRuleTable table{SharedFieldRules(), kQuillanRows};
+  return table;
+}
+
+}  // namespace
 
 XFer3Quillan::XFer3Quillan() {
   SetVersionTag("V2024");
@@ -8,5 +140,4 @@ XFer3Quillan::XFer3Quillan() {
   InitFieldSequence(sequence.data(), static_cast<uint32_t>(sequence.size()));
 }
 
-// Field rules arrive with the converter's hook.
-bool XFer3Quillan::FieldHook(int, char*) { return false; }
+bool XFer3Quillan::FieldHook(int field, char* text) { return QuillanRules().Apply(field, text); }

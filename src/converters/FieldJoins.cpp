@@ -1,0 +1,79 @@
+// The value parsers that read other fields of the current client block: joining a unit,
+// a second name field or a suffix to a field text, and summing the amounts of fields.
+// Other fields are read raw (no field hook), except the HasData tests.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+
+namespace {
+
+// A list of fields may hold this many numbers after its first before 9999 must follow.
+constexpr int kFieldListBound = 26;
+constexpr char kApartmentMarker[] = "Apt ";
+
+// Amount in cents of one field read raw; 0 without data.
+int64_t RawAmountOf(int field) {
+  char text[FIELD_TEXT_BUFFER];
+  if (!RawField(field, text)) return 0;
+  return TextToNum(text, NumMode::Cents);
+}
+
+void ReplaceText(char* text, const char* result) {
+  std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result);
+}
+
+}  // namespace
+
+void JoinUnitToStreet(char* text, int unitField) {
+  const char* unit = RawFieldText(unitField);
+  if (*unit == '\0') return;
+  if (std::strstr(unit, kApartmentMarker) != nullptr) unit += std::strlen(kApartmentMarker);
+  char result[FIELD_TEXT_BUFFER];
+  std::snprintf(result, sizeof result, "%s-%s", unit, text);
+  ReplaceText(text, result);
+}
+
+void JoinFields(char* text, int fieldA, int fieldB) {
+  if (!HasData(fieldA)) return;
+  char result[FIELD_TEXT_BUFFER];
+  std::snprintf(result, sizeof result, "%s %s", RawFieldText(fieldA), RawFieldText(fieldB));
+  ReplaceText(text, result);
+}
+
+void AppendField(char* text, int fieldA) {
+  if (!HasData(fieldA)) return;
+  char result[FIELD_TEXT_BUFFER];
+  std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(fieldA));
+  ReplaceText(text, result);
+}
+
+int32_t AddAllFields(int first, ...) {
+  // A list that begins with its end marker is empty; nothing further may be read.
+  if (first == FIELD_LIST_END) return 0;
+  int64_t sum = RawAmountOf(first);
+  int second = FIELD_LIST_END;
+  va_list fields;
+  va_start(fields, first);
+  for (int listed = 1;; ++listed) {
+    const int field = va_arg(fields, int);
+    if (field == FIELD_LIST_END) break;
+    if (listed == 1) second = field;
+    sum += RawAmountOf(field);
+    if (listed > kFieldListBound) {
+      // No 9999 within the bound: the list is cut here rather than read past its end.
+      std::printf("Missing sentinal in AddAllFields, first field = %d \n", second);
+      break;
+    }
+  }
+  va_end(fields);
+  return SaturateToInt32(sum);
+}
+
+int32_t AddFieldRange(int first, int count) {
+  int64_t sum = 0;
+  for (int i = 0; i < count; ++i) sum += RawAmountOf(first + i);
+  return SaturateToInt32(sum);
+}

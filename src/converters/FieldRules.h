@@ -1,0 +1,83 @@
+// The rule tables behind the converters' field hooks. A converter's rules are rows of
+// {field set, rule}; a field set names beneficiary-block offsets (offset k stands for field
+// 37*b + k of each of the 15 blocks) and single field numbers. The rows both converters
+// have in common are one shared table. A FieldRuleTable expands a converter's rows once
+// into a direct table indexed by field number, so the hook costs one bound check and one
+// read for every field it does not handle.
+#ifndef KX_CONVERTERS_FIELDRULES_H
+#define KX_CONVERTERS_FIELDRULES_H
+
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <vector>
+
+constexpr int BENEFICIARY_BLOCK_COUNT = 15;
+constexpr int BENEFICIARY_BLOCK_FIELDS = 37;
+
+// Maps a source value n onto a host code. Values not listed give `otherwise`, or the value
+// itself when `otherwise` is empty; a table with a `fallback` consults it first.
+struct CodePair {
+  int value;
+  int code;
+};
+struct CodeTable {
+  std::span<const CodePair> pairs;
+  std::optional<int> otherwise;
+  const CodeTable* fallback = nullptr;
+  int Lookup(int value) const;
+};
+
+// What a rule's action is given: the field number, the whole-number value n of the text
+// taken on entry, and the parameters of its row.
+struct RuleCall {
+  int field;
+  int n;
+  int arg;
+  const char* word;
+  const CodeTable* table;
+};
+// Rewrites the field text (a buffer of FIELD_TEXT_BUFFER bytes) in place.
+using RuleAction = void (*)(char* text, const RuleCall& call);
+
+struct FieldRule {
+  RuleAction action = nullptr;
+  bool onlyIfText = false;  // an empty text is left alone
+  int arg = 0;              // meaning given by the action (another field, a keyword, ...)
+  const char* word = nullptr;
+  const CodeTable* table = nullptr;
+};
+
+struct FieldRuleRow {
+  std::span<const int> offsets;  // beneficiary-block offsets, 1 to 37
+  std::span<const int> fields;   // single field numbers
+  FieldRule rule;
+};
+
+// The dispatch table of one converter, built once from its rows; immutable afterwards.
+class FieldRuleTable {
+ public:
+  explicit FieldRuleTable(std::initializer_list<std::span<const FieldRuleRow>> rowSets);
+  // Applies the field's rule to text (null: only answers). True when the field has a rule.
+  bool Apply(int field, char* text) const;
+
+ private:
+  std::vector<FieldRule> byField_;
+};
+
+// The rows both converters share (same fields, same effect).
+std::span<const FieldRuleRow> SharedFieldRules();
+
+// The text read with strtod and narrowed to single precision (infinite beyond its range).
+double SinglePrecisionValue(const char* text);
+
+// Actions that a converter also uses in rows of its own.
+void WriteNumber(char* text, long long value);
+// The text read as a percentage, through single precision, written as a fraction "%.4f".
+void PercentToFraction(char* text, const RuleCall& call);
+// The decimal of the row's code table applied to n.
+void CodeOfValue(char* text, const RuleCall& call);
+// "1" when the text is exactly the row's word, otherwise "2".
+void WordFlag(char* text, const RuleCall& call);
+
+#endif

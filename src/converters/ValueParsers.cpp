@@ -1,0 +1,343 @@
+// Text parsers and number helpers that work on one text or one number alone. The
+// rewriters that read other fields of the client block live in FieldJoins.cpp.
+#include "converters/ValueParsers.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "model/NameTable.h"
+
+namespace {
+
+char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void UpperInPlace(char* text) {
+  for (; *text != '\0'; ++text) *text = UpperAscii(*text);
+}
+
+bool StartsWith(const char* text, const char* form) {
+  return std::strncmp(text, form, std::strlen(form)) == 0;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Copies at most `count` characters of text from `from` (never past its end) into out.
+void CopyPart(const char* text, std::size_t from, std::size_t count, char* out) {
+  const std::size_t length = std::strlen(text);
+  std::size_t n = 0;
+  for (std::size_t i = from; i < length && n < count; ++i) out[n++] = text[i];
+  out[n] = '\0';
+}
+
+// Replaces text with `result`, cut to fit the field text buffer.
+void ReplaceText(char* text, const char* result) {
+  std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result);
+}
+
+// --- Provinces ---------------------------------------------------------------
+
+struct ProvinceGroup {
+  int firstSet;
+  int secondSet;
+};
+
+enum ProvinceGroupId {
+  kQuebec, kNewfoundland, kPrinceEdward, kNovaScotia, kNewBrunswick, kOntario, kManitoba,
+  kSaskatchewan, kAlberta, kBritishColumbia, kYukon, kNorthwest, kNunavut, kCodeDe, kCodeNon,
+};
+
+constexpr ProvinceGroup kProvinceGroups[] = {
+    {2, 1}, {3, 2}, {5, 3}, {6, 4}, {8, 5}, {9, 6}, {10, 7}, {11, 8},
+    {12, 9}, {13, 10}, {14, 11}, {15, 12}, {16, 18}, {18, 13}, {19, 14},
+};
+static_assert(kProvinceGroups[kQuebec].firstSet == PROVINCE_CODE_QUEBEC);
+
+struct ProvinceForm {
+  const char* form;
+  ProvinceGroupId group;
+  bool wholeText;  // the text must equal the form, not only begin with it
+};
+
+// In table order, group after group. British Columbia's one-digit form "1" is tried last:
+// a text beginning "10", "11", "12", "13" or "17" belongs to the group of that two-digit
+// form, and no other form begins with a digit 1.
+constexpr ProvinceForm kProvinceForms[] = {
+    {"(QU", kQuebec, false}, {"QU", kQuebec, false}, {"PQ", kQuebec, false},
+    {"P.Q", kQuebec, false}, {"QC", kQuebec, false}, {"6", kQuebec, false},
+    {"NFLD", kNewfoundland, false}, {"NEWF", kNewfoundland, false},
+    {"TERRE N", kNewfoundland, false}, {"TERRE-N", kNewfoundland, false},
+    {"NF", kNewfoundland, false}, {"NL", kNewfoundland, false}, {"10", kNewfoundland, false},
+    {"PE", kPrinceEdward, false}, {"P.E.I", kPrinceEdward, false},
+    {"PRINCE E", kPrinceEdward, false}, {"ILE DU P", kPrinceEdward, false},
+    {"ILE-DU-P", kPrinceEdward, false}, {"9", kPrinceEdward, false},
+    {"NOVA", kNovaScotia, false}, {"NS", kNovaScotia, false}, {"N.S", kNovaScotia, false},
+    {"N S", kNovaScotia, false}, {"NOUVELLE-E", kNovaScotia, false},
+    {"NOUVELLE E", kNovaScotia, false}, {"8", kNovaScotia, false},
+    {"NEW B", kNewBrunswick, false}, {"NB", kNewBrunswick, false}, {"N.B", kNewBrunswick, false},
+    {"N B", kNewBrunswick, false}, {"NOUVEAU-B", kNewBrunswick, false},
+    {"NOUVEAU B", kNewBrunswick, false}, {"7", kNewBrunswick, false},
+    {"ON", kOntario, false}, {"5", kOntario, false},
+    {"MAN", kManitoba, false}, {"MB", kManitoba, false}, {"4", kManitoba, false},
+    {"SAS", kSaskatchewan, false}, {"SK", kSaskatchewan, false}, {"3", kSaskatchewan, false},
+    {"AL", kAlberta, false}, {"AB ", kAlberta, false}, {"AB", kAlberta, true},
+    {"2", kAlberta, false},
+    {"BRI", kBritishColumbia, false}, {"BC", kBritishColumbia, false},
+    {"B.C", kBritishColumbia, false}, {"B C", kBritishColumbia, false},
+    {"B. C.", kBritishColumbia, false}, {"COLOMBIE", kBritishColumbia, false},
+    {"YU", kYukon, false}, {"YT", kYukon, false}, {"11", kYukon, false},
+    {"NWT", kNorthwest, false}, {"NORTH", kNorthwest, false}, {"N.W.T", kNorthwest, false},
+    {"TERRI", kNorthwest, false}, {"NT", kNorthwest, false}, {"12", kNorthwest, false},
+    {"NU", kNunavut, false}, {"17", kNunavut, false},
+    {"DE", kCodeDe, false}, {"13", kCodeDe, false},
+    {"NO", kCodeNon, false},
+    {"1", kBritishColumbia, false},
+};
+
+bool FormMatches(const char* text, const ProvinceForm& form) {
+  return form.wholeText ? std::strcmp(text, form.form) == 0 : StartsWith(text, form.form);
+}
+
+// --- Titles --------------------------------------------------------------------
+
+struct TitleForm {
+  const char* form;
+  bool wholeText;
+  int code;
+};
+
+// "MRS" before "MR": the longer form decides first. "MRS." and "MR." are covered by
+// their forms without the point.
+constexpr TitleForm kTitleForms[] = {
+    {"MRS", false, 2}, {"MR", false, 1}, {"MS.", true, 5}, {"MISS", false, 5},
+};
+
+// --- Nine-digit identification numbers ------------------------------------------
+
+constexpr int kNineDigitMax = 999999999;
+// Positions of the digits when separators follow the third and the sixth digit.
+constexpr std::size_t kSeparatedDigitStarts[] = {0, 4, 8};
+constexpr std::size_t kDigitGroup = 3;
+constexpr char kBlankNineDigits[] = "           ";  // eleven blanks
+
+// --- Dates -----------------------------------------------------------------------
+
+constexpr std::size_t kDateLength = 10;
+constexpr int kCenturyBase = 1900;
+constexpr int kTwoDigitYearLimit = 100;
+constexpr std::size_t kDateOut = 16;
+
+// Reads a part of `count` characters at `at`; returns the position after the part.
+std::size_t ReadDatePart(const char* text, std::size_t at, std::size_t count, int* value) {
+  char part[8];
+  CopyPart(text, at, count, part);
+  *value = static_cast<int>(std::strtol(part, nullptr, 10));
+  return at + count;
+}
+
+// Skips one separator at `at` unless it is a digit (or the text has ended).
+std::size_t SkipSeparator(const char* text, std::size_t at) {
+  if (at >= std::strlen(text) || IsDigit(text[at])) return at;
+  return at + 1;
+}
+
+// --- Number formats ----------------------------------------------------------------
+
+constexpr int kMaxIntegerDigits = 6;
+constexpr double kIntegralTolerance = 0.00005;
+
+}  // namespace
+
+int ProvinceCode(char* text, int keyword) {
+  UpperInPlace(text);
+  for (const ProvinceForm& form : kProvinceForms) {
+    if (!FormMatches(text, form)) continue;
+    const ProvinceGroup& group = kProvinceGroups[form.group];
+    return keyword == PROVINCE_SECOND_SET_KEYWORD ? group.secondSet : group.firstSet;
+  }
+  return 0;
+}
+
+int TitleCode(char* text) {
+  UpperInPlace(text);
+  for (const TitleForm& form : kTitleForms) {
+    const bool match = form.wholeText ? std::strcmp(text, form.form) == 0 : StartsWith(text, form.form);
+    if (match) return form.code;
+  }
+  return 0;
+}
+
+int32_t ParseNineDigits(const char* text) {
+  char digits[16];
+  const std::size_t length = std::strlen(text);
+  if (length > kDigitGroup && IsDigit(text[kDigitGroup])) {
+    CopyPart(text, 0, 3 * kDigitGroup, digits);
+  } else {
+    std::size_t n = 0;
+    for (std::size_t start : kSeparatedDigitStarts) {
+      char group[kDigitGroup + 1];
+      CopyPart(text, start, kDigitGroup, group);
+      for (const char* c = group; *c != '\0'; ++c) digits[n++] = *c;
+    }
+    digits[n] = '\0';
+  }
+  return WholeValue(digits);
+}
+
+void FormatNineDigits(int32_t value, char* out) {
+  if (value < 0 || value > kNineDigitMax) {
+    std::memcpy(out, kBlankNineDigits, sizeof kBlankNineDigits);
+    return;
+  }
+  std::snprintf(out, 12, "%.3d-%.3d-%.3d", value / 1000000, (value / 1000) % 1000, value % 1000);
+}
+
+void SplitDate(const char* text, int* day, int* month, int* year) {
+  char date[kDateLength + 1];
+  while (*text == ' ') ++text;
+  CopyPart(text, 0, kDateLength, date);
+  std::size_t at = ReadDatePart(date, 0, 2, day);
+  at = ReadDatePart(date, SkipSeparator(date, at), 2, month);
+  ReadDatePart(date, SkipSeparator(date, at), 4, year);
+  if (*year < kTwoDigitYearLimit) *year += kCenturyBase;
+}
+
+namespace {
+
+void FormatDateInto(int day, int month, int year, char* out, std::size_t size) {
+  std::snprintf(out, size, "%.2d-%.2d-%.4d", day, month, year);
+}
+
+}  // namespace
+
+void FormatDate(int day, int month, int year, char* out) { FormatDateInto(day, month, year, out, kDateOut); }
+
+void AddYearsToDate(char* text, int years) {
+  int day = 0;
+  int month = 0;
+  int year = 0;
+  SplitDate(text, &day, &month, &year);
+  // The field buffer has room for any year, also one moved to the end of the int32 range.
+  FormatDateInto(day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, FIELD_TEXT_BUFFER);
+}
+
+void RemoveWhitespace(char* text) {
+  char* out = text;
+  for (const char* in = text; *in != '\0'; ++in) {
+    if (std::strchr(" \t\n\v\f\r", *in) == nullptr) *out++ = *in;
+  }
+  *out = '\0';
+}
+
+namespace {
+
+// Inserts a dash after the first `position` characters; false when the text is shorter or
+// the buffer has no room for one more character.
+bool InsertDashAt(char* text, int position) {
+  const std::size_t length = std::strlen(text);
+  if (position < 0 || length < static_cast<std::size_t>(position) || length + 1 >= FIELD_TEXT_BUFFER) {
+    return false;
+  }
+  std::memmove(text + position + 1, text + position, length - position + 1);
+  text[position] = '-';
+  return true;
+}
+
+}  // namespace
+
+void InsertDashes(char* text, int first, int second) {
+  if (InsertDashAt(text, first)) InsertDashAt(text, second);
+}
+
+void FirstWord(const char* text, char* out) {
+  const char* blank = std::strchr(text, ' ');
+  const std::size_t length = blank ? static_cast<std::size_t>(blank - text) : std::strlen(text);
+  CopyPart(text, 0, length < FIELD_TEXT_BUFFER ? length : FIELD_TEXT_BUFFER - 1, out);
+}
+
+void RestAfterFirstWord(const char* text, char* out) {
+  const char* blank = std::strchr(text, ' ');
+  std::snprintf(out, FIELD_TEXT_BUFFER, "%s", blank ? blank + 1 : text);
+}
+
+void YearEndDate(char* text, const char* prefix) {
+  if (*prefix == '\0') return;
+  constexpr std::size_t kReplacedDayMonth = 6;
+  const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
+  char result[FIELD_TEXT_BUFFER];
+  std::snprintf(result, sizeof result, "%s%s", prefix, kept);
+  ReplaceText(text, result);
+}
+
+bool IsPrefixOfNoCase(const char* text, const char* word) {
+  for (; *text != '\0'; ++text, ++word) {
+    if (*word == '\0' || UpperAscii(*text) != UpperAscii(*word)) return false;
+  }
+  return true;
+}
+
+int32_t CodeWithName(int32_t code, int32_t nameIndex) {
+  constexpr uint32_t kCodeLimit = 127;
+  constexpr uint32_t kNameIndexLimit = 512;
+  constexpr int32_t kNameIndexUnit = 128;
+  if (static_cast<uint32_t>(code) < kCodeLimit && static_cast<uint32_t>(nameIndex) < kNameIndexLimit) {
+    return code + nameIndex * kNameIndexUnit;
+  }
+  return code;
+}
+
+void CodeWithNameText(const NameLookup& names, int32_t value, char* out) {
+  constexpr int32_t kNameIndexUnit = 128;
+  constexpr std::size_t kNamedCodeText = 71;  // 70 characters and the terminator
+  if (value < kNameIndexUnit) {
+    std::snprintf(out, kNamedCodeText, "%d", value);
+    return;
+  }
+  const char* name = names.GetName(value / kNameIndexUnit);
+  if (name == nullptr) {
+    std::snprintf(out, kNamedCodeText, "%d", value % kNameIndexUnit);
+  } else {
+    std::snprintf(out, kNamedCodeText, "%d\xF1  %s", value % kNameIndexUnit, name);
+  }
+}
+
+void NumberFormatFor(char* out, double value) {
+  const double x = std::fabs(value);
+  int digits = 0;
+  for (double power = 1.0; digits < kMaxIntegerDigits && power <= x + 0.5; power *= 10.0) ++digits;
+  int precision = kMaxIntegerDigits - digits;
+  if (precision > 1 && std::fabs(x - std::trunc(x)) < kIntegralTolerance) precision = 1;
+  std::snprintf(out, 8, "%%.%df", precision);
+}
+
+uint32_t FlagMask(int n) {
+  constexpr int kBits = 32;
+  const int bit = ((n % kBits) + kBits) % kBits;
+  return 0x80000000u >> bit;
+}
+
+void SetFlag(int n, uint32_t* word) { *word |= FlagMask(n); }
+
+int32_t SaturateToInt32(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+    return std::numeric_limits<int32_t>::max();
+  }
+  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
+    return std::numeric_limits<int32_t>::min();
+  }
+  return static_cast<int32_t>(value);
+}
+
+int32_t SaturateToInt32(int64_t value) {
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+int32_t WholeValue(const char* text) {
+  // strtoll saturates at the int64 range, which the int32 saturation then narrows.
+  return SaturateToInt32(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+}

@@ -1,0 +1,275 @@
+#include "converters/ValueParsers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "model/NameTable.h"
+
+namespace {
+
+// A field text buffer holding `text`, as the hooks receive it.
+struct TextBuffer {
+  explicit TextBuffer(const std::string& text) { std::snprintf(bytes, sizeof bytes, "%s", text.c_str()); }
+  char bytes[FIELD_TEXT_BUFFER];
+};
+
+struct ProvinceCase {
+  const char* text;
+  int firstSet;
+  int secondSet;
+};
+
+TEST(ProvinceCodeTest, FormsGiveTheCodeOfEachSet) {
+  const ProvinceCase cases[] = {
+      {"Quebec", 2, 1},          {"qc", 2, 1},         {"(QUE)", 2, 1},        {"P.Q.", 2, 1},
+      {"6", 2, 1},               {"Newfoundland", 3, 2}, {"Terre-Neuve", 3, 2}, {"10", 3, 2},
+      {"PEI", 5, 3},             {"Ile-du-Prince", 5, 3}, {"Nova Scotia", 6, 4}, {"N S", 6, 4},
+      {"Nouveau-Brunswick", 8, 5}, {"NB", 8, 5},       {"Ontario", 9, 6},      {"5", 9, 6},
+      {"Manitoba", 10, 7},       {"Sask", 11, 8},      {"ALTA", 12, 9},        {"AB", 12, 9},
+      {"AB 1", 12, 9},           {"ABC", 0, 0},        {"B.C.", 13, 10},       {"Colombie", 13, 10},
+      {"1", 13, 10},             {"11", 14, 11},       {"Yukon", 14, 11},      {"12", 15, 12},
+      {"Northwest", 15, 12},     {"NWT", 15, 12},      {"NU", 16, 18},         {"17", 16, 18},
+      {"DE", 18, 13},            {"13", 18, 13},       {"NON-RESIDENT", 19, 14}, {"NONE", 19, 14},
+      {"", 0, 0},                {"Texas", 0, 0},      {"19", 13, 10},
+  };
+  for (const ProvinceCase& c : cases) {
+    TextBuffer first(c.text);
+    TextBuffer second(c.text);
+    EXPECT_EQ(ProvinceCode(first.bytes, 0), c.firstSet) << c.text;
+    EXPECT_EQ(ProvinceCode(second.bytes, PROVINCE_SECOND_SET_KEYWORD), c.secondSet) << c.text;
+  }
+}
+
+TEST(ProvinceCodeTest, UpperCasesTheText) {
+  TextBuffer text("quebec");
+  ProvinceCode(text.bytes, 0);
+  EXPECT_STREQ(text.bytes, "QUEBEC");
+}
+
+TEST(TitleCodeTest, Titles) {
+  const std::pair<const char*, int> cases[] = {
+      {"Mrs", 2}, {"MRS.", 2}, {"Mr.", 1}, {"mr", 1}, {"Ms.", 5}, {"Ms", 0},
+      {"Ms. Jones", 0}, {"Miss", 5}, {"Dr.", 0}, {"", 0},
+  };
+  for (const auto& [text, code] : cases) {
+    TextBuffer buffer(text);
+    EXPECT_EQ(TitleCode(buffer.bytes), code) << text;
+  }
+}
+
+TEST(NineDigitsTest, ParseThenFormat) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"123 456 789", "123-456-789"}, {"123-456-789", "123-456-789"}, {"123456789", "123-456-789"},
+      {"12345678", "012-345-678"},    {"", "000-000-000"},           {"-1", "           "},
+      {"12", "000-000-012"},          {"123/45", "000-012-345"},      {"1234567890123", "123-456-789"},
+      {"abc", "000-000-000"},
+  };
+  for (const auto& [text, expected] : cases) {
+    char out[12];
+    FormatNineDigits(ParseNineDigits(text), out);
+    EXPECT_STREQ(out, expected) << text;
+  }
+}
+
+TEST(NineDigitsTest, FormatRange) {
+  char out[12];
+  FormatNineDigits(999999999, out);
+  EXPECT_STREQ(out, "999-999-999");
+  FormatNineDigits(1000000000, out);
+  EXPECT_STREQ(out, "           ");
+}
+
+TEST(DateTest, SplitLayouts) {
+  struct Case {
+    const char* text;
+    int day, month, year;
+  };
+  const Case cases[] = {
+      {"15-06-2023", 15, 6, 2023}, {"15/06/2023", 15, 6, 2023}, {"15-06-23", 15, 6, 1923},
+      {"15062023", 15, 6, 2023},   {"  01/02/2003xyz", 1, 2, 2003}, {"", 0, 0, 1900},
+      {"7", 7, 0, 1900},
+  };
+  for (const Case& c : cases) {
+    int day = -1, month = -1, year = -1;
+    SplitDate(c.text, &day, &month, &year);
+    EXPECT_EQ(day, c.day) << c.text;
+    EXPECT_EQ(month, c.month) << c.text;
+    EXPECT_EQ(year, c.year) << c.text;
+  }
+}
+
+TEST(DateTest, AddYears) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"28-02-2019", "28-02-2020"}, {"29-02-2020", "29-02-2021"}, {"01/01/99", "01-01-2000"},
+      {"", "00-00-1901"},
+  };
+  for (const auto& [text, expected] : cases) {
+    TextBuffer buffer(text);
+    AddYearsToDate(buffer.bytes, 1);
+    EXPECT_STREQ(buffer.bytes, expected) << text;
+  }
+}
+
+TEST(DateTest, AddYearsSaturates) {
+  TextBuffer buffer("01-01-2000");
+  AddYearsToDate(buffer.bytes, std::numeric_limits<int>::max());
+  EXPECT_STREQ(buffer.bytes, "01-01-2147483647");
+}
+
+TEST(TextRewriteTest, RemoveWhitespace) {
+  TextBuffer buffer(" a\tb\nc\vd\fe\rf g ");
+  RemoveWhitespace(buffer.bytes);
+  EXPECT_STREQ(buffer.bytes, "abcdefg");
+}
+
+TEST(TextRewriteTest, InsertDashes) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"123456789", "123-4567-89"}, {"1234567", "123-4567-"}, {"123456", "123-456"},
+      {"123", "123-"},              {"12", "12"},             {"", ""},
+  };
+  for (const Case& c : cases) {
+    TextBuffer buffer(c.text);
+    InsertDashes(buffer.bytes, 3, 8);
+    EXPECT_STREQ(buffer.bytes, c.expected) << c.text;
+  }
+}
+
+TEST(TextRewriteTest, InsertDashesStaysInsideTheBuffer) {
+  TextBuffer buffer(std::string(FIELD_TEXT_BUFFER - 1, '9'));
+  InsertDashes(buffer.bytes, 3, 8);
+  EXPECT_EQ(std::strlen(buffer.bytes), FIELD_TEXT_BUFFER - 1);
+}
+
+TEST(TextRewriteTest, FirstWordAndRest) {
+  struct Case {
+    const char* text;
+    const char* first;
+    const char* rest;
+  };
+  const Case cases[] = {
+      {"John Smith", "John", "Smith"}, {"Cher", "Cher", "Cher"}, {"John ", "John", ""},
+      {" Smith", "", "Smith"},         {"", "", ""},            {"A B C", "A", "B C"},
+  };
+  for (const Case& c : cases) {
+    char first[FIELD_TEXT_BUFFER];
+    char rest[FIELD_TEXT_BUFFER];
+    FirstWord(c.text, first);
+    RestAfterFirstWord(c.text, rest);
+    EXPECT_STREQ(first, c.first) << c.text;
+    EXPECT_STREQ(rest, c.rest) << c.text;
+  }
+}
+
+TEST(TextRewriteTest, YearEndDate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"30-06-2022", "31-12-2022"}, {"2022", "31-12-2022"}, {"6/30/2022", "31-12-6/30/2022"},
+  };
+  for (const auto& [text, expected] : cases) {
+    TextBuffer buffer(text);
+    YearEndDate(buffer.bytes, "31-12-");
+    EXPECT_STREQ(buffer.bytes, expected) << text;
+  }
+  TextBuffer unchanged("2022");
+  YearEndDate(unchanged.bytes, "");
+  EXPECT_STREQ(unchanged.bytes, "2022");
+}
+
+TEST(TextRewriteTest, YearEndDateOnALongTextStaysInsideTheBuffer) {
+  TextBuffer buffer(std::string(FIELD_TEXT_BUFFER - 1, 'x'));
+  YearEndDate(buffer.bytes, "31-12-");
+  EXPECT_EQ(std::strlen(buffer.bytes), FIELD_TEXT_BUFFER - 1);
+  EXPECT_EQ(std::string(buffer.bytes).substr(0, 6), "31-12-");
+}
+
+TEST(TextRewriteTest, IsPrefixOfNoCase) {
+  EXPECT_TRUE(IsPrefixOfNoCase("a com", "A common"));
+  EXPECT_TRUE(IsPrefixOfNoCase("", "A common"));
+  EXPECT_TRUE(IsPrefixOfNoCase("A COMMON", "A common"));
+  EXPECT_FALSE(IsPrefixOfNoCase("A common shares", "A common"));
+  EXPECT_FALSE(IsPrefixOfNoCase("Common", "A common"));
+}
+
+class TwoNames : public NameLookup {
+ public:
+  const char* GetName(int index) const override {
+    if (index == 1) return "Smith Family Trust";
+    if (index == 2) return long_.c_str();
+    return nullptr;
+  }
+
+ private:
+  std::string long_ = std::string(100, 'n');
+};
+
+TEST(CodeWithNameTest, CombinesSmallCodesOnly) {
+  EXPECT_EQ(CodeWithName(3, 5), 643);
+  EXPECT_EQ(CodeWithName(127, 5), 127);
+  EXPECT_EQ(CodeWithName(3, 512), 3);
+  EXPECT_EQ(CodeWithName(-1, 5), -1);
+  EXPECT_EQ(CodeWithName(3, -1), 3);
+  EXPECT_EQ(CodeWithName(126, 511), 126 + 511 * 128);
+}
+
+TEST(CodeWithNameTest, DisplayText) {
+  const TwoNames names;
+  char out[71];
+  CodeWithNameText(names, 42, out);
+  EXPECT_STREQ(out, "42");
+  CodeWithNameText(names, CodeWithName(3, 1), out);
+  EXPECT_STREQ(out, "3\xF1  Smith Family Trust");
+  CodeWithNameText(names, CodeWithName(3, 9), out);
+  EXPECT_STREQ(out, "3");
+  CodeWithNameText(names, CodeWithName(3, 2), out);
+  EXPECT_EQ(std::strlen(out), 70u);
+  EXPECT_EQ(std::string(out).substr(0, 4), "3\xF1  ");
+}
+
+TEST(NumberFormatForTest, PrecisionByIntegerDigits) {
+  const std::pair<double, const char*> cases[] = {
+      {1234.5, "%.2f"}, {5.0, "%.1f"}, {0.25, "%.6f"}, {123456.7, "%.0f"},
+      {-1234.5, "%.2f"}, {0.0, "%.1f"}, {99999999.0, "%.0f"}, {9.6, "%.4f"},
+  };
+  for (const auto& [value, expected] : cases) {
+    char out[8];
+    NumberFormatFor(out, value);
+    EXPECT_STREQ(out, expected) << value;
+  }
+}
+
+TEST(FlagTest, MaskCountsFromTheTopBit) {
+  EXPECT_EQ(FlagMask(0), 2147483648u);
+  EXPECT_EQ(FlagMask(28), 8u);
+  EXPECT_EQ(FlagMask(31), 1u);
+  EXPECT_EQ(FlagMask(32), FlagMask(0));
+  EXPECT_EQ(FlagMask(-1), FlagMask(31));
+  uint32_t word = 1;
+  SetFlag(28, &word);
+  SetFlag(28, &word);
+  EXPECT_EQ(word, 9u);
+}
+
+TEST(SaturateTest, BothRanges) {
+  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+  EXPECT_EQ(SaturateToInt32(1e12), kMax);
+  EXPECT_EQ(SaturateToInt32(-1e12), kMin);
+  EXPECT_EQ(SaturateToInt32(std::nan("")), 0);
+  EXPECT_EQ(SaturateToInt32(-12.9), -12);
+  EXPECT_EQ(SaturateToInt32(std::numeric_limits<double>::infinity()), kMax);
+  EXPECT_EQ(SaturateToInt32(int64_t{1} << 40), kMax);
+  EXPECT_EQ(SaturateToInt32(-(int64_t{1} << 40)), kMin);
+  EXPECT_EQ(WholeValue("99999999999999999999"), kMax);
+  EXPECT_EQ(WholeValue("  -42abc"), -42);
+  EXPECT_EQ(WholeValue("abc"), 0);
+}
+
+}  // namespace
