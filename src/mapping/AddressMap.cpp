@@ -1,0 +1,27 @@
+// Writing address-like groups of fields into one Column.
+#include "mapping/AddressMap.h"
+
+#include "mapping/Primitives.h"
+
+AddressMap AddressMap::From(Column* target, std::span<const AddressRow> rows, int base) {
+  AddressMap map;
+  map.target = target;
+  for (const AddressRow& row : rows) {
+    map.Set(row.position, row.keyword, row.field == 0 ? 0 : base + row.field);
+  }
+  return map;
+}
+
+void AddressMap::Set(int position, int keyword, int field) {
+  if (position < 1 || position > ADDRESS_POSITIONS || field == 0) return;
+  positions[position - 1] = Position{keyword, field};
+}
+
+void WriteAddressMap(const AddressMap& map) {
+  if (map.target == nullptr) return;
+  for (int index = 0; index < ADDRESS_POSITIONS; ++index) {
+    const AddressMap::Position& position = map.positions[index];
+    const bool asText = index + 1 != ADDRESS_NUMBER_POSITION;
+    PutFieldIfData(*map.target, position.keyword, position.field, asText);
+  }
+}

@@ -1,0 +1,81 @@
+// The income statements of a trust: three business, three rental and one farm statement.
+// All seven take the same shape in the host model (a Column of group 12002 with an
+// owner, amounts, details, capital rows and income or expense lines); each is a
+// configuration table of source fields and keywords that one algorithm, MapIncome, runs.
+// The configurations are constant data; MapIncome writes only into the TableMgr given.
+#ifndef KX_MAPPING_INCOMESTATEMENT_H
+#define KX_MAPPING_INCOMESTATEMENT_H
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+class TableMgr;
+
+constexpr int OWNER_FIELDS = 5;
+
+// How a detail field is written (the numbers are the host's form codes).
+enum class DetailForm : int {
+  Amount = 1,     // PutAmount
+  Whole = 2,      // PutInt
+  Text = 3,       // PutText
+  RealCents = 4,  // PutReal of the amount in cents (not divided by 100)
+  LongText = 5,   // PutText
+  Number = 6,     // PutNumber of the text's plain decimal value
+};
+
+struct DetailRow {
+  int keyword;
+  DetailForm form;
+};
+
+// Capital row: class field, rate field, description field.
+struct CapitalRow {
+  int classField;
+  int rateField;
+  int descriptionField;
+};
+
+// The capital rows and keywords that apply to one converter (xferType 0: to every one).
+struct CapitalSet {
+  int xferType;
+  int classKeyword;
+  int descriptionKeyword;
+  std::span<const CapitalRow> rows;
+};
+
+// Income or expense line: code field, description field, amount field, second amount
+// field, fallback code field (0 = none).
+struct LineRow {
+  int code;
+  int description;
+  int amount;
+  int secondAmount;
+  int fallbackCode;
+};
+
+struct IncomeStatement {
+  const char* name;
+  int scheduleNumber;       // value and instance of the Cell 12002 ...
+  int scheduleNumberField;  // ... or, when not 0, the whole-number value of this field
+  std::array<int, OWNER_FIELDS> ownerFields;  // 0 = none
+  std::array<int, 3> amountFields;            // p0, p1, p2 (0 = none)
+  std::array<int, 2> amountKeywords;          // k0 for p0/p1, k1 for p2 (0 = none)
+  std::span<const CapitalSet> capital;
+  std::span<const int> detailFields;  // the first is the presence field
+  std::span<const DetailRow> detailForms;
+  std::span<const LineRow> lines;
+};
+
+// The seven statements in the order the mapping runs them.
+std::span<const IncomeStatement> IncomeStatementTables();
+
+// Writes one statement; nothing when its presence field has no data.
+void MapIncome(TableMgr& table, const IncomeStatement& statement);
+
+// The host line code of a source code text (-45 for an empty or non-numeric text).
+int32_t LineCode(const char* text);
+// The amount in cents of a field whose text is purely numeric, else 0.
+int32_t NumericAmount(int field);
+
+#endif

@@ -1,0 +1,89 @@
+// Steps 5 and 6 of the mapping: the five line tables of group 30132, each a list of
+// Cells of one keyword with a first and a second amount per line, and the donations of
+// group 30268.
+#include <array>
+
+#include "extract/FieldAccess.h"
+#include "mapping/Primitives.h"
+#include "mapping/Schedules.h"
+#include "model/TableMgr.h"
+
+namespace {
+
+constexpr int LINE_TABLE_KEYWORD = 30132;
+
+// count rows (first − r, second − r, data − r) for r = 0 to count − 1, as the tables
+// that run down a block of fields.
+template <size_t N>
+constexpr std::array<AmountRow, N> FallingRows(int first, int second, int data) {
+  std::array<AmountRow, N> rows{};
+  for (int r = 0; r < static_cast<int>(N); ++r) rows[r] = {first - r, second - r, data - r};
+  return rows;
+}
+
+// Lines 1 to 7 rising while the fields fall.
+constexpr std::array<AmountRow, 7> Table30378() {
+  std::array<AmountRow, 7> rows{};
+  for (int r = 0; r < 7; ++r) rows[r] = {874 - r, 881 - r, r + 1};
+  return rows;
+}
+
+constexpr auto kTable30378 = Table30378();
+constexpr AmountRow kTable30133[] = {
+    {890, 899, 45}, {889, 898, 44}, {888, 897, 18}, {887, 896, 17}, {886, 895, 16},
+    {885, 894, 6},  {884, 893, 4},  {883, 892, 2},  {882, 891, 1},
+};
+constexpr auto kTable30134 = FallingRows<20>(1106, 1126, 33);
+constexpr auto kTable30240a = FallingRows<20>(1066, 1086, 33);
+constexpr auto kTable30240b = FallingRows<20>(1146, 1166, 33);
+
+struct LineTable {
+  int32_t instance;
+  int keyword;
+  std::span<const AmountRow> rows;
+};
+
+constexpr LineTable kLineTables[] = {
+    {6, 30378, kTable30378},
+    {2, 30133, kTable30133},
+    {1, 30134, kTable30134},
+    {8, 30240, kTable30240a},
+    {3, 30240, kTable30240b},
+};
+
+// Donations: first and second amount of each of five lines, data = line number.
+constexpr int DONATION_KEYWORD = 30268;
+constexpr int32_t DONATION_INSTANCE = 1;
+constexpr int DONATION_AMOUNT_KEYWORD = 30272;
+constexpr AmountRow kDonations[] = {
+    {933, 938, 1}, {932, 937, 2}, {931, 936, 3}, {930, 935, 4}, {929, 934, 5},
+};
+
+bool AnyFirstAmount(std::span<const AmountRow> rows) {
+  for (const AmountRow& row : rows) {
+    if (HasData(row.first)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void LineTables(TableMgr& table) {
+  for (const LineTable& lines : kLineTables) {
+    if (!AnyDataInRows(lines.rows)) continue;
+    Column* column = table.NewColumn(LINE_TABLE_KEYWORD, lines.instance);
+    PutNumber(*column, LINE_TABLE_KEYWORD, lines.instance);
+    PutAmountRows(*column, lines.keyword, lines.rows);
+  }
+}
+
+// Only the first amounts decide whether there are donations.
+void Donations(TableMgr& table) {
+  if (!AnyFirstAmount(kDonations)) return;
+  Column* column = table.NewColumn(DONATION_KEYWORD, DONATION_INSTANCE);
+  PutNumber(*column, DONATION_KEYWORD, DONATION_INSTANCE);
+  for (const AmountRow& row : kDonations) {
+    PutAmounts(*column, DONATION_AMOUNT_KEYWORD, FieldAmount(row.first), FieldAmount(row.second),
+               row.data);
+  }
+}

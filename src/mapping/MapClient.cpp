@@ -1,0 +1,21 @@
+// The mapping driver: the schedules in their fixed order, all of them for every client.
+#include "mapping/MapClient.h"
+
+#include "mapping/Schedules.h"
+
+namespace {
+
+using Schedule = void (*)(TableMgr&);
+
+// Steps 2 to 12; step 1, the identification, also fills the fixed record.
+constexpr Schedule kSchedules[] = {
+    TrustSchedule, Beneficiaries, IncomeSchedules, LineTables,    Donations,     Schedule30188,
+    Schedule30521, Schedule12522, Schedule30232,   Schedule30567, Schedule31455,
+};
+
+}  // namespace
+
+void MapClient(AccountTable& accounts, TableMgr& table) {
+  Identification(accounts, table);
+  for (Schedule schedule : kSchedules) schedule(table);
+}

@@ -1,0 +1,180 @@
+// The mapping primitives: one Cell per call, read from the current client's fields.
+#include "mapping/Primitives.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+#include "model/TableMgr.h"
+
+namespace {
+
+// Field text limit of the accessors; two of them and the separators fit this buffer.
+constexpr int TEXT_PAIR_SIZE = 256;
+// Marks a position or field that is not in use.
+constexpr int NO_FIELD = -1;
+
+int32_t Bits(float x) { return std::bit_cast<int32_t>(x); }
+
+bool HasSecondAmount(int32_t first, int32_t second) {
+  return second != first && TrustProvince() == QUEBEC_PROVINCE;
+}
+
+}  // namespace
+
+void PutNumber(Column& column, int keyword, int32_t n, Column* sub) {
+  column.AddCell(keyword, n, "", sub);
+}
+
+void PutInt(Column& column, int keyword, int field) {
+  column.AddCell(keyword, FieldInt(field), "");
+}
+
+void PutAmount(Column& column, int keyword, int field, Column* sub) {
+  column.AddCell(keyword, FieldAmount(field), "", sub);
+}
+
+void PutText(Column& column, int keyword, int field, Column* sub) {
+  column.AddCell(keyword, 0, FieldText(field), sub);
+}
+
+void PutNumberText(Column& column, int keyword, int32_t n, int field, Column* sub) {
+  column.AddCell(keyword, n, FieldText(field), sub);
+}
+
+void PutTextPair(Column& column, int keyword, int a, int b, Column* sub) {
+  char pair[TEXT_PAIR_SIZE];
+  std::snprintf(pair, sizeof pair, "%s %s.", FieldText(a), RawFieldText(b));
+  column.AddCell(keyword, 0, pair, sub);
+}
+
+void PutIntData(Column& column, int keyword, int field, int32_t data, Column* sub) {
+  column.AddCellData(keyword, FieldInt(field), data, sub);
+}
+
+void PutAmountData(Column& column, int keyword, int field, int32_t data, Column* sub) {
+  column.AddCellData(keyword, FieldAmount(field), data, sub);
+}
+
+void PutReal(Column& column, int keyword, float x, int32_t data, Column* sub) {
+  column.AddCellData(keyword, Bits(x), data, sub);
+}
+
+void PutRealText(Column& column, int keyword, int field, float x, Column* sub) {
+  column.AddCell(keyword, Bits(x), FieldText(field), sub);
+}
+
+void PutAmounts(Column& column, int keyword, int32_t first, int32_t second, int32_t data) {
+  if (first == 0 && second == 0) return;
+  column.AddCellData(keyword, first, data);
+  if (second != 0 && HasSecondAmount(first, second)) {
+    column.AddJCell(SECOND_AMOUNT_KEY, second, data);
+  }
+}
+
+void PutAmountsKeepZero(Column& column, int keyword, int32_t first, int32_t second,
+                        int32_t data) {
+  if (first == 0 && second == 0) return;
+  column.AddCellData(keyword, first, data);
+  if (HasSecondAmount(first, second)) column.AddJCell(SECOND_AMOUNT_KEY, second, data);
+}
+
+void PutAmountFields(Column& column, int keyword, int a, int b) {
+  PutAmounts(column, keyword, FieldAmount(a), FieldAmount(b), 0);
+}
+
+void PutAmountFieldsData(Column& column, int keyword, int a, int b, int32_t data) {
+  const bool secondHasLine = HasFieldLine(b) != 0;
+  const int32_t first = FieldAmount(a);
+  const int32_t second = FieldAmount(b);
+  if (secondHasLine) {
+    PutAmountsKeepZero(column, keyword, first, second, data);
+  } else {
+    PutAmounts(column, keyword, first, second, data);
+  }
+}
+
+void PutAmountRows(Column& column, int keyword, std::span<const AmountRow> rows) {
+  for (const AmountRow& row : rows) {
+    if (row.data != 0) {
+      PutAmountFieldsData(column, keyword, row.first, row.second, row.data);
+    } else {
+      PutAmountFields(column, keyword, row.first, row.second);
+    }
+  }
+}
+
+Column* NewFieldColumn(TableMgr& table, int keyword, int field) {
+  return table.NewColumn(keyword, FieldInt(field));
+}
+
+Column* NewSubColumn(TableMgr& table, Column& parent, int keyword, int32_t n) {
+  Column* sub = table.NewColumn(keyword, n);
+  PutNumber(parent, keyword, n, sub);
+  return sub;
+}
+
+void PutTopInt(TableMgr& table, int keyword, int field) {
+  table.AddCell(keyword, FieldInt(field), "");
+}
+
+void PutTopText(TableMgr& table, int keyword, int field) {
+  table.AddCell(keyword, 0, FieldText(field));
+}
+
+void PutTopNumberText(TableMgr& table, int keyword, int field, int32_t n) {
+  table.AddCell(keyword, n, FieldText(field));
+}
+
+bool AnyDataInList(std::span<const int> fields) {
+  for (int field : fields) {
+    if (AnyData(field, FIELD_LIST_END)) return true;
+  }
+  return false;
+}
+
+bool AnyDataInRows(std::span<const AmountRow> rows) {
+  for (const AmountRow& row : rows) {
+    if (AnyData(row.first, row.second, FIELD_LIST_END)) return true;
+  }
+  return false;
+}
+
+bool IsYes(int field) {
+  constexpr int32_t ONE_IN_CENTS = 100;
+  constexpr const char* YES_WORD = "True";
+  if (FieldAmount(field) == ONE_IN_CENTS) return true;
+  return std::strcmp(FieldText(field), YES_WORD) == 0;
+}
+
+bool IsPositive(int field) { return FieldAmount(field) > 0; }
+
+int TrustProvince() {
+  char text[TEXT_PAIR_SIZE];
+  GetField(TRUST_PROVINCE_FIELD, text);
+  return LeadingWholeNumber(text);
+}
+
+void PutFieldIfData(Column& column, int keyword, int field, bool asText) {
+  if (field == NO_FIELD || field == 0 || !HasData(field)) return;
+  if (asText) {
+    PutText(column, keyword, field);
+  } else {
+    PutInt(column, keyword, field);
+  }
+}
+
+int32_t LeadingWholeNumber(const char* text) {
+  const long long value = std::strtoll(text, nullptr, 10);
+  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+int32_t SaturatingAdd(int32_t a, int32_t b) {
+  return SaturateToInt32(static_cast<int64_t>(a) + static_cast<int64_t>(b));
+}

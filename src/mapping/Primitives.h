@@ -1,0 +1,80 @@
+// The mapping primitives: each reads one or two source fields of the current client by
+// field number (through the field accessors) and adds one Cell to a Column of the
+// client's TableMgr. Every schedule is a table of rows naming one of these primitives,
+// its keyword and its fields. The primitives hold no state; the Columns they write
+// belong to the caller's TableMgr and live as long as it does.
+#ifndef KX_MAPPING_PRIMITIVES_H
+#define KX_MAPPING_PRIMITIVES_H
+
+#include <cstdint>
+#include <span>
+
+class Column;
+class TableMgr;
+
+// JCell key of a Cell's second amount: the amount that applies to a trust of Quebec.
+constexpr int32_t SECOND_AMOUNT_KEY = 2;
+// Field of the trust's province code, and the code of Quebec in it.
+constexpr int TRUST_PROVINCE_FIELD = 1397;
+constexpr int QUEBEC_PROVINCE = 2;
+
+// One row of an amount-row table: first field, second field, data word (0 = none).
+struct AmountRow {
+  int first;
+  int second;
+  int data;
+};
+
+// Cell primitives. A field without data gives the value 0 or an empty text: schedules
+// test HasData/AnyData first where an empty field must not produce a Cell.
+void PutNumber(Column& column, int keyword, int32_t n, Column* sub = nullptr);
+void PutInt(Column& column, int keyword, int field);
+void PutAmount(Column& column, int keyword, int field, Column* sub = nullptr);
+void PutText(Column& column, int keyword, int field, Column* sub = nullptr);
+void PutNumberText(Column& column, int keyword, int32_t n, int field, Column* sub = nullptr);
+// Text "<a> <b>." with a read through the converter hook and b read raw.
+void PutTextPair(Column& column, int keyword, int a, int b, Column* sub = nullptr);
+void PutIntData(Column& column, int keyword, int field, int32_t data, Column* sub = nullptr);
+void PutAmountData(Column& column, int keyword, int field, int32_t data, Column* sub = nullptr);
+// Value word: the bits of x.
+void PutReal(Column& column, int keyword, float x, int32_t data = 0, Column* sub = nullptr);
+void PutRealText(Column& column, int keyword, int field, float x, Column* sub = nullptr);
+
+// Amount Cell with the second amount as JCell key 2 for a Quebec trust; nothing when both
+// are 0. The JCell needs a non-zero second amount that differs from the first.
+void PutAmounts(Column& column, int keyword, int32_t first, int32_t second, int32_t data);
+// As PutAmounts, but a second amount of 0 against a non-zero first one is recorded.
+void PutAmountsKeepZero(Column& column, int keyword, int32_t first, int32_t second, int32_t data);
+void PutAmountFields(Column& column, int keyword, int a, int b);
+// An explicitly present line for field b records an explicit zero second amount.
+void PutAmountFieldsData(Column& column, int keyword, int a, int b, int32_t data);
+// One Cell of the keyword per row, in row order (rows whose amounts are both 0 add none).
+void PutAmountRows(Column& column, int keyword, std::span<const AmountRow> rows);
+
+// Column and top-level helpers.
+// New Column whose instance number is the whole-number value of the field.
+Column* NewFieldColumn(TableMgr& table, int keyword, int field);
+// New Column of (keyword, n), linked from a Cell (keyword, n) of the parent.
+Column* NewSubColumn(TableMgr& table, Column& parent, int keyword, int32_t n);
+void PutTopInt(TableMgr& table, int keyword, int field);
+void PutTopText(TableMgr& table, int keyword, int field);
+void PutTopNumberText(TableMgr& table, int keyword, int field, int32_t n);
+
+// Predicates and readers.
+bool AnyDataInList(std::span<const int> fields);
+bool AnyDataInRows(std::span<const AmountRow> rows);
+// The field's amount is exactly 1.00, or its text is exactly "True".
+bool IsYes(int field);
+bool IsPositive(int field);
+// Province code of the trust (field 1397 after the converter hook).
+int TrustProvince();
+// Nothing for field -1 or 0 or a field without data; else PutText or PutInt.
+void PutFieldIfData(Column& column, int keyword, int field, bool asText);
+
+// Plain decimal reading of the start of a text (blanks, sign, digits; 0 when none),
+// saturated to the int32 range.
+int32_t LeadingWholeNumber(const char* text);
+// a + b without overflow, saturated to the int32 range.
+int32_t SaturatingAdd(int32_t a, int32_t b);
+
+#endif

@@ -1,0 +1,38 @@
+// The twelve schedules that MapClient runs in order, each filling one area of the host
+// data model from a fixed block of source fields of the current client. Every schedule
+// decides from its own trigger fields what it writes; none stops or skips another. They
+// write only into the TableMgr given (and the identification into the AccountTable's
+// fixed record) and keep nothing between clients.
+#ifndef KX_MAPPING_SCHEDULES_H
+#define KX_MAPPING_SCHEDULES_H
+
+class AccountTable;
+class TableMgr;
+
+// The trust-type group: its Columns are numbered by the trust type of field 1399 and
+// hold the kind Cell 30243.
+constexpr int TRUST_TYPE_KEYWORD = 30039;
+constexpr int TRUST_TYPE_FIELD = 1399;
+constexpr int TRUST_KIND_KEYWORD = 30243;
+
+// Step 1: name, dates and code of the fixed record; trust type and its code lists.
+void Identification(AccountTable& accounts, TableMgr& table);
+// Step 2: the trust (group 30001) with its two trustees.
+void TrustSchedule(TableMgr& table);
+// Step 3: the fifteen beneficiary blocks (group 30138).
+void Beneficiaries(TableMgr& table);
+// Step 4: three business, three rental and the farm statement (group 12002).
+void IncomeSchedules(TableMgr& table);
+// Step 5: the five line tables of group 30132.
+void LineTables(TableMgr& table);
+// Step 6: donations (group 30268).
+void Donations(TableMgr& table);
+// Steps 7 to 12.
+void Schedule30188(TableMgr& table);
+void Schedule30521(TableMgr& table);
+void Schedule12522(TableMgr& table);
+void Schedule30232(TableMgr& table);
+void Schedule30567(TableMgr& table);
+void Schedule31455(TableMgr& table);
+
+#endif
