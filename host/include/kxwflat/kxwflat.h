@@ -1,10 +1,15 @@
 // kxwflat: the host's client directory, family files and byte accumulator, kept in one
 // SQLite database. The host sets the process-wide pointers before a conversion; the
 // conversion library only calls what is declared here.
+//
+// Lifetimes: a CKxDb outlives every CKxDbRec it hands out, the CFamFileMgr_DB built on it
+// and every CFamFile of that manager. A CFamFile owns its members; a member owns its
+// records. Everything runs on one thread.
 #ifndef KXWFLAT_KXWFLAT_H
 #define KXWFLAT_KXWFLAT_H
 
 #include <cstdint>
+#include <vector>
 
 #define KXWFLAT_API __attribute__((visibility("default")))
 
@@ -27,6 +32,16 @@ class KXWFLAT_API Accum {
   int growth_ = 0;
 };
 
+// Error codes returned through the error pointers.
+enum KxwflatError : int {
+  KXWFLAT_OK = 0,
+  KXWFLAT_ERR_NO_DATABASE = 1,   // the database is not open (see CKxDb::ErrorText)
+  KXWFLAT_ERR_DATABASE = 2,      // SQLite refused the statement (locked, disk full, ...)
+  KXWFLAT_ERR_NOT_FOUND = 3,     // no such family file
+  KXWFLAT_ERR_BAD_ARGUMENT = 4,  // a null object or a value outside the stored range
+  KXWFLAT_ERR_ACCOUNT_EXISTS = 5 // the account number is already in the client directory
+};
+
 // The 90-byte client directory record, as raw little-endian bytes.
 struct KxDbRec_t {
   unsigned char bytes[90];
@@ -35,7 +50,8 @@ constexpr int KXDBREC_SIZE = 90;
 
 class CKxDb;
 
-// One client directory record.
+// One client directory record. Owned by the CKxDb that made it; valid until that CKxDb
+// is destroyed, also after Commit.
 class KXWFLAT_API CKxDbRec {
  public:
   const KxDbRec_t* GetKxDbRec() const { return &rec_; }
@@ -47,13 +63,23 @@ class KXWFLAT_API CKxDbRec {
   friend class CKxDb;
   CKxDbRec() = default;
   KxDbRec_t rec_{};
+  int64_t key_ = 0;  // the account the record was made for: its client_directory key
+};
+
+// How a CKxDb opens its file.
+enum class KxDbMode {
+  ReadWrite,  // creates the database when the file does not exist; refuses read-only files
+  ReadOnly    // the file must exist; nothing is ever written
 };
 
 // The client directory.
 class KXWFLAT_API CKxDb {
  public:
-  // Opens (or creates) the database file. Check Ok() / ErrorText() afterwards.
+  // Opens (or creates) the database file. Check Ok() / ErrorText() afterwards. A file
+  // that is not a database of this schema, is read-only or is locked by another program
+  // is refused and left unchanged.
   explicit CKxDb(const char* path);
+  CKxDb(const char* path, KxDbMode mode);
   virtual ~CKxDb();
   CKxDb(const CKxDb&) = delete;
   CKxDb& operator=(const CKxDb&) = delete;
@@ -67,6 +93,13 @@ class KXWFLAT_API CKxDb {
                                  const char* text, int* error /* OUT */);
   // Stores the record in one transaction.
   bool Commit(CKxDbRec* rec, bool reserved, int* error /* OUT */);
+
+  // The stored client directory records, by ascending account. False on a database error.
+  bool ListClients(std::vector<KxDbRec_t>* records /* OUT */) const;
+  // The highest account number of the client directory (0 when empty, -1 on error).
+  long HighestAccount() const;
+  // The years of the family files of account, ascending. False on a database error.
+  bool FamilyYears(long account, std::vector<int>* years /* OUT */) const;
 
   struct Impl;
   Impl* impl() const { return impl_; }
@@ -83,28 +116,35 @@ class KXWFLAT_API CKXFileDir {
 };
 
 class CFamFile;
+class CFamFileMgr_DB;
 class CFamMemAllData;
 
-// A member record (22, 23, ...) of a family file member.
+// A member record (22, 23, ...) of a family file member. Owned by its member.
 class KXWFLAT_API CMemRec {
  public:
+  CMemRec() = default;
   virtual ~CMemRec();
-  // Copies at most capacity bytes of the record into buffer and sets *length.
+  CMemRec(const CMemRec&) = delete;
+  CMemRec& operator=(const CMemRec&) = delete;
+  // Copies at most capacity bytes of the record into buffer and sets *length to the
+  // number copied; false when the record did not fit.
   virtual bool ReadRec(void* buffer /* OUT */, int capacity, int* length /* OUT */, int reserved);
-  // Replaces the record's bytes.
+  // Replaces the record's bytes; false (record unchanged) for a negative length, null
+  // bytes or no memory.
   virtual bool WriteRec(const void* bytes, int length, int reserved);
-  int32_t StoredLength() const { return static_cast<int32_t>(length_); }
+  int32_t StoredLength() const { return static_cast<int32_t>(bytes_.size()); }
+  const std::vector<unsigned char>& Bytes() const { return bytes_; }
 
  protected:
   friend class CFamMemAllData;
   friend class CFamFile;
-  unsigned char* bytes_ = nullptr;
-  int length_ = 0;
+  std::vector<unsigned char> bytes_;
 };
 
 // The permanent record of a member (fixed record followed by the client image).
 class KXWFLAT_API CMemRecPerm : public CMemRec {};
 
+// A member of a family file, identified by its member id.
 class KXWFLAT_API CFamMem {
  public:
   virtual ~CFamMem();
@@ -119,6 +159,8 @@ class KXWFLAT_API CFamMem {
   int32_t memberId_ = 0;
 };
 
+// A member with all its records: the permanent record and records 22 and 23. Owned by
+// the caller until handed to CFamFile::AddMemberAndTakeOwnership.
 class KXWFLAT_API CFamMemAllData : public CFamMem {
  public:
   CFamMemAllData(CFamFile* file, int reserved);
@@ -129,6 +171,8 @@ class KXWFLAT_API CFamMemAllData : public CFamMem {
 
  private:
   friend class CFamFile;
+  // Sets the ids of a member read back from the database.
+  void Restore(int32_t memberId, int32_t identifier);
   CFamFile* file_;
   CMemRecPerm perm_;
   CMemRec rec22_;
@@ -138,6 +182,9 @@ class KXWFLAT_API CFamMemAllData : public CFamMem {
 class KXWFLAT_API CFam {
  public:
   virtual ~CFam();
+  CFam(const CFam&) = delete;
+  CFam& operator=(const CFam&) = delete;
+  // The member with that member id, or null.
   CFamMemAllData* GetMemberById(long id);
 
  protected:
@@ -146,7 +193,10 @@ class KXWFLAT_API CFam {
   CFam();
 };
 
-// The family file of one (account, year).
+// The family file of one (account, year), held in memory between loading and Commit.
+// A CFamFile constructed directly finds its database through the process-wide manager
+// g_pCFamFileMgr, as it is when the object is made; without a manager every load and
+// commit fails. Members returned by GetMemberById live as long as the file object.
 class KXWFLAT_API CFamFile : public CFam {
  public:
   CFamFile(long account, int year, int reserved1, bool reserved2);
@@ -159,23 +209,33 @@ class KXWFLAT_API CFamFile : public CFam {
   // Writes the file and its members in one transaction.
   virtual bool Commit(int* error /* OUT */);
   void SetModified(int modified);
-  // Gives a file obtained from CFamFileMgr_DB::GetFamFile back to its manager.
+  // Gives a file obtained from CFamFileMgr_DB::GetFamFile back to its manager, which
+  // destroys it; the caller must not use it afterwards. Does nothing for any other file.
   void ReleaseFile();
 
   long Account() const { return account_; }
   int Year() const { return year_; }
+  bool Modified() const { return modified_; }
 
  private:
+  friend class CFamFileMgr_DB;
+  // Replaces the members in memory by those stored for (account_, year_).
+  bool LoadMembers(int* error /* OUT */);
   long account_;
   int year_;
   bool modified_ = false;
+  CFamFileMgr_DB* mgr_;   // where the database comes from; may be null
+  bool managed_ = false;  // handed out by GetFamFile, destroyed by ReleaseFile
 };
 
-// Family file manager of the client database.
+// Family file manager of the client database. Files it hands out with GetFamFile that
+// were not given back are destroyed with the manager.
 class KXWFLAT_API CFamFileMgr_DB {
  public:
   explicit CFamFileMgr_DB(CKxDb* db);
   virtual ~CFamFileMgr_DB();
+  CFamFileMgr_DB(const CFamFileMgr_DB&) = delete;
+  CFamFileMgr_DB& operator=(const CFamFileMgr_DB&) = delete;
   // A new file object for (account, year), owned by the caller.
   virtual CFamFile* OpenFamFile(long account, int year, int reserved);
   // A managed file object when the family file exists, else null; give it back with
@@ -184,7 +244,10 @@ class KXWFLAT_API CFamFileMgr_DB {
   CKxDb* Db() const { return db_; }
 
  private:
+  friend class CFamFile;
+  struct Managed;
   CKxDb* db_;
+  Managed* managed_;
 };
 
 // Process-wide host objects, set by the host before a conversion (may be null).

@@ -1,0 +1,33 @@
+// Accum: a byte buffer that grows by its growth step (or more, for a large append).
+#include <cstdlib>
+#include <cstring>
+
+#include "kxwflat/kxwflat.h"
+
+Accum::Accum(int initialSize, int growthStep) : growth_(growthStep > 0 ? growthStep : 1) {
+  if (initialSize > 0) {
+    data_ = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(initialSize)));
+    if (data_ != nullptr) capacity_ = initialSize;
+  }
+}
+
+Accum::~Accum() { std::free(data_); }
+
+bool Accum::AddData(const void* data, int count) {
+  if (count < 0 || (count > 0 && data == nullptr)) return false;
+  if (count == 0) return true;
+  long long needed = static_cast<long long>(count_) + count;
+  if (needed > 0x7FFFFFFF) return false;
+  if (needed > capacity_) {
+    long long capacity = static_cast<long long>(capacity_) + growth_;
+    if (capacity < needed) capacity = needed;
+    if (capacity > 0x7FFFFFFF) capacity = 0x7FFFFFFF;
+    void* grown = std::realloc(data_, static_cast<size_t>(capacity));
+    if (grown == nullptr) return false;
+    data_ = static_cast<unsigned char*>(grown);
+    capacity_ = static_cast<int>(capacity);
+  }
+  std::memcpy(data_ + count_, data, static_cast<size_t>(count));
+  count_ = static_cast<int>(needed);
+  return true;
+}

@@ -1,0 +1,147 @@
+// The client directory: CKxDb hands out new directory records, refusing an account that
+// is already taken (stored or only made), and stores each record in its own transaction.
+// Also the process-wide host pointers and the client notification hook.
+#include <algorithm>
+#include <climits>
+#include <new>
+
+#include "Database.h"
+
+using kxwflat::Query;
+using kxwflat::Stmt;
+using kxwflat::Transaction;
+
+CKxDb* g_pCKxDb = nullptr;
+CKXFileDir* g_pCKXFileDir = nullptr;
+CFamFileMgr_DB* g_pCFamFileMgr = nullptr;
+
+namespace {
+
+// Byte offsets of the directory record that a new record fills in.
+namespace DirRec {
+constexpr int kAccount = 0;
+constexpr int kAccount2 = 28;
+constexpr int kKind = 40;
+constexpr int kYear = 44;
+constexpr int kStamp = 52;
+}  // namespace DirRec
+
+void PutLE32(unsigned char* bytes, int offset, int32_t value) {
+  auto v = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+bool FitsInt32(long value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+void SetError(int* error, int code) {
+  if (error != nullptr) *error = code;
+}
+
+}  // namespace
+
+bool CKxDbRec::SetKxDbRec(const KxDbRec_t* rec, int) {
+  if (rec == nullptr) return false;
+  rec_ = *rec;
+  return true;
+}
+
+int32_t CKxDbRec::Account() const {
+  const unsigned char* b = rec_.bytes + DirRec::kAccount;
+  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+}
+
+CKxDb::CKxDb(const char* path) : CKxDb(path, KxDbMode::ReadWrite) {}
+
+CKxDb::CKxDb(const char* path, KxDbMode mode) : impl_(new (std::nothrow) Impl) {
+  if (impl_ != nullptr) impl_->db.Open(path, mode);
+}
+
+CKxDb::~CKxDb() { delete impl_; }
+
+bool CKxDb::Ok() const { return impl_ != nullptr && impl_->db.Ok(); }
+
+const char* CKxDb::ErrorText() const {
+  if (impl_ == nullptr) return "out of memory";
+  return impl_->db.ErrorText().c_str();
+}
+
+CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, long stamp, int year,
+                                      const char*, int* error) {
+  if (!Ok()) return SetError(error, KXWFLAT_ERR_NO_DATABASE), nullptr;
+  if (!FitsInt32(account) || !FitsInt32(account2) || !FitsInt32(stamp)) {
+    return SetError(error, KXWFLAT_ERR_BAD_ARGUMENT), nullptr;
+  }
+  if (impl_->records.count(account) != 0) return SetError(error, KXWFLAT_ERR_ACCOUNT_EXISTS), nullptr;
+  Query has(impl_->db, Stmt::DirectoryHas);
+  int rc = has.Bind(1, static_cast<int64_t>(account)).Step();
+  if (rc == SQLITE_ROW) return SetError(error, KXWFLAT_ERR_ACCOUNT_EXISTS), nullptr;
+  if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+  try {
+    std::unique_ptr<CKxDbRec> rec(new CKxDbRec);
+    rec->key_ = account;
+    unsigned char* b = rec->rec_.bytes;
+    PutLE32(b, DirRec::kAccount, static_cast<int32_t>(account));
+    PutLE32(b, DirRec::kAccount2, static_cast<int32_t>(account2));
+    PutLE32(b, DirRec::kKind, kind);
+    PutLE32(b, DirRec::kYear, year);
+    PutLE32(b, DirRec::kStamp, static_cast<int32_t>(stamp));
+    CKxDbRec* made = rec.get();
+    impl_->records.emplace(account, std::move(rec));
+    SetError(error, KXWFLAT_OK);
+    return made;
+  } catch (...) {
+    return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+  }
+}
+
+bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
+  if (!Ok()) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
+  auto found = rec != nullptr ? impl_->records.find(rec->key_) : impl_->records.end();
+  if (found == impl_->records.end() || found->second.get() != rec) {
+    return SetError(error, KXWFLAT_ERR_BAD_ARGUMENT), false;
+  }
+  Transaction txn(impl_->db);
+  bool stored = txn.Started() &&
+                Query(impl_->db, Stmt::DirectoryStore)
+                    .Bind(1, rec->key_)
+                    .Bind(2, rec->rec_.bytes, KXDBREC_SIZE)
+                    .Run() &&
+                txn.Commit();
+  SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
+  return stored;
+}
+
+bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
+  if (!Ok() || records == nullptr) return false;
+  records->clear();
+  Query list(impl_->db, Stmt::DirectoryList);
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    KxDbRec_t rec{};
+    std::vector<unsigned char> bytes = list.Blob(0);
+    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), KXDBREC_SIZE), rec.bytes);
+    records->push_back(rec);
+  }
+  return rc == SQLITE_DONE;
+}
+
+long CKxDb::HighestAccount() const {
+  if (!Ok()) return -1;
+  Query max(impl_->db, Stmt::DirectoryMax);
+  return max.Step() == SQLITE_ROW ? static_cast<long>(max.Int(0)) : -1;
+}
+
+bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
+  if (!Ok() || years == nullptr) return false;
+  years->clear();
+  Query list(impl_->db, Stmt::FamilyYears);
+  list.Bind(1, static_cast<int64_t>(account));
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) years->push_back(static_cast<int>(list.Int(0)));
+  return rc == SQLITE_DONE;
+}
+
+CKXFileDir::~CKXFileDir() = default;
+
+int CKXFileDir::NotifyClient(long, int) { return 0; }

@@ -1,0 +1,265 @@
+// Database: opens the SQLite file, refuses anything that is not a client database of the
+// expected schema (or that is read-only or locked) before changing a byte, creates the
+// schema in a new file, and keeps the prepared statements of the connection.
+#include "Database.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace kxwflat {
+namespace {
+
+// The schema, created as written; an existing database must hold exactly these tables
+// with exactly these columns.
+constexpr const char* kSchema = R"(CREATE TABLE client_directory (
+  account INTEGER PRIMARY KEY,   -- the account number
+  record  BLOB NOT NULL          -- the 90-byte KxDbRec_t as last stored
+);
+CREATE TABLE family_file (
+  account INTEGER NOT NULL,      -- the family number
+  year    INTEGER NOT NULL,
+  PRIMARY KEY (account, year)
+);
+CREATE TABLE member (
+  account     INTEGER NOT NULL,  -- the family number
+  year        INTEGER NOT NULL,
+  member_id   INTEGER NOT NULL,
+  identifier  INTEGER NOT NULL,  -- the member's identifier word
+  perm_record BLOB NOT NULL,     -- the permanent record (fixed record + client image)
+  PRIMARY KEY (account, year, member_id)
+);
+CREATE TABLE member_record (
+  account   INTEGER NOT NULL,
+  year      INTEGER NOT NULL,
+  member_id INTEGER NOT NULL,
+  record_no INTEGER NOT NULL,    -- 22, 23, ...
+  data      BLOB NOT NULL,
+  PRIMARY KEY (account, year, member_id, record_no)
+);)";
+
+struct TableColumns {
+  const char* table;
+  std::vector<std::string> columns;
+};
+
+// Tables in name order, as the schema check lists them.
+const TableColumns kTables[] = {
+    {"client_directory", {"account", "record"}},
+    {"family_file", {"account", "year"}},
+    {"member", {"account", "year", "member_id", "identifier", "perm_record"}},
+    {"member_record", {"account", "year", "member_id", "record_no", "data"}},
+};
+
+constexpr int kBusyTimeoutMs = 1000;
+
+constexpr const char* kStatements[] = {
+    /* DirectoryHas */ "SELECT 1 FROM client_directory WHERE account = ?1",
+    /* DirectoryStore */ "INSERT OR REPLACE INTO client_directory (account, record) VALUES (?1, ?2)",
+    /* DirectoryList */ "SELECT record FROM client_directory ORDER BY account",
+    /* DirectoryMax */ "SELECT COALESCE(MAX(account), 0) FROM client_directory",
+    /* FamilyHas */ "SELECT 1 FROM family_file WHERE account = ?1 AND year = ?2",
+    /* FamilyStore */ "INSERT OR IGNORE INTO family_file (account, year) VALUES (?1, ?2)",
+    /* FamilyYears */ "SELECT year FROM family_file WHERE account = ?1 ORDER BY year",
+    /* MemberList */
+    "SELECT member_id, identifier, perm_record FROM member WHERE account = ?1 AND year = ?2 "
+    "ORDER BY member_id",
+    /* MemberStore */
+    "INSERT OR REPLACE INTO member (account, year, member_id, identifier, perm_record) "
+    "VALUES (?1, ?2, ?3, ?4, ?5)",
+    /* RecordList */
+    "SELECT member_id, record_no, data FROM member_record WHERE account = ?1 AND year = ?2",
+    /* RecordStore */
+    "INSERT OR REPLACE INTO member_record (account, year, member_id, record_no, data) "
+    "VALUES (?1, ?2, ?3, ?4, ?5)",
+    /* Begin */ "BEGIN IMMEDIATE",
+    /* Commit */ "COMMIT",
+    /* Rollback */ "ROLLBACK",
+};
+static_assert(sizeof kStatements / sizeof kStatements[0] == static_cast<size_t>(Stmt::Count));
+
+std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+
+bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+}  // namespace
+
+Database::~Database() {
+  for (sqlite3_stmt*& s : statements_) sqlite3_finalize(s);
+  if (db_ != nullptr) sqlite3_close(db_);
+}
+
+bool Database::Fail(const std::string& text) {
+  error_ = text;
+  for (sqlite3_stmt*& s : statements_) {
+    sqlite3_finalize(s);
+    s = nullptr;
+  }
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+  return false;
+}
+
+void Database::Open(const char* path, KxDbMode mode) {
+  if (path == nullptr || *path == '\0') {
+    Fail("no database file given");
+    return;
+  }
+  std::error_code ec;
+  bool exists = std::filesystem::exists(path, ec);
+  if (!exists && mode == KxDbMode::ReadOnly) {
+    Fail(Quoted(path) + " does not exist");
+    return;
+  }
+  if (exists && mode == KxDbMode::ReadWrite && !CheckWritable(path)) return;
+  if (!Connect(path, mode, exists)) return;
+  if (!CheckSchema(path, mode)) return;
+  if (mode == KxDbMode::ReadOnly) return;
+  // The write lock is tried before anything is changed, so a database another program
+  // is writing is refused untouched.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail(Quoted(path) + " is locked by another program");
+    return;
+  }
+  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                   nullptr) != SQLITE_OK) {
+    Fail(Quoted(path) + ": " + sqlite3_errmsg(db_));
+  }
+}
+
+bool Database::CheckWritable(const std::string& path) {
+  struct stat st {};
+  // The permission bits are looked at as well: a privileged user may write any file, but a
+  // file marked read-only is still not to be changed.
+  if (access(path.c_str(), W_OK) != 0 || (stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)) {
+    return Fail(Quoted(path) + " is read-only");
+  }
+  return true;
+}
+
+bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
+  int flags = mode == KxDbMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  if (!exists) flags |= SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    return Fail("cannot open database " + Quoted(path) + ": " + why);
+  }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  if (mode == KxDbMode::ReadWrite && sqlite3_db_readonly(db_, "main") == 1) {
+    return Fail(Quoted(path) + " is read-only");
+  }
+  return true;
+}
+
+std::vector<std::string> Database::Strings(const char* sql, const char* parameter, int* rc) {
+  std::vector<std::string> out;
+  sqlite3_stmt* stmt = nullptr;
+  *rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
+  if (*rc != SQLITE_OK) return out;
+  if (parameter != nullptr) sqlite3_bind_text(stmt, 1, parameter, -1, SQLITE_STATIC);
+  while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    out.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+  }
+  if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
+  int rc = SQLITE_OK;
+  std::vector<std::string> tables = Strings(
+      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+      "ESCAPE '\\' ORDER BY name",
+      nullptr, &rc);
+  if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
+  if (rc != SQLITE_OK) return Fail(Quoted(path) + " is not a database (" + sqlite3_errstr(rc) + ")");
+  if (tables.empty()) {
+    if (mode == KxDbMode::ReadOnly) return Fail(Quoted(path) + " is an empty database, not a client database");
+    return CreateSchema(path);
+  }
+  bool same = tables.size() == std::size(kTables);
+  for (size_t i = 0; same && i < tables.size(); ++i) {
+    same = tables[i] == kTables[i].table &&
+           Strings("SELECT name FROM pragma_table_info(?1) ORDER BY cid", kTables[i].table, &rc) ==
+               kTables[i].columns;
+  }
+  if (!same) return Fail(Quoted(path) + " is a database of another schema, not a client database");
+  return true;
+}
+
+bool Database::CreateSchema(const std::string& path) {
+  std::string sql = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    std::string why = sqlite3_errmsg(db_);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return Fail("cannot create the client database " + Quoted(path) + ": " + why);
+  }
+  return true;
+}
+
+sqlite3_stmt* Database::Get(Stmt which) {
+  if (db_ == nullptr) return nullptr;
+  sqlite3_stmt*& stmt = statements_[static_cast<int>(which)];
+  if (stmt == nullptr) {
+    if (sqlite3_prepare_v3(db_, kStatements[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT,
+                           &stmt, nullptr) != SQLITE_OK) {
+      stmt = nullptr;
+    }
+  }
+  return stmt;
+}
+
+Query::~Query() {
+  if (stmt_ == nullptr) return;
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+}
+
+Query& Query::Bind(int index, int64_t value) {
+  if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, index, value);
+  return *this;
+}
+
+Query& Query::Bind(int index, const std::vector<unsigned char>& bytes) {
+  return Bind(index, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+Query& Query::Bind(int index, const void* bytes, int count) {
+  // A zero-length blob, not NULL: the blob columns are NOT NULL.
+  if (stmt_ != nullptr) sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, SQLITE_TRANSIENT);
+  return *this;
+}
+
+int Query::Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+
+bool Query::Run() {
+  int rc = Step();
+  while (rc == SQLITE_ROW) rc = Step();
+  return rc == SQLITE_DONE;
+}
+
+int64_t Query::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+
+std::vector<unsigned char> Query::Blob(int column) const {
+  const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
+  int count = sqlite3_column_bytes(stmt_, column);
+  if (data == nullptr || count <= 0) return {};
+  return std::vector<unsigned char>(data, data + count);
+}
+
+Transaction::Transaction(Database& db) : db_(db) { started_ = Query(db_, Stmt::Begin).Run(); }
+
+Transaction::~Transaction() {
+  if (started_ && !done_) Query(db_, Stmt::Rollback).Run();
+}
+
+bool Transaction::Commit() {
+  if (!started_ || done_) return false;
+  done_ = Query(db_, Stmt::Commit).Run();
+  return done_;
+}
+
+}  // namespace kxwflat

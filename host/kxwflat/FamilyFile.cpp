@@ -1,0 +1,208 @@
+// Family files: a CFamFile loads the members of one (account, year) from the database,
+// lets the caller change them in memory, and writes the file with all its members in one
+// transaction on Commit. The manager hands out caller-owned and managed file objects.
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "Database.h"
+
+using kxwflat::Database;
+using kxwflat::Query;
+using kxwflat::Stmt;
+using kxwflat::Transaction;
+
+struct CFam::Members {
+  std::vector<std::unique_ptr<CFamMemAllData>> list;
+};
+
+struct CFamFileMgr_DB::Managed {
+  std::set<CFamFile*> files;
+};
+
+namespace {
+
+constexpr int kStoredRecords[] = {22, 23};
+
+void SetError(int* error, int code) {
+  if (error != nullptr) *error = code;
+}
+
+Database* DatabaseOf(CFamFileMgr_DB* mgr) {
+  if (mgr == nullptr || mgr->Db() == nullptr || !mgr->Db()->Ok()) return nullptr;
+  return &mgr->Db()->impl()->db;
+}
+
+bool FamilyExists(Database& db, long account, int year, int* rc /* OUT */) {
+  Query has(db, Stmt::FamilyHas);
+  *rc = has.Bind(1, static_cast<int64_t>(account)).Bind(2, year).Step();
+  return *rc == SQLITE_ROW;
+}
+
+bool StoreMember(Database& db, long account, int year, CFamMemAllData& member) {
+  if (!Query(db, Stmt::MemberStore)
+           .Bind(1, static_cast<int64_t>(account))
+           .Bind(2, year)
+           .Bind(3, member.MemberId())
+           .Bind(4, member.Identifier())
+           .Bind(5, member.GetPermRec()->Bytes())
+           .Run()) {
+    return false;
+  }
+  for (int recordNo : kStoredRecords) {
+    if (!Query(db, Stmt::RecordStore)
+             .Bind(1, static_cast<int64_t>(account))
+             .Bind(2, year)
+             .Bind(3, member.MemberId())
+             .Bind(4, recordNo)
+             .Bind(5, member.GetRec(recordNo, 0, false)->Bytes())
+             .Run()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+CFam::CFam() : members_(new (std::nothrow) Members) {}
+
+CFam::~CFam() { delete members_; }
+
+CFamMemAllData* CFam::GetMemberById(long id) {
+  if (members_ == nullptr) return nullptr;
+  for (auto& m : members_->list) {
+    if (m->MemberId() == id) return m.get();
+  }
+  return nullptr;
+}
+
+CFamFile::CFamFile(long account, int year, int, bool)
+    : account_(account), year_(year), mgr_(g_pCFamFileMgr) {}
+
+CFamFile::~CFamFile() = default;
+
+bool CFamFile::LoadMembers(int* error) {
+  Database* db = DatabaseOf(mgr_);
+  if (db == nullptr || members_ == nullptr) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
+  try {
+    Members loaded;
+    int rc;
+    if (!FamilyExists(*db, account_, year_, &rc)) {
+      SetError(error, rc == SQLITE_DONE ? KXWFLAT_ERR_NOT_FOUND : KXWFLAT_ERR_DATABASE);
+      return false;
+    }
+    Query members(*db, Stmt::MemberList);
+    members.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
+    while ((rc = members.Step()) == SQLITE_ROW) {
+      auto member = std::make_unique<CFamMemAllData>(this, 1);
+      member->Restore(static_cast<int32_t>(members.Int(0)), static_cast<int32_t>(members.Int(1)));
+      member->perm_.bytes_ = members.Blob(2);
+      loaded.list.push_back(std::move(member));
+    }
+    if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
+    Query records(*db, Stmt::RecordList);
+    records.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
+    while ((rc = records.Step()) == SQLITE_ROW) {
+      auto owner = std::find_if(loaded.list.begin(), loaded.list.end(),
+                                [&](const auto& m) { return m->MemberId() == records.Int(0); });
+      CMemRec* rec = owner != loaded.list.end()
+                         ? (*owner)->GetRec(static_cast<int>(records.Int(1)), 0, false)
+                         : nullptr;
+      if (rec != nullptr) rec->bytes_ = records.Blob(2);
+    }
+    if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
+    members_->list.swap(loaded.list);
+    modified_ = false;
+    SetError(error, KXWFLAT_OK);
+    return true;
+  } catch (...) {
+    return SetError(error, KXWFLAT_ERR_DATABASE), false;
+  }
+}
+
+bool CFamFile::InitializeFromFile(bool) {
+  int error = 0;
+  return LoadMembers(&error);
+}
+
+bool CFamFile::Load(long account, int year, bool, int* error) {
+  account_ = account;
+  year_ = year;
+  return LoadMembers(error);
+}
+
+void CFamFile::AddMemberAndTakeOwnership(CFamMemAllData* member) {
+  if (member == nullptr) return;
+  std::unique_ptr<CFamMemAllData> owned(member);
+  if (members_ == nullptr) return;
+  try {
+    // A member with the same id is replaced: one file holds each member id once.
+    auto& list = members_->list;
+    auto same = std::find_if(list.begin(), list.end(),
+                             [&](const auto& m) { return m->MemberId() == member->MemberId(); });
+    if (same != list.end()) {
+      *same = std::move(owned);
+    } else {
+      list.push_back(std::move(owned));
+    }
+    modified_ = true;
+  } catch (...) {
+    // No memory to keep the member: it is dropped (and freed) rather than leaked.
+  }
+}
+
+bool CFamFile::Commit(int* error) {
+  Database* db = DatabaseOf(mgr_);
+  if (db == nullptr || members_ == nullptr) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
+  // A family file comes into existence only with a member in it.
+  if (members_->list.empty()) return SetError(error, KXWFLAT_OK), true;
+  Transaction txn(*db);
+  bool stored = txn.Started() &&
+                Query(*db, Stmt::FamilyStore).Bind(1, static_cast<int64_t>(account_)).Bind(2, year_).Run();
+  for (auto& m : members_->list) {
+    if (!stored) break;
+    stored = StoreMember(*db, account_, year_, *m);
+  }
+  stored = stored && txn.Commit();
+  if (stored) modified_ = false;
+  SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
+  return stored;
+}
+
+void CFamFile::SetModified(int modified) { modified_ = modified != 0; }
+
+void CFamFile::ReleaseFile() {
+  if (!managed_ || mgr_ == nullptr || mgr_->managed_ == nullptr) return;
+  mgr_->managed_->files.erase(this);
+  delete this;
+}
+
+CFamFileMgr_DB::CFamFileMgr_DB(CKxDb* db) : db_(db), managed_(new (std::nothrow) Managed) {}
+
+CFamFileMgr_DB::~CFamFileMgr_DB() {
+  if (managed_ == nullptr) return;
+  for (CFamFile* file : managed_->files) delete file;
+  delete managed_;
+}
+
+CFamFile* CFamFileMgr_DB::OpenFamFile(long account, int year, int) {
+  auto* file = new (std::nothrow) CFamFile(account, year, 1, false);
+  if (file != nullptr) file->mgr_ = this;
+  return file;
+}
+
+CFamFile* CFamFileMgr_DB::GetFamFile(long account, int year, int, int, int, int* error) {
+  if (managed_ == nullptr) return SetError(error, KXWFLAT_ERR_NO_DATABASE), nullptr;
+  std::unique_ptr<CFamFile> file(new (std::nothrow) CFamFile(account, year, 1, false));
+  if (!file) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+  file->mgr_ = this;
+  if (!file->LoadMembers(error)) return nullptr;
+  try {
+    managed_->files.insert(file.get());
+  } catch (...) {
+    return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+  }
+  file->managed_ = true;
+  return file.release();
+}
