@@ -1,0 +1,368 @@
+#include "kxwflat/kxwflat.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+int32_t Le32(const unsigned char* b, int offset) {
+  return static_cast<int32_t>(b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) |
+                              (static_cast<uint32_t>(b[offset + 3]) << 24));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs one query on its own connection and returns the first column of each row as text.
+std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
+  sqlite3* conn = nullptr;
+  std::vector<std::string> rows;
+  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(conn, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(stmt, 0);
+        rows.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(conn);
+  return rows;
+}
+
+class KxwflatTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("kxwflat_test_" + std::to_string(getpid()) + "_" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = dir_ / "clients.db";
+  }
+  void TearDown() override {
+    g_pCKxDb = nullptr;
+    g_pCFamFileMgr = nullptr;
+    g_pCKXFileDir = nullptr;
+    fs::remove_all(dir_);
+  }
+
+  // Opens the database and installs it as the process-wide host objects.
+  void OpenHost() {
+    db_ = std::make_unique<CKxDb>(path_.c_str());
+    ASSERT_TRUE(db_->Ok()) << db_->ErrorText();
+    mgr_ = std::make_unique<CFamFileMgr_DB>(db_.get());
+    g_pCKxDb = db_.get();
+    g_pCFamFileMgr = mgr_.get();
+  }
+  void CloseHost() {
+    g_pCKxDb = nullptr;
+    g_pCFamFileMgr = nullptr;
+    mgr_.reset();
+    db_.reset();
+  }
+  // Creates and commits client `account` with a member in the family file of `year`.
+  CKxDbRec* AddClient(long account, int year, const Bytes& perm) {
+    int error = -1;
+    CKxDbRec* rec = db_->orphanMakeNewKxDbRec(account, account, 1, 77, year, "", &error);
+    EXPECT_NE(rec, nullptr);
+    EXPECT_EQ(error, 0);
+    db_->Commit(rec, false, &error);
+    std::unique_ptr<CFamFile> file(mgr_->OpenFamFile(account, year, 1));
+    EXPECT_FALSE(file->Load(account, year, true, &error));
+    auto* member = new CFamMemAllData(file.get(), 1);
+    member->Init(rec, year);
+    member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
+    file->AddMemberAndTakeOwnership(member);
+    EXPECT_TRUE(file->Commit(&error));
+    return rec;
+  }
+
+  fs::path dir_;
+  fs::path path_;
+  std::unique_ptr<CKxDb> db_;
+  std::unique_ptr<CFamFileMgr_DB> mgr_;
+};
+
+TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
+  OpenHost();
+  CloseHost();
+  EXPECT_EQ(Sql(path_, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+            (std::vector<std::string>{"client_directory", "family_file", "member", "member_record"}));
+  EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+  CKxDb again(path_.c_str());
+  EXPECT_TRUE(again.Ok()) << again.ErrorText();
+  EXPECT_EQ(again.HighestAccount(), 0);
+}
+
+TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
+  OpenHost();
+  int error = -1;
+  CKxDbRec* rec = db_->orphanMakeNewKxDbRec(5001, 5002, 1, 123456, 2024, "", &error);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_EQ(error, 0);
+  const unsigned char* b = rec->GetKxDbRec()->bytes;
+  EXPECT_EQ(Le32(b, 0), 5001);
+  EXPECT_EQ(Le32(b, 28), 5002);
+  EXPECT_EQ(Le32(b, 40), 1);
+  EXPECT_EQ(Le32(b, 44), 2024);
+  EXPECT_EQ(Le32(b, 52), 123456);
+  EXPECT_EQ(rec->Account(), 5001);
+  Bytes rest(b, b + KXDBREC_SIZE);
+  for (int offset : {0, 28, 40, 44, 52}) std::fill_n(rest.begin() + offset, 4, 0);
+  EXPECT_EQ(rest, Bytes(KXDBREC_SIZE, 0));
+
+  // Taken although not yet committed.
+  EXPECT_EQ(db_->orphanMakeNewKxDbRec(5001, 5001, 1, 1, 2024, "", &error), nullptr);
+  EXPECT_EQ(error, KXWFLAT_ERR_ACCOUNT_EXISTS);
+  EXPECT_EQ(db_->HighestAccount(), 0);
+
+  KxDbRec_t changed = *rec->GetKxDbRec();
+  std::memcpy(changed.bytes + 8, "SMITH TRUST", 11);
+  ASSERT_TRUE(rec->SetKxDbRec(&changed, -1));
+  ASSERT_TRUE(db_->Commit(rec, false, &error));
+  EXPECT_EQ(error, 0);
+  EXPECT_EQ(db_->HighestAccount(), 5001);
+  std::vector<KxDbRec_t> all;
+  ASSERT_TRUE(db_->ListClients(&all));
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(std::memcmp(all[0].bytes, changed.bytes, KXDBREC_SIZE), 0);
+  EXPECT_EQ(Sql(path_, "SELECT length(record) FROM client_directory"), std::vector<std::string>{"90"});
+
+  // Taken after reopening the database.
+  CloseHost();
+  OpenHost();
+  EXPECT_EQ(db_->orphanMakeNewKxDbRec(5001, 5001, 1, 1, 2024, "", &error), nullptr);
+  EXPECT_EQ(error, KXWFLAT_ERR_ACCOUNT_EXISTS);
+  EXPECT_NE(db_->orphanMakeNewKxDbRec(5003, 5003, 1, 1, 2024, "", &error), nullptr);
+  EXPECT_FALSE(db_->Commit(nullptr, false, &error));
+}
+
+TEST_F(KxwflatTest, FamilyFileExistsOnceAMemberWasAddedAndCommitted) {
+  OpenHost();
+  int error = 0;
+  CKxDbRec* rec = db_->orphanMakeNewKxDbRec(7, 7, 1, 1, 2024, "", &error);
+  db_->Commit(rec, false, &error);
+  std::unique_ptr<CFamFile> file(mgr_->OpenFamFile(7, 2024, 1));
+  EXPECT_FALSE(file->Load(7, 2024, true, &error));
+  EXPECT_EQ(mgr_->GetFamFile(7, 2024, 0, 0, 0, &error), nullptr);
+  // A commit without members does not make the file.
+  EXPECT_TRUE(file->Commit(&error));
+  EXPECT_EQ(mgr_->GetFamFile(7, 2024, 0, 0, 0, &error), nullptr);
+
+  auto* member = new CFamMemAllData(file.get(), 1);
+  member->Init(rec, 2024);
+  EXPECT_EQ(member->MemberId(), 7);
+  EXPECT_EQ(member->Identifier(), 7);
+  EXPECT_EQ(member->GetPermRec()->StoredLength(), 0);
+  ASSERT_NE(member->GetRec(22, 0, false), nullptr);
+  ASSERT_NE(member->GetRec(23, 0, false), nullptr);
+  EXPECT_EQ(member->GetRec(22, 0, false)->StoredLength(), 0);
+  EXPECT_EQ(member->GetRec(21, 0, false), nullptr);
+  file->AddMemberAndTakeOwnership(member);
+  // Added but not committed: still no family file.
+  EXPECT_EQ(mgr_->GetFamFile(7, 2024, 0, 0, 0, &error), nullptr);
+  ASSERT_TRUE(file->Commit(&error));
+
+  CFamFile loaded(7, 2024, 1, false);
+  EXPECT_TRUE(loaded.InitializeFromFile(false));
+  ASSERT_NE(loaded.GetMemberById(7), nullptr);
+  EXPECT_EQ(loaded.GetMemberById(8), nullptr);
+  std::vector<int> years;
+  ASSERT_TRUE(db_->FamilyYears(7, &years));
+  EXPECT_EQ(years, std::vector<int>{2024});
+  EXPECT_FALSE(CFamFile(7, 2025, 1, false).InitializeFromFile(false));
+}
+
+TEST_F(KxwflatTest, MemberRecordsRoundTripThroughTheDatabase) {
+  OpenHost();
+  Bytes perm(150, 'F');
+  AddClient(9, 2024, perm);
+
+  int error = 0;
+  CFamFile* managed = mgr_->GetFamFile(9, 2024, 0, 0, 0, &error);
+  ASSERT_NE(managed, nullptr);
+  CFamMemAllData* member = managed->GetMemberById(9);
+  ASSERT_NE(member, nullptr);
+  EXPECT_EQ(member->GetPermRec()->StoredLength(), 150);
+  const unsigned char r22[] = {1, 2, 3}, r23[] = {4};
+  member->GetRec(22, 0, false)->WriteRec(r22, 3, 1);
+  member->GetRec(23, 0, false)->WriteRec(r23, 1, 1);
+  ASSERT_TRUE(managed->Commit(&error));
+  managed->ReleaseFile();
+
+  CloseHost();
+  OpenHost();
+  std::unique_ptr<CFamFile> file(mgr_->OpenFamFile(9, 2024, 1));
+  ASSERT_TRUE(file->Load(9, 2024, true, &error));
+  CFamMemAllData* again = file->GetMemberById(9);
+  ASSERT_NE(again, nullptr);
+  unsigned char buf[200] = {};
+  int length = -1;
+  EXPECT_TRUE(again->GetPermRec()->ReadRec(buf, sizeof buf, &length, 1));
+  EXPECT_EQ(length, 150);
+  EXPECT_EQ(buf[149], 'F');
+  EXPECT_TRUE(again->GetRec(22, 0, false)->ReadRec(buf, sizeof buf, &length, 1));
+  EXPECT_EQ(length, 3);
+  EXPECT_EQ(buf[2], 3);
+  // A buffer too small gets what fits and a false result.
+  EXPECT_FALSE(again->GetPermRec()->ReadRec(buf, 10, &length, 1));
+  EXPECT_EQ(length, 10);
+  EXPECT_FALSE(again->GetPermRec()->WriteRec(nullptr, 5, 1));
+  EXPECT_FALSE(again->GetPermRec()->WriteRec(buf, -1, 1));
+  EXPECT_EQ(again->GetPermRec()->StoredLength(), 150);
+}
+
+TEST_F(KxwflatTest, DirectlyConstructedFileUsesTheProcessWideManager) {
+  OpenHost();
+  AddClient(3, 2024, Bytes(20, 'x'));
+  {
+    CFamFile file(3, 2024, 1, false);
+    ASSERT_TRUE(file.InitializeFromFile(false));
+    file.GetMemberById(3)->GetRec(22, 0, false)->WriteRec("ab", 2, 1);
+    int error = 0;
+    EXPECT_TRUE(file.Commit(&error));
+    file.SetModified(0);
+    file.ReleaseFile();  // not a managed file: nothing happens
+    EXPECT_EQ(file.Year(), 2024);
+  }
+  EXPECT_EQ(Sql(path_, "SELECT length(data) FROM member_record WHERE record_no = 22"),
+            std::vector<std::string>{"2"});
+  g_pCFamFileMgr = nullptr;
+  CFamFile orphan(3, 2024, 1, false);
+  int error = 0;
+  EXPECT_FALSE(orphan.InitializeFromFile(false));
+  EXPECT_FALSE(orphan.Commit(&error));
+  EXPECT_EQ(error, KXWFLAT_ERR_NO_DATABASE);
+}
+
+TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
+  OpenHost();
+  CKxDbRec* rec = AddClient(4, 2024, Bytes(10, 'a'));
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  int error = 0;
+  std::unique_ptr<CFamFile> file(mgr_->OpenFamFile(4, 2025, 1));
+  auto* member = new CFamMemAllData(file.get(), 1);
+  member->Init(rec, 2024);
+  file->AddMemberAndTakeOwnership(member);
+  EXPECT_FALSE(file->Commit(&error));
+  EXPECT_EQ(error, KXWFLAT_ERR_DATABASE);
+  EXPECT_FALSE(db_->Commit(rec, false, &error));
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM family_file"), std::vector<std::string>{"1"});
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM member"), std::vector<std::string>{"1"});
+  EXPECT_TRUE(file->Commit(&error));
+}
+
+TEST_F(KxwflatTest, RefusesFilesThatAreNotClientDatabasesUnchanged) {
+  struct Case {
+    const char* what;
+    std::string setupSql;  // empty: a text file instead of a database
+    const char* message;
+  };
+  const Case cases[] = {
+      {"text file", "", "is not a database"},
+      {"other schema", "CREATE TABLE t(x); INSERT INTO t VALUES(1);", "another schema"},
+      {"schema with a changed column",
+       "CREATE TABLE client_directory(account INTEGER PRIMARY KEY, rec BLOB);"
+       "CREATE TABLE family_file(account, year); CREATE TABLE member(account, year, member_id, "
+       "identifier, perm_record); CREATE TABLE member_record(account, year, member_id, record_no, data);",
+       "another schema"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path_);
+    if (c.setupSql.empty()) {
+      std::ofstream(path_) << "account,name\n1,SMITH\n";
+    } else {
+      sqlite3* conn = nullptr;
+      sqlite3_open(path_.c_str(), &conn);
+      sqlite3_exec(conn, c.setupSql.c_str(), nullptr, nullptr, nullptr);
+      sqlite3_close(conn);
+    }
+    std::string before = ReadFile(path_);
+    {
+      CKxDb db(path_.c_str());
+      EXPECT_FALSE(db.Ok()) << c.what;
+      EXPECT_NE(std::string(db.ErrorText()).find(c.message), std::string::npos) << db.ErrorText();
+      int error = 0;
+      EXPECT_EQ(db.orphanMakeNewKxDbRec(1, 1, 1, 1, 2024, "", &error), nullptr);
+      EXPECT_EQ(error, KXWFLAT_ERR_NO_DATABASE);
+      EXPECT_EQ(db.HighestAccount(), -1);
+    }
+    EXPECT_EQ(ReadFile(path_), before) << c.what;
+    EXPECT_FALSE(fs::exists(path_.string() + "-wal")) << c.what;
+  }
+}
+
+TEST_F(KxwflatTest, RefusesReadOnlyAndLockedDatabases) {
+  OpenHost();
+  AddClient(1, 2024, Bytes(5, 'z'));
+  CloseHost();
+  std::string before = ReadFile(path_);
+
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::group_read);
+  {
+    CKxDb db(path_.c_str());
+    EXPECT_FALSE(db.Ok());
+    EXPECT_NE(std::string(db.ErrorText()).find("read-only"), std::string::npos) << db.ErrorText();
+    // Reading stays possible.
+    CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
+    EXPECT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 1);
+  }
+  fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    CKxDb db(path_.c_str());
+    EXPECT_FALSE(db.Ok());
+    EXPECT_NE(std::string(db.ErrorText()).find("locked"), std::string::npos) << db.ErrorText();
+  }
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  EXPECT_EQ(ReadFile(path_), before);
+
+  CKxDb missing((dir_ / "none.db").c_str(), KxDbMode::ReadOnly);
+  EXPECT_FALSE(missing.Ok());
+  EXPECT_FALSE(fs::exists(dir_ / "none.db"));
+}
+
+TEST(AccumTest, GrowsAndKeepsEveryByte) {
+  Accum accum(4, 3);
+  std::string all;
+  for (int i = 0; i < 50; ++i) {
+    std::string piece(static_cast<size_t>(i % 7), static_cast<char>('a' + i % 26));
+    ASSERT_TRUE(accum.AddData(piece.data(), static_cast<int>(piece.size())));
+    all += piece;
+  }
+  ASSERT_EQ(accum.Count(), static_cast<int>(all.size()));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(accum.Data()), all.size()), all);
+  EXPECT_FALSE(accum.AddData("x", -1));
+  EXPECT_FALSE(accum.AddData(nullptr, 2));
+  EXPECT_TRUE(accum.AddData(nullptr, 0));
+  Accum empty(0, 0);
+  EXPECT_TRUE(empty.AddData("abc", 3));
+  EXPECT_EQ(empty.Count(), 3);
+}
+
+}  // namespace
