@@ -34,6 +34,11 @@ char* ReadXferLine(char* buffer, int max, FILE* file);
 // Number of runs of four or more '#' in the file; 0 when it cannot be opened.
 int CountClientMarkers(const char* path);
 
+// Puts `converter` in place of the open reader's converter and returns the one it
+// replaces: the reader owns the new one until CloseXfer, the caller the old one. Lets a
+// test read blocks through a converter of its own.
+XferProg* ReplaceConverter(XferProg* converter);
+
 // Reader state reached by the field accessors.
 int GetXferType();
 XferProg* CurrentConverter();

@@ -1,0 +1,48 @@
+#include "converters/SelectConverter.h"
+
+#include <cctype>
+#include <cstdio>
+#include <new>
+
+#include "converters/XFer3Fernwick.h"
+#include "converters/XFer3Quillan.h"
+
+namespace {
+
+constexpr const char* kQuillanCode = "QL";
+constexpr const char* kFernwickCode = "FW3";
+
+// True when text begins with code, ignoring case.
+bool StartsWithNoCase(const char* text, const char* code) {
+  for (; *code != '\0'; ++text, ++code) {
+    if (std::toupper(static_cast<unsigned char>(*text)) != *code) return false;
+  }
+  return true;
+}
+
+// Creates a converter; null when memory runs out (constructors build vectors).
+template <class Converter>
+XferProg* MakeConverter() {
+  try {
+    return new (std::nothrow) Converter();
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+int SelectConverter(const char* typeText, XferProg** out) {
+  *out = nullptr;
+  if (typeText == nullptr) typeText = "";
+  if (StartsWithNoCase(typeText, kQuillanCode)) {
+    *out = MakeConverter<XFer3Quillan>();
+    return XFER_TYPE_QUILLAN;
+  }
+  if (StartsWithNoCase(typeText, kFernwickCode)) {
+    *out = MakeConverter<XFer3Fernwick>();
+    return XFER_TYPE_FERNWICK;
+  }
+  printf("Unknown conversion type >%s<\n", typeText);
+  return 0;
+}

@@ -1,0 +1,256 @@
+#include "extract/FieldAccess.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "extract/Reader.h"
+
+namespace {
+
+constexpr int kFieldTextMax = 80;     // characters of a field kept by RawField
+constexpr int kNumberTextMax = 83;    // characters of a text TextToNum looks at
+constexpr int kAnyDataSentinelReach = 26;
+constexpr int kTmpSlotSize = 256;
+constexpr int kTmpRotationLimit = 2303;
+constexpr char kBlank = ' ';
+constexpr char kNoBreakSpace = static_cast<char>(160);
+constexpr const char* kMarkupOpen = "<@";
+constexpr const char* kMarkupClose = "/@>";
+
+// Texts that read as no data: exact, exact ignoring case, and leading ignoring case.
+constexpr const char* kEmptyExact[] = {".", "/  /", "-   -", "(   )   -"};
+constexpr const char* kEmptyNoCase[] = {"NIL", "_", ",", "0"};
+constexpr const char* kEmptyPrefixNoCase[] = {"__", "DD-MM-", "DD/MM/", "###-", "????"};
+
+bool EqualNoCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
+      return false;
+  }
+  return *a == *b;
+}
+
+bool StartsWithNoCase(const char* text, const char* prefix) {
+  for (; *prefix != '\0'; ++text, ++prefix) {
+    if (std::toupper(static_cast<unsigned char>(*text)) != std::toupper(static_cast<unsigned char>(*prefix)))
+      return false;
+  }
+  return true;
+}
+
+// Removes every "<@ ... /@>" span; an unclosed "<@" cuts the text there.
+void RemoveMarkup(char* text) {
+  char* open = strstr(text, kMarkupOpen);
+  while (open != nullptr) {
+    char* close = strstr(open, kMarkupClose);
+    if (close == nullptr) {
+      *open = '\0';
+      return;
+    }
+    const char* rest = close + strlen(kMarkupClose);
+    memmove(open, rest, strlen(rest) + 1);
+    open = strstr(open, kMarkupOpen);
+  }
+}
+
+bool ReadsAsEmpty(const char* text) {
+  for (const char* t : kEmptyExact)
+    if (strcmp(text, t) == 0) return true;
+  for (const char* t : kEmptyNoCase)
+    if (EqualNoCase(text, t)) return true;
+  for (const char* t : kEmptyPrefixNoCase)
+    if (StartsWithNoCase(text, t)) return true;
+  return false;
+}
+
+// "(1,234.56)" style negatives: the '(' becomes '-' when only digits, commas and points
+// stand between the parentheses.
+void NegateParenthesised(char* text) {
+  const size_t length = strlen(text);
+  if (length < 2 || text[0] != '(' || text[length - 1] != ')') return;
+  for (size_t i = 1; i + 1 < length; ++i) {
+    const char c = text[i];
+    if (!std::isdigit(static_cast<unsigned char>(c)) && c != ',' && c != '.') return;
+  }
+  text[0] = '-';
+}
+
+int SaturateToInt(long long value) {
+  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(value);
+}
+
+// Cents of a decimal text, rounded half away from zero; NaN gives 0.
+int CentsOf(const char* text) {
+  const double product = strtod(text, nullptr) * 100.0;
+  if (std::isnan(product)) return 0;
+  const double rounded = product >= 0 ? product + 0.5 : product - 0.5;
+  if (rounded >= 2147483647.0) return std::numeric_limits<int>::max();
+  if (rounded <= -2147483648.0) return std::numeric_limits<int>::min();
+  return static_cast<int>(rounded);
+}
+
+}  // namespace
+
+void CleanField(char* text) {
+  RemoveMarkup(text);
+  TrimLeft(text);
+  TrimRight(text);
+  const size_t length = strlen(text);
+  if (length > 0 && text[length - 1] == '\t') text[length - 1] = '\0';
+  if (ReadsAsEmpty(text)) text[0] = '\0';
+}
+
+bool RawField(int field, char* buffer) {
+  buffer[0] = '\0';
+  if (field == FIELD_LIST_END) return false;
+  if (static_cast<unsigned>(field) > static_cast<unsigned>(CLT_FIELD_IDX_SIZE)) {
+    printf("Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, CLT_FIELD_IDX_SIZE);
+    return false;
+  }
+  const XferProg* converter = CurrentConverter();
+  const uint32_t* index = CltFieldIdx();
+  char* block = CltBuffWritable();
+  if (converter == nullptr || index == nullptr || block == nullptr) return false;
+  const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
+  if (line == 0 || line >= static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) || index[line] == 0) return false;
+  char* stored = block + index[line];
+  if (strlen(stored) > static_cast<size_t>(kFieldTextMax)) {
+    printf("Data truncated in RawField\n");
+    stored[kFieldTextMax] = '\0';
+  }
+  strcpy(buffer, stored);
+  CleanField(buffer);
+  // Cleaning never lengthens the text, so it fits back where it was read.
+  strcpy(stored, buffer);
+  return buffer[0] != '\0';
+}
+
+bool GetField(int field, char* buffer) {
+  RawField(field, buffer);
+  if (XferProg* converter = CurrentConverter()) converter->FieldHook(field, buffer);
+  CleanField(buffer);
+  return buffer[0] != '\0';
+}
+
+const char* FieldText(int field) {
+  char* slot = NextTmpBuff();
+  return GetField(field, slot) ? slot : NullBuff();
+}
+
+const char* RawFieldText(int field) {
+  char* slot = NextTmpBuff();
+  return RawField(field, slot) ? slot : NullBuff();
+}
+
+int FieldInt(int field) {
+  char text[256];
+  return GetField(field, text) ? TextToNum(text, NumMode::Whole) : 0;
+}
+
+int FieldAmount(int field) {
+  char text[256];
+  return GetField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
+}
+
+int RawFieldAmount(int field) {
+  char text[kFieldTextMax + 1];
+  return RawField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
+}
+
+int HasFieldLine(int field) {
+  XferProg* converter = CurrentConverter();
+  const uint32_t* index = CltFieldIdx();
+  if (converter == nullptr) return 0;
+  const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
+  if (index != nullptr && line != 0 && line < static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) && index[line] != 0)
+    return static_cast<int>(index[line]);
+  converter->FieldHook(field, nullptr);
+  return 0;
+}
+
+bool HasData(int field) { return AnyData(field, FIELD_LIST_END); }
+
+bool AnyData(int first, ...) {
+  char text[256];
+  const bool firstHasData = GetField(first, text);
+  va_list fields;
+  va_start(fields, first);
+  const int second = va_arg(fields, int);
+  int position = 1;
+  for (int field = second; field != FIELD_LIST_END; field = va_arg(fields, int), ++position) {
+    if (GetField(field, text)) {
+      va_end(fields);
+      return true;
+    }
+    if (position > kAnyDataSentinelReach)
+      printf("Missing sentinal in AnyData, first field = %d \n", second);
+  }
+  va_end(fields);
+  return firstHasData;
+}
+
+int TextToNum(const char* text, NumMode mode) {
+  char copy[kNumberTextMax + 1];
+  strncpy(copy, text, kNumberTextMax);
+  copy[kNumberTextMax] = '\0';
+  StripChar(copy, ',');
+  StripChar(copy, kNoBreakSpace);
+  NegateParenthesised(copy);
+  if (mode == NumMode::Whole) return SaturateToInt(strtoll(copy, nullptr, 10));
+  return CentsOf(copy);
+}
+
+void CentsToText(int cents, char* buffer) {
+  const long long value = cents;
+  const unsigned long long magnitude = static_cast<unsigned long long>(value < 0 ? -value : value);
+  char digits[24];
+  snprintf(digits, sizeof digits, "%03llu", magnitude);
+  const size_t length = strlen(digits);
+  snprintf(buffer, 13, "%s%.*s.%s", cents < 0 ? "-" : "", static_cast<int>(length - 2), digits,
+           digits + length - 2);
+}
+
+void TrimLeft(char* text) {
+  size_t blanks = 0;
+  while (text[blanks] == kBlank) ++blanks;
+  if (blanks > 0) memmove(text, text + blanks, strlen(text + blanks) + 1);
+}
+
+void TrimRight(char* text) {
+  size_t length = strlen(text);
+  while (length > 0 && text[length - 1] == kBlank) --length;
+  text[length] = '\0';
+}
+
+void StripChar(char* text, char c) {
+  char* out = text;
+  for (const char* in = text; *in != '\0'; ++in) {
+    if (*in != c) *out++ = *in;
+  }
+  *out = '\0';
+}
+
+void PadBlanks(char* text, int width) {
+  if (width < 0) width = 0;
+  int length = 0;
+  while (length < width && text[length] != '\0') ++length;
+  for (; length < width; ++length) text[length] = kBlank;
+  text[width] = '\0';
+}
+
+void PrintError(const char* text) { printf("\nERROR %s \n", text); }
+
+// Hands out the 256-byte slots at offsets 256, 512, ..., 2048, 0 in rotation.
+char* NextTmpBuff() {
+  int& index = TmpBuffIndex();
+  index += kTmpSlotSize;
+  if (index >= kTmpRotationLimit) index = 0;
+  return TmpBuffBase() + index;
+}

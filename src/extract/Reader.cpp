@@ -1,0 +1,302 @@
+#include "extract/Reader.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "converters/SelectConverter.h"
+
+namespace {
+
+constexpr int kHeaderMax = 256;      // characters of the header line that are read
+constexpr int kBlockLineMax = 200;   // characters of a block line that are classified
+constexpr int kDataLineMax = 100;    // characters of a data line that are stored
+constexpr size_t kReadChunk = 65536;
+constexpr size_t kCountChunk = 32000;
+constexpr const char* kEndMarker = "####";
+constexpr size_t kEndMarkerLength = 4;
+constexpr int kCtrlZ = 26;
+constexpr char kCtrlZReplacement = '>';
+
+// Bytes of the extraction file through a chunk buffer of the reader's own: one read per
+// chunk, never a seek per line.
+class ChunkSource {
+ public:
+  void Attach(FILE* file) {
+    file_ = file;
+    pos_ = len_ = 0;
+  }
+  int Get() {
+    if (pos_ == len_ && !Fill()) return EOF;
+    return chunk_[pos_++];
+  }
+  int Peek() {
+    if (pos_ == len_ && !Fill()) return EOF;
+    return chunk_[pos_];
+  }
+
+ private:
+  bool Fill() {
+    if (file_ == nullptr) return false;
+    pos_ = 0;
+    len_ = fread(chunk_, 1, sizeof chunk_, file_);
+    return len_ != 0;
+  }
+  FILE* file_ = nullptr;
+  size_t pos_ = 0;
+  size_t len_ = 0;
+  unsigned char chunk_[kReadChunk];
+};
+
+// Bytes of any open FILE through stdio; Peek pushes the byte back.
+class StdioSource {
+ public:
+  explicit StdioSource(FILE* file) : file_(file) {}
+  int Get() { return getc(file_); }
+  int Peek() {
+    const int c = getc(file_);
+    if (c != EOF) ungetc(c, file_);
+    return c;
+  }
+
+ private:
+  FILE* file_;
+};
+
+// Reads one physical line from source, judging line ends on the file's bytes: LF, CR LF,
+// LF CR, CR NUL, and a CR that is the last byte. Other CRs read as blanks, Ctrl-Z as '>'.
+// At most max characters are kept; the rest of the line is consumed with its line end.
+template <class Source>
+char* ReadLine(Source& source, char* buffer, int max) {
+  if (max < 0) return nullptr;
+  int c = source.Get();
+  if (c == EOF) {
+    buffer[0] = '\0';
+    return nullptr;
+  }
+  int n = 0;
+  for (; c != EOF; c = source.Get()) {
+    if (c == '\n') {
+      if (source.Peek() == '\r') source.Get();
+      break;
+    }
+    if (c == '\r') {
+      const int next = source.Peek();
+      if (next == '\n' || next == '\0') source.Get();
+      if (next == '\n' || next == '\0' || next == EOF) break;
+      c = ' ';
+    } else if (c == kCtrlZ) {
+      c = kCtrlZReplacement;
+    }
+    if (n < max) buffer[n++] = static_cast<char>(c);
+  }
+  buffer[n] = '\0';
+  return buffer;
+}
+
+struct ReaderState {
+  FILE* file = nullptr;
+  XferProg* converter = nullptr;
+  int xferType = 0;
+  char* cltBuff = nullptr;
+  uint32_t* cltFieldIdx = nullptr;
+  int nextFree = 1;   // offset in CltBuff of the next line of the block
+  int lineCount = 0;  // data lines of the block so far
+  int tmpIndex = 0;
+  char tmpBuff[TMP_BUFF_SIZE] = {};
+  char nullBuff[1] = {};
+  ChunkSource source;
+};
+
+ReaderState& State() {
+  static ReaderState state;
+  return state;
+}
+
+// Case-insensitive equality of two texts.
+bool EqualNoCase(const char* a, const char* b) {
+  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
+      return false;
+  }
+  return *a == *b;
+}
+
+bool IsHeader(const char* line) { return line[0] == '#' && (line[1] == '{' || line[1] == '['); }
+
+bool IsEndLine(const char* line) { return strncmp(line, kEndMarker, kEndMarkerLength) == 0; }
+
+bool IsStartLine(const char* line) {
+  const char* hash = strchr(line, '#');
+  return hash != nullptr && (hash[1] == '{' || hash[1] == '[');
+}
+
+// The header's version, from its first upper-case 'V' after the type's start, must equal
+// the converter's tag ignoring case; an empty tag accepts any header.
+bool VersionMatches(const char* header, const char* tag) {
+  if (tag[0] == '\0') return true;
+  const char* version = strchr(header + 2, 'V');
+  return version != nullptr && EqualNoCase(version, tag);
+}
+
+void CloseFile(ReaderState& s) {
+  if (s.file != nullptr) fclose(s.file);
+  s.file = nullptr;
+  s.source.Attach(nullptr);
+}
+
+// Clears what the previous block used and starts an empty one.
+void BeginBlock(ReaderState& s) {
+  memset(s.cltBuff, 0, static_cast<size_t>(s.nextFree));
+  const int usedEntries = s.lineCount + 1 < CLT_FIELD_IDX_SIZE ? s.lineCount + 1 : CLT_FIELD_IDX_SIZE;
+  memset(s.cltFieldIdx, 0, sizeof(uint32_t) * static_cast<size_t>(usedEntries));
+  s.cltBuff[0] = '\0';
+  s.tmpIndex = 0;
+  s.lineCount = 0;
+  s.nextFree = 1;
+}
+
+// Stores one data line of the block. False when the block ends here: a buffer is full
+// (the line is lost, with a warning) or the line lies beyond the field sequence.
+bool StoreDataLine(ReaderState& s, char* line) {
+  ++s.lineCount;
+  line[kDataLineMax] = '\0';
+  const char* text = line;
+  while (*text == ' ') ++text;
+  const int length = static_cast<int>(strlen(text));
+  if (s.nextFree + length + 1 >= CLT_BUFF_SIZE) {
+    printf("\n*** Warning *** CltBuff too small some data lost\n\n");
+    return false;
+  }
+  if (s.lineCount >= CLT_FIELD_IDX_SIZE) {
+    printf("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
+    return false;
+  }
+  memcpy(s.cltBuff + s.nextFree, text, static_cast<size_t>(length) + 1);
+  s.cltFieldIdx[s.lineCount] = static_cast<uint32_t>(s.nextFree);
+  s.nextFree += length + 1;
+  return static_cast<uint32_t>(s.lineCount) <= s.converter->SequenceCount();
+}
+
+}  // namespace
+
+int XferLdr(const char* path) {
+  CloseXfer();
+  ReaderState& s = State();
+  if (path == nullptr) path = "";
+  s.file = fopen(path, "rb");
+  if (s.file == nullptr) {
+    printf("Couldn't open file %s\n", path);
+    return 1;
+  }
+  s.source.Attach(s.file);
+  char header[kHeaderMax + 1];
+  if (ReadLine(s.source, header, kHeaderMax) == nullptr || !IsHeader(header)) {
+    printf("No header at top of input file to indicate conversion type\n");
+    return 2;
+  }
+  s.xferType = SelectConverter(header + 2, &s.converter);
+  if (s.xferType == 0) return 2;
+  if (s.converter == nullptr || !s.converter->Ready()) {
+    printf("malloc false in XferLdr\n");
+    CloseFile(s);
+    return 3;
+  }
+  if (!VersionMatches(header, s.converter->VersionTag())) {
+    CloseFile(s);
+    return 4;
+  }
+  s.cltBuff = static_cast<char*>(calloc(CLT_BUFF_SIZE, 1));
+  s.cltFieldIdx = static_cast<uint32_t*>(calloc(CLT_FIELD_IDX_SIZE, sizeof(uint32_t)));
+  if (s.cltBuff == nullptr || s.cltFieldIdx == nullptr) {
+    printf("malloc false in XferLdr\n");
+    CloseFile(s);
+    return 3;
+  }
+  s.nextFree = 1;
+  s.lineCount = 0;
+  s.tmpIndex = 0;
+  return 0;
+}
+
+bool LoadClient() {
+  ReaderState& s = State();
+  if (s.converter == nullptr) {
+    printf("XP false in LoadClient\n");
+    return false;
+  }
+  if (s.file == nullptr || s.cltBuff == nullptr || s.cltFieldIdx == nullptr) return false;
+  bool result = false;
+  BeginBlock(s);
+  char line[kBlockLineMax + 1];
+  while (ReadLine(s.source, line, kBlockLineMax) != nullptr) {
+    result = true;
+    if (IsEndLine(line)) break;
+    if (IsStartLine(line)) {
+      BeginBlock(s);
+      continue;
+    }
+    if (!StoreDataLine(s, line)) break;
+  }
+  s.converter->EndClientHook();
+  return result;
+}
+
+void CloseXfer() {
+  ReaderState& s = State();
+  if (s.nullBuff[0] != '\0') {
+    printf("\n!!ERROR!! NullBuff was overwritten \n");
+    s.nullBuff[0] = '\0';
+  }
+  free(s.cltBuff);
+  free(s.cltFieldIdx);
+  delete s.converter;
+  CloseFile(s);
+  s.cltBuff = nullptr;
+  s.cltFieldIdx = nullptr;
+  s.converter = nullptr;
+  s.xferType = 0;
+  s.nextFree = 1;
+  s.lineCount = 0;
+  s.tmpIndex = 0;
+}
+
+char* ReadXferLine(char* buffer, int max, FILE* file) {
+  if (buffer == nullptr || file == nullptr) return nullptr;
+  StdioSource source(file);
+  return ReadLine(source, buffer, max);
+}
+
+// Counts every run of four or more '#' once, across chunk ends and NUL bytes alike.
+int CountClientMarkers(const char* path) {
+  if (path == nullptr) return 0;
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) return 0;
+  unsigned char chunk[kCountChunk];
+  int count = 0;
+  size_t run = 0;
+  size_t got;
+  while ((got = fread(chunk, 1, sizeof chunk, file)) != 0) {
+    for (size_t i = 0; i < got; ++i) {
+      run = chunk[i] == '#' ? run + 1 : 0;
+      if (run == kEndMarkerLength) ++count;
+    }
+  }
+  fclose(file);
+  return count;
+}
+
+XferProg* ReplaceConverter(XferProg* converter) {
+  XferProg* previous = State().converter;
+  State().converter = converter;
+  return previous;
+}
+
+int GetXferType() { return State().xferType; }
+XferProg* CurrentConverter() { return State().converter; }
+const char* CltBuff() { return State().cltBuff; }
+const uint32_t* CltFieldIdx() { return State().cltFieldIdx; }
+char* CltBuffWritable() { return State().cltBuff; }
+char* TmpBuffBase() { return State().tmpBuff; }
+int& TmpBuffIndex() { return State().tmpIndex; }
+char* NullBuff() { return State().nullBuff; }

@@ -1,0 +1,83 @@
+#include "extract/XferProg.h"
+
+#include <gtest/gtest.h>
+
+#include "converters/SelectConverter.h"
+#include "converters/XFer3Fernwick.h"
+#include "converters/XFer3Quillan.h"
+
+namespace {
+
+class SequenceOnly : public XferProg {
+ public:
+  using XferProg::SetVersionTag;
+};
+
+TEST(FieldIndex, FernwickSequenceMapsFieldsToLines) {
+  XFer3Fernwick converter;
+  EXPECT_EQ(converter.SequenceCount(), 1110u);
+  EXPECT_EQ(converter.HighestField(), 1443u);
+  EXPECT_STREQ(converter.VersionTag(), "V2024");
+  EXPECT_EQ(converter.FieldLineNo(1), 1u);
+  EXPECT_EQ(converter.FieldLineNo(1443), 1110u);
+  EXPECT_EQ(converter.FieldLineNo(1444), 0u);
+  EXPECT_EQ(converter.FieldLineNo(7000), 0u);
+  EXPECT_EQ(converter.FieldLineNo(4), 0u);  // between 1 and the highest, not in the sequence
+  EXPECT_EQ(converter.FieldLineNo(0), 0u);
+  EXPECT_EQ(converter.FieldLineNo(static_cast<uint32_t>(-1)), 0u);
+}
+
+TEST(FieldIndex, RepeatedFieldReadsFromItsLaterLineAndZeroCanBeListed) {
+  SequenceOnly converter;
+  const uint32_t sequence[] = {5, 0, 9, 5, 3};
+  ASSERT_TRUE(converter.InitFieldSequence(sequence, 5));
+  EXPECT_EQ(converter.HighestField(), 9u);
+  EXPECT_EQ(converter.SequenceCount(), 5u);
+  EXPECT_EQ(converter.FieldLineNo(5), 4u);
+  EXPECT_EQ(converter.FieldLineNo(0), 2u);
+  EXPECT_EQ(converter.FieldLineNo(3), 5u);
+  EXPECT_EQ(converter.FieldLineNo(10), 0u);
+}
+
+TEST(FieldIndex, BaseHasEmptyTagNoIndexAndInertHooks) {
+  SequenceOnly converter;
+  EXPECT_STREQ(converter.VersionTag(), "");
+  EXPECT_FALSE(converter.Ready());
+  EXPECT_EQ(converter.FieldLineNo(1), 0u);
+  char text[8] = "abc";
+  EXPECT_FALSE(converter.FieldHook(1, text));
+  EXPECT_STREQ(text, "abc");
+  EXPECT_FALSE(converter.InitFieldSequence(nullptr, 0));
+  converter.SetVersionTag(std::string(300, 'x').c_str());
+  EXPECT_EQ(std::string(converter.VersionTag()).size(), 127u);
+}
+
+TEST(SelectConverter, TypeCodeChoosesConverter) {
+  struct Case {
+    const char* type;
+    int xferType;
+  };
+  const Case cases[] = {
+      {"QL V2024", XFER_TYPE_QUILLAN}, {"ql", XFER_TYPE_QUILLAN}, {"qLx", XFER_TYPE_QUILLAN},
+      {"FW3 V2024", XFER_TYPE_FERNWICK}, {"fw3", XFER_TYPE_FERNWICK}, {"FW3x", XFER_TYPE_FERNWICK},
+  };
+  for (const Case& c : cases) {
+    XferProg* converter = nullptr;
+    EXPECT_EQ(SelectConverter(c.type, &converter), c.xferType) << c.type;
+    ASSERT_NE(converter, nullptr);
+    EXPECT_EQ(converter->SequenceCount(), c.xferType == XFER_TYPE_QUILLAN ? 1319u : 1110u);
+    delete converter;
+  }
+}
+
+TEST(SelectConverter, UnknownTypeIsReportedNotFatal) {
+  for (const char* type : {"FW", "FW4", "Q", "", "XX3"}) {
+    XferProg* converter = reinterpret_cast<XferProg*>(1);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SelectConverter(type, &converter), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown conversion type >" + std::string(type) + "<\n");
+    EXPECT_EQ(converter, nullptr);
+  }
+}
+
+}  // namespace

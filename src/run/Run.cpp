@@ -1,0 +1,145 @@
+#include "run/Run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+
+#include "extract/FieldAccess.h"
+#include "extract/Reader.h"
+#include "kxwkw/SysFileIn.h"
+#include "model/KeyWordTable.h"
+#include "run/ClientSteps.h"
+#include "run/MessageBox.h"
+#include "storage/AccountTable.h"
+#include "storage/StoreClient.h"
+
+const char* const kVersionMismatchText = "ERROR! Conversion extraction utility version does not match Kexmar.";
+
+namespace {
+
+constexpr const char* kKeywordSection = "T1KW";
+constexpr int kNameField = 1031;
+constexpr int kYearEndField = 1032;
+constexpr int kYearOffset = 6;  // the year of a day-month-year date
+constexpr int kFieldBufferSize = 256;
+constexpr int kVersionMismatch = 4;
+constexpr int kOutOfMemory = 3;
+enum : int { CALLBACK_MESSAGES = 1, CALLBACK_SECOND = 2 };
+
+struct RunState {
+  XferT3Callback callback = nullptr;
+  void* context = nullptr;
+  XferT3Callback second = nullptr;
+  bool stop = false;
+  int merged = 0;
+  int hostYear = 0;
+};
+
+RunState& State() {
+  static RunState state;
+  return state;
+}
+
+// Calls the message callback unless the run was stopped; -1 stops it.
+void Send(int code, const char* text) {
+  RunState& s = State();
+  if (s.callback == nullptr || s.stop) return;
+  if (s.callback(s.context, code, text) == ANSWER_STOP) s.stop = true;
+}
+
+// The year of the taxation-year end: the number from the date's seventh character on,
+// saturated to the int range; an empty or short date gives 0.
+int YearEnd() {
+  char date[kFieldBufferSize] = {};
+  GetField(kYearEndField, date);
+  const long long year = strtoll(date + kYearOffset, nullptr, 10);
+  if (year > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (year < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+  return static_cast<int>(year);
+}
+
+// Stores one client block through the three steps and reports it.
+void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
+  RunState& s = State();
+  accounts.InitFixedRec();
+  char name[kFieldBufferSize];
+  GetField(kNameField, name);
+  const int year = YearEnd();
+  StoredClient client;
+  if (!steps.Create(keywords, accounts, year, &client)) {
+    Send(MSG_CLIENT_SKIPPED, "");
+    return;
+  }
+  steps.MemberYears(keywords, year, client);
+  Send(MSG_MEMBER_WRITTEN, "");
+  steps.HostYear(keywords, s.hostYear, client);
+  Send(MSG_MEMBER_WRITTEN, "");
+  ++s.merged;
+  char merged[kFieldBufferSize + 16];
+  snprintf(merged, sizeof merged, "%d, %s", static_cast<int>(client.member), name);
+  Send(MSG_CLIENT_MERGED, merged);
+}
+
+// The run once the extraction file is open: per-run objects, then the client loop.
+int ConvertOpenFile(const RunArgs& args, ClientSteps& steps) {
+  RunState& s = State();
+  SysFileIn keywordFile;
+  keywordFile.Init(args.keywordFile != nullptr ? args.keywordFile : "", kKeywordSection, 0, 0, 0);
+  KeyWordTable keywords(keywordFile);
+  s.hostYear = args.hostYear;
+  const std::unique_ptr<unsigned char, decltype(&free)> record(
+      static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)), &free);
+  if (record == nullptr) return kOutOfMemory;
+  std::unique_ptr<AccountTable> accounts;
+  try {
+    accounts = std::make_unique<AccountTable>(record.get(), args.firstAccount);
+  } catch (const std::bad_alloc&) {
+    return kOutOfMemory;
+  }
+  while (!s.stop && LoadClient()) {
+    if (s.merged >= args.maxClients) break;
+    ConvertClient(keywords, *accounts, steps);
+  }
+  return 0;
+}
+
+// Releases the reader's state however the run ends.
+struct ReaderRelease {
+  ~ReaderRelease() { CloseXfer(); }
+};
+
+}  // namespace
+
+int RunConversion(const RunArgs& args, ClientSteps& steps) {
+  RunState& s = State();
+  s.merged = 0;
+  s.stop = false;
+  const ReaderRelease release;
+  const int opened = XferLdr(args.extractFile);
+  if (opened != 0) {
+    CloseXfer();
+    if (opened == kVersionMismatch) ShowMessageBox(kVersionMismatchText);
+    return opened;
+  }
+  return ConvertOpenFile(args, steps);
+}
+
+int SetRunCallBack(int type, void* context, XferT3Callback callback) {
+  RunState& s = State();
+  if (type == CALLBACK_MESSAGES) {
+    s.callback = callback;
+    s.context = context;
+    return 0;
+  }
+  if (type == CALLBACK_SECOND) {
+    s.second = callback;
+    return 0;
+  }
+  return -1;
+}
+
+int MergedCount() { return State().merged; }
+int RunHostYear() { return State().hostYear; }

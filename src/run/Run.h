@@ -1,0 +1,44 @@
+// The conversion run behind the exports: the process-wide run state (message callback
+// and context, second callback, stop flag, merged count, host year) and the loop that
+// stores every client block of an extraction file through the storing steps.
+//
+// One run at a time; the state is not guarded. The callback is called on the run's
+// thread and may replace itself (the change takes effect with the next message).
+#ifndef KX_RUN_RUN_H
+#define KX_RUN_RUN_H
+
+#include "kxwxfrt3/kxwxfrt3.h"
+
+struct ClientSteps;
+
+// What a run takes from the arguments of Xfer_T3.
+struct RunArgs {
+  const char* extractFile = nullptr;
+  char* keywordFile = nullptr;
+  int hostYear = 0;
+  long firstAccount = 0;
+  int maxClients = 0;
+};
+
+// The run's messages and the answer that stops it.
+enum : int {
+  MSG_MEMBER_WRITTEN = 10,
+  MSG_CLIENT_MERGED = 11,
+  MSG_CLIENT_SKIPPED = 12,
+  ANSWER_STOP = -1,
+};
+
+// 0 when the run took place, else XferLdr's code (1 to 4), 3 also when the run's own
+// buffers cannot be had. Exceptions other than from allocation pass to the caller.
+int RunConversion(const RunArgs& args, ClientSteps& steps);
+
+// XferT3_SetCallBack: type 1 message callback and context, type 2 second callback.
+int SetRunCallBack(int type, void* context, XferT3Callback callback);
+int MergedCount();
+// The hostYear of the current or last run.
+int RunHostYear();
+
+// "ERROR! Conversion extraction utility version does not match Kexmar."
+extern const char* const kVersionMismatchText;
+
+#endif
