@@ -30,7 +30,10 @@ void ReplaceText(char* text, const char* result) {
 void JoinUnitToStreet(char* text, int unitField) {
   const char* unit = RawFieldText(unitField);
   if (*unit == '\0') return;
-  if (std::strstr(unit, kApartmentMarker) != nullptr) unit += std::strlen(kApartmentMarker);
+  // The marker is dropped where it stands in front of the unit number; a marker further
+  // into the text is kept, so that no other part of the unit is lost.
+  const std::size_t markerLength = std::strlen(kApartmentMarker);
+  if (std::strncmp(unit, kApartmentMarker, markerLength) == 0) unit += markerLength;
   char result[FIELD_TEXT_BUFFER];
   std::snprintf(result, sizeof result, "%s-%s", unit, text);
   ReplaceText(text, result);

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ExtractFixture.h"
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+#include "extract/XferProg.h"
+
+namespace {
+
+// Fields 1005 to 1169 are consecutive lines of a Fernwick block.
+constexpr int kFirst = 1005;
+
+kxtest::FieldMap OneDollarEach(int count) {
+  kxtest::FieldMap fields;
+  for (int i = 0; i < count; ++i) fields[kFirst + i] = "1.00";
+  return fields;
+}
+
+TEST(AddAllFieldsTest, SumsTheListedFields) {
+  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, {{kFirst, "1.25"}, {kFirst + 2, "(2.50)"}});
+  ASSERT_TRUE(client.ok());
+  EXPECT_EQ(AddAllFields(kFirst, FIELD_LIST_END), 125);
+  EXPECT_EQ(AddAllFields(kFirst, kFirst + 1, kFirst + 2, FIELD_LIST_END), -125);
+  EXPECT_EQ(AddAllFields(kFirst + 1, kFirst + 3, FIELD_LIST_END), 0);
+  EXPECT_EQ(AddAllFields(FIELD_LIST_END), 0);
+  EXPECT_EQ(AddFieldRange(kFirst, 3), -125);
+}
+
+TEST(AddAllFieldsTest, SaturatesAtTheInt32Range) {
+  kxtest::LoadedClient client(XFER_TYPE_FERNWICK,
+                              {{kFirst, "20000000"}, {kFirst + 1, "20000000"}, {kFirst + 2, "-20000000"},
+                               {kFirst + 3, "-20000000"}});
+  ASSERT_TRUE(client.ok());
+  EXPECT_EQ(AddAllFields(kFirst, kFirst + 1, FIELD_LIST_END), 2147483647);
+  EXPECT_EQ(AddAllFields(kFirst + 2, kFirst + 3, FIELD_LIST_END), -2147483647 - 1);
+  EXPECT_EQ(AddFieldRange(kFirst, 4), 0);
+}
+
+TEST(AddAllFieldsTest, ListBound) {
+  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, OneDollarEach(30));
+  ASSERT_TRUE(client.ok());
+  const int f = kFirst;
+  testing::internal::CaptureStdout();
+  // The first field and 26 more, then the end: within the bound.
+  EXPECT_EQ(AddAllFields(f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7, f + 8, f + 9, f + 10, f + 11,
+                         f + 12, f + 13, f + 14, f + 15, f + 16, f + 17, f + 18, f + 19, f + 20, f + 21,
+                         f + 22, f + 23, f + 24, f + 25, f + 26, FIELD_LIST_END),
+            2700);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  testing::internal::CaptureStdout();
+  // A 27th number after the first is still added, then the list is cut.
+  EXPECT_EQ(AddAllFields(f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7, f + 8, f + 9, f + 10, f + 11,
+                         f + 12, f + 13, f + 14, f + 15, f + 16, f + 17, f + 18, f + 19, f + 20, f + 21,
+                         f + 22, f + 23, f + 24, f + 25, f + 26, f + 27, f + 28, FIELD_LIST_END),
+            2800);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Missing sentinal in AddAllFields, first field = " + std::to_string(f + 1) + " \n");
+}
+
+TEST(FieldJoinTest, JoinAndAppendOnlyWithData) {
+  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, {{kFirst, "John"}, {kFirst + 1, "Smith"}});
+  ASSERT_TRUE(client.ok());
+  char text[FIELD_TEXT_BUFFER] = "Doe";
+  JoinFields(text, kFirst + 2, kFirst + 1);
+  EXPECT_STREQ(text, "Doe");
+  JoinFields(text, kFirst, kFirst + 1);
+  EXPECT_STREQ(text, "John Smith");
+  AppendField(text, kFirst + 2);
+  EXPECT_STREQ(text, "John Smith");
+  AppendField(text, kFirst);
+  EXPECT_STREQ(text, "John Smith John");
+  JoinUnitToStreet(text, kFirst + 2);
+  EXPECT_STREQ(text, "John Smith John");
+}
+
+TEST(FieldJoinTest, ResultsStayInsideTheBuffer) {
+  const std::string part(80, 'x');
+  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, {{kFirst, part}});
+  ASSERT_TRUE(client.ok());
+  char text[FIELD_TEXT_BUFFER];
+  std::snprintf(text, sizeof text, "%s", std::string(FIELD_TEXT_BUFFER - 1, 'y').c_str());
+  AppendField(text, kFirst);
+  EXPECT_EQ(std::strlen(text), FIELD_TEXT_BUFFER - 1);
+  JoinUnitToStreet(text, kFirst);
+  EXPECT_EQ(std::string(text).substr(0, 81), part + "-");
+  EXPECT_EQ(std::strlen(text), FIELD_TEXT_BUFFER - 1);
+}
+
+}  // namespace
