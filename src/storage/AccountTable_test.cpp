@@ -1,0 +1,226 @@
+#include "storage/AccountTable.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ExtractFixture.h"
+#include "storage/LittleEndian.h"
+
+namespace {
+
+// Every test runs in a fresh current directory, where "CHKPT" is looked for.
+class AccountTableTest : public testing::Test {
+ protected:
+  AccountTableTest() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
+  }
+  ~AccountTableTest() override { std::filesystem::current_path(previous_); }
+
+  void WriteCheckPoint(const std::string& content) { dir_.Write("CHKPT", content); }
+
+  std::vector<unsigned char> record_ = std::vector<unsigned char>(CLIENT_RECORD_SIZE, 0xAA);
+
+ private:
+  kxtest::TempDir dir_;
+  std::filesystem::path previous_;
+};
+
+TEST_F(AccountTableTest, AccountNumbersStartAtFirstAccountOrOne) {
+  struct Case {
+    long first;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{0, 1}, Case{-7, 1}, Case{1, 1}, Case{5000, 5000},
+                        Case{LONG_MAX, INT32_MAX}, Case{LONG_MIN, 1}}) {
+    AccountTable table(record_.data(), c.first);
+    EXPECT_EQ(table.NextAccountNumber(), c.expected) << c.first;
+    if (c.expected < INT32_MAX) {
+      EXPECT_EQ(table.NextAccountNumber(), c.expected + 1);
+    }
+  }
+}
+
+TEST_F(AccountTableTest, AccountNumberSaturatesAtTheTopOfTheRange) {
+  AccountTable table(record_.data(), INT32_MAX - 1);
+  EXPECT_EQ(table.NextAccountNumber(), INT32_MAX - 1);
+  EXPECT_EQ(table.NextAccountNumber(), INT32_MAX);
+  EXPECT_EQ(table.NextAccountNumber(), INT32_MAX);
+}
+
+TEST_F(AccountTableTest, StampsGrowStrictlyFromTheClock) {
+  AccountTable table(record_.data(), 1);
+  EXPECT_EQ(table.CurrentStamp(), 0);
+  const int32_t before = static_cast<int32_t>(std::time(nullptr));
+  const int32_t first = table.NewStamp();
+  const int32_t second = table.NewStamp();
+  const int32_t third = table.NewStamp();
+  EXPECT_GE(first, before);
+  EXPECT_GT(second, first);
+  EXPECT_GT(third, second);
+  EXPECT_EQ(table.CurrentStamp(), third);
+  ASSERT_TRUE(table.InitFixedRec());
+  EXPECT_GT(table.CurrentStamp(), third);
+}
+
+TEST_F(AccountTableTest, WithoutCheckPointTheTableIsEmptyAndSilent) {
+  testing::internal::CaptureStdout();
+  AccountTable table(record_.data(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  int32_t account = -1, stamp = -1;
+  EXPECT_FALSE(table.Lookup("ANY", &account, &stamp));
+  EXPECT_EQ(account, 0);
+  EXPECT_EQ(stamp, 0);
+}
+
+TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
+  WriteCheckPoint(
+      "0007 000123 AbCd\n"
+      "not a line of numbers\n"
+      "8 9\n"
+      "\n"
+      "12 34 ABCDEFGHIJKLMNOP trailing words\n"
+      "0 55 ZeroAcct\r\n"
+      "-3 99999999999 Clamped\n");
+  testing::internal::CaptureStdout();
+  AccountTable table(record_.data(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Read 4 account numbers from old check point file\n");
+
+  struct Case {
+    const char* text;
+    bool found;
+    int32_t account;
+    int32_t stamp;
+  };
+  for (const Case& c : {Case{"abcd", true, 7, 123}, Case{"ABCD", true, 7, 123},
+                        Case{"ABCDEFGHIJ", true, 12, 34},           // cut to 10 characters
+                        Case{"ABCDEFGHIJKLMNOP", false, 0, 0},      // the whole text was not kept
+                        Case{"zeroacct", false, 0, 55},          // account 0 is not found
+                        Case{"clamped", true, -3, INT32_MAX},
+                        Case{"", false, 0, 0},                      // entry 0
+                        Case{"8", false, 0, 0}}) {
+    int32_t account = -1, stamp = -1;
+    EXPECT_EQ(table.Lookup(c.text, &account, &stamp), c.found) << c.text;
+    EXPECT_EQ(account, c.account) << c.text;
+    EXPECT_EQ(stamp, c.stamp) << c.text;
+  }
+}
+
+TEST_F(AccountTableTest, LookupComparesWholeTextsOfAnyLengthAndFindsTheFirst) {
+  AccountTable table(record_.data(), 1);
+  const std::string longText = "TRUST-ACCOUNT-0000000000000001-ONTARIO";
+  EXPECT_TRUE(table.Append(longText.c_str(), 40, 400));
+  EXPECT_TRUE(table.Append("TRUST-ACCOUNT-0000000000000001-ONTARIO-2", 41, 410));
+  EXPECT_TRUE(table.Append(longText.c_str(), 42, 420));
+
+  int32_t account = 0, stamp = 0;
+  EXPECT_TRUE(table.Lookup("trust-account-0000000000000001-ontario", &account, &stamp));
+  EXPECT_EQ(account, 40);
+  EXPECT_EQ(stamp, 400);
+  EXPECT_FALSE(table.Lookup("TRUST-ACCOUNT", &account, &stamp));
+  EXPECT_EQ(account, 0);
+  EXPECT_TRUE(table.Lookup("TRUST-ACCOUNT-0000000000000001-ONTARIO-2", &account, &stamp));
+  EXPECT_EQ(account, 41);
+}
+
+TEST_F(AccountTableTest, FullTableRefusesFurtherLinesAndEntries) {
+  std::string lines;
+  for (int i = 1; i <= ACCOUNTTABLESIZE + 1; ++i)
+    lines += std::to_string(i) + " " + std::to_string(1000 + i) + " SRC" + std::to_string(i) + "\n";
+  WriteCheckPoint(lines);
+  testing::internal::CaptureStdout();
+  AccountTable table(record_.data(), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ACCOUNTTABLESIZE exceeded initializing from CHKPT\n"
+            "ACCOUNTTABLESIZE exceeded initializing from CHKPT\n"
+            "Read 1999 account numbers from old check point file\n");
+
+  int32_t account = 0, stamp = 0;
+  EXPECT_TRUE(table.Lookup("src1999", &account, &stamp));
+  EXPECT_EQ(account, 1999);
+  EXPECT_FALSE(table.Lookup("src2000", &account, &stamp));
+
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(table.Append("NEW", 5000, 1));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ACCOUNTTABLESIZE exceeded! Remove old file CHKPT ?\n");
+  EXPECT_FALSE(table.Lookup("NEW", &account, &stamp));
+}
+
+TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {
+  AccountTable table(record_.data(), 1);
+  ASSERT_TRUE(table.InitFixedRec());
+  std::vector<unsigned char> expected(FIXED_RECORD_SIZE, 0);
+  expected[FixedRec::kByte93] = 3;
+  PutLE16(expected.data(), FixedRec::kTag, 3535);
+  expected[FixedRec::kCode] = '1';
+  expected[FixedRec::kByte108] = '1';
+  PutLE32(expected.data(), FixedRec::kOne120, 1);
+  EXPECT_EQ(std::vector<unsigned char>(record_.begin(), record_.begin() + FIXED_RECORD_SIZE), expected);
+  EXPECT_EQ(record_[FIXED_RECORD_SIZE], 0xAA);  // the image area is left alone
+  EXPECT_EQ(record_[80], 0xCF);                  // 3535 little-endian
+  EXPECT_EQ(record_[81], 0x0D);
+}
+
+TEST_F(AccountTableTest, WithoutClientRecordInitFixedRecFailsWithItsMessage) {
+  AccountTable table(nullptr, 1);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(table.InitFixedRec());
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "m_pM_rec NULL in InitFixedRec\n");
+  table.SetFixedName("Name");  // no record: nothing to write, no crash
+  table.SetFixedMonthDay("31-12-2024");
+  table.SetFixedCode("F");
+}
+
+TEST_F(AccountTableTest, SetFixedNamePadsOrCutsToSixtyCharacters) {
+  AccountTable table(record_.data(), 1);
+  ASSERT_TRUE(table.InitFixedRec());
+  const std::string seventy(70, 'N');
+  table.SetFixedName((seventy.substr(0, 60) + std::string(10, 'X')).c_str());
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&record_[8]), 60), std::string(60, 'N'));
+  EXPECT_EQ(record_[68], 0);  // the month-day word is untouched
+
+  table.SetFixedName("Abe");
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&record_[8]), 60), "Abe" + std::string(57, ' '));
+  table.SetFixedName(nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(&record_[8]), 60), std::string(60, ' '));
+}
+
+TEST_F(AccountTableTest, SetFixedMonthDayReadsDayAndMonth) {
+  AccountTable table(record_.data(), 1);
+  struct Case {
+    const char* text;
+    int32_t expected;
+  };
+  for (const Case& c : {Case{"31-12-2023", 1231}, Case{"05/03/2024", 305},
+                        Case{"15-06", 615}, Case{"15-", 15}, Case{"7", 7}, Case{"", 0},
+                        Case{"ab-cd-2024", 0}, Case{"01-99999999999", INT32_MAX},
+                        Case{"01--99999999999", INT32_MIN}}) {
+    ASSERT_TRUE(table.InitFixedRec());
+    table.SetFixedMonthDay(c.text);
+    EXPECT_EQ(GetLE32(record_.data(), FixedRec::kMonthDay), c.expected) << c.text;
+  }
+}
+
+TEST_F(AccountTableTest, SetFixedCodeWritesTwoForFrenchOrTwo) {
+  AccountTable table(record_.data(), 1);
+  ASSERT_TRUE(table.InitFixedRec());
+  const char byteTwo[] = {2, 0};
+  struct Case {
+    const char* text;
+    char expected;
+  };
+  for (const Case& c : {Case{"F", '2'}, Case{"francais", '2'}, Case{"2", '2'}, Case{byteTwo, '2'},
+                        Case{"E", '1'}, Case{"", '1'}, Case{"1", '1'}, Case{nullptr, '1'}}) {
+    table.SetFixedCode(c.text);
+    EXPECT_EQ(record_[FixedRec::kCode], c.expected) << (c.text ? c.text : "(null)");
+  }
+}
+
+}  // namespace

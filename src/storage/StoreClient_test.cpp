@@ -1,0 +1,267 @@
+#include "storage/StoreClient.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <kxwflat/kxwflat.h>
+
+#include "ExtractFixture.h"
+#include "extract/XferProg.h"
+#include "model/KeyWordTable.h"
+#include "storage/AccountTable.h"
+#include "storage/ClientImage.h"
+#include "storage/LittleEndian.h"
+
+namespace {
+
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kYear = 2024;
+
+// Records every notification of a new client.
+class RecordingFileDir : public CKXFileDir {
+ public:
+  int NotifyClient(long previousAccount, int year) override {
+    calls.emplace_back(previousAccount, year);
+    return 0;
+  }
+  std::vector<std::pair<long, int>> calls;
+};
+
+// A fresh host database in a temporary folder, installed as the process-wide host objects,
+// and the run's client record buffer and keyword table.
+class StoreClientTest : public testing::Test {
+ protected:
+  StoreClientTest()
+      : previous_(std::filesystem::current_path()),
+        dbPath_((dir_.path() / "clients.db").string()),
+        db_(dbPath_.c_str()),
+        families_(&db_) {
+    std::filesystem::current_path(dir_.path());  // no "CHKPT" here
+    g_pCKxDb = &db_;
+    g_pCFamFileMgr = &families_;
+    g_pCKXFileDir = &fileDir_;
+  }
+  ~StoreClientTest() override {
+    g_pCKxDb = nullptr;
+    g_pCFamFileMgr = nullptr;
+    g_pCKXFileDir = nullptr;
+    std::filesystem::current_path(previous_);
+  }
+
+  // Loads one client block with the given fields and runs step 1 on it.
+  bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out) {
+    kxtest::LoadedClient client(XFER_TYPE_FERNWICK, fields);
+    EXPECT_TRUE(client.ok());
+    return CreateClient(keywords_, accounts, kYear, out);
+  }
+
+  // The member's records as the family file of (account, year) holds them; empty when
+  // the file or the member does not exist.
+  struct MemberBytes {
+    bool exists = false;
+    int32_t identifier = 0;
+    Bytes perm, rec22, rec23;
+  };
+  MemberBytes Member(int32_t account, int year) {
+    MemberBytes found;
+    CFamFile file(account, year, 1, false);
+    if (!file.InitializeFromFile(false)) return found;
+    CFamMemAllData* member = file.GetMemberById(account);
+    if (!member) return found;
+    found.exists = true;
+    found.identifier = member->Identifier();
+    found.perm = member->GetPermRec()->Bytes();
+    found.rec22 = member->GetRec(22, 0, false)->Bytes();
+    found.rec23 = member->GetRec(23, 0, false)->Bytes();
+    return found;
+  }
+
+  Bytes DirectoryRecord(int32_t account) {
+    std::vector<KxDbRec_t> records;
+    EXPECT_TRUE(db_.ListClients(&records));
+    for (const KxDbRec_t& rec : records)
+      if (GetLE32(rec.bytes, 0) == account) return Bytes(rec.bytes, rec.bytes + KXDBREC_SIZE);
+    return {};
+  }
+
+  std::vector<int> Years(int32_t account) {
+    std::vector<int> years;
+    EXPECT_TRUE(db_.FamilyYears(account, &years));
+    return years;
+  }
+
+  Bytes EmptyImage() {
+    ClientImage image;
+    EXPECT_TRUE(BuildClientImage(keywords_, nullptr, &image));
+    return image.bytes;
+  }
+
+  // The 20-byte record prefix followed by the empty image.
+  Bytes Prefixed(int32_t identifier, int32_t stamp, int32_t kind) {
+    Bytes block(20, 0);
+    PutLE32(block.data(), 0, identifier);
+    PutLE16(block.data(), 4, 3535);
+    PutLE32(block.data(), 6, stamp);
+    PutLE32(block.data(), 10, kind);
+    PutLE32(block.data(), 14, 8);
+    const Bytes image = EmptyImage();
+    block.insert(block.end(), image.begin(), image.end());
+    return block;
+  }
+
+  kxtest::TempDir dir_;
+  std::filesystem::path previous_;
+  std::string dbPath_;
+  CKxDb db_;
+  CFamFileMgr_DB families_;
+  RecordingFileDir fileDir_;
+  const uint8_t emptySection_[2] = {0, 0};
+  KeyWordTable keywords_{emptySection_, 2};
+  Bytes record_ = Bytes(CLIENT_RECORD_SIZE, 0);
+};
+
+const kxtest::FieldMap kHarrowgate = {
+    {1028, "HARR-0417"}, {1029, "F"}, {1031, "Harrowgate Family Trust"}, {1032, "31-12-2024"}};
+
+TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBothYears) {
+  ASSERT_TRUE(db_.Ok()) << db_.ErrorText();
+  AccountTable accounts(record_.data(), 500);
+  StoredClient out;
+  const int32_t before = static_cast<int32_t>(std::time(nullptr));
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  const int32_t after = static_cast<int32_t>(std::time(nullptr));
+  EXPECT_EQ(out.family, 500);
+  EXPECT_EQ(out.member, 500);
+  EXPECT_EQ(out.stamp, accounts.CurrentStamp());
+
+  const Bytes dir = DirectoryRecord(500);
+  ASSERT_EQ(dir.size(), 90u);
+  EXPECT_EQ(GetLE32(dir.data(), 0), 500);
+  EXPECT_EQ(std::string(dir.begin() + 8, dir.begin() + 28), "Harrowgate Family Tr");
+  EXPECT_EQ(GetLE32(dir.data(), 28), 500);
+  EXPECT_EQ(GetLE32(dir.data(), 36), 1231);
+  EXPECT_EQ(GetLE32(dir.data(), 40), 1);
+  EXPECT_EQ(GetLE32(dir.data(), 44), kYear);
+  EXPECT_EQ(GetLE32(dir.data(), 52), out.stamp);
+  EXPECT_EQ(GetLE16(dir.data(), 56), 3535);
+  EXPECT_EQ(GetLE16(dir.data(), 74) & 0x7000, 0x1000);
+
+  EXPECT_EQ(Years(500), (std::vector<int>{kYear, kYear + 1}));
+  const MemberBytes yearN = Member(500, kYear);
+  const MemberBytes yearN1 = Member(500, kYear + 1);
+  ASSERT_TRUE(yearN.exists);
+  ASSERT_TRUE(yearN1.exists);
+  EXPECT_EQ(yearN.identifier, 500);
+  EXPECT_EQ(yearN.perm, yearN1.perm);
+  ASSERT_GE(yearN.perm.size(), 150u);
+  const unsigned char* fixed = yearN.perm.data();
+  EXPECT_EQ(GetLE32(fixed, 0), 500);
+  EXPECT_EQ(std::string(fixed + 8, fixed + 68), "Harrowgate Family Trust" + std::string(37, ' '));
+  EXPECT_EQ(GetLE32(fixed, 68), 1231);
+  EXPECT_EQ(GetLE32(fixed, 76), out.stamp);
+  EXPECT_EQ(GetLE16(fixed, 80), 3535);
+  EXPECT_EQ(fixed[93], 3);
+  EXPECT_EQ(fixed[107], '2');
+  EXPECT_GE(GetLE32(fixed, 116), before);
+  EXPECT_LE(GetLE32(fixed, 116), after);
+  EXPECT_EQ(GetLE32(fixed, 120), 1);
+  // The image behind the fixed record is what the run's buffer holds.
+  EXPECT_EQ(yearN.perm, Bytes(record_.begin(), record_.begin() + yearN.perm.size()));
+
+  EXPECT_EQ(fileDir_.calls, (std::vector<std::pair<long, int>>{{0, kYear}}));
+}
+
+TEST_F(StoreClientTest, MemberRecordsCarryThePrefixOfTheirStep) {
+  AccountTable accounts(record_.data(), 1);
+  StoredClient out;
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+
+  WriteMemberYears(keywords_, kYear, out);
+  EXPECT_EQ(Member(1, kYear).rec23, Prefixed(1, out.stamp, 1));
+  EXPECT_EQ(Member(1, kYear).rec22, Bytes());
+  EXPECT_EQ(Member(1, kYear + 1).rec22, Prefixed(1, out.stamp, 1));
+
+  WriteHostYear(keywords_, kYear + 1, out);
+  EXPECT_EQ(Member(1, kYear + 1).rec22, Prefixed(1, out.stamp, 2));
+  EXPECT_EQ(Member(1, kYear + 1).rec23, Bytes());
+
+  // A host year without a family file of the client gets nothing.
+  WriteHostYear(keywords_, 2030, out);
+  EXPECT_EQ(Years(1), (std::vector<int>{kYear, kYear + 1}));
+}
+
+TEST_F(StoreClientTest, LaterYearKeepsLargerPermanentRecordAndLongerRecord22) {
+  // An earlier session left a family file of account 700 for the year after, whose
+  // member holds a full permanent record and a record 22 with data behind its prefix.
+  const Bytes oldPerm(300, 0x5A);
+  const Bytes oldRec22(40, 0x22);
+  {
+    CKxDb earlier(dbPath_.c_str());
+    CFamFileMgr_DB earlierFamilies(&earlier);
+    int error = 0;
+    CKxDbRec* rec = earlier.orphanMakeNewKxDbRec(700, 700, 1, 1, kYear, "", &error);
+    ASSERT_NE(rec, nullptr);
+    std::unique_ptr<CFamFile> file(earlierFamilies.OpenFamFile(700, kYear + 1, 1));
+    auto* member = new CFamMemAllData(file.get(), 1);
+    member->Init(rec, kYear + 1);
+    member->GetPermRec()->WriteRec(oldPerm.data(), static_cast<int>(oldPerm.size()), 1);
+    member->GetRec(22, 0, false)->WriteRec(oldRec22.data(), static_cast<int>(oldRec22.size()), 1);
+    file->AddMemberAndTakeOwnership(member);
+    ASSERT_TRUE(file->Commit(&error));
+  }
+  AccountTable accounts(record_.data(), 700);
+  StoredClient out;
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  EXPECT_EQ(Member(700, kYear + 1).perm, oldPerm);
+  EXPECT_EQ(GetLE32(Member(700, kYear).perm.data(), 0), 700);
+
+  WriteMemberYears(keywords_, kYear, out);
+  Bytes expected = oldRec22;
+  const Bytes image = EmptyImage();
+  expected.insert(expected.end(), image.begin(), image.end());
+  EXPECT_EQ(Member(700, kYear + 1).rec22, expected);
+  EXPECT_EQ(Member(700, kYear).rec23, Prefixed(700, out.stamp, 1));
+}
+
+TEST_F(StoreClientTest, RefusedClientConsumesItsNumberAndTheNextGetsTheNext) {
+  {
+    AccountTable earlier(record_.data(), 42);
+    StoredClient first;
+    ASSERT_TRUE(Create(earlier, kHarrowgate, &first));
+  }
+  AccountTable accounts(record_.data(), 42);
+  StoredClient out;
+  EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  EXPECT_EQ(out.family, 43);
+  EXPECT_EQ(DirectoryRecord(43).size(), 90u);
+  // Both lookups of the same source account found the earlier entry of this run.
+  ASSERT_EQ(fileDir_.calls.size(), 3u);
+  EXPECT_EQ(fileDir_.calls[1].first, 0);
+  EXPECT_EQ(fileDir_.calls[2].first, 42);
+}
+
+TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) {
+  AccountTable accounts(record_.data(), 9);
+  StoredClient out;
+  g_pCKXFileDir = nullptr;
+  g_pCFamFileMgr = nullptr;
+  EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
+  EXPECT_EQ(DirectoryRecord(9).size(), 90u);  // the directory record was made first
+  EXPECT_EQ(Years(9), std::vector<int>());
+  StoredClient stored{9, 9, 1};
+  WriteMemberYears(keywords_, kYear, stored);
+  WriteHostYear(keywords_, kYear, stored);
+
+  g_pCKxDb = nullptr;
+  EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
+}
+
+}  // namespace
