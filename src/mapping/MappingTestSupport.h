@@ -1,0 +1,84 @@
+// Test helpers for the mapping: a keyword table built from a list of records, a loaded
+// client with a fresh TableMgr, and plain views of the Columns, Cells and JCells that a
+// schedule wrote, so that a test compares values instead of walking the model.
+#ifndef KX_MAPPING_MAPPINGTESTSUPPORT_H
+#define KX_MAPPING_MAPPINGTESTSUPPORT_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ExtractFixture.h"
+#include "model/KeyWordTable.h"
+#include "model/TableMgr.h"
+
+namespace kxtest {
+
+struct KeywordSpec {
+  int keyword;
+  int group;  // 0 stands alone, == keyword heads its group
+  int valueType = 7;
+  int dataType = 0;
+  int cls = 0;
+};
+
+// Owns the section bytes and the KeyWordTable built from them.
+class TestKeywords {
+ public:
+  explicit TestKeywords(std::vector<KeywordSpec> specs);
+  KeyWordTable& table() { return *table_; }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  std::unique_ptr<KeyWordTable> table_;
+};
+
+// Every keyword the mapping writes, each heading its own group.
+std::vector<KeywordSpec> MappingGroups();
+// The records of a keyword source table (.tsv); empty when it cannot be read.
+std::vector<KeywordSpec> ReadKeywordTsv(const std::string& path);
+
+struct JCellView {
+  int32_t key;
+  int32_t value;
+  int32_t data;
+};
+
+struct CellView {
+  int32_t keyword;
+  int32_t value;
+  std::string text;  // the pooled text, empty for a data word
+  bool isText;
+  int32_t data;  // the data word, 0 for a text
+  Column* sub;
+  std::vector<JCellView> jcells;
+  float Real() const;
+};
+
+// All Cells of a Column in order, with their JCells.
+std::vector<CellView> Cells(Column* column);
+// The Cells of one keyword.
+std::vector<CellView> CellsOf(Column* column, int keyword);
+// The chain of Columns of a group keyword.
+std::vector<Column*> Chain(TableMgr& table, int keyword);
+std::vector<int32_t> Instances(TableMgr& table, int keyword);
+
+// A loaded one-client extraction file and a fresh TableMgr on the mapping keywords.
+class MappedClient {
+ public:
+  MappedClient(int xferType, const FieldMap& fields);
+  bool ok() const { return client_.ok(); }
+  TableMgr& table() { return table_; }
+  // The first Column of a group, null when none.
+  Column* First(int keyword) { return table_.FindColumn(keyword); }
+
+ private:
+  LoadedClient client_;
+  TestKeywords keywords_{MappingGroups()};
+  TableMgr table_{keywords_.table()};
+};
+
+}  // namespace kxtest
+
+#endif

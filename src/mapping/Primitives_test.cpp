@@ -1,0 +1,153 @@
+// The mapping primitives on small client blocks: second amounts, explicit zeros, the yes
+// test, text pairs and address maps.
+#include "mapping/Primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "mapping/AddressMap.h"
+#include "mapping/MappingTestSupport.h"
+
+namespace {
+
+using kxtest::CellView;
+using kxtest::Cells;
+using kxtest::MappedClient;
+
+constexpr int KW = 30188;  // any keyword of the table
+constexpr int QUEBEC = 1;
+constexpr int ONTARIO = 0;
+
+const char* ProvinceText(int quebec) { return quebec ? "QC" : "ON"; }
+
+struct AmountsCase {
+  bool keepZero;
+  int32_t first;
+  int32_t second;
+  int quebec;
+  std::optional<int32_t> cell;    // none: no Cell
+  std::optional<int32_t> jcell;   // none: no JCell
+};
+
+TEST(PutAmounts, SecondAmountBecomesJCellKey2OnlyForQuebec) {
+  const AmountsCase cases[] = {
+      {false, 0, 0, QUEBEC, std::nullopt, std::nullopt},
+      {false, 0, 500, QUEBEC, 0, 500},
+      {false, 0, 500, ONTARIO, 0, std::nullopt},
+      {false, 700, 700, QUEBEC, 700, std::nullopt},
+      {false, 1000, 0, QUEBEC, 1000, std::nullopt},
+      {true, 1000, 0, QUEBEC, 1000, 0},
+      {true, 1000, 0, ONTARIO, 1000, std::nullopt},
+      {true, 0, 0, QUEBEC, std::nullopt, std::nullopt},
+      {true, 700, 700, QUEBEC, 700, std::nullopt},
+  };
+  for (const AmountsCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keepZero << " " << c.first << " " << c.second << " "
+                                    << c.quebec);
+    MappedClient client(2, {{TRUST_PROVINCE_FIELD, ProvinceText(c.quebec)}});
+    ASSERT_TRUE(client.ok());
+    Column* column = client.table().NewColumn(KW, 0);
+    if (c.keepZero) {
+      PutAmountsKeepZero(*column, KW, c.first, c.second, 4);
+    } else {
+      PutAmounts(*column, KW, c.first, c.second, 4);
+    }
+    const std::vector<CellView> cells = Cells(column);
+    ASSERT_EQ(cells.size(), c.cell ? 1u : 0u);
+    if (!c.cell) continue;
+    EXPECT_EQ(cells[0].value, *c.cell);
+    EXPECT_EQ(cells[0].data, 4);
+    ASSERT_EQ(cells[0].jcells.size(), c.jcell ? 1u : 0u);
+    if (c.jcell) {
+      EXPECT_EQ(cells[0].jcells[0].key, SECOND_AMOUNT_KEY);
+      EXPECT_EQ(cells[0].jcells[0].value, *c.jcell);
+      EXPECT_EQ(cells[0].jcells[0].data, 4);
+    }
+  }
+}
+
+// Fernwick blocks hold a line for field 884 but none for 883.
+TEST(PutAmountFieldsData, PresentEmptySecondFieldRecordsZero) {
+  MappedClient client(2, {{TRUST_PROVINCE_FIELD, "QC"}, {882, "10.00"}});
+  ASSERT_TRUE(client.ok());
+  Column* column = client.table().NewColumn(KW, 0);
+  PutAmountFieldsData(*column, KW, 882, 884, 3);
+  PutAmountFieldsData(*column, KW, 882, 883, 5);
+  const std::vector<CellView> cells = Cells(column);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].value, 1000);
+  ASSERT_EQ(cells[0].jcells.size(), 1u);
+  EXPECT_EQ(cells[0].jcells[0].value, 0);
+  EXPECT_TRUE(cells[1].jcells.empty());
+}
+
+TEST(IsYes, OneOrExactTrue) {
+  const std::pair<const char*, bool> cases[] = {
+      {"1", true}, {"1.00", true}, {"True", true}, {"true", false},
+      {"TRUE", false}, {"yes", false}, {"2", false}, {"", false},
+  };
+  for (const auto& [text, yes] : cases) {
+    MappedClient client(2, {{926, text}});
+    ASSERT_TRUE(client.ok());
+    EXPECT_EQ(IsYes(926), yes) << text;
+  }
+}
+
+TEST(PutTextPair, FirstBlankSecondAndPeriod) {
+  const struct {
+    const char* a;
+    const char* b;
+    const char* expected;
+  } cases[] = {{"Jane", "Q", "Jane Q."}, {"Jane", "", "Jane ."}, {"", "Q", " Q."}};
+  for (const auto& c : cases) {
+    MappedClient client(2, {{926, c.a}, {927, c.b}});
+    ASSERT_TRUE(client.ok());
+    Column* column = client.table().NewColumn(KW, 0);
+    PutTextPair(*column, KW, 926, 927);
+    ASSERT_EQ(Cells(column).size(), 1u);
+    EXPECT_EQ(Cells(column)[0].text, c.expected);
+  }
+}
+
+TEST(WriteAddressMap, SkipsUnusedAndEmptyPositionsAndWritesPosition5AsNumber) {
+  MappedClient client(2, {{926, "12 Main St"}, {TRUST_PROVINCE_FIELD, "QC"}});
+  ASSERT_TRUE(client.ok());
+  AddressMap map;
+  map.target = client.table().NewColumn(KW, 0);
+  map.Set(1, 30072, 927);  // no data
+  map.Set(2, 30013, 926);
+  map.Set(5, 30015, TRUST_PROVINCE_FIELD);
+  map.positions[6] = {30031, -1};  // position 7 not in use
+  WriteAddressMap(map);
+  const std::vector<CellView> cells = Cells(map.target);
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].keyword, 30013);
+  EXPECT_EQ(cells[0].text, "12 Main St");
+  EXPECT_EQ(cells[1].keyword, 30015);
+  EXPECT_EQ(cells[1].value, QUEBEC_PROVINCE);
+  EXPECT_EQ(cells[1].text, "");
+
+  AddressMap untargeted;
+  untargeted.Set(2, 30013, 926);
+  WriteAddressMap(untargeted);  // no Column: nothing, no crash
+}
+
+TEST(NewFieldColumn, InstanceIsTheFieldsWholeNumber) {
+  MappedClient client(2, {{926, "12"}});
+  ASSERT_TRUE(client.ok());
+  EXPECT_EQ(NewFieldColumn(client.table(), KW, 0)->Instance(), 0);
+  EXPECT_EQ(NewFieldColumn(client.table(), KW, 926)->Instance(), 12);
+  EXPECT_EQ(kxtest::Instances(client.table(), KW), (std::vector<int32_t>{0, 12}));
+}
+
+TEST(LeadingWholeNumber, PlainDecimalSaturated) {
+  EXPECT_EQ(LeadingWholeNumber("  -12abc"), -12);
+  EXPECT_EQ(LeadingWholeNumber("abc"), 0);
+  EXPECT_EQ(LeadingWholeNumber("99999999999999999999"), 2147483647);
+  EXPECT_EQ(LeadingWholeNumber("-99999999999"), -2147483647 - 1);
+  EXPECT_EQ(SaturatingAdd(2147483647, 1), 2147483647);
+  EXPECT_EQ(SaturatingAdd(-2147483647 - 1, -45), -2147483647 - 1);
+}
+
+}  // namespace
