@@ -21,10 +21,6 @@ int64_t RawAmountOf(int field) {
   return TextToNum(text, NumMode::Cents);
 }
 
-void ReplaceText(char* text, const char* result) {
-  std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result);
-}
-
 }  // namespace
 
 void JoinUnitToStreet(char* text, int unitField) {
@@ -36,21 +32,21 @@ void JoinUnitToStreet(char* text, int unitField) {
   if (std::strncmp(unit, kApartmentMarker, markerLength) == 0) unit += markerLength;
   char result[FIELD_TEXT_BUFFER];
   std::snprintf(result, sizeof result, "%s-%s", unit, text);
-  ReplaceText(text, result);
+  SetFieldText(text, result);
 }
 
 void JoinFields(char* text, int fieldA, int fieldB) {
   if (!HasData(fieldA)) return;
   char result[FIELD_TEXT_BUFFER];
   std::snprintf(result, sizeof result, "%s %s", RawFieldText(fieldA), RawFieldText(fieldB));
-  ReplaceText(text, result);
+  SetFieldText(text, result);
 }
 
 void AppendField(char* text, int fieldA) {
   if (!HasData(fieldA)) return;
   char result[FIELD_TEXT_BUFFER];
   std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(fieldA));
-  ReplaceText(text, result);
+  SetFieldText(text, result);
 }
 
 int32_t AddAllFields(int first, ...) {

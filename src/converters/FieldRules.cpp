@@ -128,8 +128,16 @@ void PercentToFraction(char* text, const RuleCall&) {
   std::snprintf(text, FIELD_TEXT_BUFFER, "%.4f", SinglePrecisionValue(text) / kPercent);
 }
 
+const char* CodeOfWord(const char* text, std::span<const WordCode> words, WordMatch matches,
+                       const char* otherwise) {
+  for (const WordCode& entry : words) {
+    if (matches(text, entry.word)) return entry.code;
+  }
+  return otherwise;
+}
+
 void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.table->Lookup(call.n)); }
 
 void WordFlag(char* text, const RuleCall& call) {
-  std::snprintf(text, FIELD_TEXT_BUFFER, "%s", std::strcmp(text, call.word) == 0 ? "1" : "2");
+  SetFieldText(text, std::strcmp(text, call.word) == 0 ? "1" : "2");
 }

@@ -68,6 +68,16 @@ class FieldRuleTable {
 // The rows both converters share (same fields, same effect).
 std::span<const FieldRuleRow> SharedFieldRules();
 
+// A word of the source and the code text it stands for.
+struct WordCode {
+  const char* word;
+  const char* code;
+};
+using WordMatch = bool (*)(const char* text, const char* word);
+// The code of the first entry whose word the text matches, else `otherwise`.
+const char* CodeOfWord(const char* text, std::span<const WordCode> words, WordMatch matches,
+                       const char* otherwise);
+
 // The text read with strtod and narrowed to single precision (infinite beyond its range).
 double SinglePrecisionValue(const char* text);
 

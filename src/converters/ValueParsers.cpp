@@ -14,10 +14,6 @@ namespace {
 
 char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-void UpperInPlace(char* text) {
-  for (; *text != '\0'; ++text) *text = UpperAscii(*text);
-}
-
 bool StartsWith(const char* text, const char* form) {
   return std::strncmp(text, form, std::strlen(form)) == 0;
 }
@@ -30,11 +26,6 @@ void CopyPart(const char* text, std::size_t from, std::size_t count, char* out) 
   std::size_t n = 0;
   for (std::size_t i = from; i < length && n < count; ++i) out[n++] = text[i];
   out[n] = '\0';
-}
-
-// Replaces text with `result`, cut to fit the field text buffer.
-void ReplaceText(char* text, const char* result) {
-  std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result);
 }
 
 // --- Provinces ---------------------------------------------------------------
@@ -151,7 +142,7 @@ constexpr double kIntegralTolerance = 0.00005;
 }  // namespace
 
 int ProvinceCode(char* text, int keyword) {
-  UpperInPlace(text);
+  UpperCaseAscii(text);
   for (const ProvinceForm& form : kProvinceForms) {
     if (!FormMatches(text, form)) continue;
     const ProvinceGroup& group = kProvinceGroups[form.group];
@@ -161,7 +152,7 @@ int ProvinceCode(char* text, int keyword) {
 }
 
 int TitleCode(char* text) {
-  UpperInPlace(text);
+  UpperCaseAscii(text);
   for (const TitleForm& form : kTitleForms) {
     const bool match = form.wholeText ? std::strcmp(text, form.form) == 0 : StartsWith(text, form.form);
     if (match) return form.code;
@@ -268,7 +259,7 @@ void YearEndDate(char* text, const char* prefix) {
   const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
   char result[FIELD_TEXT_BUFFER];
   std::snprintf(result, sizeof result, "%s%s", prefix, kept);
-  ReplaceText(text, result);
+  SetFieldText(text, result);
 }
 
 bool IsPrefixOfNoCase(const char* text, const char* word) {
@@ -276,6 +267,14 @@ bool IsPrefixOfNoCase(const char* text, const char* word) {
     if (*word == '\0' || UpperAscii(*text) != UpperAscii(*word)) return false;
   }
   return true;
+}
+
+void UpperCaseAscii(char* text) {
+  for (; *text != '\0'; ++text) *text = UpperAscii(*text);
+}
+
+void SetFieldText(char* text, const char* result) {
+  if (text != result) std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result);
 }
 
 int32_t CodeWithName(int32_t code, int32_t nameIndex) {

@@ -34,6 +34,10 @@ void YearEndDate(char* text, const char* prefix);
 void JoinFields(char* text, int fieldA, int fieldB);
 void AppendField(char* text, int fieldA);
 bool IsPrefixOfNoCase(const char* text, const char* word);
+// Puts the ASCII letters of text into upper case.
+void UpperCaseAscii(char* text);
+// Replaces the field text with result, cut to fit FIELD_TEXT_BUFFER.
+void SetFieldText(char* text, const char* result);
 
 // AddAllFields(first, ..., 9999): sum in cents of the listed fields, saturated to int32.
 int32_t AddAllFields(int first, ...);

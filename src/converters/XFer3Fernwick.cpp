@@ -31,11 +31,7 @@ constexpr CodeTable FernwickCode1400Quebec{kCode1400QuebecPairs, 0, &FernwickCod
 constexpr CodePair kCode1399Pairs[] = {{10, 15}};
 constexpr CodeTable FernwickCode1399{kCode1399Pairs, std::nullopt};
 
-struct ShareClass {
-  const char* word;
-  const char* code;
-};
-constexpr ShareClass kShareClasses[] = {
+constexpr WordCode kShareClasses[] = {
     {"Class A common", "1"}, {"Class B common", "2"},
     {"Class A preferred", "3"}, {"Class B preferred", "4"},
 };
@@ -45,8 +41,6 @@ constexpr char kOtherShareClass[] = "6";
 constexpr int kProvinceField = 1397;
 
 // --- Actions -----------------------------------------------------------------------------
-
-void ReplaceText(char* text, const char* result) { std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result); }
 
 void DashedNumber(char* text, const RuleCall&) {
   constexpr int kFirstDash = 3;
@@ -58,10 +52,10 @@ void DashedNumber(char* text, const RuleCall&) {
 // arg: the field whose raw text decides when this one is empty.
 void ResidenceFlag(char* text, const RuleCall& call) {
   const bool other = *text == '\0' && *RawFieldText(call.arg) != '\0';
-  ReplaceText(text, other ? "2" : "1");
+  SetFieldText(text, other ? "2" : "1");
 }
 
-void PresenceCode(char* text, const RuleCall&) { ReplaceText(text, *text != '\0' ? "3" : "1"); }
+void PresenceCode(char* text, const RuleCall&) { SetFieldText(text, *text != '\0' ? "3" : "1"); }
 
 // The field's amount in cents scaled by 100, truncated toward zero.
 void ScaledAmount(char* text, const RuleCall& call) {
@@ -77,18 +71,14 @@ void DollarSum(char* text, const RuleCall& call) {
 }
 
 void AmountPresenceCode(char* text, const RuleCall& call) {
-  ReplaceText(text, RawFieldAmount(call.field) != 0 ? "8" : "5");
+  SetFieldText(text, RawFieldAmount(call.field) != 0 ? "8" : "5");
 }
 
+bool SameText(const char* text, const char* word) { return std::strcmp(text, word) == 0; }
+
+// Exact, case-sensitive comparison of the whole text.
 void ShareClassCode(char* text, const RuleCall&) {
-  const char* code = kOtherShareClass;
-  for (const ShareClass& share : kShareClasses) {
-    if (std::strcmp(text, share.word) == 0) {
-      code = share.code;
-      break;
-    }
-  }
-  ReplaceText(text, code);
+  SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, kOtherShareClass));
 }
 
 void DistributionCode(char* text, const RuleCall& call) {
@@ -100,20 +90,20 @@ void DistributionCode(char* text, const RuleCall& call) {
 void AppendRaw(char* text, const RuleCall& call) {
   char result[FIELD_TEXT_BUFFER];
   std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(call.field + call.arg));
-  ReplaceText(text, result);
+  SetFieldText(text, result);
 }
 
 void RestOfName(char* text, const RuleCall&) {
   char rest[FIELD_TEXT_BUFFER];
   RestAfterFirstWord(text, rest);
-  if (*rest != '\0') ReplaceText(text, rest);
+  if (*rest != '\0') SetFieldText(text, rest);
 }
 
 // arg: the field whose first word is taken.
 void FirstWordOf(char* text, const RuleCall& call) {
   char word[FIELD_TEXT_BUFFER];
   FirstWord(RawFieldText(call.arg), word);
-  if (*word != '\0') ReplaceText(text, word);
+  if (*word != '\0') SetFieldText(text, word);
 }
 
 void FirstWordOfWhenEmpty(char* text, const RuleCall& call) {

@@ -27,35 +27,23 @@ constexpr CodePair kCode1404Pairs[] = {
 };
 constexpr CodeTable QuillanCode1404{kCode1404Pairs, 0};
 
-// The beneficiary kind by the whole value of the field's raw text.
-constexpr CodePair kKindPairs[] = {{1, 1}, {2, 2}};
-constexpr CodeTable QuillanBeneficiaryKind{kKindPairs, 3};
+// Fields 562, 666 and 770, coded by the whole value of their raw text.
+constexpr CodePair kCode562Pairs[] = {{1, 1}, {2, 2}};
+constexpr CodeTable QuillanCode562{kCode562Pairs, 3};
 
-struct ShareClass {
-  const char* word;
-  const char* code;
-};
-constexpr ShareClass kShareClasses[] = {
+constexpr WordCode kShareClasses[] = {
     {"A common", "1"}, {"B common", "2"}, {"A preferred", "3"}, {"B preferred", "4"},
 };
 constexpr char kOtherShareClass[] = "6";
 
 // --- Actions -----------------------------------------------------------------------------
 
-void ReplaceText(char* text, const char* result) { std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result); }
-
 int RawWholeValue(int field) { return TextToNum(RawFieldText(field), NumMode::Whole); }
-
-void UpperAscii(char* text) {
-  for (; *text != '\0'; ++text) {
-    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
-  }
-}
 
 // word: the only upper-cased text that means yes.
 void YesFlag(char* text, const RuleCall& call) {
-  UpperAscii(text);
-  ReplaceText(text, std::strcmp(text, call.word) == 0 ? "1" : "");
+  UpperCaseAscii(text);
+  SetFieldText(text, std::strcmp(text, call.word) == 0 ? "1" : "");
 }
 
 void CodeOfRawValue(char* text, const RuleCall& call) {
@@ -75,18 +63,12 @@ void CentsSum(char* text, const RuleCall& call) {
 }
 
 void OneMeansFive(char* text, const RuleCall& call) {
-  ReplaceText(text, RawWholeValue(call.field) == 1 ? "5" : "8");
+  SetFieldText(text, RawWholeValue(call.field) == 1 ? "5" : "8");
 }
 
+// The text is an abbreviation of the word: it must begin the word, in any letter case.
 void ShareClassCode(char* text, const RuleCall&) {
-  const char* code = kOtherShareClass;
-  for (const ShareClass& share : kShareClasses) {
-    if (IsPrefixOfNoCase(text, share.word)) {
-      code = share.code;
-      break;
-    }
-  }
-  ReplaceText(text, code);
+  SetFieldText(text, CodeOfWord(text, kShareClasses, IsPrefixOfNoCase, kOtherShareClass));
 }
 
 // word: the text that has its own code (arg), before the table is consulted.
@@ -100,7 +82,7 @@ void AppendWithData(char* text, const RuleCall& call) { AppendField(text, call.f
 // --- Rows --------------------------------------------------------------------------------
 
 constexpr int kYesOffsets[] = {5};
-constexpr int kKindFields[] = {562, 666, 770};
+constexpr int kCode562Fields[] = {562, 666, 770};
 constexpr int kScaledPercentFields[] = {645, 648, 651, 654, 749, 752, 755, 758,
                                         853, 856, 859, 862, 1206, 1210, 1214, 1218,
                                         1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
@@ -115,7 +97,7 @@ constexpr int kSuffixFields[] = {1421, 1424};
 
 constexpr FieldRuleRow kQuillanRows[] = {
     {kYesOffsets, {}, {.action = YesFlag, .word = "TRUE"}},
-    {{}, kKindFields, {.action = CodeOfRawValue, .table = &QuillanBeneficiaryKind}},
+    {{}, kCode562Fields, {.action = CodeOfRawValue, .table = &QuillanCode562}},
     {{}, kScaledPercentFields, {.action = ScaledPercent, .onlyIfText = true}},
     {{}, kCentsSumFields, {.action = CentsSum, .arg = 11}},
     {{}, kOneMeansFiveFields, {.action = OneMeansFive}},
