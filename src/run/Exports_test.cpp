@@ -1,0 +1,61 @@
+// Calls the shared library through its four exports, as the host does.
+#include "kxwxfrt3/kxwxfrt3.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ExtractFixture.h"
+#include "extract/XferProg.h"
+
+namespace {
+
+using kxtest::TempDir;
+
+int Ignore(void*, int, const char*) { return 0; }
+
+TEST(Exports, SetCallBackTypes) {
+  int context = 0;
+  EXPECT_EQ(XferT3_SetCallBack(1, &context, Ignore), 0);
+  EXPECT_EQ(XferT3_SetCallBack(2, &context, Ignore), 0);
+  EXPECT_EQ(XferT3_SetCallBack(3, &context, Ignore), -1);
+  EXPECT_EQ(XferT3_SetCallBack(-1, nullptr, nullptr), -1);
+  EXPECT_EQ(XferT3_SetCallBack(1, nullptr, nullptr), 0);
+}
+
+TEST(Exports, ClientCount) {
+  TempDir dir;
+  const std::string path = dir.Write("three.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}, {}, {}}));
+  EXPECT_EQ(XferT3_GetClientCount(path.c_str()), 3);
+  EXPECT_EQ(XferT3_GetClientCount((dir.path() / "missing.xtr").c_str()), 0);
+  EXPECT_EQ(XferT3_GetClientCount(nullptr), 0);
+}
+
+// Runs Xfer_T3 on an extraction file with the given content.
+int Convert(const TempDir& dir, const char* content) {
+  const std::string path = dir.Write("in.xtr", content);
+  char keywords[] = "missing-keywords";
+  return Xfer_T3(0, path.c_str(), keywords, "", "", 0, 2025, 0, 0, 0, 1, 10);
+}
+
+TEST(Exports, ConversionThatCannotStartGivesItsCode) {
+  TempDir dir;
+  char keywords[] = "missing-keywords";
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Xfer_T3(0, nullptr, keywords, nullptr, nullptr, 0, 2025, 0, 0, 0, 1, 10), 1);
+  EXPECT_EQ(Xfer_T3(0, "/nonexistent/x.xtr", keywords, "", "", 0, 2025, 0, 0, 0, 1, 10), 1);
+  EXPECT_EQ(Convert(dir, ""), 2);
+  EXPECT_EQ(Convert(dir, "\x01\x02\x03 binary"), 2);
+  EXPECT_EQ(Convert(dir, "#{ZZ V2024\n####\n"), 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("Unknown conversion type >ZZ V2024<\n"), std::string::npos);
+  EXPECT_EQ(XferT3_GetNumberMerged(), 0);
+
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Convert(dir, "#{FW3 V1999\n####\n"), 4);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Kexmar: ERROR! Conversion extraction utility version does not match Kexmar.\n");
+  EXPECT_EQ(XferT3_GetNumberMerged(), 0);
+}
+
+}  // namespace
