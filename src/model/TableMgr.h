@@ -12,7 +12,9 @@
 
 #include <cstdint>
 
+#include "model/FarObjMgr.h"
 #include "model/NameTable.h"
+#include "model/StringObjMgr.h"
 
 class KeyWordTable;
 class TableMgr;
@@ -65,7 +67,7 @@ class TableMgr : public NameLookup {
   TableMgr(const TableMgr&) = delete;
   TableMgr& operator=(const TableMgr&) = delete;
 
-  // False once a pool bound or an allocation failed for this table.
+  // True once a pool bound or an allocation failed for this table (construction included).
   bool Failed() const;
 
   Column* FindColumn(int32_t keyword);
@@ -80,10 +82,31 @@ class TableMgr : public NameLookup {
   Column* NextUsedColumn();
   static Column* NextInstance(const Column* column);
 
+  // Internal operations on the nodes (defined with the TableMgr).
   struct Impl;
 
  private:
-  Impl* impl_;
+  friend class Column;
+  struct IndexEntry {
+    int32_t keyword;
+    Column* first;
+  };
+  // The index entry of a group keyword, null when the keyword is not in the index.
+  IndexEntry* SearchIndex(int32_t keyword);
+  // A Column from the pool, set up for keyword and instance, linked nowhere yet.
+  Column* MakeColumn(int32_t keyword, int32_t instance);
+
+  FarObjMgr columns_;
+  FarObjMgr cells_;
+  FarObjMgr jcells_;
+  StringObjMgr strings_;
+  IndexEntry* index_ = nullptr;
+  int indexSize_ = 0;
+  int walk_ = 0;
+  const char** names_ = nullptr;
+  int nameCount_ = 1;
+  int nameCapacity_ = 0;
+  bool constructionFailed_ = false;
 };
 
 #endif

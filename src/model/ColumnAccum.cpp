@@ -1,0 +1,252 @@
+#include "model/ColumnAccum.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
+#include "model/ImageBuilder.h"
+#include "model/KeyWordTable.h"
+
+namespace {
+
+// Item keywords of the image framing.
+constexpr int32_t ITEM_COLUMN_BEGIN = 9998;
+constexpr int32_t ITEM_COLUMN_END = 9999;
+constexpr int32_t ITEM_SUB_BEGIN = 9988;
+constexpr int32_t ITEM_SUB_END = 9989;
+constexpr int32_t ITEM_JCELL_BASE = 9949;
+
+// A Column of this group is left out when its header reads this number or more.
+constexpr int32_t LIMITED_GROUP = 30062;
+constexpr long LIMITED_GROUP_MAX_HEADER = 5;
+
+constexpr size_t SHOWN_TEXT_MAX = 60;
+constexpr int HEADER_TEXT_MAX = 77;
+constexpr int KEYWORD_BYTES = 2;
+constexpr double REAL_SHOWN_LIMIT = 100000000.0;
+constexpr int NUMBER_FORMAT_SIZE = 16;
+
+constexpr const char* INVALID_KEYWORD_MESSAGE = "Invalid cf id %d \n\r";
+constexpr const char* WRONG_GROUP_MESSAGE = "Cf kw %d does not belong in group %d \n\r";
+constexpr const char* AMOUNT_MARK = "^";
+
+enum class Shown { Text, CodeWithName, Amount, Real, Number, Nothing };
+
+// How a value or data type shows its word.
+Shown ShownAs(int type) {
+  switch (type) {
+    case 1: case 8: case 9: case 10: case 11: return Shown::Text;
+    case 2: return Shown::CodeWithName;
+    case 4: return Shown::Amount;
+    case 5: case 6: return Shown::Real;
+    case 7: case 13: return Shown::Number;
+    default: return Shown::Nothing;
+  }
+}
+
+void WriteKeyword(unsigned char* out, int32_t keyword) {
+  uint16_t low = static_cast<uint16_t>(keyword & 0xFFFF);
+  out[0] = static_cast<unsigned char>(low & 0xFF);
+  out[1] = static_cast<unsigned char>(low >> 8);
+}
+
+// The first 60 characters of a pooled text; a word holding a number shows nothing.
+void ShowText(const TextOrData& word, char* out) {
+  out[0] = '\0';
+  if (!word.IsText()) return;
+  size_t length = std::strlen(word.text);
+  if (length > SHOWN_TEXT_MAX) length = SHOWN_TEXT_MAX;
+  std::memcpy(out, word.text, length);
+  out[length] = '\0';
+}
+
+// A word holding a text shows as the number 0.
+int32_t NumberOf(const TextOrData& word) { return word.IsText() ? 0 : word.data; }
+
+void ShowReal(int32_t bits, char* out) {
+  out[0] = '\0';
+  float real = 0;
+  std::memcpy(&real, &bits, sizeof real);
+  double value = real;
+  if (!(std::fabs(value) < REAL_SHOWN_LIMIT)) return;
+  char format[NUMBER_FORMAT_SIZE] = {};
+  NumberFormatFor(format, value);
+  std::snprintf(out, ColumnAccum::TEXT_SIZE, format, value);
+}
+
+void ShowAmount(int32_t cents, char* out) {
+  CentsToText(cents, out);
+  std::strcat(out, AMOUNT_MARK);
+}
+
+void PrintKeywordError(const char* format, int a, int b) {
+  char message[ColumnAccum::TEXT_SIZE];
+  std::snprintf(message, sizeof message, format, a, b);
+  PrintError(message);
+}
+
+// The number at the start of a text, with its fraction; an empty text reads as 0.
+double LeadingNumber(const char* text) { return std::strtod(text, nullptr); }
+
+}  // namespace
+
+bool AppendItem(Accum& accum, int32_t keyword, const char* text) {
+  unsigned char keywordBytes[KEYWORD_BYTES];
+  WriteKeyword(keywordBytes, keyword);
+  if (text == nullptr) text = "";
+  return accum.AddData(keywordBytes, KEYWORD_BYTES) &&
+         accum.AddData(text, static_cast<int>(std::strlen(text)) + 1);
+}
+
+ColumnAccum::ColumnAccum(TableMgr& table, KeyWordTable& keywords)
+    : Accum(100, 100), table_(table), keywords_(keywords) {}
+
+bool ColumnAccum::WriteColumn(Column& column, bool nested) {
+  for (int32_t keyword = column.NextCellKeyword(0); keyword != 0;
+       keyword = column.NextCellKeyword(keyword)) {
+    int32_t value = 0;
+    TextOrData word;
+    Column* sub = nullptr;
+    for (bool more = column.GetCell(keyword, &value, &word, &sub); more;
+         more = column.GetNextSame(keyword, &value, &word, &sub)) {
+      if (!WriteCell(column, keyword, sub, value, word, nested)) return false;
+    }
+  }
+  return true;
+}
+
+bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_t value,
+                            TextOrData word, bool nested) {
+  int32_t jkey = 0;
+  int32_t jvalue = 0;
+  TextOrData jword;
+  column.NextJCell(0, &jkey, &jvalue, &jword);
+  char text1[TEXT_SIZE];
+  char text2[TEXT_SIZE];
+  if (FormatCell(keyword, value, word, jkey, text1, text2)) return true;
+  if (!AddItem(keyword, text1, text2, nested)) return false;
+
+  double own = LeadingNumber(text1);
+  for (bool more = jkey != 0; more; more = column.NextJCell(jkey, &jkey, &jvalue, &jword)) {
+    char alt1[TEXT_SIZE];
+    char alt2[TEXT_SIZE];
+    FormatCell(keyword, jvalue, jword, 1, alt1, alt2);
+    if (LeadingNumber(alt1) != own && !AddItem(ITEM_JCELL_BASE + jkey, alt1, nullptr, nested))
+      return false;
+  }
+
+  // A linked sub-Column is written even when the Cell has alternative values, so that
+  // nothing it holds is lost.
+  if (sub != nullptr) {
+    char group[TEXT_SIZE];
+    std::snprintf(group, sizeof group, "%d", group_);
+    AddItem(ITEM_SUB_BEGIN, group, nullptr, false);
+    int32_t saved = group_;
+    group_ = -1;
+    WriteColumn(*sub, true);
+    group_ = saved;
+    AddItem(ITEM_SUB_END, nullptr, nullptr, false);
+  }
+  return true;
+}
+
+bool ColumnAccum::FormatCell(int32_t keyword, int32_t value, TextOrData word, int32_t hasJCells,
+                             char* text1, char* text2) {
+  text1[0] = '\0';
+  text2[0] = '\0';
+  KeyWordRec rec;
+  if (!keywords_.Get(keyword, &rec)) {
+    PrintKeywordError(INVALID_KEYWORD_MESSAGE, keyword, 0);
+    return false;
+  }
+  if (rec.group != group_) {
+    if (group_ != -1) {
+      PrintKeywordError(WRONG_GROUP_MESSAGE, keyword, rec.group);
+      return false;
+    }
+    group_ = rec.group;
+  }
+
+  Shown valueShown = ShownAs(rec.valueType);
+  switch (valueShown) {
+    case Shown::Text: ShowText(word, text1); break;
+    case Shown::CodeWithName: CodeWithNameText(table_, value, text1); break;
+    case Shown::Amount:
+      if (value == 0 && hasJCells == 0) return true;
+      ShowAmount(value, text1);
+      break;
+    case Shown::Real: ShowReal(value, text1); break;
+    case Shown::Number: std::snprintf(text1, TEXT_SIZE, "%d", value); break;
+    case Shown::Nothing: break;
+  }
+
+  if (rec.dataType == 0) return false;
+  switch (ShownAs(rec.dataType)) {
+    case Shown::Text: ShowText(word, text2); break;
+    case Shown::CodeWithName:
+      CodeWithNameText(table_, valueShown == Shown::Text ? value : NumberOf(word), text2);
+      break;
+    case Shown::Number: std::snprintf(text2, TEXT_SIZE, "%d", NumberOf(word)); break;
+    default: break;
+  }
+  return false;
+}
+
+bool ColumnAccum::AddItem(int32_t keyword, const char* text1, const char* text2, bool nested) {
+  if (text1 == nullptr) text1 = "";
+  if (text2 == nullptr) text2 = "";
+  if (keyword == group_ && !nested) {
+    SetHeader(keyword, text1, text2);
+    return true;
+  }
+  if (text2[0] == '\0') return AppendItem(*this, keyword, text1);
+  unsigned char keywordBytes[KEYWORD_BYTES];
+  WriteKeyword(keywordBytes, keyword);
+  return AddData(keywordBytes, KEYWORD_BYTES) &&
+         AddData(text1, static_cast<int>(std::strlen(text1))) && AddData(" ", 1) &&
+         AddData(text2, static_cast<int>(std::strlen(text2)) + 1);
+}
+
+void ColumnAccum::SetHeader(int32_t keyword, const char* text1, const char* text2) {
+  std::memset(header_, 0, sizeof header_);
+  WriteKeyword(header_, keyword);
+  int position = KEYWORD_BYTES;
+  int length1 = static_cast<int>(std::strlen(text1));
+  if (length1 > HEADER_TEXT_MAX) length1 = HEADER_TEXT_MAX;
+  std::memcpy(header_ + position, text1, static_cast<size_t>(length1));
+  position += length1;
+  // A blank and at least one character of text 2 must fit before the NUL.
+  int room = HEADER_SIZE - 1 - (position + 1);
+  int length2 = static_cast<int>(std::strlen(text2));
+  if (length2 > 0 && room > 0) {
+    if (length2 > room) length2 = room;
+    header_[position++] = ' ';
+    std::memcpy(header_ + position, text2, static_cast<size_t>(length2));
+    position += length2;
+  }
+  header_[position++] = '\0';
+  headerUsed_ = position;
+}
+
+const char* ColumnAccum::HeaderText() const {
+  return headerUsed_ > KEYWORD_BYTES ? reinterpret_cast<const char*>(header_ + KEYWORD_BYTES) : "";
+}
+
+bool ColumnAccum::FlushColumn(TableAccum& image) {
+  if (group_ > 0) {
+    const char* header = HeaderText();
+    if (Count() == 0 && (header[0] == '\0' || header[0] == '0')) return true;
+    if (group_ == LIMITED_GROUP && std::strtol(header, nullptr, 10) >= LIMITED_GROUP_MAX_HEADER)
+      return true;
+    char group[TEXT_SIZE];
+    std::snprintf(group, sizeof group, "%d", group_);
+    if (!AppendItem(image, ITEM_COLUMN_BEGIN, group)) return false;
+  }
+  if (headerUsed_ > 0 && !image.AddData(header_, headerUsed_)) return false;
+  if (Count() > 0 && !image.AddData(Data(), Count())) return false;
+  if (group_ > 0 && !AppendItem(image, ITEM_COLUMN_END, "")) return false;
+  return true;
+}

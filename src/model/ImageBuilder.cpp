@@ -1,0 +1,32 @@
+#include "model/ImageBuilder.h"
+
+#include <new>
+
+#include "model/ColumnAccum.h"
+#include "model/KeyWordTable.h"
+#include "model/TableMgr.h"
+
+namespace {
+// Columns of a keyword of this class reach the image only as sub-Columns.
+constexpr uint8_t SUB_COLUMN_ONLY_CLASS = 2;
+}  // namespace
+
+TableAccum::TableAccum(TableMgr& table, KeyWordTable& keywords, int flag)
+    : Accum(500, 500), table_(table), keywords_(keywords), flag_(flag) {}
+
+bool TableAccum::BuildImage() {
+  for (Column* first = table_.FirstUsedColumn(); first != nullptr; first = table_.NextUsedColumn()) {
+    KeyWordRec rec;
+    keywords_.Get(first->GroupKeyword(), &rec);
+    if (rec.cls == SUB_COLUMN_ONLY_CLASS) continue;
+    for (Column* column = first; column != nullptr; column = TableMgr::NextInstance(column)) {
+      ColumnAccum* accum = new (std::nothrow) ColumnAccum(table_, keywords_);
+      if (accum == nullptr) break;
+      bool written = accum->WriteColumn(*column, false);
+      if (written) accum->FlushColumn(*this);
+      delete accum;
+      if (!written) return false;
+    }
+  }
+  return true;
+}
