@@ -1,8 +1,13 @@
 #include "model/KeyWordTable.h"
 
+#include <cstdio>
+
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <kxwkw/SysFileIn.h>
+#include <kxwkw/SysFileOut.h>
 
 #include "model/KeywordSection.h"
 
@@ -99,6 +104,38 @@ TEST(KeyWordTable, ShortOrEmptySectionGivesAnEmptyTable) {
     EXPECT_FALSE(table.FirstGroup(&keyword));
     EXPECT_EQ(keyword, 0);
   }
+}
+
+// Writes a system file whose "T1KW" section 1 holds the bytes and loads the table from it.
+uint16_t CountThroughSysFile(const std::vector<uint8_t>& section, const char* sectionFile) {
+  std::string path = testing::TempDir() + "keywordtable_test.kw";
+  SysFileOut out;
+  EXPECT_TRUE(out.AddSection(sectionFile, 1, section));
+  EXPECT_TRUE(out.Write(path));
+  SysFileIn file;
+  file.Init(path.c_str(), "T1KW", 0, 0, 0);
+  KeyWordTable table(file);
+  int position = -1;
+  if (table.Count() > 0) {
+    EXPECT_TRUE(table.Find(20, &position));
+  }
+  std::remove(path.c_str());
+  return table.Count();
+}
+
+TEST(KeyWordTable, LoadsSectionOneThroughTheSystemFileReader) {
+  std::vector<uint8_t> section = KeywordSectionBytes({{10, 0, 7}, {20, 10, 7}});
+  EXPECT_EQ(CountThroughSysFile(section, "T1KW"), 2);
+  // A count that promises more records than the section holds gives an empty table.
+  std::vector<uint8_t> promised = section;
+  promised[0] = 3;
+  EXPECT_EQ(CountThroughSysFile(promised, "T1KW"), 0);
+  EXPECT_EQ(CountThroughSysFile(section, "OTHER"), 0);
+
+  SysFileIn missing;
+  missing.Init((testing::TempDir() + "no-such-file.kw").c_str(), "T1KW", 0, 0, 0);
+  KeyWordTable table(missing);
+  EXPECT_EQ(table.Count(), 0);
 }
 
 }  // namespace
