@@ -320,3 +320,19 @@ TEST(ExtractFixture, WritesFieldsOnTheirLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LoadClient, FileWithoutLineEnds) {
+  {
+    OpenFile file(std::string(300000, 'x'));
+    EXPECT_EQ(file.result(), 2);
+  }
+  OpenFile file(kHeader + std::string(300000, 'x'));
+  ASSERT_EQ(file.result(), 0);
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(2), (std::vector<std::string>{std::string(100, 'x'), ""}));
+  EXPECT_FALSE(LoadClient());
+}
+
+}  // namespace
