@@ -1,0 +1,187 @@
+// Step 3 of the mapping: beneficiary blocks, their types and name branches, addresses
+// and the share rules of both converters.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "mapping/MappingTestSupport.h"
+#include "mapping/Schedules.h"
+
+namespace {
+
+using kxtest::CellView;
+using kxtest::Cells;
+using kxtest::CellsOf;
+using kxtest::Chain;
+using kxtest::FieldMap;
+using kxtest::MappedClient;
+
+constexpr int BENEFICIARY = 30138;
+
+// Field k of block b.
+int F(int block, int k) { return 37 * block + k; }
+
+struct Mapped {
+  Mapped(int xferType, const FieldMap& fields) : client(xferType, fields) {
+    EXPECT_TRUE(client.ok());
+    Beneficiaries(client.table());
+  }
+  std::vector<Column*> Blocks() { return Chain(client.table(), BENEFICIARY); }
+  Column* Only() {
+    const std::vector<Column*> blocks = Blocks();
+    EXPECT_EQ(blocks.size(), 1u);
+    return blocks.empty() ? nullptr : blocks[0];
+  }
+  // The sub-Column linked from the first Cell of a keyword.
+  Column* Sub(Column* column, int keyword) {
+    const std::vector<CellView> cells = CellsOf(column, keyword);
+    return cells.empty() ? nullptr : cells[0].sub;
+  }
+  MappedClient client;
+};
+
+int32_t Value(Column* column, int keyword) {
+  const std::vector<CellView> cells = CellsOf(column, keyword);
+  EXPECT_EQ(cells.size(), 1u) << keyword;
+  return cells.empty() ? -1 : cells[0].value;
+}
+
+TEST(Beneficiaries, BlockWithoutNameFieldsWritesNothing) {
+  Mapped mapped(2, {{F(0, 1), "2"}, {F(0, 2), "John"}, {F(0, 20), "City"}, {F(0, 25), "1"}});
+  EXPECT_TRUE(mapped.Blocks().empty());
+}
+
+TEST(Beneficiaries, TypesAndTheirNameBranch) {
+  const struct {
+    const char* source;
+    bool withBusinessId;
+    int32_t type;
+    bool individual;
+    bool businessId;
+    bool trustId;
+  } cases[] = {
+      {"2", false, 1, true, false, false},  {"3", false, 5, false, false, true},
+      {"4", true, 6, false, true, false},   {"4", false, 9, false, false, false},
+      {"5", false, 10, false, false, false}, {"", false, 7, true, false, false},
+      {"8", false, 7, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    FieldMap fields = {{F(0, 1), c.source}, {F(0, 7), "Person"}, {F(0, 10), "Org"},
+                       {F(0, 9), "T12345678"}, {F(0, 11), "Org id"}};
+    if (c.withBusinessId) fields[F(0, 12)] = "BN1";
+    Mapped mapped(3, fields);
+    Column* b = mapped.Only();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Value(b, BENEFICIARY), c.type);
+    EXPECT_EQ(CellsOf(b, 30139).size(), c.individual ? 1u : 0u);
+    EXPECT_EQ(CellsOf(b, 30218).size(), c.individual ? 0u : 1u);
+    EXPECT_EQ(CellsOf(b, 30219).size(), c.individual ? 0u : 1u);
+    EXPECT_EQ(CellsOf(b, 30887).size(), c.businessId ? 1u : 0u);
+    EXPECT_EQ(CellsOf(b, 30143).size(), c.trustId ? 1u : 0u);
+    EXPECT_EQ(Value(b, 30595), c.source[0] ? std::atoi(c.source) : 0);
+  }
+}
+
+TEST(Beneficiaries, IndividualNameAndAddress) {
+  Mapped mapped(3, {{F(2, 7), "Doe"},     {F(2, 2), "John"},     {F(2, 3), "Q"},
+                    {F(2, 8), "123456789"}, {F(2, 21), "1 King St"}, {F(2, 20), "Town"},
+                    {F(2, 24), "QC"},      {F(2, 23), "H0H 0H0"}, {F(2, 5), "True"}});
+  Column* b = mapped.Only();
+  ASSERT_NE(b, nullptr);
+  Column* name = mapped.Sub(b, 30139);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(CellsOf(b, 30139)[0].text, "Doe");
+  const std::vector<CellView> cells = Cells(name);
+  ASSERT_EQ(cells.size(), 6u);
+  EXPECT_EQ(cells[0].keyword, 30013);
+  EXPECT_EQ(cells[0].text, "1 King St");
+  EXPECT_EQ(cells[1].keyword, 30014);
+  EXPECT_EQ(cells[1].text, "Town");
+  EXPECT_EQ(cells[2].keyword, 30015);
+  EXPECT_EQ(cells[2].value, 2);
+  EXPECT_EQ(cells[3].keyword, 30017);
+  EXPECT_EQ(cells[4].keyword, 30141);
+  EXPECT_EQ(cells[4].text, "123-456-789");
+  EXPECT_EQ(cells[5].keyword, 30217);
+  EXPECT_EQ(cells[5].text, "John Q.");
+  EXPECT_EQ(Value(b, 30382), 2);
+  EXPECT_EQ(Value(b, 30110), 1);
+}
+
+// Fernwick: raw field 36 reading 1 shares by units, anything else by rate; field 25
+// gives the share code.
+TEST(Beneficiaries, FernwickShareRules) {
+  const struct {
+    const char* method;
+    const char* kind;
+    int32_t expectedMethod;
+    int32_t code;
+  } cases[] = {
+      {"1", "", 2, 3}, {"1.00", "1", 2, 2}, {"2", "2", 1, 1}, {"", "7", 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    Mapped mapped(2, {{F(1, 7), "Doe"}, {F(1, 36), c.method}, {F(1, 25), c.kind},
+                      {F(1, 26), "40"}, {F(1, 27), "0.5"}});
+    Column* b = mapped.Only();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(Value(b, 30264), 1);
+    Column* share = mapped.Sub(b, 30264);
+    ASSERT_NE(share, nullptr);
+    EXPECT_EQ(share->Instance(), 1);
+    EXPECT_EQ(Value(share, 30221), c.expectedMethod);
+    if (c.expectedMethod == 2) {
+      const std::vector<CellView> units = CellsOf(share, 30263);
+      ASSERT_EQ(units.size(), 1u);
+      EXPECT_EQ(units[0].value, 40);
+      EXPECT_EQ(units[0].data, c.code);
+      EXPECT_TRUE(CellsOf(share, 30226).empty());
+    } else {
+      const std::vector<CellView> rate = CellsOf(share, 30226);
+      ASSERT_EQ(rate.size(), 1u);
+      EXPECT_FLOAT_EQ(rate[0].Real(), 50.0f / 1000000.0f);
+      EXPECT_EQ(rate[0].data, c.code);
+    }
+  }
+}
+
+TEST(Beneficiaries, QuillanShareRatiosAndZeroDivisor) {
+  Mapped mapped(3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "250"}, {F(0, 32), "1000"}});
+  Column* share = mapped.Sub(mapped.Only(), 30264);
+  ASSERT_NE(share, nullptr);
+  EXPECT_EQ(Value(share, 30221), 1);
+  const std::vector<CellView> rates = CellsOf(share, 30226);
+  ASSERT_EQ(rates.size(), 2u);
+  EXPECT_FLOAT_EQ(rates[0].Real(), 25.0f);
+  EXPECT_EQ(rates[0].data, 1);
+  EXPECT_TRUE(std::isnan(rates[1].Real()));  // 0 / 0
+  EXPECT_EQ(rates[1].data, 2);
+}
+
+TEST(Beneficiaries, QuillanUnitsAndOtherMethods) {
+  Mapped units(3, {{F(0, 7), "Doe"}, {F(0, 36), "2"}});
+  Column* share = units.Sub(units.Only(), 30264);
+  EXPECT_EQ(Value(share, 30221), 2);
+  ASSERT_EQ(CellsOf(share, 30263).size(), 1u);
+  EXPECT_EQ(CellsOf(share, 30263)[0].data, 3);
+
+  Mapped other(3, {{F(0, 7), "Doe"}, {F(0, 36), "3"}});
+  Column* empty = other.Sub(other.Only(), 30264);
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(Cells(empty).empty());
+
+  Mapped none(3, {{F(0, 7), "Doe"}});
+  EXPECT_TRUE(CellsOf(none.Only(), 30264).empty());
+}
+
+TEST(Beneficiaries, LastBlockUsesFields519To555) {
+  Mapped mapped(3, {{F(14, 7), "Last"}, {F(14, 1), "2"}, {556, "Owner of business 1"}});
+  Column* b = mapped.Only();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(Value(b, BENEFICIARY), 1);
+  EXPECT_EQ(CellsOf(b, 30139)[0].text, "Last");
+}
+
+}  // namespace
