@@ -9,12 +9,6 @@
 #include "run/ClientSteps.h"
 #include "run/Run.h"
 
-namespace {
-
-constexpr int kOutOfMemory = 3;
-
-}  // namespace
-
 int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const char*, char, int hostYear, int,
             int, char, long firstAccount, int maxClients) {
   try {
@@ -32,7 +26,7 @@ int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const 
   } catch (...) {
     printf("Conversion stopped\n");
   }
-  return kOutOfMemory;
+  return RUN_OUT_OF_MEMORY;
 }
 
 int XferT3_GetClientCount(const char* extractFile) {

@@ -25,8 +25,6 @@ constexpr int kNameField = 1031;
 constexpr int kYearEndField = 1032;
 constexpr int kYearOffset = 6;  // the year of a day-month-year date
 constexpr int kFieldBufferSize = 256;
-constexpr int kVersionMismatch = 4;
-constexpr int kOutOfMemory = 3;
 enum : int { CALLBACK_MESSAGES = 1, CALLBACK_SECOND = 2 };
 
 struct RunState {
@@ -92,18 +90,18 @@ int ConvertOpenFile(const RunArgs& args, ClientSteps& steps) {
   s.hostYear = args.hostYear;
   const std::unique_ptr<unsigned char, decltype(&free)> record(
       static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)), &free);
-  if (record == nullptr) return kOutOfMemory;
+  if (record == nullptr) return RUN_OUT_OF_MEMORY;
   std::unique_ptr<AccountTable> accounts;
   try {
     accounts = std::make_unique<AccountTable>(record.get(), args.firstAccount);
   } catch (const std::bad_alloc&) {
-    return kOutOfMemory;
+    return RUN_OUT_OF_MEMORY;
   }
   while (!s.stop && LoadClient()) {
     if (s.merged >= args.maxClients) break;
     ConvertClient(keywords, *accounts, steps);
   }
-  return 0;
+  return RUN_DONE;
 }
 
 // Releases the reader's state however the run ends.
@@ -121,7 +119,7 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   const int opened = XferLdr(args.extractFile);
   if (opened != 0) {
     CloseXfer();
-    if (opened == kVersionMismatch) ShowMessageBox(kVersionMismatchText);
+    if (opened == RUN_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
     return opened;
   }
   return ConvertOpenFile(args, steps);

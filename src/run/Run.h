@@ -28,6 +28,9 @@ enum : int {
   ANSWER_STOP = -1,
 };
 
+// Results of a run besides XferLdr's own codes.
+enum : int { RUN_DONE = 0, RUN_OUT_OF_MEMORY = 3, RUN_VERSION_MISMATCH = 4 };
+
 // 0 when the run took place, else XferLdr's code (1 to 4), 3 also when the run's own
 // buffers cannot be had. Exceptions other than from allocation pass to the caller.
 int RunConversion(const RunArgs& args, ClientSteps& steps);

@@ -18,10 +18,15 @@ constexpr const char* kFernwickHeader = "#{FW3 T3 extraction V2024\n";
 constexpr const char* kQuillanHeader = "#{QL T3 extraction V2024\n";
 constexpr const char* kEndLine = "####\n";
 
+void CheckType(int xferType) {
+  if (xferType != XFER_TYPE_QUILLAN && xferType != XFER_TYPE_FERNWICK)
+    throw std::invalid_argument("xferType must be 2 or 3");
+}
+
 std::unique_ptr<XferProg> MakeConverter(int xferType) {
+  CheckType(xferType);
   if (xferType == XFER_TYPE_QUILLAN) return std::make_unique<XFer3Quillan>();
-  if (xferType == XFER_TYPE_FERNWICK) return std::make_unique<XFer3Fernwick>();
-  throw std::invalid_argument("xferType must be 2 or 3");
+  return std::make_unique<XFer3Fernwick>();
 }
 
 // Field numbers in line order, taken from the converter's own index.
@@ -36,10 +41,10 @@ std::vector<int> LineOrder(int xferType) {
 }
 
 std::string BlockWithStart(int xferType, const FieldMap& fields, int number) {
+  CheckType(xferType);
   static const std::vector<int> fernwick = LineOrder(XFER_TYPE_FERNWICK);
   static const std::vector<int> quillan = LineOrder(XFER_TYPE_QUILLAN);
   const std::vector<int>& order = xferType == XFER_TYPE_QUILLAN ? quillan : fernwick;
-  MakeConverter(xferType);  // rejects an unknown type
   std::string block = "#{/S" + std::to_string(number) + "\n";
   for (int field : order) {
     const auto found = fields.find(field);
@@ -71,7 +76,7 @@ std::string TempDir::Write(const std::string& name, const std::string& content) 
 }
 
 std::string ExtractHeader(int xferType) {
-  MakeConverter(xferType);
+  CheckType(xferType);
   return xferType == XFER_TYPE_QUILLAN ? kQuillanHeader : kFernwickHeader;
 }
 
