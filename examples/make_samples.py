@@ -37,7 +37,7 @@ def beneficiary(block, **values):
         "kind": 1, "first": 2, "initial": 3, "flag": 5, "last": 7, "sin": 8, "bn": 9,
         "org": 10, "contact": 11, "trust_no": 12, "city": 20, "street": 21, "unit": 22,
         "postal": 23, "province": 24, "share_code": 25, "fixed": 26, "share": 27,
-        "income_a": 31, "total_a": 32, "income_b": 33, "total_b": 34, "allocation": 36,
+        "total_b": 31, "total_a": 32, "income_b": 33, "income_a": 34, "allocation": 36,
     }
     return {ben(block, offsets[key]): text for key, text in values.items()}
 
@@ -306,7 +306,7 @@ QUILLAN_CLIENTS = [
         {
             1028: "QL-OKAFOR", 1029: "E", 1030: "T3-84410335",
             1031: "Okafor Testamentary Trust", 1032: "31-12-2024", 1397: "Manitoba",
-            1398: "612 450 378", 1399: "904", 1404: "T3M", 1367: "28-08-2022",
+            1398: "612 450 378", 1399: "902", 1404: "T3M", 1367: "28-08-2022",
             1381: "True", 1382: "True", 1383: "2022",
             1440: "Okafor", 1443: "Chidi", 1442: "Mr", 1423: "204-555-0171",
             1415: "c/o Chidi Okafor", 1421: "380 Wellington Crescent", 1408: "Winnipeg",
