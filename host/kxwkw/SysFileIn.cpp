@@ -52,6 +52,7 @@ struct SysFileIn::Impl {
   bool sectionOpen = false;
   uint64_t readPos = 0;
   uint64_t sectionEnd = 0;
+  uint32_t sectionLength = 0;
 
   ~Impl() {
     if (file != nullptr) std::fclose(file);
@@ -116,6 +117,7 @@ bool SysFileIn::OpenSectionRead(int n) {
     impl_->sectionOpen = true;
     impl_->readPos = e.offset;
     impl_->sectionEnd = end;
+    impl_->sectionLength = e.length;
     return true;
   }
   return false;
@@ -129,4 +131,8 @@ bool SysFileIn::Read(void* buffer, uint32_t count) {
   if (!ReadAt(impl_->file, impl_->readPos, buffer, count)) return false;
   impl_->readPos += count;
   return true;
+}
+
+uint32_t SysFileIn::SectionLength() const {
+  return impl_ != nullptr && impl_->sectionOpen ? impl_->sectionLength : 0;
 }

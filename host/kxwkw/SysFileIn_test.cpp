@@ -47,6 +47,7 @@ TEST_F(SysFileInTest, ReadsSectionsSequentiallyWithinTheirBounds) {
   SysFileIn in;
   ASSERT_TRUE(in.Init(WriteBytes(Sample()).c_str(), "T1KW", 0, 0, 0));
   ASSERT_TRUE(in.OpenSectionRead(1));
+  EXPECT_EQ(in.SectionLength(), 5u);
   unsigned char buf[8] = {0};
   ASSERT_TRUE(in.Read(buf, 2));
   EXPECT_EQ(buf[0], 1);
@@ -64,6 +65,7 @@ TEST_F(SysFileInTest, ReadsSectionsSequentiallyWithinTheirBounds) {
   EXPECT_EQ(buf[0], 7);
   EXPECT_FALSE(in.OpenSectionRead(3));
   EXPECT_FALSE(in.Read(buf, 1));
+  EXPECT_EQ(in.SectionLength(), 0u);
 }
 
 TEST_F(SysFileInTest, NameIsComparedExactly) {

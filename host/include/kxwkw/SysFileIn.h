@@ -24,6 +24,8 @@ class KXWKW_API SysFileIn {
   bool OpenSectionRead(int n);
   // True only when all count bytes lie within the open section; sequential.
   bool Read(void* buffer /* OUT */, uint32_t count);
+  // Length in bytes of the open section; 0 when none is open.
+  uint32_t SectionLength() const;
 
  private:
   struct Impl;

@@ -1,0 +1,38 @@
+// Command-line parsing for t3xfer: each command declares its options (with or without a
+// value) and how many positional arguments it takes; the parser gives the values or a
+// usage error text. "--name=value" and "--name value" are both accepted; "--" ends options.
+#ifndef T3XFER_ARGS_H
+#define T3XFER_ARGS_H
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace t3xfer {
+
+struct OptionSpec {
+  const char* name;  // with its leading "--"
+  bool takesValue;
+};
+
+struct ParsedArgs {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> values;  // options given, flags with an empty value
+  bool help = false;
+
+  bool Has(const std::string& option) const { return values.count(option) != 0; }
+  std::string Value(const std::string& option) const;
+};
+
+// Parses args against the options; false with *error set for an unknown option or a
+// missing value.
+bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
+               ParsedArgs* out /* OUT */, std::string* error /* OUT */);
+
+// A whole number in [min, max]; nothing for any other text.
+std::optional<long long> ParseWholeNumber(const std::string& text, long long min, long long max);
+
+}  // namespace t3xfer
+
+#endif

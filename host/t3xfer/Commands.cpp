@@ -1,0 +1,61 @@
+// The command table of t3xfer.
+#include "Commands.h"
+
+#include <cstdio>
+
+namespace t3xfer {
+
+const std::vector<Command>& AllCommands() {
+  static const std::vector<Command> commands = {
+      {"convert", "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--quiet]",
+       "Converts every client of the extraction file EXTRACT into the client database DB\n"
+       "(created when missing). Progress goes to standard error, the conversion's own\n"
+       "messages and a summary to standard output. The check-point file CHKPT is read from\n"
+       "the current directory.\n"
+       "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
+       "  --db DB              the client database\n"
+       "  --year Y             the host's year (default: the current calendar year)\n"
+       "  --first-account N    the first account number handed out (default: one more\n"
+       "                       than the highest account in DB, 1 for a new database)\n"
+       "  --max-clients N      stop after N clients were merged (default: no limit)\n"
+       "  --quiet              no progress display\n"
+       "Exit status: the conversion's result (0 done, 1 extraction file cannot be opened,\n"
+       "2 no valid header, 3 out of memory, 4 version mismatch), 2 for a bad command line,\n"
+       "5 when the database or the keyword file is refused.\n",
+       {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
+        {"--max-clients", true}, {"--quiet", false}},
+       {"--keywords", "--db"},
+       1,
+       RunConvert},
+      {"count", "EXTRACT", "Prints the number of clients of the extraction file EXTRACT.\n", {}, {}, 1, RunCount},
+      {"clients", "--db DB", "Lists the clients of the database DB: account, name, stamp and the years\n"
+                             "of their family files.\n",
+       {{"--db", true}}, {"--db"}, 0, RunClients},
+      {"show", "--db DB ACCOUNT [--year Y] [--keywords KWFILE] [--json]",
+       "Shows one client of the database DB: the fixed record and the decoded client image\n"
+       "of its permanent record.\n"
+       "  --year Y             the family file's year (default: the client's earliest year)\n"
+       "  --keywords KWFILE    label items with the keyword file's display names\n"
+       "  --json               print JSON instead of text\n",
+       {{"--db", true}, {"--year", true}, {"--keywords", true}, {"--json", false}},
+       {"--db"},
+       1,
+       RunShow},
+      {"keywords build", "SRC.tsv OUT",
+       "Builds the keyword file OUT from the keyword source table SRC.tsv (tab-separated:\n"
+       "keyword, group, value type, data type, class, name). A bad table is refused with\n"
+       "its line number and OUT is not written.\n",
+       {}, {}, 2, RunKeywordsBuild},
+      {"keywords show", "KWFILE", "Lists the records of the keyword file KWFILE as a keyword source table.\n", {}, {}, 1,
+       RunKeywordsShow},
+  };
+  return commands;
+}
+
+int Fail(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "t3xfer: %s\n", message.c_str());
+  return kExitFailed;
+}
+
+}  // namespace t3xfer

@@ -1,0 +1,45 @@
+// The commands of t3xfer, as a table: name, usage, help text, options, positional
+// arguments and the function that runs the command. main() parses the command line
+// against this table; each command lives in its own file.
+#ifndef T3XFER_COMMANDS_H
+#define T3XFER_COMMANDS_H
+
+#include <string>
+#include <vector>
+
+#include "Args.h"
+
+namespace t3xfer {
+
+// Exit statuses other than those of Xfer_T3 (which convert passes on, 0 to 4).
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;   // the command could not do its work
+constexpr int kExitUsage = 2;    // bad command line
+constexpr int kExitNoStart = 5;  // convert: the database or keyword file was refused
+
+struct Command {
+  const char* name;      // "convert", "keywords build", ...
+  const char* synopsis;  // arguments after the name
+  const char* help;      // what it does, and its options
+  std::vector<OptionSpec> options;
+  std::vector<const char*> required;  // options that must be given
+  size_t positionals;                 // exact number of positional arguments
+  int (*run)(const ParsedArgs& args);
+};
+
+// Every command, in the order the overall usage lists them.
+const std::vector<Command>& AllCommands();
+
+int RunConvert(const ParsedArgs& args);
+int RunCount(const ParsedArgs& args);
+int RunClients(const ParsedArgs& args);
+int RunShow(const ParsedArgs& args);
+int RunKeywordsBuild(const ParsedArgs& args);
+int RunKeywordsShow(const ParsedArgs& args);
+
+// Prints "t3xfer: message" on standard error and returns kExitFailed.
+int Fail(const std::string& message);
+
+}  // namespace t3xfer
+
+#endif

@@ -1,0 +1,83 @@
+// Fields of the fixed client record, driven by one table of offsets and kinds.
+#include "FixedRecord.h"
+
+#include <ctime>
+
+#include "ImageTree.h"
+#include "LittleEndian.h"
+
+namespace t3xfer {
+namespace {
+
+enum class Kind { Int32, UInt16, Byte, Char, Name, Time };
+
+struct FixedField {
+  const char* name;
+  int offset;
+  Kind kind;
+};
+
+constexpr int kNameWidth = 60;
+
+// Every field the fixed record defines, in offset order.
+constexpr FixedField kFields[] = {
+    {"account", 0, Kind::Int32},      {"name", 8, Kind::Name},         {"month_day", 68, Kind::Int32},
+    {"word_72", 72, Kind::Int32},     {"stamp", 76, Kind::Int32},      {"record_tag", 80, Kind::UInt16},
+    {"byte_93", 93, Kind::Byte},      {"code", 107, Kind::Char},       {"byte_108", 108, Kind::Char},
+    {"word_112", 112, Kind::Int32},   {"stored_at", 116, Kind::Time},  {"word_120", 120, Kind::Int32},
+    {"byte_132", 132, Kind::Byte},
+};
+
+std::string NameText(const unsigned char* p) {
+  std::string name(reinterpret_cast<const char*>(p), kNameWidth);
+  name = name.substr(0, name.find('\0'));
+  size_t last = name.find_last_not_of(' ');
+  return last == std::string::npos ? "" : name.substr(0, last + 1);
+}
+
+std::string TimeText(int32_t seconds) {
+  std::time_t t = seconds;
+  std::tm utc{};
+  char buf[40] = "";
+  if (gmtime_r(&t, &utc) != nullptr) std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S UTC", &utc);
+  return std::string(buf) + " (" + std::to_string(seconds) + ")";
+}
+
+FixedFieldValue Decode(const FixedField& f, const unsigned char* record) {
+  const unsigned char* p = record + f.offset;
+  switch (f.kind) {
+    case Kind::Int32: {
+      std::string n = std::to_string(GetLE32(p));
+      return {f.name, n, n};
+    }
+    case Kind::UInt16: {
+      std::string n = std::to_string(GetLE16(p));
+      return {f.name, n, n};
+    }
+    case Kind::Byte: {
+      std::string n = std::to_string(*p);
+      return {f.name, n, n};
+    }
+    case Kind::Char: {
+      std::string c = *p >= 0x20 && *p < 0x7F ? std::string(1, static_cast<char>(*p)) : "\\" + std::to_string(*p);
+      return {f.name, c, JsonString(std::string(1, static_cast<char>(*p)))};
+    }
+    case Kind::Name: {
+      std::string name = NameText(p);
+      return {f.name, name, JsonString(name)};
+    }
+    case Kind::Time:
+      return {f.name, TimeText(GetLE32(p)), std::to_string(GetLE32(p))};
+  }
+  return {f.name, "", "null"};
+}
+
+}  // namespace
+
+std::vector<FixedFieldValue> DecodeFixedRecord(const unsigned char* record) {
+  std::vector<FixedFieldValue> values;
+  for (const FixedField& f : kFields) values.push_back(Decode(f, record));
+  return values;
+}
+
+}  // namespace t3xfer

@@ -1,0 +1,26 @@
+// The 150-byte fixed client record at the start of a member's permanent record, as
+// `t3xfer show` presents it: a table of named fields at their offsets, each rendered as
+// text and as a JSON value.
+#ifndef T3XFER_FIXEDRECORD_H
+#define T3XFER_FIXEDRECORD_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace t3xfer {
+
+constexpr size_t kFixedRecordSize = 150;
+
+struct FixedFieldValue {
+  const char* name;
+  std::string text;  // for people
+  std::string json;  // a JSON value
+};
+
+// The fields of a fixed record of at least kFixedRecordSize bytes.
+std::vector<FixedFieldValue> DecodeFixedRecord(const unsigned char* record);
+
+}  // namespace t3xfer
+
+#endif

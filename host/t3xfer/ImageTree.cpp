@@ -1,0 +1,184 @@
+// Client image decoding and rendering.
+#include "ImageTree.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "LittleEndian.h"
+
+namespace t3xfer {
+namespace {
+
+// Item keywords with a meaning of their own in the image.
+constexpr int kColumnBegin = 9998;
+constexpr int kColumnEnd = 9999;
+constexpr int kSubColumnBegin = 9988;
+constexpr int kSubColumnEnd = 9989;
+constexpr int kAlternativeBase = 9949;  // 9949 + key
+constexpr int kFirstAlternative = kAlternativeBase + 1;
+constexpr int kLastAlternative = kSubColumnBegin - 1;
+constexpr int kKeywordSize = 2;
+
+class Decoder {
+ public:
+  explicit Decoder(ImageTree& tree) : tree_(tree) { open_.push_back(&tree.nodes); }
+
+  void Add(int keyword, std::string text) {
+    ++tree_.items;
+    if (keyword == kColumnBegin || keyword == kSubColumnBegin) return Begin(keyword, std::move(text));
+    if (End(keyword)) return;
+    std::vector<ImageNode>& level = *open_.back();
+    bool alternative = keyword >= kFirstAlternative && keyword <= kLastAlternative && !level.empty() &&
+                       level.back().kind == ImageNode::Kind::Item;
+    if (alternative) {
+      level.back().alternatives.emplace_back(keyword - kAlternativeBase, std::move(text));
+      return;
+    }
+    ImageNode item;
+    item.keyword = keyword;
+    item.text = std::move(text);
+    level.push_back(std::move(item));
+  }
+
+ private:
+  void Begin(int keyword, std::string text) {
+    ImageNode node;
+    node.kind = keyword == kColumnBegin ? ImageNode::Kind::Column : ImageNode::Kind::SubColumn;
+    node.keyword = keyword;
+    node.text = std::move(text);
+    open_.back()->push_back(std::move(node));
+    nodes_.push_back(&open_.back()->back());
+    open_.push_back(&nodes_.back()->children);
+  }
+  // Closes the open node that the end marker belongs to; false when it matches none.
+  bool End(int keyword) {
+    if (nodes_.empty()) return false;
+    ImageNode::Kind want = keyword == kColumnEnd      ? ImageNode::Kind::Column
+                           : keyword == kSubColumnEnd ? ImageNode::Kind::SubColumn
+                                                      : ImageNode::Kind::Item;
+    if (want == ImageNode::Kind::Item || nodes_.back()->kind != want) return false;
+    nodes_.back()->closed = true;
+    nodes_.pop_back();
+    open_.pop_back();
+    return true;
+  }
+
+  ImageTree& tree_;
+  std::vector<ImageNode*> nodes_;               // the open Columns, innermost last
+  std::vector<std::vector<ImageNode>*> open_;   // where items go, innermost last
+};
+
+std::string Label(int keyword, const KeywordNames& names) {
+  std::string label = std::to_string(keyword);
+  auto found = names.find(static_cast<int16_t>(keyword));
+  if (found != names.end()) label += " " + found->second;
+  return label;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void RenderText(const std::vector<ImageNode>& nodes, const KeywordNames& names, int indent, std::string* out) {
+  std::string pad(static_cast<size_t>(indent), ' ');
+  for (const ImageNode& n : nodes) {
+    if (n.kind == ImageNode::Kind::Item) {
+      *out += pad + Label(n.keyword, names) + ": " + Quoted(n.text) + "\n";
+      for (const auto& [key, text] : n.alternatives) {
+        *out += pad + "  alternative " + std::to_string(key) + ": " + Quoted(text) + "\n";
+      }
+      continue;
+    }
+    bool column = n.kind == ImageNode::Kind::Column;
+    std::string group = column ? Label(std::atoi(n.text.c_str()), names) : n.text;
+    *out += pad + (column ? "Column " : "sub-Column of ") + group + "\n";
+    RenderText(n.children, names, indent + 2, out);
+    *out += pad + (n.closed ? (column ? "end of Column\n" : "end of sub-Column\n") : "(no end marker)\n");
+  }
+}
+
+void RenderJson(const std::vector<ImageNode>& nodes, const KeywordNames& names, std::string* out) {
+  *out += "[";
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    const ImageNode& n = nodes[i];
+    if (i > 0) *out += ",";
+    if (n.kind == ImageNode::Kind::Item) {
+      *out += "{\"keyword\":" + std::to_string(n.keyword);
+      auto found = names.find(static_cast<int16_t>(n.keyword));
+      if (found != names.end()) *out += ",\"name\":" + JsonString(found->second);
+      *out += ",\"text\":" + JsonString(n.text);
+      if (!n.alternatives.empty()) {
+        *out += ",\"alternatives\":[";
+        for (size_t a = 0; a < n.alternatives.size(); ++a) {
+          if (a > 0) *out += ",";
+          *out += "{\"key\":" + std::to_string(n.alternatives[a].first) +
+                  ",\"text\":" + JsonString(n.alternatives[a].second) + "}";
+        }
+        *out += "]";
+      }
+      *out += "}";
+      continue;
+    }
+    *out += n.kind == ImageNode::Kind::Column ? "{\"column\":" : "{\"sub_column\":";
+    *out += JsonString(n.text) + ",\"closed\":" + (n.closed ? "true" : "false") + ",\"items\":";
+    RenderJson(n.children, names, out);
+    *out += "}";
+  }
+  *out += "]";
+}
+
+}  // namespace
+
+ImageTree DecodeImage(const unsigned char* bytes, size_t count) {
+  ImageTree tree;
+  Decoder decoder(tree);
+  size_t at = 0;
+  while (at < count) {
+    if (count - at < kKeywordSize + 1) {
+      tree.problem = "the image ends inside an item at byte " + std::to_string(at);
+      break;
+    }
+    int keyword = GetLE16(bytes + at);
+    size_t start = at + kKeywordSize;
+    size_t end = start;
+    while (end < count && bytes[end] != '\0') ++end;
+    if (end == count) {
+      tree.problem = "the text of the item at byte " + std::to_string(at) + " is not terminated";
+      break;
+    }
+    decoder.Add(keyword, std::string(reinterpret_cast<const char*>(bytes + start), end - start));
+    at = end + 1;
+  }
+  return tree;
+}
+
+std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, int indent) {
+  std::string out;
+  RenderText(tree.nodes, names, indent, &out);
+  if (!tree.problem.empty()) out += std::string(static_cast<size_t>(indent), ' ') + "(" + tree.problem + ")\n";
+  return out;
+}
+
+std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names) {
+  std::string out;
+  RenderJson(tree.nodes, names, &out);
+  return out;
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace t3xfer

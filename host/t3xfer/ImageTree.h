@@ -1,0 +1,47 @@
+// Decoding of a client image (a flat sequence of items: uint16 keyword, NUL-terminated
+// text) into the tree it encodes: Columns framed by 9998/9999, nested sub-Columns framed
+// by 9988/9989, and alternative values (9949 + key) attached to the item before them.
+// Used by `t3xfer show`; rendering as an indented text or as JSON.
+#ifndef T3XFER_IMAGETREE_H
+#define T3XFER_IMAGETREE_H
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace t3xfer {
+
+struct ImageNode {
+  enum class Kind { Item, Column, SubColumn };
+  Kind kind = Kind::Item;
+  int keyword = 0;   // Item: its keyword; Column, SubColumn: the marker keyword
+  std::string text;  // Item: its text; Column, SubColumn: the marker's text (a group keyword)
+  std::vector<std::pair<int, std::string>> alternatives;  // Item: (key, text)
+  std::vector<ImageNode> children;                        // Column, SubColumn
+  bool closed = false;                                    // Column, SubColumn: end marker seen
+};
+
+struct ImageTree {
+  std::vector<ImageNode> nodes;
+  size_t items = 0;     // items decoded
+  std::string problem;  // empty, or where decoding stopped
+};
+
+// Decodes count bytes of a client image. Stops at a damaged item and says where.
+ImageTree DecodeImage(const unsigned char* bytes, size_t count);
+
+// Display names by keyword, for labels (may be empty).
+using KeywordNames = std::map<int, std::string>;
+
+// The tree as indented lines, each level two blanks deeper than indent.
+std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, int indent);
+// The tree as a JSON array of nodes.
+std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names);
+
+// A text as a JSON string literal; bytes above 127 are read as Latin-1.
+std::string JsonString(const std::string& text);
+
+}  // namespace t3xfer
+
+#endif

@@ -1,0 +1,111 @@
+// Encoding and reading of the keyword file's two sections, field by field at the named
+// offsets, little-endian.
+#include "KeywordRecord.h"
+
+#include <cstdio>
+
+#include "LittleEndian.h"
+#include "kxwkw/SysFileIn.h"
+
+namespace t3xfer {
+
+std::vector<unsigned char> EncodeRecords(const std::vector<KeywordRecord>& records) {
+  std::vector<unsigned char> bytes(kCountSize + records.size() * KwRec::kSize, 0);
+  PutLE16(bytes.data(), static_cast<uint16_t>(records.size()));
+  for (size_t i = 0; i < records.size(); ++i) {
+    unsigned char* r = bytes.data() + kCountSize + i * KwRec::kSize;
+    const KeywordRecord& k = records[i];
+    PutLE16(r + KwRec::kKeyword, static_cast<uint16_t>(k.keyword));
+    PutLE16(r + KwRec::kGroup, static_cast<uint16_t>(k.group));
+    PutLE16(r + KwRec::kValueType, static_cast<uint16_t>(k.valueType));
+    PutLE16(r + KwRec::kDataType, static_cast<uint16_t>(k.dataType));
+    r[KwRec::kClass] = k.cls;
+  }
+  return bytes;
+}
+
+std::vector<unsigned char> EncodeNames(const std::map<int, std::string>& names) {
+  std::vector<unsigned char> bytes;
+  for (const auto& [keyword, name] : names) {
+    unsigned char k[kNameKeywordSize];
+    PutLE16(k, static_cast<uint16_t>(keyword));
+    bytes.insert(bytes.end(), k, k + kNameKeywordSize);
+    bytes.insert(bytes.end(), name.begin(), name.end());
+    bytes.push_back('\0');
+  }
+  return bytes;
+}
+
+namespace {
+
+KeywordRecord DecodeRecord(const unsigned char* r) {
+  KeywordRecord k;
+  k.keyword = static_cast<int16_t>(GetLE16(r + KwRec::kKeyword));
+  k.group = static_cast<int16_t>(GetLE16(r + KwRec::kGroup));
+  k.valueType = static_cast<int16_t>(GetLE16(r + KwRec::kValueType));
+  k.dataType = static_cast<int16_t>(GetLE16(r + KwRec::kDataType));
+  k.cls = r[KwRec::kClass];
+  return k;
+}
+
+bool ReadRecords(SysFileIn& in, KeywordFile* file, std::string* error) {
+  unsigned char count[kCountSize];
+  if (!in.OpenSectionRead(kRecordSection) || !in.Read(count, kCountSize)) {
+    *error = "has no keyword records (section 1)";
+    return false;
+  }
+  std::vector<unsigned char> bytes(static_cast<size_t>(GetLE16(count)) * KwRec::kSize);
+  if (!in.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+    *error = "is damaged: section 1 is shorter than its record count says";
+    return false;
+  }
+  for (size_t at = 0; at < bytes.size(); at += KwRec::kSize) file->records.push_back(DecodeRecord(&bytes[at]));
+  return true;
+}
+
+// Section 2 is optional; a damaged one is refused.
+bool ReadNames(SysFileIn& in, KeywordFile* file, std::string* error) {
+  if (!in.OpenSectionRead(kNameSection)) return true;
+  std::vector<unsigned char> bytes(in.SectionLength());
+  if (!in.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
+    *error = "is damaged: section 2 cannot be read";
+    return false;
+  }
+  size_t at = 0;
+  while (at < bytes.size()) {
+    size_t end = at + kNameKeywordSize;
+    while (end < bytes.size() && bytes[end] != '\0') ++end;
+    if (end >= bytes.size()) {
+      *error = "is damaged: a display name in section 2 is not terminated";
+      return false;
+    }
+    int keyword = static_cast<int16_t>(GetLE16(&bytes[at]));
+    file->names[keyword].assign(reinterpret_cast<const char*>(&bytes[at + kNameKeywordSize]),
+                                end - at - kNameKeywordSize);
+    at = end + 1;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* error) {
+  *file = KeywordFile{};
+  std::string why;
+  SysFileIn in;
+  if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
+    std::fclose(probe);
+  } else {
+    *error = "cannot open keyword file \"" + path + "\"";
+    return false;
+  }
+  if (!in.Init(path.c_str(), kKeywordSectionFile, 0, 0, 0)) {
+    why = std::string("is not a keyword file (no section file \"") + kKeywordSectionFile + "\")";
+  } else if (ReadRecords(in, file, &why) && ReadNames(in, file, &why)) {
+    return true;
+  }
+  *error = "keyword file \"" + path + "\" " + why;
+  return false;
+}
+
+}  // namespace t3xfer

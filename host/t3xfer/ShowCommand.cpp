@@ -1,0 +1,100 @@
+// t3xfer show: one client's permanent record, the fixed record's fields and the decoded
+// client image, as text or JSON.
+#include <climits>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+#include "FixedRecord.h"
+#include "ImageTree.h"
+#include "KeywordRecord.h"
+#include "kxwflat/kxwflat.h"
+
+namespace t3xfer {
+namespace {
+
+struct Shown {
+  long account = 0;
+  int year = 0;
+  std::vector<unsigned char> perm;  // the permanent record
+};
+
+// Reads the permanent record of the client's member; false with *error set.
+bool ReadPermanentRecord(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std::string* error) {
+  std::vector<int> years;
+  if (!db.FamilyYears(account, &years) || years.empty()) {
+    *error = "no client " + std::to_string(account) + " with a family file in the database";
+    return false;
+  }
+  out->account = account;
+  out->year = years.front();
+  if (args.Has("--year")) {
+    auto year = ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX);
+    if (!year) return *error = "--year needs a whole number", false;
+    out->year = static_cast<int>(*year);
+  }
+  CFamFileMgr_DB mgr(&db);
+  std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, out->year, 1));
+  int code = 0;
+  CFamMemAllData* member = file && file->Load(account, out->year, true, &code) ? file->GetMemberById(account) : nullptr;
+  if (member == nullptr) {
+    *error = "client " + std::to_string(account) + " has no family file member for year " + std::to_string(out->year);
+    return false;
+  }
+  out->perm = member->GetPermRec()->Bytes();
+  return true;
+}
+
+void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,
+               const KeywordNames& names, size_t imageLength) {
+  std::printf("client %ld, year %d\n", s.account, s.year);
+  std::printf("fixed record\n");
+  for (const FixedFieldValue& f : fixed) std::printf("  %-12s %s\n", f.name, f.text.c_str());
+  std::printf("client image, %zu bytes, %zu items\n", imageLength, tree.items);
+  std::fputs(RenderImageText(tree, names, 2).c_str(), stdout);
+}
+
+void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,
+               const KeywordNames& names, size_t imageLength) {
+  std::string out = "{\"account\":" + std::to_string(s.account) + ",\"year\":" + std::to_string(s.year) +
+                    ",\"fixed_record\":{";
+  for (size_t i = 0; i < fixed.size(); ++i) {
+    out += (i > 0 ? "," : "") + JsonString(fixed[i].name) + ":" + fixed[i].json;
+  }
+  out += "},\"image_length\":" + std::to_string(imageLength) + ",\"image\":" + RenderImageJson(tree, names);
+  if (!tree.problem.empty()) out += ",\"problem\":" + JsonString(tree.problem);
+  std::printf("%s}\n", out.c_str());
+}
+
+}  // namespace
+
+int RunShow(const ParsedArgs& args) {
+  auto account = ParseWholeNumber(args.positional[0], INT32_MIN, INT32_MAX);
+  if (!account) return Fail("ACCOUNT needs a whole number, not \"" + args.positional[0] + "\"");
+  KeywordFile keywords;
+  std::string error;
+  if (args.Has("--keywords") && !ReadKeywordFile(args.Value("--keywords"), &keywords, &error)) return Fail(error);
+
+  std::string path = args.Value("--db");
+  CKxDb db(path.c_str(), KxDbMode::ReadOnly);
+  if (!db.Ok()) return Fail(db.ErrorText());
+  Shown shown;
+  if (!ReadPermanentRecord(db, static_cast<long>(*account), args, &shown, &error)) return Fail(error);
+  if (shown.perm.size() < kFixedRecordSize) {
+    return Fail("the permanent record holds " + std::to_string(shown.perm.size()) +
+                " bytes, less than a fixed record");
+  }
+  std::vector<FixedFieldValue> fixed = DecodeFixedRecord(shown.perm.data());
+  size_t imageLength = shown.perm.size() - kFixedRecordSize;
+  ImageTree tree = DecodeImage(shown.perm.data() + kFixedRecordSize, imageLength);
+  if (args.Has("--json")) {
+    PrintJson(shown, fixed, tree, keywords.names, imageLength);
+  } else {
+    PrintText(shown, fixed, tree, keywords.names, imageLength);
+  }
+  return kExitOk;
+}
+
+}  // namespace t3xfer

@@ -1,0 +1,84 @@
+// t3xfer: the host command. Finds the command in the table, parses its arguments, prints
+// usage for --help or a bad command line, and runs it.
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "Commands.h"
+
+using namespace t3xfer;
+
+namespace {
+
+void PrintOverallUsage(std::FILE* to) {
+  std::fprintf(to, "usage: t3xfer COMMAND [ARGUMENTS]\ncommands:\n");
+  for (const Command& c : AllCommands()) std::fprintf(to, "  t3xfer %s %s\n", c.name, c.synopsis);
+  std::fprintf(to, "'t3xfer COMMAND --help' describes a command.\n");
+}
+
+void PrintCommandUsage(const Command& c, std::FILE* to) {
+  std::fprintf(to, "usage: t3xfer %s %s\n", c.name, c.synopsis);
+}
+
+int UsageError(const Command* c, const std::string& problem) {
+  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  if (c != nullptr) {
+    PrintCommandUsage(*c, stderr);
+  } else {
+    PrintOverallUsage(stderr);
+  }
+  return kExitUsage;
+}
+
+// The command named by the first one or two words; *words tells how many it used.
+const Command* FindCommand(const std::vector<std::string>& args, size_t* words) {
+  for (const Command& c : AllCommands()) {
+    std::string name = c.name;
+    if (!args.empty() && args[0] == name) return *words = 1, &c;
+    if (args.size() >= 2 && args[0] + " " + args[1] == name) return *words = 2, &c;
+  }
+  return nullptr;
+}
+
+int Run(const std::vector<std::string>& args) {
+  if (args.empty()) return UsageError(nullptr, "no command given");
+  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintOverallUsage(stdout);
+    return kExitOk;
+  }
+  size_t words = 0;
+  const Command* command = FindCommand(args, &words);
+  if (command == nullptr) return UsageError(nullptr, "unknown command '" + args[0] + "'");
+  ParsedArgs parsed;
+  std::string problem;
+  if (!ParseArgs(std::vector<std::string>(args.begin() + static_cast<long>(words), args.end()), command->options,
+                 &parsed, &problem)) {
+    return UsageError(command, problem);
+  }
+  if (parsed.help) {
+    PrintCommandUsage(*command, stdout);
+    std::fputs(command->help, stdout);
+    return kExitOk;
+  }
+  for (const char* option : command->required) {
+    if (!parsed.Has(option)) return UsageError(command, std::string("missing ") + option);
+  }
+  if (parsed.positional.size() < command->positionals) return UsageError(command, "missing argument");
+  if (parsed.positional.size() > command->positionals) {
+    return UsageError(command, "unexpected argument '" + parsed.positional[command->positionals] + "'");
+  }
+  return command->run(parsed);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    int status = Run(std::vector<std::string>(argv + 1, argv + argc));
+    std::fflush(stdout);
+    return status;
+  } catch (const std::exception& e) {
+    return Fail(std::string("internal error: ") + e.what());
+  }
+}
