@@ -6,7 +6,8 @@
 // Lifetime: every Column, Cell, JCell and text belongs to the TableMgr's pools and lives
 // until the TableMgr is destroyed; nothing is freed singly. When a pool bound or an
 // allocation fails, the pool prints its message and Failed() turns true: the client is
-// then not stored, but every call still gets a usable object.
+// then not stored, nothing more is linked into the table, and every call still gets a
+// usable object (the adding calls answer false).
 #ifndef KX_MODEL_TABLEMGR_H
 #define KX_MODEL_TABLEMGR_H
 
@@ -70,16 +71,24 @@ class TableMgr : public NameLookup {
   // True once a pool bound or an allocation failed for this table (construction included).
   bool Failed() const;
 
+  // First Column of the keyword's chain, or null; prints "Failed BSearch %d-" for a
+  // keyword outside the index.
   Column* FindColumn(int32_t keyword);
+  // A new Column after every Column of the chain with an instance <= its own. A keyword
+  // outside the index gets a Column kept apart, reachable only as a sub-Column.
   Column* NewColumn(int32_t keyword, int32_t instance);
+  // Instance <= 0: the first Column (made when none); else the Column of that instance.
   Column* GetColumn(int32_t keyword, int32_t instance);
+  // Adds a Cell to the keyword's first Column (made when none) and returns that Column.
   Column* AddCell(int32_t keyword, int32_t value, const char* text);
   // Index of the name (case-insensitive match or new entry); 0 when it cannot be stored.
   int AddName(const char* text);
   const char* GetName(int index) const override;
 
+  // The first Column of every non-empty chain, in index order, the last entry included.
   Column* FirstUsedColumn();
   Column* NextUsedColumn();
+  // The next Column of the same chain; null at its end or for null.
   static Column* NextInstance(const Column* column);
 
   // Internal operations on the nodes (defined with the TableMgr).
