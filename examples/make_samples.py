@@ -105,7 +105,7 @@ FERNWICK_CLIENTS = [
                     fixed="12000"),
         # Rental statement: a duplex, half owned, lines of income and expenses.
         {
-            1171: "Harrowgate Family Trust", 1167: "88 Glenrose Avenue", 1169: "ON",
+            1171: "Harrowgate Family Trust", 1167: "Toronto", 1169: "ON",
             1168: "M4T 1K5", 1173: "145-147 Pape Avenue, Toronto", 1172: "50",
             1220: "Duplex", 1221: "2 units", 1222: "31-12-2023", 1223: "50",
             1205: "1", 1206: "0.04", 1204: "Building - Pape Avenue",
@@ -284,7 +284,7 @@ QUILLAN_CLIENTS = [
                     income_a="250", total_a="1000", income_b="300", total_b="1000"),
         # Rental statement: a cottage rented in summer.
         {
-            1170: "Helen", 1171: "Abernathy", 1167: "19 Coburg Road", 1169: "NS",
+            1170: "Helen", 1171: "Abernathy", 1167: "Halifax", 1169: "NS",
             1168: "B3H 1Z4", 1173: "212 Shore Road, Mahone Bay", 1172: "100",
             1220: "Seasonal cottage", 1221: "1 unit", 1222: "31-12-2023",
             1205: "1", 1206: "4", 1207: "Cottage",
