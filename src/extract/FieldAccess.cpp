@@ -99,6 +99,7 @@ int CentsOf(const char* text) {
 }  // namespace
 
 void CleanField(char* text) {
+  if (text[0] == '\0') return;
   RemoveMarkup(text);
   TrimLeft(text);
   TrimRight(text);
@@ -121,6 +122,7 @@ bool RawField(int field, char* buffer) {
   const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
   if (line == 0 || line >= static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) || index[line] == 0) return false;
   char* stored = block + index[line];
+  if (stored[0] == '\0') return false;
   if (strlen(stored) > static_cast<size_t>(kFieldTextMax)) {
     printf("Data truncated in RawField\n");
     stored[kFieldTextMax] = '\0';
