@@ -1,0 +1,91 @@
+#include "ImageTree.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace t3xfer {
+namespace {
+
+// A client image from (keyword, text) items.
+std::vector<unsigned char> Image(const std::vector<std::pair<int, std::string>>& items) {
+  std::vector<unsigned char> bytes;
+  for (const auto& [keyword, text] : items) {
+    bytes.push_back(static_cast<unsigned char>(keyword));
+    bytes.push_back(static_cast<unsigned char>(keyword >> 8));
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    bytes.push_back(0);
+  }
+  return bytes;
+}
+
+const std::vector<std::pair<int, std::string>> kSample = {
+    {9998, "30268"}, {30268, "1"},    {30272, "123.45^"}, {9951, "100.00^"}, {30280, "x"},
+    {9988, "30268"}, {30013, "Ann"},  {9989, ""},         {9999, ""},        {30001, "abc"},
+};
+
+TEST(ImageTreeTest, DecodesColumnsSubColumnsAndAlternatives) {
+  std::vector<unsigned char> bytes = Image(kSample);
+  ImageTree tree = DecodeImage(bytes.data(), bytes.size());
+  EXPECT_TRUE(tree.problem.empty());
+  EXPECT_EQ(tree.items, kSample.size());
+  ASSERT_EQ(tree.nodes.size(), 2u);
+  const ImageNode& column = tree.nodes[0];
+  EXPECT_EQ(column.kind, ImageNode::Kind::Column);
+  EXPECT_TRUE(column.closed);
+  ASSERT_EQ(column.children.size(), 4u);
+  EXPECT_EQ(column.children[1].alternatives, (std::vector<std::pair<int, std::string>>{{2, "100.00^"}}));
+  EXPECT_EQ(column.children[3].kind, ImageNode::Kind::SubColumn);
+  EXPECT_EQ(column.children[3].children[0].text, "Ann");
+  EXPECT_EQ(tree.nodes[1].keyword, 30001);
+
+  KeywordNames names = {{30268, "Beneficiary"}, {30272, "Amount"}};
+  EXPECT_EQ(RenderImageText(tree, names, 0),
+            "Column 30268 Beneficiary\n"
+            "  30268 Beneficiary: \"1\"\n"
+            "  30272 Amount: \"123.45^\"\n"
+            "    alternative 2: \"100.00^\"\n"
+            "  30280: \"x\"\n"
+            "  sub-Column of 30268\n"
+            "    30013: \"Ann\"\n"
+            "  end of sub-Column\n"
+            "end of Column\n"
+            "30001: \"abc\"\n");
+  EXPECT_EQ(RenderImageJson(tree, names),
+            "[{\"column\":\"30268\",\"closed\":true,\"items\":["
+            "{\"keyword\":30268,\"name\":\"Beneficiary\",\"text\":\"1\"},"
+            "{\"keyword\":30272,\"name\":\"Amount\",\"text\":\"123.45^\",\"alternatives\":[{\"key\":2,\"text\":\"100.00^\"}]},"
+            "{\"keyword\":30280,\"text\":\"x\"},"
+            "{\"sub_column\":\"30268\",\"closed\":true,\"items\":[{\"keyword\":30013,\"text\":\"Ann\"}]}]},"
+            "{\"keyword\":30001,\"text\":\"abc\"}]");
+}
+
+TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
+  // A stray end marker and an alternative with no item before it are plain items.
+  std::vector<unsigned char> bytes = Image({{9951, "5"}, {9999, ""}, {9998, "30100"}, {30100, "a"}});
+  ImageTree tree = DecodeImage(bytes.data(), bytes.size());
+  ASSERT_EQ(tree.nodes.size(), 3u);
+  EXPECT_EQ(tree.nodes[0].keyword, 9951);
+  EXPECT_EQ(tree.nodes[1].keyword, 9999);
+  EXPECT_FALSE(tree.nodes[2].closed);
+  EXPECT_NE(RenderImageText(tree, {}, 0).find("(no end marker)"), std::string::npos);
+
+  std::vector<unsigned char> cut = Image({{30001, "abc"}});
+  cut.pop_back();  // the text loses its NUL
+  tree = DecodeImage(cut.data(), cut.size());
+  EXPECT_TRUE(tree.nodes.empty());
+  EXPECT_EQ(tree.problem, "the text of the item at byte 0 is not terminated");
+  std::vector<unsigned char> half = Image({{30001, ""}});
+  half.push_back(0x31);  // one byte of a further keyword
+  tree = DecodeImage(half.data(), half.size());
+  EXPECT_EQ(tree.nodes.size(), 1u);
+  EXPECT_EQ(tree.problem, "the image ends inside an item at byte 3");
+}
+
+TEST(ImageTreeTest, JsonStringsEscapeQuotesControlsAndHighBytes) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\xE9"), "\"a\\\"b\\\\c\\u000a\\u00e9\"");
+}
+
+}  // namespace
+}  // namespace t3xfer
