@@ -1,0 +1,25 @@
+#!/bin/sh
+# Demo: builds the conversion library and the host command, converts both shipped sample
+# extraction files into a fresh client database, lists the clients and shows one of them
+# (the Quebec trust) with its fixed record and decoded client image.
+#
+# Usage: examples/demo.sh [BUILD_DIR]      (default: build)
+set -eu
+cd "$(dirname "$0")/.."
+BUILD=${1:-build}
+T3XFER="$BUILD/host/t3xfer/t3xfer"
+KEYWORDS="$BUILD/examples/keywords.kw"
+DB="$BUILD/demo.db"
+
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$BUILD" --target t3xfer kxwxfrt3 kxw_sample_keywords -j 4
+
+rm -f "$DB" "$DB-wal" "$DB-shm"
+echo "== $("$T3XFER" count examples/fernwick.xtr) clients in examples/fernwick.xtr"
+"$T3XFER" convert examples/fernwick.xtr --keywords "$KEYWORDS" --db "$DB"
+echo "== $("$T3XFER" count examples/quillan.xtr) clients in examples/quillan.xtr"
+"$T3XFER" convert examples/quillan.xtr --keywords "$KEYWORDS" --db "$DB"
+echo "== clients of $DB"
+"$T3XFER" clients --db "$DB"
+echo "== client 3"
+"$T3XFER" show --db "$DB" 3 --keywords "$KEYWORDS"
