@@ -1,6 +1,8 @@
 // Steps 5 to 12 of the mapping: line tables, donations and the six short schedules.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
@@ -168,6 +170,18 @@ TEST(Schedule31455, HoldingsWithKindAndFreeTextName) {
   const int32_t kind = CellsOf(holdings[1], 31460)[0].value;
   EXPECT_EQ(kind % 128, 6);
   EXPECT_STREQ(mapped.table().GetName(kind / 128), "Voting units");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Schedule31455, RateBeyondSinglePrecisionIsInfinite) {
+  Mapped mapped(2, {{1356, "Big"}, {1358, "1e300"}}, Schedule31455);
+  const std::vector<CellView> rate = CellsOf(mapped.client.First(31455), 31459);
+  ASSERT_EQ(rate.size(), 1u);
+  EXPECT_TRUE(std::isinf(rate[0].Real()));
+  EXPECT_EQ(rate[0].text, "1e300");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // from a fixed block of source fields.
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <span>
 
 #include "converters/ValueParsers.h"
@@ -76,6 +77,15 @@ constexpr int HOLDING_KIND_KEYWORD = 31460;
 constexpr const char* FREE_TEXT_KIND_TEXT = "6";
 constexpr int32_t FREE_TEXT_KIND = 6;
 
+// Single precision of a decimal text; a value beyond the float range becomes infinite
+// instead of an undefined narrowing.
+float RealOfText(const char* text) {
+  const double value = std::strtod(text, nullptr);
+  if (value > std::numeric_limits<float>::max()) return std::numeric_limits<float>::infinity();
+  if (value < std::numeric_limits<float>::lowest()) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(value);
+}
+
 void PutNumberedAmounts(TableMgr& table, const NumberedAmounts& schedule) {
   for (const NumberedAmount& row : schedule.rows) {
     if (!HasData(row.field)) continue;
@@ -96,7 +106,7 @@ void PutHolding(TableMgr& table, int g) {
   Column* column = table.NewColumn(HOLDING_KEYWORD, HOLDING_INSTANCE);
   PutNumber(*column, HOLDING_KEYWORD, HOLDING_INSTANCE);
   PutText(*column, HOLDING_DESCRIPTION_KEYWORD, g + DESCRIPTION);
-  const float rate = static_cast<float>(std::strtod(FieldText(g + RATE), nullptr));
+  const float rate = RealOfText(FieldText(g + RATE));
   PutRealText(*column, HOLDING_RATE_KEYWORD, g + RATE, rate);
   PutAmount(*column, HOLDING_AMOUNT_KEYWORD, g + AMOUNT);
   PutAmount(*column, HOLDING_SECOND_AMOUNT_KEYWORD, g + SECOND_AMOUNT);
