@@ -24,8 +24,9 @@ class XferProg {
   // Called once at the end of every client block.
   virtual void EndClientHook();
 
-  // Builds the field index from `count` field numbers (count >= 1). False when the index
-  // cannot be allocated ("malloc failure in InitFieldSequence\n" is printed).
+  // Builds the field index from `count` field numbers (count >= 1). False, and no index,
+  // for an empty sequence or when the index cannot be allocated ("malloc failure in
+  // InitFieldSequence\n" is printed); XferLdr then returns 3.
   bool InitFieldSequence(const uint32_t* sequence, uint32_t count);
   // 1-based line of the field within a client block, 0 when the sequence lacks it.
   uint32_t FieldLineNo(uint32_t field) const;
