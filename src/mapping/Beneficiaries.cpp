@@ -159,8 +159,8 @@ void FernwickShare(Column& share, const Block& f) {
 // part / base in single precision, then as a percentage; a zero base is not guarded and
 // gives an infinite or not-a-number rate, which the image shows as empty.
 float QuillanRatio(int partField, int baseField) {
-  const float quotient = static_cast<float>(RawFieldAmount(partField)) /
-                         static_cast<float>(RawFieldAmount(baseField));
+  const float quotient =
+      static_cast<float>(RawFieldAmount(partField)) / static_cast<float>(RawFieldAmount(baseField));
   return static_cast<float>(static_cast<double>(quotient) * PERCENT);
 }
 

@@ -10,9 +10,9 @@
 
 namespace {
 
-using kxtest::CellView;
 using kxtest::Cells;
 using kxtest::CellsOf;
+using kxtest::CellView;
 using kxtest::Chain;
 using kxtest::FieldMap;
 using kxtest::MappedClient;
@@ -61,15 +61,18 @@ TEST(Beneficiaries, TypesAndTheirNameBranch) {
     bool businessId;
     bool trustId;
   } cases[] = {
-      {"2", false, 1, true, false, false},  {"3", false, 5, false, false, true},
-      {"4", true, 6, false, true, false},   {"4", false, 9, false, false, false},
+      {"2", false, 1, true, false, false},   {"3", false, 5, false, false, true},
+      {"4", true, 6, false, true, false},    {"4", false, 9, false, false, false},
       {"5", false, 10, false, false, false}, {"", false, 7, true, false, false},
       {"8", false, 7, true, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);
-    FieldMap fields = {{F(0, 1), c.source}, {F(0, 7), "Person"}, {F(0, 10), "Org"},
-                       {F(0, 9), "T12345678"}, {F(0, 11), "Org id"}};
+    FieldMap fields = {{F(0, 1), c.source},
+                       {F(0, 7), "Person"},
+                       {F(0, 10), "Org"},
+                       {F(0, 9), "T12345678"},
+                       {F(0, 11), "Org id"}};
     if (c.withBusinessId) fields[F(0, 12)] = "BN1";
     Mapped mapped(3, fields);
     Column* b = mapped.Only();
@@ -85,9 +88,15 @@ TEST(Beneficiaries, TypesAndTheirNameBranch) {
 }
 
 TEST(Beneficiaries, IndividualNameAndAddress) {
-  Mapped mapped(3, {{F(2, 7), "Doe"},     {F(2, 2), "John"},     {F(2, 3), "Q"},
-                    {F(2, 8), "123456789"}, {F(2, 21), "1 King St"}, {F(2, 20), "Town"},
-                    {F(2, 24), "QC"},      {F(2, 23), "H0H 0H0"}, {F(2, 5), "True"}});
+  Mapped mapped(3, {{F(2, 7), "Doe"},
+                    {F(2, 2), "John"},
+                    {F(2, 3), "Q"},
+                    {F(2, 8), "123456789"},
+                    {F(2, 21), "1 King St"},
+                    {F(2, 20), "Town"},
+                    {F(2, 24), "QC"},
+                    {F(2, 23), "H0H 0H0"},
+                    {F(2, 5), "True"}});
   Column* b = mapped.Only();
   ASSERT_NE(b, nullptr);
   Column* name = mapped.Sub(b, 30139);
@@ -119,12 +128,18 @@ TEST(Beneficiaries, FernwickShareRules) {
     int32_t expectedMethod;
     int32_t code;
   } cases[] = {
-      {"1", "", 2, 3}, {"1.00", "1", 2, 2}, {"2", "2", 1, 1}, {"", "7", 1, 1},
+      {"1", "", 2, 3},
+      {"1.00", "1", 2, 2},
+      {"2", "2", 1, 1},
+      {"", "7", 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
-    Mapped mapped(2, {{F(1, 7), "Doe"}, {F(1, 36), c.method}, {F(1, 25), c.kind},
-                      {F(1, 26), "40"}, {F(1, 27), "0.5"}});
+    Mapped mapped(2, {{F(1, 7), "Doe"},
+                      {F(1, 36), c.method},
+                      {F(1, 25), c.kind},
+                      {F(1, 26), "40"},
+                      {F(1, 27), "0.5"}});
     Column* b = mapped.Only();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(Value(b, 30264), 1);

@@ -82,16 +82,11 @@ struct CodeRow {
 };
 
 constexpr CodeRow kCodeListA[] = {
-    {17, 1373, FlagTest::Data, Link::Text, 1373},
-    {10, 1376, FlagTest::Yes, Link::None, 0},
-    {6, 1377, FlagTest::Yes, Link::Text, 1378},
-    {3, 1379, FlagTest::Yes, Link::Text, 1380},
-    {34, 1381, FlagTest::Yes, Link::None, 0},
-    {18, 1382, FlagTest::Yes, Link::Text, 1383},
-    {21, 1374, FlagTest::Yes, Link::None, 0},
-    {26, 1375, FlagTest::Yes, Link::None, 0},
-    {39, 1384, FlagTest::Yes, Link::None, 0},
-    {40, 1385, FlagTest::Yes, Link::None, 0},
+    {17, 1373, FlagTest::Data, Link::Text, 1373}, {10, 1376, FlagTest::Yes, Link::None, 0},
+    {6, 1377, FlagTest::Yes, Link::Text, 1378},   {3, 1379, FlagTest::Yes, Link::Text, 1380},
+    {34, 1381, FlagTest::Yes, Link::None, 0},     {18, 1382, FlagTest::Yes, Link::Text, 1383},
+    {21, 1374, FlagTest::Yes, Link::None, 0},     {26, 1375, FlagTest::Yes, Link::None, 0},
+    {39, 1384, FlagTest::Yes, Link::None, 0},     {40, 1385, FlagTest::Yes, Link::None, 0},
 };
 
 // Only for a Quebec trust.
@@ -148,7 +143,8 @@ void TrustTypeCells(TableMgr& table, Column& trustType) {
   for (const TrustTypeRow& row : kTrustTypes) {
     if (row.type != type) continue;
     TrustKind(table, trustType, row.kindField, row.kindTextField);
-    if (HasData(row.nameField)) PutTopNumberText(table, TRUST_NAME_KEYWORD, row.nameField, row.type);
+    if (HasData(row.nameField))
+      PutTopNumberText(table, TRUST_NAME_KEYWORD, row.nameField, row.type);
     if (row.extraKeyword != 0 && HasData(row.extraField)) {
       PutTopInt(table, row.extraKeyword, row.extraField);
     }

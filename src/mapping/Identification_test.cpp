@@ -12,9 +12,9 @@
 
 namespace {
 
-using kxtest::CellView;
 using kxtest::Cells;
 using kxtest::CellsOf;
+using kxtest::CellView;
 using kxtest::Chain;
 using kxtest::FieldMap;
 using kxtest::MappedClient;
@@ -113,8 +113,9 @@ TEST(Identification, OtherKindIsTheCodeItself) {
 }
 
 TEST(Identification, TrustTypeWithoutKindStillWritesTheCommonCells) {
-  Identified id(2, {{1399, "3"}, {1400, "1"}, {1367, "Name"}, {1397, "ON"},
-                    {1366, "4"}, {1398, "123456789"}});
+  Identified id(
+      2,
+      {{1399, "3"}, {1400, "1"}, {1367, "Name"}, {1397, "ON"}, {1366, "4"}, {1398, "123456789"}});
   Column* type = id.TrustType();
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->Instance(), 3);
@@ -129,8 +130,14 @@ TEST(Identification, TrustTypeWithoutKindStillWritesTheCommonCells) {
 }
 
 TEST(Identification, CodeListAWithTextColumnsAndCode39FromField1384) {
-  Identified id(2, {{1373, "Note"}, {1375, "1"}, {1377, "True"}, {1378, "2022"},
-                    {1379, ""}, {1380, "2021"}, {1384, "1.00"}, {1385, "yes"}});
+  Identified id(2, {{1373, "Note"},
+                    {1375, "1"},
+                    {1377, "True"},
+                    {1378, "2022"},
+                    {1379, ""},
+                    {1380, "2021"},
+                    {1384, "1.00"},
+                    {1385, "yes"}});
   const std::vector<Column*> lists = Chain(id.table(), TRUST_TYPE_KEYWORD);
   ASSERT_EQ(lists.size(), 2u);  // no second list outside Quebec
   // In row order; code 3 has its text but not its flag, 40 a flag that is not a yes.
@@ -148,10 +155,18 @@ TEST(Identification, CodeListAWithTextColumnsAndCode39FromField1384) {
 
 TEST(Identification, CodeListBOnlyForQuebecAndOnlyPositiveAmounts) {
   const FieldMap fields = {{1386, "-5.00"}, {1387, "12.00"}, {1394, "1"}};
-  Identified ontario(2, [&] { FieldMap f = fields; f[1397] = "ON"; return f; }());
+  Identified ontario(2, [&] {
+    FieldMap f = fields;
+    f[1397] = "ON";
+    return f;
+  }());
   EXPECT_EQ(Chain(ontario.table(), TRUST_TYPE_KEYWORD).size(), 2u);
 
-  Identified quebec(2, [&] { FieldMap f = fields; f[1397] = "QC"; return f; }());
+  Identified quebec(2, [&] {
+    FieldMap f = fields;
+    f[1397] = "QC";
+    return f;
+  }());
   const std::vector<Column*> lists = Chain(quebec.table(), TRUST_TYPE_KEYWORD);
   ASSERT_EQ(lists.size(), 3u);
   EXPECT_EQ(Codes(lists[2]), (std::vector<int32_t>{28, 8}));
@@ -220,7 +235,7 @@ TEST(TrustSchedule, TrusteeDependsOnItsNameFieldAlone) {
 }
 
 TEST(TrustSchedule, Position7ByConverterAndTrusteesInOrder) {
-  const FieldMap fields = {{1421, "First"},  {1416, "F-1416"}, {1417, "Q-1417"},
+  const FieldMap fields = {{1421, "First"},    {1416, "F-1416"}, {1417, "Q-1417"},
                            {1420, "unmapped"}, {1424, "Second"}, {1436, "T2-1436"}};
   for (int xferType : {2, 3}) {
     Trust trust(xferType, fields);

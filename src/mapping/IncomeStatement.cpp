@@ -44,10 +44,19 @@ struct TextCode {
   int32_t code;
 };
 constexpr TextCode kTextCodes[] = {
-    {"10.1", 0, 52},  {"10.10", 0, 52}, {"1.3", 0, 65},   {"1.30", 0, 65},
-    {"1.2", 0, 67},   {"1.20", 0, 67},  {"45.1", 0, 68},  {"45.10", 0, 68},
-    {"41.2", 0, 73},  {"1.4", XFER_TYPE_QUILLAN, 75},     {"47.1", XFER_TYPE_QUILLAN, 76},
-    {"14.1", 0, 77},  {"10/12", 0, 1012},
+    {"10.1", 0, 52},
+    {"10.10", 0, 52},
+    {"1.3", 0, 65},
+    {"1.30", 0, 65},
+    {"1.2", 0, 67},
+    {"1.20", 0, 67},
+    {"45.1", 0, 68},
+    {"45.10", 0, 68},
+    {"41.2", 0, 73},
+    {"1.4", XFER_TYPE_QUILLAN, 75},
+    {"47.1", XFER_TYPE_QUILLAN, 76},
+    {"14.1", 0, 77},
+    {"10/12", 0, 1012},
 };
 
 // Leading numbers with a host code of their own; others of 1 to 99 stand for themselves
@@ -87,7 +96,8 @@ void PutOwner(const Statement& s) {
   }
   AddressMap map;
   map.target = NewSubColumn(s.table, s.column, OWNER_KEYWORD, OWNER_GIVEN);
-  for (int i = 0; i < OWNER_FIELDS; ++i) map.Set(kOwnerMap[i].position, kOwnerMap[i].keyword, fields[i]);
+  for (int i = 0; i < OWNER_FIELDS; ++i)
+    map.Set(kOwnerMap[i].position, kOwnerMap[i].keyword, fields[i]);
   WriteAddressMap(map);
 }
 
@@ -188,8 +198,8 @@ void PutLines(const Statement& s) {
 
 void MapIncome(TableMgr& table, const IncomeStatement& config) {
   if (config.detailFields.empty() || !HasData(config.detailFields[0])) return;
-  const int32_t number =
-      config.scheduleNumberField != 0 ? FieldInt(config.scheduleNumberField) : config.scheduleNumber;
+  const int32_t number = config.scheduleNumberField != 0 ? FieldInt(config.scheduleNumberField)
+                                                         : config.scheduleNumber;
   Column* column = table.NewColumn(STATEMENT_KEYWORD, number);
   PutNumber(*column, STATEMENT_KEYWORD, number);
   const Statement s{table, *column, config};

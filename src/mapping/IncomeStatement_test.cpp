@@ -12,9 +12,9 @@
 
 namespace {
 
-using kxtest::CellView;
 using kxtest::Cells;
 using kxtest::CellsOf;
+using kxtest::CellView;
 using kxtest::Chain;
 using kxtest::FieldMap;
 using kxtest::MappedClient;
@@ -47,10 +47,11 @@ TEST(LineCode, TextsNumbersAndConverterCodes) {
     int xferType;
     int32_t code;
   } cases[] = {
-      {"10.1", 2, 52},  {"45", 2, 52},    {"2", 2, 2},       {"50", 2, 68},
-      {"1.4", 3, 75},   {"1.4", 2, 1},    {"47.1", 2, 47},   {"", 2, -45},
-      {"100", 2, 55},   {"CEC 12", 2, 49}, {"10/12", 3, 1012}, {"88", 3, 48},
-      {"cec", 2, -45},  {"99", 2, 99},    {"-2147483647", 2, INT_MIN},
+      {"10.1", 2, 52},   {"45", 2, 52},      {"2", 2, 2},
+      {"50", 2, 68},     {"1.4", 3, 75},     {"1.4", 2, 1},
+      {"47.1", 2, 47},   {"", 2, -45},       {"100", 2, 55},
+      {"CEC 12", 2, 49}, {"10/12", 3, 1012}, {"88", 3, 48},
+      {"cec", 2, -45},   {"99", 2, 99},      {"-2147483647", 2, INT_MIN},
   };
   for (const auto& c : cases) {
     MappedClient client(c.xferType, {});
@@ -77,26 +78,32 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
   const LineRow first = business1.lines[0];
   const LineRow ninth = business1.lines[8];
   const LineRow last = business1.lines[15];
-  EXPECT_EQ((std::array{first.code, first.description, first.amount, first.secondAmount, first.fallbackCode}),
+  EXPECT_EQ((std::array{first.code, first.description, first.amount, first.secondAmount,
+                        first.fallbackCode}),
             (std::array{563, 564, 565, 566, 567}));
   EXPECT_EQ((std::array{ninth.code, ninth.fallbackCode}), (std::array{603, 607}));
-  EXPECT_EQ((std::array{last.code, last.description, last.amount, last.secondAmount, last.fallbackCode}),
-            (std::array{632, 0, 633, 634, 635}));
+  EXPECT_EQ(
+      (std::array{last.code, last.description, last.amount, last.secondAmount, last.fallbackCode}),
+      (std::array{632, 0, 633, 634, 635}));
   const IncomeStatement& farm = Statement("Farm");
   ASSERT_EQ(farm.lines.size(), 16u);
   EXPECT_EQ((std::array{farm.lines[9].code, farm.lines[9].fallbackCode}), (std::array{982, 985}));
-  EXPECT_EQ((std::array{farm.lines[14].code, farm.lines[14].secondAmount, farm.lines[14].fallbackCode}),
-            (std::array{998, 1000, 0}));
-  EXPECT_EQ((std::array{farm.lines[15].code, farm.lines[15].fallbackCode}), (std::array{1001, 1004}));
+  EXPECT_EQ(
+      (std::array{farm.lines[14].code, farm.lines[14].secondAmount, farm.lines[14].fallbackCode}),
+      (std::array{998, 1000, 0}));
+  EXPECT_EQ((std::array{farm.lines[15].code, farm.lines[15].fallbackCode}),
+            (std::array{1001, 1004}));
   const IncomeStatement& rental3 = Statement("Rental3");
   ASSERT_EQ(rental3.lines.size(), 6u);
-  EXPECT_EQ((std::array{rental3.lines[5].code, rental3.lines[5].fallbackCode}), (std::array{1313, 1317}));
+  EXPECT_EQ((std::array{rental3.lines[5].code, rental3.lines[5].fallbackCode}),
+            (std::array{1313, 1317}));
   const CapitalRow quillan = rental3.capital[1].rows[3];
   EXPECT_EQ((std::array{quillan.classField, quillan.rateField, quillan.descriptionField}),
             (std::array{1331, 1332, 1333}));
   const CapitalRow farmCapital = farm.capital[0].rows[3];
-  EXPECT_EQ((std::array{farmCapital.classField, farmCapital.rateField, farmCapital.descriptionField}),
-            (std::array{1020, 1021, 1019}));
+  EXPECT_EQ(
+      (std::array{farmCapital.classField, farmCapital.rateField, farmCapital.descriptionField}),
+      (std::array{1020, 1021, 1019}));
   for (const IncomeStatement& statement : IncomeStatementTables()) {
     EXPECT_EQ(statement.detailFields.size(), statement.detailForms.size()) << statement.name;
   }
@@ -125,8 +132,14 @@ TEST(IncomeStatements, WithoutOwnerLinksEmptyOwnerColumn) {
 }
 
 TEST(IncomeStatements, OwnerAmountsAndDetails) {
-  Mapped mapped(2, {{641, "Consulting"}, {561, "Owner"}, {559, "QC"}, {1397, "QC"},
-                    {637, "100.00"}, {638, "40.00"}, {639, "7.00"}, {640, "Kind"},
+  Mapped mapped(2, {{641, "Consulting"},
+                    {561, "Owner"},
+                    {559, "QC"},
+                    {1397, "QC"},
+                    {637, "100.00"},
+                    {638, "40.00"},
+                    {639, "7.00"},
+                    {640, "Kind"},
                     {659, "01-02-2020"}});
   Column* s = mapped.Only();
   ASSERT_NE(s, nullptr);
@@ -163,11 +176,19 @@ TEST(IncomeStatements, ThirdAmountAlone) {
 
 TEST(IncomeStatements, LinesByCodeAmountAndSecondAmount) {
   // Business 3 lines from field 771: code, description, amount, second, fallback.
-  Mapped mapped(2, {{849, "Shop"},       {1397, "QC"},
-                    {771, "2"},          {772, "Sales"}, {773, "500.00"}, {774, "500.00"},
-                    {776, "3"},          {778, "(120.00)"},
-                    {785, "8"},          {783, "500.00"},  // fallback code only
-                    {786, "4"},          {788, "500.00"}, {789, "300.00"},
+  Mapped mapped(2, {{849, "Shop"},
+                    {1397, "QC"},
+                    {771, "2"},
+                    {772, "Sales"},
+                    {773, "500.00"},
+                    {774, "500.00"},
+                    {776, "3"},
+                    {778, "(120.00)"},
+                    {785, "8"},
+                    {783, "500.00"},  // fallback code only
+                    {786, "4"},
+                    {788, "500.00"},
+                    {789, "300.00"},
                     {793, "500.00"}});  // no code at all
   Column* s = mapped.Only();
   ASSERT_NE(s, nullptr);
@@ -206,8 +227,12 @@ TEST(IncomeStatements, FarmNumberAndSingleAmountKeyword) {
 }
 
 TEST(IncomeStatements, RentalDetailRealAndCapitalRowsByConverter) {
-  Mapped quillan(3, {{1173, "Duplex"}, {1223, "12.50"}, {1205, "8"}, {1206, "4"},
-                     {1207, "123456789"}, {1204, "Building"}});
+  Mapped quillan(3, {{1173, "Duplex"},
+                     {1223, "12.50"},
+                     {1205, "8"},
+                     {1206, "4"},
+                     {1207, "123456789"},
+                     {1204, "Building"}});
   Column* s = quillan.Only();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 7);

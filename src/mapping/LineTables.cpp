@@ -44,11 +44,8 @@ struct LineTable {
 };
 
 constexpr LineTable kLineTables[] = {
-    {6, 30378, kTable30378},
-    {2, 30133, kTable30133},
-    {1, 30134, kTable30134},
-    {8, 30240, kTable30240a},
-    {3, 30240, kTable30240b},
+    {6, 30378, kTable30378},  {2, 30133, kTable30133},  {1, 30134, kTable30134},
+    {8, 30240, kTable30240a}, {3, 30240, kTable30240b},
 };
 
 // Donations: first and second amount of each of five lines, data = line number.

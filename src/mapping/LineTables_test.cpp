@@ -8,16 +8,17 @@
 
 namespace {
 
-using kxtest::CellView;
 using kxtest::Cells;
 using kxtest::CellsOf;
+using kxtest::CellView;
 using kxtest::Chain;
 using kxtest::FieldMap;
 using kxtest::Instances;
 using kxtest::MappedClient;
 
 struct Mapped {
-  Mapped(int xferType, const FieldMap& fields, void (*schedule)(TableMgr&)) : client(xferType, fields) {
+  Mapped(int xferType, const FieldMap& fields, void (*schedule)(TableMgr&))
+      : client(xferType, fields) {
     EXPECT_TRUE(client.ok());
     schedule(client.table());
   }
@@ -40,8 +41,14 @@ TEST(LineTables, EmptyFieldsWriteNoColumnAndZeroSecondWritesOnlyTheHeader) {
 }
 
 TEST(LineTables, InstanceOrderAndRowsAsOneList) {
-  Mapped mapped(2, {{874, "1"}, {890, "2"}, {1106, "1.00"}, {1105, "2.00"}, {1066, "3"},
-                    {1146, "4"}, {1397, "QC"}},
+  Mapped mapped(2,
+                {{874, "1"},
+                 {890, "2"},
+                 {1106, "1.00"},
+                 {1105, "2.00"},
+                 {1066, "3"},
+                 {1146, "4"},
+                 {1397, "QC"}},
                 LineTables);
   EXPECT_EQ(Instances(mapped.table(), 30132), (std::vector<int32_t>{1, 2, 3, 6, 8}));
   const std::vector<Column*> tables = Chain(mapped.table(), 30132);
@@ -154,8 +161,15 @@ TEST(Schedule30567, OnlyWithField1406) {
 }
 
 TEST(Schedule31455, HoldingsWithKindAndFreeTextName) {
-  Mapped mapped(2, {{1341, "Shares"}, {1342, "Class A common"}, {1343, "12.5"}, {1344, "10"},
-                    {1346, "Other"}, {1347, "Voting units"}, {1351, ""}, {1352, "Class B common"}},
+  Mapped mapped(2,
+                {{1341, "Shares"},
+                 {1342, "Class A common"},
+                 {1343, "12.5"},
+                 {1344, "10"},
+                 {1346, "Other"},
+                 {1347, "Voting units"},
+                 {1351, ""},
+                 {1352, "Class B common"}},
                 Schedule31455);
   const std::vector<Column*> holdings = Chain(mapped.table(), 31455);
   ASSERT_EQ(holdings.size(), 2u);

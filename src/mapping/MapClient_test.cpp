@@ -36,12 +36,27 @@ FieldMap PopulatedClient(int xferType) {
     fields[base + 36] = block % 2 ? "1" : "2";
   }
   const FieldMap overrides = {
-      {1031, "Smith Family Trust"}, {1032, "31-12-2023"}, {1029, "2"},    {1397, "QC"},
-      {1413, "QC"},                 {1433, "ON"},         {1399, "1"},    {1400, "3"},
-      {1401, "Spousal trust"},      {1342, "Class A common"}, {1347, "Voting units"},
-      {939, "1"},                   {659, "01-02-2020"},  {1027, "01-02-2020"},
-      {1376, "1"},                  {1381, "True"},       {1384, "1.00"}, {1388, "1"},
-      {563, "CEC"},                 {564, "Sales"},       {1406, "4"},
+      {1031, "Smith Family Trust"},
+      {1032, "31-12-2023"},
+      {1029, "2"},
+      {1397, "QC"},
+      {1413, "QC"},
+      {1433, "ON"},
+      {1399, "1"},
+      {1400, "3"},
+      {1401, "Spousal trust"},
+      {1342, "Class A common"},
+      {1347, "Voting units"},
+      {939, "1"},
+      {659, "01-02-2020"},
+      {1027, "01-02-2020"},
+      {1376, "1"},
+      {1381, "True"},
+      {1384, "1.00"},
+      {1388, "1"},
+      {563, "CEC"},
+      {564, "Sales"},
+      {1406, "4"},
   };
   for (const auto& [field, text] : overrides) fields[field] = text;
   return fields;

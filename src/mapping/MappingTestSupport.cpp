@@ -37,20 +37,20 @@ std::vector<uint8_t> SectionBytes(std::vector<KeywordSpec> specs) {
 
 // Keywords written by the mapping.
 constexpr int kMappingKeywords[] = {
-    116,   11035, 11038, 12002, 12294, 12302, 12522, 12725, 13572, 13575, 13599, 13611,
-    13612, 13613, 13614, 13616, 13621, 13626, 13628, 13629, 13631, 13635, 13718, 13960,
-    14216, 14356, 14580, 14624, 15199, 16420, 30001, 30003, 30010, 30011, 30012, 30013,
-    30014, 30015, 30017, 30031, 30032, 30035, 30036, 30039, 30040, 30041, 30044, 30062,
-    30072, 30110, 30132, 30133, 30134, 30138, 30139, 30141, 30143, 30188, 30189, 30217,
-    30218, 30219, 30221, 30226, 30232, 30233, 30240, 30243, 30244, 30263, 30264, 30268,
-    30272, 30378, 30382, 30486, 30513, 30521, 30524, 30525, 30567, 30595, 30618, 30627,
-    30681, 30756, 30822, 30887, 31387, 31395, 31455, 31458, 31459, 31460, 31513, 31545,
-    31546,
+    116,   11035, 11038, 12002, 12294, 12302, 12522, 12725, 13572, 13575, 13599, 13611, 13612,
+    13613, 13614, 13616, 13621, 13626, 13628, 13629, 13631, 13635, 13718, 13960, 14216, 14356,
+    14580, 14624, 15199, 16420, 30001, 30003, 30010, 30011, 30012, 30013, 30014, 30015, 30017,
+    30031, 30032, 30035, 30036, 30039, 30040, 30041, 30044, 30062, 30072, 30110, 30132, 30133,
+    30134, 30138, 30139, 30141, 30143, 30188, 30189, 30217, 30218, 30219, 30221, 30226, 30232,
+    30233, 30240, 30243, 30244, 30263, 30264, 30268, 30272, 30378, 30382, 30486, 30513, 30521,
+    30524, 30525, 30567, 30595, 30618, 30627, 30681, 30756, 30822, 30887, 31387, 31395, 31455,
+    31458, 31459, 31460, 31513, 31545, 31546,
 };
 
 }  // namespace
 
-TestKeywords::TestKeywords(std::vector<KeywordSpec> specs) : bytes_(SectionBytes(std::move(specs))) {
+TestKeywords::TestKeywords(std::vector<KeywordSpec> specs)
+    : bytes_(SectionBytes(std::move(specs))) {
   table_ = std::make_unique<KeyWordTable>(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
 }
 
@@ -87,8 +87,13 @@ std::vector<CellView> Cells(Column* column) {
     Column* sub = nullptr;
     bool found = column->GetCell(keyword, &value, &word, &sub);
     while (found) {
-      CellView cell{keyword, value, word.IsText() ? word.text : "", word.IsText(),
-                    word.IsText() ? 0 : word.data, sub, {}};
+      CellView cell{keyword,
+                    value,
+                    word.IsText() ? word.text : "",
+                    word.IsText(),
+                    word.IsText() ? 0 : word.data,
+                    sub,
+                    {}};
       int32_t after = 0;
       int32_t key = 0;
       int32_t jvalue = 0;

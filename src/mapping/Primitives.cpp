@@ -76,8 +76,7 @@ void PutAmounts(Column& column, int keyword, int32_t first, int32_t second, int3
   }
 }
 
-void PutAmountsKeepZero(Column& column, int keyword, int32_t first, int32_t second,
-                        int32_t data) {
+void PutAmountsKeepZero(Column& column, int keyword, int32_t first, int32_t second, int32_t data) {
   if (first == 0 && second == 0) return;
   column.AddCellData(keyword, first, data);
   if (HasSecondAmount(first, second)) column.AddJCell(SECOND_AMOUNT_KEY, second, data);

@@ -11,8 +11,8 @@
 
 namespace {
 
-using kxtest::CellView;
 using kxtest::Cells;
+using kxtest::CellView;
 using kxtest::MappedClient;
 
 constexpr int KW = 30188;  // any keyword of the table
@@ -26,8 +26,8 @@ struct AmountsCase {
   int32_t first;
   int32_t second;
   int quebec;
-  std::optional<int32_t> cell;    // none: no Cell
-  std::optional<int32_t> jcell;   // none: no JCell
+  std::optional<int32_t> cell;   // none: no Cell
+  std::optional<int32_t> jcell;  // none: no JCell
 };
 
 TEST(PutAmounts, SecondAmountBecomesJCellKey2OnlyForQuebec) {
@@ -43,8 +43,8 @@ TEST(PutAmounts, SecondAmountBecomesJCellKey2OnlyForQuebec) {
       {true, 700, 700, QUEBEC, 700, std::nullopt},
   };
   for (const AmountsCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.keepZero << " " << c.first << " " << c.second << " "
-                                    << c.quebec);
+    SCOPED_TRACE(testing::Message()
+                 << c.keepZero << " " << c.first << " " << c.second << " " << c.quebec);
     MappedClient client(2, {{TRUST_PROVINCE_FIELD, ProvinceText(c.quebec)}});
     ASSERT_TRUE(client.ok());
     Column* column = client.table().NewColumn(KW, 0);
@@ -84,8 +84,8 @@ TEST(PutAmountFieldsData, PresentEmptySecondFieldRecordsZero) {
 
 TEST(IsYes, OneOrExactTrue) {
   const std::pair<const char*, bool> cases[] = {
-      {"1", true}, {"1.00", true}, {"True", true}, {"true", false},
-      {"TRUE", false}, {"yes", false}, {"2", false}, {"", false},
+      {"1", true},     {"1.00", true}, {"True", true}, {"true", false},
+      {"TRUE", false}, {"yes", false}, {"2", false},   {"", false},
   };
   for (const auto& [text, yes] : cases) {
     MappedClient client(2, {{926, text}});
