@@ -52,6 +52,24 @@ const std::vector<Command>& AllCommands() {
   return commands;
 }
 
+void PrintCommandUsage(const Command& command, std::FILE* to) {
+  std::fprintf(to, "usage: t3xfer %s %s\n", command.name, command.synopsis);
+}
+
+int UsageError(const Command& command, const std::string& problem) {
+  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  PrintCommandUsage(command, stderr);
+  return kExitUsage;
+}
+
+int UsageError(const char* name, const std::string& problem) {
+  for (const Command& c : AllCommands()) {
+    if (std::string(c.name) == name) return UsageError(c, problem);
+  }
+  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  return kExitUsage;
+}
+
 int Fail(const std::string& message) {
   std::fflush(stdout);
   std::fprintf(stderr, "t3xfer: %s\n", message.c_str());

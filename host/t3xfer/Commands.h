@@ -4,6 +4,7 @@
 #ifndef T3XFER_COMMANDS_H
 #define T3XFER_COMMANDS_H
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ int RunKeywordsShow(const ParsedArgs& args);
 
 // Prints "t3xfer: message" on standard error and returns kExitFailed.
 int Fail(const std::string& message);
+// Prints the usage line of a command.
+void PrintCommandUsage(const Command& command, std::FILE* to);
+// Prints "t3xfer: problem" and the command's usage on standard error; returns kExitUsage.
+int UsageError(const Command& command, const std::string& problem);
+// The same for the command named name.
+int UsageError(const char* name, const std::string& problem);
 
 }  // namespace t3xfer
 

@@ -137,10 +137,7 @@ int RunConvert(const ParsedArgs& args) {
   s.keywordFile.push_back('\0');
   s.quiet = args.Has("--quiet");
   std::string error;
-  if (!ReadNumbers(args, &s, &error)) {
-    std::fprintf(stderr, "t3xfer: %s\n", error.c_str());
-    return kExitUsage;
-  }
+  if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;

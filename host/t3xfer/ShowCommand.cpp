@@ -31,9 +31,7 @@ bool ReadPermanentRecord(CKxDb& db, long account, const ParsedArgs& args, Shown*
   out->account = account;
   out->year = years.front();
   if (args.Has("--year")) {
-    auto year = ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX);
-    if (!year) return *error = "--year needs a whole number", false;
-    out->year = static_cast<int>(*year);
+    out->year = static_cast<int>(ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX).value_or(0));
   }
   CFamFileMgr_DB mgr(&db);
   std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, out->year, 1));
@@ -72,7 +70,10 @@ void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
 
 int RunShow(const ParsedArgs& args) {
   auto account = ParseWholeNumber(args.positional[0], INT32_MIN, INT32_MAX);
-  if (!account) return Fail("ACCOUNT needs a whole number, not \"" + args.positional[0] + "\"");
+  if (!account) return UsageError("show", "ACCOUNT needs a whole number, not \"" + args.positional[0] + "\"");
+  if (args.Has("--year") && !ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX)) {
+    return UsageError("show", "--year needs a whole number");
+  }
   KeywordFile keywords;
   std::string error;
   if (args.Has("--keywords") && !ReadKeywordFile(args.Value("--keywords"), &keywords, &error)) return Fail(error);

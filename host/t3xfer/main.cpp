@@ -17,17 +17,10 @@ void PrintOverallUsage(std::FILE* to) {
   std::fprintf(to, "'t3xfer COMMAND --help' describes a command.\n");
 }
 
-void PrintCommandUsage(const Command& c, std::FILE* to) {
-  std::fprintf(to, "usage: t3xfer %s %s\n", c.name, c.synopsis);
-}
-
 int UsageError(const Command* c, const std::string& problem) {
+  if (c != nullptr) return UsageError(*c, problem);
   std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
-  if (c != nullptr) {
-    PrintCommandUsage(*c, stderr);
-  } else {
-    PrintOverallUsage(stderr);
-  }
+  PrintOverallUsage(stderr);
   return kExitUsage;
 }
 

@@ -1,0 +1,287 @@
+// The t3xfer command, run as a process on files in a temporary folder.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kxwflat/kxwflat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class T3xferTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("t3xfer_cmd_" + std::to_string(getpid()) + "_" +
+                                        testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all);
+    fs::remove_all(dir_);
+  }
+
+  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
+  Result Run(const std::string& args) {
+    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
+    int rc = std::system(command.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_ / "stdout.txt"), ReadFile(dir_ / "stderr.txt")};
+  }
+  std::string Write(const std::string& name, const std::string& text) {
+    std::ofstream(dir_ / name, std::ios::binary) << text;
+    return (dir_ / name).string();
+  }
+  // The sample keyword file, built by the command itself.
+  std::string SampleKeywords() {
+    Result r = Run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin");
+    EXPECT_EQ(r.status, 0) << r.err;
+    return (dir_ / "kw.bin").string();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
+  const char* lines[] = {
+      "",
+      "bogus",
+      "convert",
+      "convert x.xtr --db c.db",
+      "convert x.xtr --keywords kw.bin --db",
+      "convert x.xtr --keywords kw.bin --db c.db --year soon",
+      "convert x.xtr --keywords kw.bin --db c.db --frobnicate",
+      "convert x.xtr --keywords kw.bin --db c.db --quiet=yes",
+      "count",
+      "count a b",
+      "clients",
+      "show --db c.db",
+      "show --db c.db 1 --colour",
+      "show --db c.db one",
+      "show --db c.db 1 --year later",
+      "keywords",
+      "keywords build a.tsv",
+      "keywords show",
+  };
+  for (const char* line : lines) {
+    Result r = Run(line);
+    EXPECT_EQ(r.status, 2) << line;
+    EXPECT_NE(r.err.find("usage: t3xfer"), std::string::npos) << line << ": " << r.err;
+    EXPECT_TRUE(r.out.empty()) << line;
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+}
+
+TEST_F(T3xferTest, EveryCommandHasHelp) {
+  for (const char* name : {"convert", "count", "clients", "show", "keywords build", "keywords show"}) {
+    Result r = Run(std::string(name) + " --help");
+    EXPECT_EQ(r.status, 0) << name;
+    EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
+  }
+  Result all = Run("--help");
+  EXPECT_EQ(all.status, 0);
+  EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
+}
+
+TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
+  std::string kw = SampleKeywords();
+  Result shown = Run("keywords show kw.bin");
+  ASSERT_EQ(shown.status, 0) << shown.err;
+  EXPECT_EQ(shown.out.rfind("# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n", 0), 0u);
+  Write("again.tsv", shown.out);
+  ASSERT_EQ(Run("keywords build again.tsv again.bin").status, 0);
+  EXPECT_EQ(ReadFile(dir_ / "again.bin"), ReadFile(kw));
+
+  Write("bad.tsv", "1\t0\t1\t0\t0\n# comment\n2\t0\tx\t0\t0\n");
+  Result bad = Run("keywords build bad.tsv bad.bin");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.err.find("bad.tsv: line 3: value_type \"x\" is not a whole number"), std::string::npos) << bad.err;
+  EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
+  Result notKw = Run("keywords show bad.tsv");
+  EXPECT_EQ(notKw.status, 1);
+  EXPECT_NE(notKw.err.find("is not a keyword file"), std::string::npos);
+}
+
+TEST_F(T3xferTest, CountPrintsABareNumber) {
+  Write("two.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\ny\n#####\n");
+  Result r = Run("count two.xtr");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "2\n");
+  Result missing = Run("count none.xtr");
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
+}
+
+TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
+  SampleKeywords();
+  const std::string sample = "'" KXW_SOURCE_DIR "/examples/fernwick.xtr'";
+  Result count = Run("count " + sample);
+  ASSERT_EQ(count.status, 0);
+  int clients = std::atoi(count.out.c_str());
+  ASSERT_GT(clients, 0);
+
+  Result first = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find(std::to_string(clients) + " clients merged, 0 skipped, "), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("clients per second"), std::string::npos);
+  EXPECT_NE(first.err.find(" of " + std::to_string(clients) + " clients"), std::string::npos) << first.err;
+
+  Result quiet = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet");
+  ASSERT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_TRUE(quiet.err.empty()) << quiet.err;
+
+  Result list = Run("clients --db c.db");
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out.rfind("account", 0), 0u);
+  // Header plus one line per client of both runs, the second run numbered after the first.
+  EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1 + 2 * clients);
+  // Accounts right-aligned under the header "account".
+  EXPECT_NE(list.out.find("\n      1  "), std::string::npos) << list.out;
+  std::string last = std::to_string(2 * clients);
+  EXPECT_NE(list.out.find("\n" + std::string(7 - last.size(), ' ') + last + "  "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("2024,2025"), std::string::npos);
+
+  Result json = Run("show --db c.db 1 --keywords kw.bin --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("{\"account\":1,\"year\":2024,\"fixed_record\":{\"account\":1,", 0), 0u) << json.out;
+  EXPECT_NE(json.out.find("\"record_tag\":3535"), std::string::npos);
+  EXPECT_NE(json.out.find("\"column\":"), std::string::npos);
+  EXPECT_NE(json.out.find("\"name\":"), std::string::npos);
+
+  Result from = Run("convert " + sample + " --keywords kw.bin --db d.db --first-account 500 --max-clients 1 --quiet");
+  ASSERT_EQ(from.status, 0) << from.err;
+  EXPECT_EQ(from.out.rfind("1 clients merged", 0), 0u) << from.out;
+  EXPECT_NE(Run("clients --db d.db").out.find("\n    500  "), std::string::npos);
+}
+
+TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
+  SampleKeywords();
+  Write("one.xtr", "#{FW3 T3 extract 2024.2 V2024\n####\n");
+  struct Case {
+    const char* what;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"text", "is not a database"},
+      {"other", "another schema"},
+      {"readonly", "is read-only"},
+      {"locked", "is locked by another program"},
+  };
+  for (const Case& c : cases) {
+    fs::path db = dir_ / (std::string(c.what) + ".db");
+    sqlite3* holder = nullptr;
+    if (std::string(c.what) == "text") {
+      Write(db.filename(), "not a database\n");
+    } else {
+      sqlite3_open(db.c_str(), &holder);
+      const char* sql = std::string(c.what) == "other" ? "CREATE TABLE clients(id)" : "";
+      sqlite3_exec(holder, sql, nullptr, nullptr, nullptr);
+      if (std::string(c.what) != "other") {
+        sqlite3_close(holder);
+        holder = nullptr;
+        std::unique_ptr<CKxDb> made(new CKxDb(db.c_str()));
+        ASSERT_TRUE(made->Ok()) << made->ErrorText();
+      }
+    }
+    if (std::string(c.what) == "readonly") fs::permissions(db, fs::perms::owner_read);
+    if (std::string(c.what) == "locked") {
+      sqlite3_open(db.c_str(), &holder);
+      ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    std::string before = ReadFile(db);
+    Result r = Run("convert one.xtr --keywords kw.bin --db '" + db.string() + "'");
+    if (holder != nullptr) {
+      sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+      sqlite3_close(holder);
+    }
+    EXPECT_EQ(r.status, 5) << c.what;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_EQ(ReadFile(db), before) << c.what;
+  }
+  Result list = Run("clients --db text.db");
+  EXPECT_EQ(list.status, 1);
+  EXPECT_NE(list.err.find("is not a database"), std::string::npos);
+}
+
+TEST_F(T3xferTest, MissingKeywordFileIsReportedBeforeTheRun) {
+  Write("one.xtr", "#{FW3 T3 extract 2024.2 V2024\n####\n");
+  Result r = Run("convert one.xtr --keywords none.bin --db c.db");
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.err.find("cannot open keyword file \"none.bin\""), std::string::npos) << r.err;
+  EXPECT_TRUE(r.out.empty());
+  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+}
+
+TEST_F(T3xferTest, ShowDecodesAStoredClient) {
+  std::vector<unsigned char> perm(150, 0);
+  perm[0] = 42;
+  std::memcpy(perm.data() + 8, "SMITH TRUST", 11);
+  std::memset(perm.data() + 19, ' ', 49);
+  perm[80] = 3535 & 0xFF;
+  perm[81] = 3535 >> 8;
+  perm[107] = '2';
+  const unsigned char image[] = {0x0E, 0x27, '3', '0', '2', '6', '8', 0,  // 9998 "30268"
+                                 0x3C, 0x76, '1', 0,                      // 30268 "1"
+                                 0x40, 0x76, '5', '^', 0,                 // 30272 "5^"
+                                 0x0F, 0x27, 0};                          // 9999
+  perm.insert(perm.end(), image, image + sizeof image);
+  {
+    CKxDb db((dir_ / "c.db").c_str());
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    CFamFileMgr_DB mgr(&db);
+    int error = 0;
+    CKxDbRec* rec = db.orphanMakeNewKxDbRec(42, 42, 1, 7, 2023, "", &error);
+    db.Commit(rec, false, &error);
+    std::unique_ptr<CFamFile> file(mgr.OpenFamFile(42, 2023, 1));
+    auto* member = new CFamMemAllData(file.get(), 1);
+    member->Init(rec, 2023);
+    member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
+    file->AddMemberAndTakeOwnership(member);
+    ASSERT_TRUE(file->Commit(&error));
+  }
+  Write("kw.tsv", "30268\t30268\t7\t0\t0\tBeneficiary\n30272\t30268\t4\t0\t0\tAmount\n");
+  ASSERT_EQ(Run("keywords build kw.tsv kw.bin").status, 0);
+
+  Result text = Run("show --db c.db 42 --keywords kw.bin");
+  ASSERT_EQ(text.status, 0) << text.err;
+  for (const char* line : {"client 42, year 2023\n", "  account      42\n", "  name         SMITH TRUST\n",
+                           "  record_tag   3535\n", "  code         2\n", "client image, 20 bytes, 4 items\n",
+                           "  Column 30268 Beneficiary\n", "    30272 Amount: \"5^\"\n", "  end of Column\n"}) {
+    EXPECT_NE(text.out.find(line), std::string::npos) << line << "in\n" << text.out;
+  }
+  Result json = Run("show --db c.db 42 --year 2023 --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"image\":[{\"column\":\"30268\",\"closed\":true,\"items\":[{\"keyword\":30268,\"text\":\"1\"},"
+                          "{\"keyword\":30272,\"text\":\"5^\"}]}]}"),
+            std::string::npos)
+      << json.out;
+
+  EXPECT_EQ(Run("show --db c.db 43").status, 1);
+  EXPECT_EQ(Run("show --db c.db 42 --year 2024").status, 1);
+  EXPECT_EQ(Run("show --db missing.db 42").status, 1);
+  EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
+}
+
+}  // namespace
