@@ -1,0 +1,167 @@
+// The shipped samples converted through the four exports in this process, as the host
+// application calls them: the callback's codes and texts, the merged count, maxClients,
+// a stop asked for from inside the callback, a client the directory refuses.
+#include <gtest/gtest.h>
+
+#include <kxwflat/kxwflat.h>
+#include <kxwxfrt3/kxwxfrt3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Command.h"
+#include "ExtractFixture.h"
+#include "HostDatabase.h"
+
+namespace {
+
+constexpr int kHostYear = 2025;
+
+struct Message {
+  int code;
+  std::string text;
+  bool operator==(const Message&) const = default;
+};
+
+// Collects the messages; answers -1 to the message number stopAt (counted from 1).
+struct Recorder {
+  std::vector<Message> messages;
+  size_t stopAt = 0;
+  static int Callback(void* context, int code, const char* text) {
+    auto* self = static_cast<Recorder*>(context);
+    self->messages.push_back({code, text ? text : "(null)"});
+    return self->messages.size() == self->stopAt ? -1 : 0;
+  }
+};
+
+std::vector<Message> Merged(int account, const std::string& name) {
+  return {{10, ""}, {10, ""}, {11, std::to_string(account) + ", " + name}};
+}
+
+std::vector<Message> Join(std::vector<std::vector<Message>> parts) {
+  std::vector<Message> all;
+  for (auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+class PublicApi : public testing::Test {
+ protected:
+  PublicApi() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());
+    db_ = std::make_unique<CKxDb>(DbPath().c_str());
+    families_ = std::make_unique<CFamFileMgr_DB>(db_.get());
+    g_pCKxDb = db_.get();
+    g_pCFamFileMgr = families_.get();
+    XferT3_SetCallBack(1, &recorder_, &Recorder::Callback);
+  }
+  ~PublicApi() override {
+    XferT3_SetCallBack(1, nullptr, nullptr);
+    g_pCKxDb = nullptr;
+    g_pCFamFileMgr = nullptr;
+    families_.reset();
+    db_.reset();
+    std::filesystem::current_path(previous_);
+  }
+
+  int Convert(const std::string& extract, long firstAccount = 1, int maxClients = 1000) {
+    std::string keywords = E2E_KEYWORDS;
+    testing::internal::CaptureStdout();
+    const int result = Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, kHostYear, 0, 0, 0,
+                               firstAccount, maxClients);
+    diagnostics_ = testing::internal::GetCapturedStdout();
+    return result;
+  }
+  std::string DbPath() const { return (dir_.path() / "clients.db").string(); }
+  std::vector<int64_t> Accounts() { return kxe2e::HostDatabase(DbPath()).Accounts(); }
+
+  kxtest::TempDir dir_;
+  std::filesystem::path previous_;
+  std::unique_ptr<CKxDb> db_;
+  std::unique_ptr<CFamFileMgr_DB> families_;
+  Recorder recorder_;
+  std::string diagnostics_;
+};
+
+const std::string kFernwick = kxe2e::Sample("fernwick.xtr");
+const std::string kQuillan = kxe2e::Sample("quillan.xtr");
+
+TEST_F(PublicApi, EveryClientIsReportedAndCounted) {
+  EXPECT_EQ(XferT3_GetClientCount(kFernwick.c_str()), 4);
+  ASSERT_EQ(Convert(kFernwick, 0), 0);
+  EXPECT_EQ(recorder_.messages, Join({Merged(1, "Harrowgate Family Trust"),
+                                      Merged(2, "Estate of Margaret Ellen Dowling"),
+                                      Merged(3, "Fiducie familiale Tremblay"),
+                                      Merged(4, "Pinecrest Spousal Trust")}));
+  EXPECT_EQ(XferT3_GetNumberMerged(), 4);
+  EXPECT_EQ(diagnostics_, "");
+
+  recorder_.messages.clear();
+  ASSERT_EQ(Convert(kQuillan, 10), 0);
+  EXPECT_EQ(recorder_.messages, Join({Merged(10, "Abernathy Alter Ego Trust"),
+                                      Merged(11, "Okafor Testamentary Trust"),
+                                      Merged(12, "Fiducie Gagnon-L\xe9vesque")}));
+  EXPECT_EQ(XferT3_GetNumberMerged(), 3);
+  EXPECT_EQ(Accounts(), (std::vector<int64_t>{1, 2, 3, 4, 10, 11, 12}));
+}
+
+TEST_F(PublicApi, MaxClientsEndsTheRun) {
+  ASSERT_EQ(Convert(kFernwick, 1, 2), 0);
+  EXPECT_EQ(XferT3_GetNumberMerged(), 2);
+  EXPECT_EQ(recorder_.messages.size(), 6u);
+  EXPECT_EQ(Accounts(), (std::vector<int64_t>{1, 2}));
+
+  recorder_.messages.clear();
+  ASSERT_EQ(Convert(kFernwick, 100, 0), 0);
+  EXPECT_EQ(XferT3_GetNumberMerged(), 0);
+  EXPECT_TRUE(recorder_.messages.empty());
+  EXPECT_EQ(Accounts(), (std::vector<int64_t>{1, 2}));
+}
+
+TEST_F(PublicApi, StopAtTheFirstMemberMessageFinishesThatClientOnly) {
+  recorder_.stopAt = 1;
+  ASSERT_EQ(Convert(kFernwick), 0);
+  EXPECT_EQ(recorder_.messages, (std::vector<Message>{{10, ""}}));
+  EXPECT_EQ(XferT3_GetNumberMerged(), 1);
+  EXPECT_EQ(Accounts(), (std::vector<int64_t>{1}));
+  // Step 3 still ran: record 22 of the host year holds its prefix (kind 2).
+  kxe2e::HostDatabase db(DbPath());
+  EXPECT_EQ(kxe2e::Le32(db.MemberRecord(1, kHostYear, 22), 10), 2);
+}
+
+TEST_F(PublicApi, RefusedClientIsReportedAndTheRunGoesOn) {
+  int error = 0;
+  CKxDbRec* rec = db_->orphanMakeNewKxDbRec(2, 2, 1, 77, 2019, "", &error);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(db_->Commit(rec, false, &error));
+
+  ASSERT_EQ(Convert(kFernwick), 0);
+  EXPECT_EQ(recorder_.messages, Join({Merged(1, "Harrowgate Family Trust"), {{12, ""}},
+                                      Merged(3, "Fiducie familiale Tremblay"),
+                                      Merged(4, "Pinecrest Spousal Trust")}));
+  EXPECT_EQ(XferT3_GetNumberMerged(), 3);
+
+  // Answering -1 to code 12 ends the run before the next block.
+  recorder_.messages.clear();
+  recorder_.stopAt = 1;
+  ASSERT_EQ(Convert(kFernwick, 2), 0);
+  EXPECT_EQ(recorder_.messages, (std::vector<Message>{{12, ""}}));
+  EXPECT_EQ(XferT3_GetNumberMerged(), 0);
+  EXPECT_EQ(Accounts(), (std::vector<int64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(PublicApi, OpenFailuresReportTheirCodeAndConvertNothing) {
+  const std::string old = dir_.Write("old.xtr", "#{QL T3 extract V2023\n#{/S1\nQL-X\n####\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Convert(old), 4);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                "ERROR! Conversion extraction utility version does not match Kexmar."),
+            std::string::npos);
+  EXPECT_EQ(Convert((dir_.path() / "missing.xtr").string()), 1);
+  EXPECT_EQ(Convert(dir_.Write("plain.txt", "no header\n")), 2);
+  EXPECT_EQ(XferT3_GetNumberMerged(), 0);
+  EXPECT_TRUE(recorder_.messages.empty());
+  EXPECT_EQ(Accounts(), std::vector<int64_t>());
+}
+
+}  // namespace
