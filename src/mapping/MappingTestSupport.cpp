@@ -1,4 +1,4 @@
-// Test helpers for the mapping.
+// Test support for the mapping.
 #include "mapping/MappingTestSupport.h"
 
 #include <algorithm>
@@ -16,20 +16,20 @@ void PutInt16(std::vector<uint8_t>& out, int value) {
   out.push_back(static_cast<uint8_t>(word >> 8));
 }
 
-std::vector<uint8_t> SectionBytes(std::vector<KeywordSpec> specs) {
-  std::sort(specs.begin(), specs.end(), [](const KeywordSpec& a, const KeywordSpec& b) {
+std::vector<uint8_t> SectionBytes(std::vector<KeywordRow> rows) {
+  std::sort(rows.begin(), rows.end(), [](const KeywordRow& a, const KeywordRow& b) {
     return static_cast<int16_t>(a.keyword) < static_cast<int16_t>(b.keyword);
   });
   std::vector<uint8_t> out;
-  PutInt16(out, static_cast<int>(specs.size()));
-  for (const KeywordSpec& spec : specs) {
-    PutInt16(out, spec.keyword);
-    PutInt16(out, spec.group);
+  PutInt16(out, static_cast<int>(rows.size()));
+  for (const KeywordRow& row : rows) {
+    PutInt16(out, row.keyword);
+    PutInt16(out, row.group);
     PutInt16(out, 0);
-    PutInt16(out, spec.valueType);
-    PutInt16(out, spec.dataType);
+    PutInt16(out, row.valueType);
+    PutInt16(out, row.dataType);
     PutInt16(out, 0);
-    out.push_back(static_cast<uint8_t>(spec.cls));
+    out.push_back(static_cast<uint8_t>(row.cls));
     out.push_back(0);
   }
   return out;
@@ -49,30 +49,30 @@ constexpr int kMappingKeywords[] = {
 
 }  // namespace
 
-TestKeywords::TestKeywords(std::vector<KeywordSpec> specs)
-    : bytes_(SectionBytes(std::move(specs))) {
+TestKeywords::TestKeywords(std::vector<KeywordRow> rows)
+    : bytes_(SectionBytes(std::move(rows))) {
   table_ = std::make_unique<KeyWordTable>(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
 }
 
-std::vector<KeywordSpec> MappingGroups() {
-  std::vector<KeywordSpec> specs;
-  for (int keyword : kMappingKeywords) specs.push_back({keyword, keyword});
-  return specs;
+std::vector<KeywordRow> MappingGroups() {
+  std::vector<KeywordRow> rows;
+  for (int keyword : kMappingKeywords) rows.push_back({keyword, keyword});
+  return rows;
 }
 
-std::vector<KeywordSpec> ReadKeywordTsv(const std::string& path) {
-  std::vector<KeywordSpec> specs;
+std::vector<KeywordRow> ReadKeywordTsv(const std::string& path) {
+  std::vector<KeywordRow> rows;
   std::ifstream in(path);
   std::string line;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
-    KeywordSpec spec{};
-    if (fields >> spec.keyword >> spec.group >> spec.valueType >> spec.dataType >> spec.cls) {
-      specs.push_back(spec);
+    KeywordRow row{};
+    if (fields >> row.keyword >> row.group >> row.valueType >> row.dataType >> row.cls) {
+      rows.push_back(row);
     }
   }
-  return specs;
+  return rows;
 }
 
 float CellView::Real() const { return std::bit_cast<float>(value); }

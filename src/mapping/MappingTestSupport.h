@@ -1,4 +1,4 @@
-// Test helpers for the mapping: a keyword table built from a list of records, a loaded
+// Test support for the mapping: a keyword table built from a list of records, a loaded
 // client with a fresh TableMgr, and plain views of the Columns, Cells and JCells that a
 // schedule wrote, so that a test compares values instead of walking the model.
 #ifndef KX_MAPPING_MAPPINGTESTSUPPORT_H
@@ -15,7 +15,7 @@
 
 namespace kxtest {
 
-struct KeywordSpec {
+struct KeywordRow {
   int keyword;
   int group;  // 0 stands alone, == keyword heads its group
   int valueType = 7;
@@ -26,7 +26,7 @@ struct KeywordSpec {
 // Owns the section bytes and the KeyWordTable built from them.
 class TestKeywords {
  public:
-  explicit TestKeywords(std::vector<KeywordSpec> specs);
+  explicit TestKeywords(std::vector<KeywordRow> rows);
   KeyWordTable& table() { return *table_; }
 
  private:
@@ -35,9 +35,9 @@ class TestKeywords {
 };
 
 // Every keyword the mapping writes, each heading its own group.
-std::vector<KeywordSpec> MappingGroups();
+std::vector<KeywordRow> MappingGroups();
 // The records of a keyword source table (.tsv); empty when it cannot be read.
-std::vector<KeywordSpec> ReadKeywordTsv(const std::string& path);
+std::vector<KeywordRow> ReadKeywordTsv(const std::string& path);
 
 struct JCellView {
   int32_t key;
