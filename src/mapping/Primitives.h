@@ -51,7 +51,7 @@ void PutAmountFieldsData(Column& column, int keyword, int a, int b, int32_t data
 // One Cell of the keyword per row, in row order (rows whose amounts are both 0 add none).
 void PutAmountRows(Column& column, int keyword, std::span<const AmountRow> rows);
 
-// Column and top-level helpers.
+// Column and top-level operations.
 // New Column whose instance number is the whole-number value of the field.
 Column* NewFieldColumn(TableMgr& table, int keyword, int field);
 // New Column of (keyword, n), linked from a Cell (keyword, n) of the parent.
