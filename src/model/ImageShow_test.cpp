@@ -89,12 +89,12 @@ TEST(ImageShow, StoredImageDecodesToTheItemsItWasBuiltFrom) {
                            " --year " + std::to_string(YEAR) + " --keywords " + KXW_SAMPLE_KEYWORDS);
   std::vector<std::string> lines = {
       "client image, " + std::to_string(image.size()) + " bytes, 14 items",
-      "  30011 Trust account number: \"ACC-1\"",
+      "  30011 Source account: \"ACC-1\"",
       "  Column 30138 Beneficiary",
       "    30138 Beneficiary: \"1\"",
       "    30139 Beneficiary individual: \"Doe family\"",
       "    sub-Column of 30138",
-      "      30013 Address line: \"1 King St\"",
+      "      30013 Street address: \"1 King St\"",
       "      30217 Name: \"Doe\"",
       "    end of sub-Column",
       "  end of Column",
