@@ -22,6 +22,7 @@ struct Message {
   int code;
   std::string text;
   bool operator==(const Message&) const = default;
+  friend void PrintTo(const Message& m, std::ostream* os) { *os << m.code << " \"" << m.text << "\""; }
 };
 
 // Collects the messages; answers -1 to the message number stopAt (counted from 1).
@@ -148,6 +149,32 @@ TEST_F(PublicApi, RefusedClientIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(recorder_.messages, (std::vector<Message>{{12, ""}}));
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{1, 2, 3, 4}));
+}
+
+TEST_F(PublicApi, ImageTooLargeForTheClientRecordIsRefusedWhole) {
+  // The first client's fields hold "1", and its name, address and description fields an
+  // 80-character text: its image does not fit the 16000 bytes behind the fixed record.
+  // It is refused, not cut; its account number is used up.
+  const std::string longText(80, 'W');
+  const std::vector<std::pair<int, int>> textRanges = {
+      {556, 561}, {640, 665}, {744, 769}, {848, 865}, {940, 945}, {1007, 1030},
+      {1167, 1173}, {1220, 1230}, {1277, 1287}, {1334, 1373}, {1407, 1447}};
+  kxtest::FieldMap full;
+  for (int field = 1; field <= 1447; ++field) full[field] = "1";
+  for (int block = 0; block < 15; ++block)
+    for (int offset : {2, 3, 7, 20, 21, 22, 23}) full[37 * block + offset] = longText;
+  for (const auto& [first, last] : textRanges)
+    for (int field = first; field <= last; ++field) full[field] = longText;
+  full[1031] = "Overfull Trust";
+  full[1032] = "31-12-2024";
+  const kxtest::FieldMap small = {{1028, "SMALL-1"}, {1031, "Small Trust"}, {1032, "31-12-2024"}};
+  const std::string extract = dir_.Write("big.xtr", kxtest::ExtractFile(3, {full, small}));
+
+  ASSERT_EQ(Convert(extract), 0);
+  EXPECT_EQ(recorder_.messages, Join({{{12, ""}}, Merged(2, "Small Trust")}));
+  EXPECT_NE(diagnostics_.find("Client image too large ("), std::string::npos) << diagnostics_;
+  EXPECT_NE(diagnostics_.find(" bytes), client not stored\n"), std::string::npos);
+  EXPECT_EQ(Accounts(), (std::vector<int64_t>{2}));
 }
 
 TEST_F(PublicApi, OpenFailuresReportTheirCodeAndConvertNothing) {
