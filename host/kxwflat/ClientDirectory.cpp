@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <new>
+#include <string>
 
 #include "Database.h"
 
@@ -109,8 +110,15 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
                     .Run() &&
                 txn.Commit();
   SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
+  if (!stored) impl_->db.StoreFailed("client " + std::to_string(rec->key_) + " in the client directory");
   return stored;
 }
+
+void CKxDb::SetBusyTimeout(int milliseconds) {
+  if (Ok()) impl_->db.SetBusyTimeout(milliseconds);
+}
+
+int CKxDb::StoreFailures() const { return Ok() ? impl_->db.StoreFailures() : 0; }
 
 bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
   if (!Ok() || records == nullptr) return false;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace kxwflat {
@@ -52,7 +53,11 @@ const TableColumns kTables[] = {
     {"member_record", {"account", "year", "member_id", "record_no", "data"}},
 };
 
-constexpr int kBusyTimeoutMs = 1000;
+// How long a statement waits for another program's lock: briefly while the file is being
+// checked (a database held by another writer is refused), longer once it is in use, so
+// that a short write elsewhere does not make a store fail.
+constexpr int kOpenBusyTimeoutMs = 1000;
+constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kStatements[] = {
     /* DirectoryHas */ "SELECT 1 FROM client_directory WHERE account = ?1",
@@ -125,7 +130,9 @@ void Database::Open(const char* path, KxDbMode mode) {
   if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                    nullptr) != SQLITE_OK) {
     Fail(Quoted(path) + ": " + sqlite3_errmsg(db_));
+    return;
   }
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
 bool Database::CheckWritable(const std::string& path) {
@@ -146,7 +153,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
     std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     return Fail("cannot open database " + Quoted(path) + ": " + why);
   }
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
   if (mode == KxDbMode::ReadWrite && sqlite3_db_readonly(db_, "main") == 1) {
     return Fail(Quoted(path) + " is read-only");
   }
@@ -198,6 +205,12 @@ bool Database::CreateSchema(const std::string& path) {
     return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   }
   return true;
+}
+
+bool Database::StoreFailed(const std::string& what) {
+  ++storeFailures_;
+  std::fprintf(stderr, "kxwflat: cannot store %s: %s\n", what.c_str(), db_ != nullptr ? sqlite3_errmsg(db_) : "");
+  return false;
 }
 
 sqlite3_stmt* Database::Get(Stmt which) {

@@ -52,6 +52,11 @@ class Database {
   // The prepared statement, reset and with its bindings cleared; null when not open.
   sqlite3_stmt* Get(Stmt which);
 
+  // Reports on standard error that `what` could not be stored and counts it; false.
+  bool StoreFailed(const std::string& what);
+  int StoreFailures() const { return storeFailures_; }
+  void SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+
  private:
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
   bool CheckSchema(const std::string& path, KxDbMode mode);
@@ -62,6 +67,7 @@ class Database {
 
   sqlite3* db_ = nullptr;
   std::string error_;
+  int storeFailures_ = 0;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "Database.h"
 
@@ -166,6 +167,9 @@ bool CFamFile::Commit(int* error) {
   }
   stored = stored && txn.Commit();
   if (stored) modified_ = false;
+  if (!stored) {
+    db->StoreFailed("the family file of account " + std::to_string(account_) + ", year " + std::to_string(year_));
+  }
   SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
   return stored;
 }

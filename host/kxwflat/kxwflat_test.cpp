@@ -254,6 +254,7 @@ TEST_F(KxwflatTest, DirectlyConstructedFileUsesTheProcessWideManager) {
 TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
   OpenHost();
   CKxDbRec* rec = AddClient(4, 2024, Bytes(10, 'a'));
+  db_->SetBusyTimeout(50);
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
@@ -262,9 +263,16 @@ TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
   auto* member = new CFamMemAllData(file.get(), 1);
   member->Init(rec, 2024);
   file->AddMemberAndTakeOwnership(member);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(file->Commit(&error));
   EXPECT_EQ(error, KXWFLAT_ERR_DATABASE);
   EXPECT_FALSE(db_->Commit(rec, false, &error));
+  std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("kxwflat: cannot store the family file of account 4, year 2025: database is locked"),
+            std::string::npos)
+      << reported;
+  EXPECT_NE(reported.find("kxwflat: cannot store client 4 in the client directory"), std::string::npos);
+  EXPECT_EQ(db_->StoreFailures(), 2);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   EXPECT_EQ(Sql(path_, "SELECT count(*) FROM family_file"), std::vector<std::string>{"1"});

@@ -124,6 +124,10 @@ int Convert(const Settings& s, CKxDb& db) {
   int merged = XferT3_GetNumberMerged();
   std::printf("%d clients merged, %d skipped, %.2f s, %.1f clients per second\n", merged, progress.skipped(),
               seconds, seconds > 0 ? merged / seconds : 0.0);
+  // The conversion does not look at the results of its stores; failures are told here.
+  if (db.StoreFailures() > 0) {
+    Fail(std::to_string(db.StoreFailures()) + " records could not be stored in the database");
+  }
   return result;
 }
 

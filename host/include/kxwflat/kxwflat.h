@@ -96,6 +96,12 @@ class KXWFLAT_API CKxDb {
 
   // The stored client directory records, by ascending account. False on a database error.
   bool ListClients(std::vector<KxDbRec_t>* records /* OUT */) const;
+  // How long a store waits for another program's write lock before it fails (10 s when
+  // opened).
+  void SetBusyTimeout(int milliseconds);
+  // Commits of directory records and family files that failed since the database was
+  // opened (each is also reported on standard error).
+  int StoreFailures() const;
   // The highest account number of the client directory (0 when empty, -1 on error).
   long HighestAccount() const;
   // The years of the family files of account, ascending. False on a database error.
