@@ -91,6 +91,12 @@ void PrintKeywordError(const char* format, int a, int b) {
 // The number at the start of a text, with its fraction; an empty text reads as 0.
 double LeadingNumber(const char* text) { return std::strtod(text, nullptr); }
 
+// An empty header, or one that begins with '0' and reads as zero ("0", "0.00^"), holds
+// nothing worth a Column; "0.50^" is a value and keeps its Column.
+bool HeaderReadsAsZero(const char* header) {
+  return header[0] == '\0' || (header[0] == '0' && LeadingNumber(header) == 0.0);
+}
+
 }  // namespace
 
 bool AppendItem(Accum& accum, int32_t keyword, const char* text) {
@@ -238,7 +244,7 @@ const char* ColumnAccum::HeaderText() const {
 bool ColumnAccum::FlushColumn(TableAccum& image) {
   if (group_ > 0) {
     const char* header = HeaderText();
-    if (Count() == 0 && (header[0] == '\0' || header[0] == '0')) return true;
+    if (Count() == 0 && HeaderReadsAsZero(header)) return true;
     if (group_ == LIMITED_GROUP && std::strtol(header, nullptr, 10) >= LIMITED_GROUP_MAX_HEADER)
       return true;
     char group[TEXT_SIZE];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,24 @@ TEST_F(ImageTest, ColumnsWithoutContentAreLeftOut) {
   kept->AddCellData(30268, 0, 0);
   kept->AddCellData(30272, 100, 0);
   EXPECT_EQ(Image(), Bytes({{9998, "30268"}, {30268, "0"}, {30272, "1.00^"}, {9999, ""}}));
+}
+
+TEST(ColumnHeader, HeaderThatReadsAsZeroLeavesTheColumnOutButASmallAmountDoesNot) {
+  TestKeywords keywords({{30188, 30188, 4}, {30189, 30188, 4}});
+  for (auto [cents, jcell, image] :
+       std::vector<std::tuple<int, bool, std::string>>{
+           {50, false, Bytes({{9998, "30188"}, {30188, "0.50^"}, {9999, ""}})},
+           {0, true, Bytes({{9998, "30188"}, {30188, "0.00^"}, {9951, "3.00^"}, {9999, ""}})},
+           {0, false, ""}}) {
+    TableMgr table(keywords.table());
+    Column* c = table.NewColumn(30188, 0);
+    c->AddCellData(30188, cents, 0);
+    if (jcell) c->AddJCell(2, 300, 0);
+    TableAccum accum(table, keywords.table(), 1);
+    accum.BuildImage();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(accum.Data()), static_cast<size_t>(accum.Count())), image)
+        << cents;
+  }
 }
 
 TEST_F(ImageTest, Group30062IsLeftOutFromHeaderFive) {
