@@ -29,6 +29,10 @@ constexpr int KEYWORD_BYTES = 2;
 constexpr double REAL_SHOWN_LIMIT = 100000000.0;
 constexpr int NUMBER_FORMAT_SIZE = 16;
 
+// Initial size and growth step of one Column's bytes.
+constexpr int COLUMN_ACCUM_SIZE = 100;
+constexpr int COLUMN_ACCUM_GROWTH = 100;
+
 constexpr const char* INVALID_KEYWORD_MESSAGE = "Invalid cf id %d \n\r";
 constexpr const char* WRONG_GROUP_MESSAGE = "Cf kw %d does not belong in group %d \n\r";
 constexpr const char* AMOUNT_MARK = "^";
@@ -108,7 +112,7 @@ bool AppendItem(Accum& accum, int32_t keyword, const char* text) {
 }
 
 ColumnAccum::ColumnAccum(TableMgr& table, KeyWordTable& keywords)
-    : Accum(100, 100), table_(table), keywords_(keywords) {}
+    : Accum(COLUMN_ACCUM_SIZE, COLUMN_ACCUM_GROWTH), table_(table), keywords_(keywords) {}
 
 bool ColumnAccum::WriteColumn(Column& column, bool nested) {
   for (int32_t keyword = column.NextCellKeyword(0); keyword != 0;

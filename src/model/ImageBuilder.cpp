@@ -9,10 +9,13 @@
 namespace {
 // Columns of a keyword of this class reach the image only as sub-Columns.
 constexpr uint8_t SUB_COLUMN_ONLY_CLASS = 2;
+// Initial size and growth step of the image.
+constexpr int IMAGE_ACCUM_SIZE = 500;
+constexpr int IMAGE_ACCUM_GROWTH = 500;
 }  // namespace
 
 TableAccum::TableAccum(TableMgr& table, KeyWordTable& keywords, int flag)
-    : Accum(500, 500), table_(table), keywords_(keywords), flag_(flag) {}
+    : Accum(IMAGE_ACCUM_SIZE, IMAGE_ACCUM_GROWTH), table_(table), keywords_(keywords), flag_(flag) {}
 
 bool TableAccum::BuildImage() {
   for (Column* first = table_.FirstUsedColumn(); first != nullptr; first = table_.NextUsedColumn()) {
