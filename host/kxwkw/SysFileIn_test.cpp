@@ -133,6 +133,37 @@ TEST_F(SysFileInTest, SectionPastTheEndOfTheFileCannotBeOpened) {
   EXPECT_FALSE(in2.OpenSectionRead(2));
 }
 
+TEST_F(SysFileInTest, EveryTruncationOrByteDamageFailsCleanly) {
+  const Bytes good = Sample();
+  for (size_t length = 0; length <= good.size(); ++length) {
+    SysFileIn in;
+    bool opened = in.Init(WriteBytes(Bytes(good.begin(), good.begin() + static_cast<long>(length))).c_str(), "T1KW",
+                          0, 0, 0);
+    EXPECT_EQ(opened, length >= 16 + 3 * 20) << length;
+    // Section 1 occupies bytes 78 to 82, section 2 byte 83.
+    EXPECT_EQ(in.OpenSectionRead(1), length >= 83) << length;
+    unsigned char buf[5];
+    EXPECT_EQ(in.Read(buf, 5), length >= 83) << length;
+    EXPECT_EQ(in.OpenSectionRead(2), length == good.size()) << length;
+  }
+  // Any single damaged byte of the header or directory: calls may fail, reads stay in the file.
+  for (size_t at = 0; at < 16 + 3 * 20; ++at) {
+    for (unsigned char value : {0x00, 0x7F, 0xFF}) {
+      Bytes damaged = good;
+      damaged[at] = value;
+      SysFileIn in;
+      in.Init(WriteBytes(damaged).c_str(), "T1KW", 0, 0, 0);
+      for (int section : {1, 2}) {
+        if (!in.OpenSectionRead(section)) continue;
+        unsigned char buf[64];
+        uint32_t n = in.SectionLength();
+        EXPECT_LE(n, damaged.size());
+        EXPECT_EQ(in.Read(buf, n < sizeof buf ? n : sizeof buf), true) << at;
+      }
+    }
+  }
+}
+
 TEST(SysFileOutTest, RefusesBadNamesAndDuplicates) {
   SysFileOut out;
   EXPECT_TRUE(out.AddSection("T1KW", 1, {}));
