@@ -248,6 +248,27 @@ TEST_F(StoreClientTest, RefusedClientConsumesItsNumberAndTheNextGetsTheNext) {
   EXPECT_EQ(fileDir_.calls[2].first, 42);
 }
 
+TEST_F(StoreClientTest, WithoutFileDirectoryTheClientIsStillCreated) {
+  g_pCKXFileDir = nullptr;
+  AccountTable accounts(record_.data(), 3);
+  StoredClient out;
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  EXPECT_EQ(Years(3), (std::vector<int>{kYear, kYear + 1}));
+}
+
+TEST_F(StoreClientTest, HostYearStepWithoutTheMemberWritesNothing) {
+  AccountTable accounts(record_.data(), 1);
+  StoredClient out;
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  StoredClient stranger = out;
+  stranger.member = 99;
+  WriteHostYear(keywords_, kYear, stranger);
+  WriteMemberYears(keywords_, kYear, stranger);
+  EXPECT_EQ(Member(1, kYear).rec22, Bytes());
+  EXPECT_EQ(Member(1, kYear).rec23, Bytes());
+  EXPECT_EQ(Member(1, kYear + 1).rec22, Bytes());
+}
+
 TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) {
   AccountTable accounts(record_.data(), 9);
   StoredClient out;
