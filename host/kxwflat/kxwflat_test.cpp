@@ -110,6 +110,26 @@ TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
   EXPECT_EQ(again.HighestAccount(), 0);
 }
 
+TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
+  CKxDb db(":memory:");
+  ASSERT_TRUE(db.Ok()) << db.ErrorText();
+  CFamFileMgr_DB mgr(&db);
+  int error = 0;
+  CKxDbRec* rec = db.orphanMakeNewKxDbRec(11, 11, 1, 1, 2024, "", &error);
+  ASSERT_TRUE(db.Commit(rec, false, &error));
+  std::unique_ptr<CFamFile> file(mgr.OpenFamFile(11, 2024, 1));
+  auto* member = new CFamMemAllData(file.get(), 1);
+  member->Init(rec, 2024);
+  file->AddMemberAndTakeOwnership(member);
+  ASSERT_TRUE(file->Commit(&error));
+  CFamFile* again = mgr.GetFamFile(11, 2024, 0, 0, 0, &error);
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->GetMemberById(11), nullptr);
+  again->ReleaseFile();
+  EXPECT_EQ(db.HighestAccount(), 11);
+  EXPECT_FALSE(std::filesystem::exists(":memory:"));
+}
+
 TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
   OpenHost();
   int error = -1;
