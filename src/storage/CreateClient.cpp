@@ -22,7 +22,6 @@ constexpr int kClientKind = 1;
 constexpr int kFamFileMode = 1;
 constexpr int kRecordMode = 1;
 constexpr int kDirectoryReserved = -1;
-constexpr int kErrorAccountExists = 5;
 
 // Byte offsets of the client directory record that step 1 changes.
 namespace DirRec {
@@ -124,7 +123,7 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   if (!g_pCKxDb) return false;
   int error = 0;
   CKxDbRec* rec = g_pCKxDb->orphanMakeNewKxDbRec(account, account, kClientKind, stamp, year, "", &error);
-  if (!rec || error == kErrorAccountExists) return false;
+  if (!rec || error == KXWFLAT_ERR_ACCOUNT_EXISTS) return false;
   const KxDbRec_t changed = ChangedDirectoryRecord(*rec, record, account, stamp);
   rec->SetKxDbRec(&changed, kDirectoryReserved);
   g_pCKxDb->Commit(rec, false, &error);

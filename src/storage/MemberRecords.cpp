@@ -55,21 +55,19 @@ void WriteMemberRecord(CFamMemAllData& member, int recordNo, const std::vector<u
 }
 
 // Record 22 of a later year that already holds more than a prefix gets the image
-// appended. False when the record is missing or holds 20 bytes or fewer.
+// appended. False when the record is missing or holds 20 bytes or fewer. A record too
+// long for the read buffer, or one the image would push past it, is left as it is
+// rather than written back cut.
 bool AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
   CMemRec* rec = member.GetRec(kRecordLater, 0, false);
   if (!rec) return false;
   std::vector<unsigned char> buffer(kReadBufferSize, 0);
   int length = 0;
-  rec->ReadRec(buffer.data(), kReadBufferSize, &length, kRecordMode);
-  if (length <= Prefix::kSize) return false;
-  // What was read is written back whole; an image that would not fit is not added.
-  if (length > kReadBufferSize) length = kReadBufferSize;
-  if (length + image.Length() <= kReadBufferSize) {
-    std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
-    length += image.Length();
-  }
-  rec->WriteRec(buffer.data(), length, kRecordMode);
+  const bool whole = rec->ReadRec(buffer.data(), kReadBufferSize, &length, kRecordMode);
+  if (whole && length <= Prefix::kSize) return false;
+  if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return true;
+  std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
+  rec->WriteRec(buffer.data(), length + image.Length(), kRecordMode);
   return true;
 }
 

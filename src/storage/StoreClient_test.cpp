@@ -230,6 +230,23 @@ TEST_F(StoreClientTest, LaterYearKeepsLargerPermanentRecordAndLongerRecord22) {
   EXPECT_EQ(Member(700, kYear).rec23, Prefixed(700, out.stamp, 1));
 }
 
+TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
+  AccountTable accounts(record_.data(), 1);
+  StoredClient out;
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  const Bytes longRecord(40000, 0x33);
+  {
+    CFamFile file(1, kYear + 1, 1, false);
+    ASSERT_TRUE(file.InitializeFromFile(false));
+    file.GetMemberById(1)->GetRec(22, 0, false)->WriteRec(longRecord.data(), 40000, 1);
+    int error = 0;
+    ASSERT_TRUE(file.Commit(&error));
+  }
+  WriteMemberYears(keywords_, kYear, out);
+  EXPECT_EQ(Member(1, kYear + 1).rec22, longRecord);
+  EXPECT_EQ(Member(1, kYear).rec23, Prefixed(1, out.stamp, 1));
+}
+
 TEST_F(StoreClientTest, RefusedClientConsumesItsNumberAndTheNextGetsTheNext) {
   {
     AccountTable earlier(record_.data(), 42);
