@@ -3,8 +3,8 @@
 // Also the process-wide host pointers and the client notification hook.
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <new>
-#include <string>
 
 #include "Database.h"
 
@@ -110,7 +110,10 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
                     .Run() &&
                 txn.Commit();
   SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
-  if (!stored) impl_->db.StoreFailed("client " + std::to_string(rec->key_) + " in the client directory");
+  if (!stored) {
+    std::fprintf(stderr, "kxwflat: cannot store client %lld in the client directory: %s\n",
+                 static_cast<long long>(rec->key_), impl_->db.StoreFailed());
+  }
   return stored;
 }
 

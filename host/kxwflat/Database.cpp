@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 
 namespace kxwflat {
@@ -207,10 +206,9 @@ bool Database::CreateSchema(const std::string& path) {
   return true;
 }
 
-bool Database::StoreFailed(const std::string& what) {
+const char* Database::StoreFailed() {
   ++storeFailures_;
-  std::fprintf(stderr, "kxwflat: cannot store %s: %s\n", what.c_str(), db_ != nullptr ? sqlite3_errmsg(db_) : "");
-  return false;
+  return db_ != nullptr ? sqlite3_errmsg(db_) : "no database";
 }
 
 sqlite3_stmt* Database::Get(Stmt which) {

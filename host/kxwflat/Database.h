@@ -52,8 +52,8 @@ class Database {
   // The prepared statement, reset and with its bindings cleared; null when not open.
   sqlite3_stmt* Get(Stmt which);
 
-  // Reports on standard error that `what` could not be stored and counts it; false.
-  bool StoreFailed(const std::string& what);
+  // Counts a failed store; gives SQLite's reason for the report.
+  const char* StoreFailed();
   int StoreFailures() const { return storeFailures_; }
   void SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
 

@@ -3,8 +3,8 @@
 // transaction on Commit. The manager hands out caller-owned and managed file objects.
 #include <algorithm>
 #include <memory>
+#include <cstdio>
 #include <set>
-#include <string>
 
 #include "Database.h"
 
@@ -168,7 +168,8 @@ bool CFamFile::Commit(int* error) {
   stored = stored && txn.Commit();
   if (stored) modified_ = false;
   if (!stored) {
-    db->StoreFailed("the family file of account " + std::to_string(account_) + ", year " + std::to_string(year_));
+    std::fprintf(stderr, "kxwflat: cannot store the family file of account %ld, year %d: %s\n", account_, year_,
+                 db->StoreFailed());
   }
   SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
   return stored;
