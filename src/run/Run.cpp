@@ -81,25 +81,48 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
   Send(MSG_CLIENT_MERGED, merged);
 }
 
+// The per-run objects, created in this order after the extraction file is open and
+// released, after the reader, in the order keyword table, keyword-file reader, account
+// table, client record buffer.
+struct RunObjects {
+  std::unique_ptr<SysFileIn> keywordFile;
+  std::unique_ptr<KeyWordTable> keywords;
+  std::unique_ptr<unsigned char, decltype(&free)> record{nullptr, &free};
+  std::unique_ptr<AccountTable> accounts;
+
+  ~RunObjects() {
+    CloseXfer();
+    keywords.reset();
+    keywordFile.reset();
+    accounts.reset();
+    record.reset();
+  }
+};
+
+// Creates the per-run objects; false when memory runs out.
+bool CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
+  try {
+    run->keywordFile = std::make_unique<SysFileIn>();
+    run->keywordFile->Init(args.keywordFile != nullptr ? args.keywordFile : "", kKeywordSection, 0, 0, 0);
+    run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
+    run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
+    if (run->record == nullptr) return false;
+    run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
 // The run once the extraction file is open: per-run objects, then the client loop.
 int ConvertOpenFile(const RunArgs& args, ClientSteps& steps) {
   RunState& s = State();
-  SysFileIn keywordFile;
-  keywordFile.Init(args.keywordFile != nullptr ? args.keywordFile : "", kKeywordSection, 0, 0, 0);
-  KeyWordTable keywords(keywordFile);
+  RunObjects run;
   s.hostYear = args.hostYear;
-  const std::unique_ptr<unsigned char, decltype(&free)> record(
-      static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)), &free);
-  if (record == nullptr) return RUN_OUT_OF_MEMORY;
-  std::unique_ptr<AccountTable> accounts;
-  try {
-    accounts = std::make_unique<AccountTable>(record.get(), args.firstAccount);
-  } catch (const std::bad_alloc&) {
-    return RUN_OUT_OF_MEMORY;
-  }
+  if (!CreateRunObjects(args, &run)) return RUN_OUT_OF_MEMORY;
   while (!s.stop && LoadClient()) {
     if (s.merged >= args.maxClients) break;
-    ConvertClient(keywords, *accounts, steps);
+    ConvertClient(*run.keywords, *run.accounts, steps);
   }
   return RUN_DONE;
 }
