@@ -21,7 +21,8 @@ const std::vector<Command>& AllCommands() {
        "  --quiet              no progress display\n"
        "Exit status: the conversion's result (0 done, 1 extraction file cannot be opened,\n"
        "2 no valid header, 3 out of memory, 4 version mismatch), 2 for a bad command line,\n"
-       "5 when the database or the keyword file is refused.\n",
+       "5 when the database or the keyword file is refused, 130 when interrupted: the first\n"
+       "Ctrl-C stops the conversion after the client in progress.\n",
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
         {"--max-clients", true}, {"--quiet", false}},
        {"--keywords", "--db"},

@@ -17,6 +17,7 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;   // the command could not do its work
 constexpr int kExitUsage = 2;    // bad command line
 constexpr int kExitNoStart = 5;  // convert: the database or keyword file was refused
+constexpr int kExitInterrupted = 130;  // convert: stopped by an interrupt (128 + SIGINT)
 
 struct Command {
   const char* name;      // "convert", "keywords build", ...

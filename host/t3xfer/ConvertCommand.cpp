@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <ctime>
@@ -53,11 +54,34 @@ class HostObjects {
   CFamFileMgr_DB mgr_;
 };
 
+constexpr int kStopAnswer = -1;  // the callback's answer that stops the run
+
+// Set by the first interrupt (Ctrl-C): the run stops after the client in progress, so no
+// client is left half stored. A second interrupt ends the program as usual.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnInterrupt(int) {
+  g_interrupted = 1;
+  std::signal(SIGINT, SIG_DFL);
+}
+
+// Installs OnInterrupt for the lifetime of the run.
+class InterruptStop {
+ public:
+  InterruptStop() : previous_(std::signal(SIGINT, OnInterrupt)) { g_interrupted = 0; }
+  ~InterruptStop() { std::signal(SIGINT, previous_); }
+  InterruptStop(const InterruptStop&) = delete;
+  InterruptStop& operator=(const InterruptStop&) = delete;
+
+ private:
+  void (*previous_)(int);
+};
+
 int OnMessage(void* context, int code, const char*) {
   auto* progress = static_cast<Progress*>(context);
   if (code == kCodeMerged) progress->Merged();
   if (code == kCodeSkipped) progress->Skipped();
-  return 0;
+  return g_interrupted ? kStopAnswer : 0;
 }
 
 int CurrentYear() {
@@ -108,6 +132,7 @@ int Convert(const Settings& s, CKxDb& db) {
     firstAccount = highest < LONG_MAX ? highest + 1 : highest;
   }
   HostObjects host(db);
+  InterruptStop interrupts;
   Progress progress(XferT3_GetClientCount(s.extract.c_str()), !s.quiet, isatty(STDERR_FILENO) == 1, stderr);
   XferT3_SetCallBack(1, &progress, OnMessage);
   auto start = std::chrono::steady_clock::now();
@@ -127,6 +152,10 @@ int Convert(const Settings& s, CKxDb& db) {
   // The conversion does not look at the results of its stores; failures are told here.
   if (db.StoreFailures() > 0) {
     Fail(std::to_string(db.StoreFailures()) + " records could not be stored in the database");
+  }
+  if (g_interrupted) {
+    Fail("interrupted: stopped after the last complete client");
+    return kExitInterrupted;
   }
   return result;
 }
