@@ -123,9 +123,11 @@ double SinglePrecisionValue(const char* text) {
   return static_cast<double>(static_cast<float>(value));
 }
 
+void WriteFourPlaces(char* text, double value) { std::snprintf(text, FIELD_TEXT_BUFFER, "%.4f", value); }
+
 void PercentToFraction(char* text, const RuleCall&) {
   constexpr double kPercent = 100.0;
-  std::snprintf(text, FIELD_TEXT_BUFFER, "%.4f", SinglePrecisionValue(text) / kPercent);
+  WriteFourPlaces(text, SinglePrecisionValue(text) / kPercent);
 }
 
 const char* CodeOfWord(const char* text, std::span<const WordCode> words, WordMatch matches,

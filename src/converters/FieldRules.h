@@ -68,6 +68,27 @@ class FieldRuleTable {
 // The rows both converters share (same fields, same effect).
 std::span<const FieldRuleRow> SharedFieldRules();
 
+// The version tag that the header of both packages' extraction files carries.
+inline constexpr char SOURCE_VERSION_TAG[] = "V2024";
+
+// Field sets that both packages deliver but code each in their own way: every converter
+// gives them a row of its own.
+inline constexpr int KIND_CODE_FIELDS[] = {562, 666, 770};
+inline constexpr int SCALED_SHARE_FIELDS[] = {645,  648,  651,  654,  749,  752,  755,  758,
+                                              853,  856,  859,  862,  1206, 1210, 1214, 1218,
+                                              1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
+inline constexpr int FARM_CODE_FIELDS[] = {939};
+inline constexpr int SHARE_CLASS_FIELDS[] = {1342, 1347, 1352, 1357, 1362};
+inline constexpr int FLAG_1369_FIELDS[] = {1369};
+inline constexpr int CODE_1399_FIELDS[] = {1399};
+inline constexpr int CODE_1400_FIELDS[] = {1400};
+inline constexpr int CODE_1404_FIELDS[] = {1404};
+// Name fields followed by the field of their suffix.
+inline constexpr int NAME_SUFFIX_FIELDS[] = {1421, 1424};
+
+// The share class code of a text that names none of the package's classes.
+inline constexpr char OTHER_SHARE_CLASS[] = "6";
+
 // A word of the source and the code text it stands for.
 struct WordCode {
   const char* word;
@@ -83,7 +104,9 @@ double SinglePrecisionValue(const char* text);
 
 // Actions that a converter also uses in rows of its own.
 void WriteNumber(char* text, long long value);
-// The text read as a percentage, through single precision, written as a fraction "%.4f".
+// The value written with four decimal places, the form of every converted percentage.
+void WriteFourPlaces(char* text, double value);
+// The text read as a percentage, through single precision, written as a fraction.
 void PercentToFraction(char* text, const RuleCall& call);
 // The decimal of the row's code table applied to n.
 void CodeOfValue(char* text, const RuleCall& call);

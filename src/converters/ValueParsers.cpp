@@ -18,6 +18,11 @@ bool StartsWith(const char* text, const char* form) {
   return std::strncmp(text, form, std::strlen(form)) == 0;
 }
 
+// The text equals the form (wholeText) or begins with it.
+bool MatchesForm(const char* text, const char* form, bool wholeText) {
+  return wholeText ? std::strcmp(text, form) == 0 : StartsWith(text, form);
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Copies at most `count` characters of text from `from` (never past its end) into out.
@@ -87,10 +92,6 @@ constexpr ProvinceForm kProvinceForms[] = {
     {"1", kBritishColumbia, false},
 };
 
-bool FormMatches(const char* text, const ProvinceForm& form) {
-  return form.wholeText ? std::strcmp(text, form.form) == 0 : StartsWith(text, form.form);
-}
-
 // --- Titles --------------------------------------------------------------------
 
 struct TitleForm {
@@ -134,6 +135,11 @@ std::size_t SkipSeparator(const char* text, std::size_t at) {
   return at + 1;
 }
 
+// --- Codes with a name index ----------------------------------------------------------
+
+// A combined code is code + name index x kNameIndexUnit.
+constexpr int32_t kNameIndexUnit = 128;
+
 // --- Number formats ----------------------------------------------------------------
 
 constexpr int kMaxIntegerDigits = 6;
@@ -144,7 +150,7 @@ constexpr double kIntegralTolerance = 0.00005;
 int ProvinceCode(char* text, int keyword) {
   UpperCaseAscii(text);
   for (const ProvinceForm& form : kProvinceForms) {
-    if (!FormMatches(text, form)) continue;
+    if (!MatchesForm(text, form.form, form.wholeText)) continue;
     const ProvinceGroup& group = kProvinceGroups[form.group];
     return keyword == PROVINCE_SECOND_SET_KEYWORD ? group.secondSet : group.firstSet;
   }
@@ -154,8 +160,7 @@ int ProvinceCode(char* text, int keyword) {
 int TitleCode(char* text) {
   UpperCaseAscii(text);
   for (const TitleForm& form : kTitleForms) {
-    const bool match = form.wholeText ? std::strcmp(text, form.form) == 0 : StartsWith(text, form.form);
-    if (match) return form.code;
+    if (MatchesForm(text, form.form, form.wholeText)) return form.code;
   }
   return 0;
 }
@@ -280,7 +285,6 @@ void SetFieldText(char* text, const char* result) {
 int32_t CodeWithName(int32_t code, int32_t nameIndex) {
   constexpr uint32_t kCodeLimit = 127;
   constexpr uint32_t kNameIndexLimit = 512;
-  constexpr int32_t kNameIndexUnit = 128;
   if (static_cast<uint32_t>(code) < kCodeLimit && static_cast<uint32_t>(nameIndex) < kNameIndexLimit) {
     return code + nameIndex * kNameIndexUnit;
   }
@@ -288,7 +292,6 @@ int32_t CodeWithName(int32_t code, int32_t nameIndex) {
 }
 
 void CodeWithNameText(const NameLookup& names, int32_t value, char* out) {
-  constexpr int32_t kNameIndexUnit = 128;
   constexpr std::size_t kNamedCodeText = 71;  // 70 characters and the terminator
   if (value < kNameIndexUnit) {
     std::snprintf(out, kNamedCodeText, "%d", value);

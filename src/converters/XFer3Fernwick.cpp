@@ -35,7 +35,6 @@ constexpr WordCode kShareClasses[] = {
     {"Class A common", "1"}, {"Class B common", "2"},
     {"Class A preferred", "3"}, {"Class B preferred", "4"},
 };
-constexpr char kOtherShareClass[] = "6";
 
 // Field 1400 is coded by the province of field 1397.
 constexpr int kProvinceField = 1397;
@@ -78,7 +77,7 @@ bool SameText(const char* text, const char* word) { return std::strcmp(text, wor
 
 // Exact, case-sensitive comparison of the whole text.
 void ShareClassCode(char* text, const RuleCall&) {
-  SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, kOtherShareClass));
+  SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, OTHER_SHARE_CLASS));
 }
 
 void DistributionCode(char* text, const RuleCall& call) {
@@ -114,19 +113,11 @@ void FirstWordOfWhenEmpty(char* text, const RuleCall& call) {
 
 constexpr int kDashedOffsets[] = {12};
 constexpr int kResidenceFields[] = {36};
-constexpr int kPresenceFields[] = {562, 666, 770};
-constexpr int kScaledAmountFields[] = {645, 648, 651, 654, 749, 752, 755, 758, 853, 856,
-                                       859, 862, 1012, 1015, 1018, 1021, 1206, 1210, 1214, 1218,
-                                       1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
+// Amounts scaled like the share fields, which only this package delivers.
+constexpr int kScaledAmountFields[] = {1012, 1015, 1018, 1021};
 constexpr int kDollarSumFields[] = {901, 903, 915};
-constexpr int kAmountPresenceFields[] = {939};
-constexpr int kPercentFields[] = {1223, 1280, 1337};
-constexpr int kShareClassFields[] = {1342, 1347, 1352, 1357, 1362};
-constexpr int kFiveFlagFields[] = {1369};
-constexpr int kCode1399Fields[] = {1399};
-constexpr int kDistributionFields[] = {1400};
-constexpr int kCode1404Fields[] = {1404};
-constexpr int kSuffixFields[] = {1421, 1424};
+// Percentages that only this package converts to fractions.
+constexpr int kOwnPercentFields[] = {1223, 1280, 1337};
 constexpr int kRestOfNameFields[] = {1440, 1444};
 constexpr int kGivenNameFields[] = {1443};
 constexpr int kSecondGivenNameFields[] = {1445};
@@ -134,17 +125,18 @@ constexpr int kSecondGivenNameFields[] = {1445};
 constexpr FieldRuleRow kFernwickRows[] = {
     {kDashedOffsets, {}, {.action = DashedNumber, .onlyIfText = true}},
     {{}, kResidenceFields, {.action = ResidenceFlag, .arg = 27}},
-    {{}, kPresenceFields, {.action = PresenceCode}},
+    {{}, KIND_CODE_FIELDS, {.action = PresenceCode}},
+    {{}, SCALED_SHARE_FIELDS, {.action = ScaledAmount}},
     {{}, kScaledAmountFields, {.action = ScaledAmount}},
     {{}, kDollarSumFields, {.action = DollarSum, .onlyIfText = true, .arg = -1}},
-    {{}, kAmountPresenceFields, {.action = AmountPresenceCode}},
-    {{}, kPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
-    {{}, kShareClassFields, {.action = ShareClassCode}},
-    {{}, kFiveFlagFields, {.action = WordFlag, .word = "5"}},
-    {{}, kCode1399Fields, {.action = CodeOfValue, .table = &FernwickCode1399}},
-    {{}, kDistributionFields, {.action = DistributionCode}},
-    {{}, kCode1404Fields, {.action = CodeOfValue, .table = &FernwickCode1404}},
-    {{}, kSuffixFields, {.action = AppendRaw, .arg = 1}},
+    {{}, FARM_CODE_FIELDS, {.action = AmountPresenceCode}},
+    {{}, kOwnPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
+    {{}, SHARE_CLASS_FIELDS, {.action = ShareClassCode}},
+    {{}, FLAG_1369_FIELDS, {.action = WordFlag, .word = "5"}},
+    {{}, CODE_1399_FIELDS, {.action = CodeOfValue, .table = &FernwickCode1399}},
+    {{}, CODE_1400_FIELDS, {.action = DistributionCode}},
+    {{}, CODE_1404_FIELDS, {.action = CodeOfValue, .table = &FernwickCode1404}},
+    {{}, NAME_SUFFIX_FIELDS, {.action = AppendRaw, .arg = 1}},
     {{}, kRestOfNameFields, {.action = RestOfName}},
     {{}, kGivenNameFields, {.action = FirstWordOfWhenEmpty, .arg = 1440}},
     {{}, kSecondGivenNameFields, {.action = FirstWordOf, .arg = 1444}},
@@ -158,7 +150,7 @@ const FieldRuleTable& FernwickRules() {
 }  // namespace
 
 XFer3Fernwick::XFer3Fernwick() {
-  SetVersionTag("V2024");
+  SetVersionTag(SOURCE_VERSION_TAG);
   const std::vector<uint32_t> sequence = ExpandFieldRanges(FernwickFieldRanges());
   InitFieldSequence(sequence.data(), static_cast<uint32_t>(sequence.size()));
 }

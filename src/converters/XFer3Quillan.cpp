@@ -1,6 +1,5 @@
 #include "converters/XFer3Quillan.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "converters/FieldRules.h"
@@ -34,7 +33,6 @@ constexpr CodeTable QuillanCode562{kCode562Pairs, 3};
 constexpr WordCode kShareClasses[] = {
     {"A common", "1"}, {"B common", "2"}, {"A preferred", "3"}, {"B preferred", "4"},
 };
-constexpr char kOtherShareClass[] = "6";
 
 // --- Actions -----------------------------------------------------------------------------
 
@@ -52,7 +50,7 @@ void CodeOfRawValue(char* text, const RuleCall& call) {
 
 void ScaledPercent(char* text, const RuleCall&) {
   constexpr double kScale = 100.0;
-  std::snprintf(text, FIELD_TEXT_BUFFER, "%.4f", SinglePrecisionValue(text) * kScale);
+  WriteFourPlaces(text, SinglePrecisionValue(text) * kScale);
 }
 
 // arg: the number of consecutive fields summed, from this one on.
@@ -68,7 +66,7 @@ void OneMeansFive(char* text, const RuleCall& call) {
 
 // The text is an abbreviation of the word: it must begin the word, in any letter case.
 void ShareClassCode(char* text, const RuleCall&) {
-  SetFieldText(text, CodeOfWord(text, kShareClasses, IsPrefixOfNoCase, kOtherShareClass));
+  SetFieldText(text, CodeOfWord(text, kShareClasses, IsPrefixOfNoCase, OTHER_SHARE_CLASS));
 }
 
 // word: the text that has its own code (arg), before the table is consulted.
@@ -82,31 +80,24 @@ void AppendWithData(char* text, const RuleCall& call) { AppendField(text, call.f
 // --- Rows --------------------------------------------------------------------------------
 
 constexpr int kYesOffsets[] = {5};
-constexpr int kCode562Fields[] = {562, 666, 770};
-constexpr int kScaledPercentFields[] = {645, 648, 651, 654, 749, 752, 755, 758,
-                                        853, 856, 859, 862, 1206, 1210, 1214, 1218,
-                                        1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
 constexpr int kCentsSumFields[] = {903, 915};
-constexpr int kOneMeansFiveFields[] = {939};
-constexpr int kShareClassFields[] = {1342, 1347, 1352, 1357, 1362};
-constexpr int kTrueFlagFields[] = {1366, 1369};
-constexpr int kCode1399Fields[] = {1399};
-constexpr int kCode1400Fields[] = {1400};
-constexpr int kCode1404Fields[] = {1404};
-constexpr int kSuffixFields[] = {1421, 1424};
+// Flags written "True", as field 1369 is in this package.
+constexpr int kTrueFlagFields[] = {1366};
+constexpr FieldRule kTrueFlag{.action = WordFlag, .word = "True"};
 
 constexpr FieldRuleRow kQuillanRows[] = {
     {kYesOffsets, {}, {.action = YesFlag, .word = "TRUE"}},
-    {{}, kCode562Fields, {.action = CodeOfRawValue, .table = &QuillanCode562}},
-    {{}, kScaledPercentFields, {.action = ScaledPercent, .onlyIfText = true}},
+    {{}, KIND_CODE_FIELDS, {.action = CodeOfRawValue, .table = &QuillanCode562}},
+    {{}, SCALED_SHARE_FIELDS, {.action = ScaledPercent, .onlyIfText = true}},
     {{}, kCentsSumFields, {.action = CentsSum, .arg = 11}},
-    {{}, kOneMeansFiveFields, {.action = OneMeansFive}},
-    {{}, kShareClassFields, {.action = ShareClassCode}},
-    {{}, kTrueFlagFields, {.action = WordFlag, .word = "True"}},
-    {{}, kCode1399Fields, {.action = CodeOfValue, .table = &QuillanCode1399}},
-    {{}, kCode1400Fields, {.action = CodeOfValue, .table = &QuillanCode1400}},
-    {{}, kCode1404Fields, {.action = TrustTypeCode, .arg = 18, .word = "T3M", .table = &QuillanCode1404}},
-    {{}, kSuffixFields, {.action = AppendWithData, .arg = 1}},
+    {{}, FARM_CODE_FIELDS, {.action = OneMeansFive}},
+    {{}, SHARE_CLASS_FIELDS, {.action = ShareClassCode}},
+    {{}, kTrueFlagFields, kTrueFlag},
+    {{}, FLAG_1369_FIELDS, kTrueFlag},
+    {{}, CODE_1399_FIELDS, {.action = CodeOfValue, .table = &QuillanCode1399}},
+    {{}, CODE_1400_FIELDS, {.action = CodeOfValue, .table = &QuillanCode1400}},
+    {{}, CODE_1404_FIELDS, {.action = TrustTypeCode, .arg = 18, .word = "T3M", .table = &QuillanCode1404}},
+    {{}, NAME_SUFFIX_FIELDS, {.action = AppendWithData, .arg = 1}},
 };
 
 const FieldRuleTable& QuillanRules() {
@@ -117,7 +108,7 @@ const FieldRuleTable& QuillanRules() {
 }  // namespace
 
 XFer3Quillan::XFer3Quillan() {
-  SetVersionTag("V2024");
+  SetVersionTag(SOURCE_VERSION_TAG);
   const std::vector<uint32_t> sequence = ExpandFieldRanges(QuillanFieldRanges());
   InitFieldSequence(sequence.data(), static_cast<uint32_t>(sequence.size()));
 }
