@@ -15,8 +15,9 @@
 constexpr int BENEFICIARY_BLOCK_COUNT = 15;
 constexpr int BENEFICIARY_BLOCK_FIELDS = 37;
 
-// Maps a source value n onto a host code. Values not listed give `otherwise`, or the value
-// itself when `otherwise` is empty; a table with a `fallback` consults it first.
+// Maps a source value n onto a host code. A value not among the pairs is looked up in
+// `fallback` when there is one; otherwise it gives `otherwise`, or the value itself when
+// `otherwise` is empty.
 struct CodePair {
   int value;
   int code;
