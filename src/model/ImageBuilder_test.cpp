@@ -226,8 +226,43 @@ TEST_F(ImageTest, HeaderKeepsTextTwoAndIsCutToEightyBytes) {
   TableAccum image(table, keywords_.table(), 1);
   image.BuildImage();
   std::string bytes(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count()));
-  // 2 keyword bytes, "1234567890", a blank, 66 characters of text 2 and the NUL.
+  // 2 keyword bytes, "1234567890", a blank, the 60 characters of text 2 and the NUL: 74 bytes.
   EXPECT_EQ(bytes, Bytes({{9998, "30001"}, {30001, "1234567890 " + long2.substr(0, 66)}, {9999, ""}}));
+}
+
+// The header item is at most 80 bytes: text 1 cut to 77 characters, then a blank and text
+// 2 only when at least one of its characters fits before the NUL.
+TEST(ColumnHeader, HeaderIsCutToEightyBytes) {
+  struct HeaderCase {
+    size_t length1;
+    size_t length2;
+    std::string header;
+  };
+  const std::string a(80, 'a');
+  const std::string b(80, 'b');
+  const std::vector<HeaderCase> cases = {
+      {80, 0, a.substr(0, 77)},
+      {80, 2, a.substr(0, 77)},
+      {76, 2, a.substr(0, 76)},
+      {75, 2, a.substr(0, 75) + " b"},
+      {60, 16, a.substr(0, 60) + " " + b.substr(0, 16)},
+      {60, 17, a.substr(0, 60) + " " + b.substr(0, 16)},
+      {70, 60, a.substr(0, 70) + " " + b.substr(0, 6)},
+  };
+  TestKeywords keywords({{30001, 30001, 1, 1}});
+  for (const HeaderCase& c : cases) {
+    TableMgr table(keywords.table());
+    ColumnAccum accum(table, keywords.table());
+    char text1[ColumnAccum::TEXT_SIZE];
+    char text2[ColumnAccum::TEXT_SIZE];
+    accum.FormatCell(30001, 0, TextOrData{}, 0, text1, text2);  // learns the group
+    ASSERT_TRUE(accum.AddItem(30001, a.substr(0, c.length1).c_str(), b.substr(0, c.length2).c_str(), false));
+    TableAccum image(table, keywords.table(), 1);
+    ASSERT_TRUE(accum.FlushColumn(image));
+    std::string bytes(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count()));
+    EXPECT_EQ(bytes, Bytes({{9998, "30001"}, {30001, c.header}, {9999, ""}})) << c.length1 << " " << c.length2;
+    EXPECT_LE(c.header.size() + 3, 80u);
+  }
 }
 
 // FormatCell of stand-alone keywords, one per value type and data type.

@@ -90,10 +90,7 @@ int32_t Column::Instance() const { return instance_; }
 int32_t Column::GroupKeyword() const { return group_; }
 TableMgr* Column::Owner() const { return owner_; }
 
-bool Column::AddCell(int32_t keyword, int32_t value, const char* text, Column* sub) {
-  if (owner_ == nullptr || owner_->Failed()) return false;
-  TextOrData word;
-  word.text = owner_->strings_.GetNewString(text);
+bool Column::InsertCell(int32_t keyword, int32_t value, TextOrData word, Column* sub) {
   Cell* cell = TableMgr::Impl::NewCell(*owner_, keyword, value, word, sub);
   if (cell == nullptr) return false;
   current_ = cell;
@@ -101,15 +98,18 @@ bool Column::AddCell(int32_t keyword, int32_t value, const char* text, Column* s
   return true;
 }
 
+bool Column::AddCell(int32_t keyword, int32_t value, const char* text, Column* sub) {
+  if (owner_ == nullptr || owner_->Failed()) return false;
+  TextOrData word;
+  word.text = owner_->strings_.GetNewString(text);
+  return InsertCell(keyword, value, word, sub);
+}
+
 bool Column::AddCellData(int32_t keyword, int32_t value, int32_t data, Column* sub) {
   if (owner_ == nullptr || owner_->Failed()) return false;
   TextOrData word;
   word.data = data;
-  Cell* cell = TableMgr::Impl::NewCell(*owner_, keyword, value, word, sub);
-  if (cell == nullptr) return false;
-  current_ = cell;
-  TableMgr::Impl::LinkCell(&first_, cell);
-  return true;
+  return InsertCell(keyword, value, word, sub);
 }
 
 bool Column::AddJCell(int32_t key, int32_t value, int32_t data) {

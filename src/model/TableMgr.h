@@ -53,6 +53,8 @@ class Column {
  private:
   friend class TableMgr;
   Column() = default;
+  // Takes a Cell from the owner's pool, links it in keyword order and makes it current.
+  bool InsertCell(int32_t keyword, int32_t value, TextOrData word, Column* sub);
   int32_t instance_ = 0;
   int32_t group_ = 0;
   Cell* first_ = nullptr;
