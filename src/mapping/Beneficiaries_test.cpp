@@ -8,38 +8,13 @@
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
+namespace kxtest {
 namespace {
-
-using kxtest::Cells;
-using kxtest::CellsOf;
-using kxtest::CellView;
-using kxtest::Chain;
-using kxtest::FieldMap;
-using kxtest::MappedClient;
 
 constexpr int BENEFICIARY = 30138;
 
 // Field k of block b.
 int F(int block, int k) { return 37 * block + k; }
-
-struct Mapped {
-  Mapped(int xferType, const FieldMap& fields) : client(xferType, fields) {
-    EXPECT_TRUE(client.ok());
-    Beneficiaries(client.table());
-  }
-  std::vector<Column*> Blocks() { return Chain(client.table(), BENEFICIARY); }
-  Column* Only() {
-    const std::vector<Column*> blocks = Blocks();
-    EXPECT_EQ(blocks.size(), 1u);
-    return blocks.empty() ? nullptr : blocks[0];
-  }
-  // The sub-Column linked from the first Cell of a keyword.
-  Column* Sub(Column* column, int keyword) {
-    const std::vector<CellView> cells = CellsOf(column, keyword);
-    return cells.empty() ? nullptr : cells[0].sub;
-  }
-  MappedClient client;
-};
 
 int32_t Value(Column* column, int keyword) {
   const std::vector<CellView> cells = CellsOf(column, keyword);
@@ -48,8 +23,9 @@ int32_t Value(Column* column, int keyword) {
 }
 
 TEST(Beneficiaries, BlockWithoutNameFieldsWritesNothing) {
-  Mapped mapped(2, {{F(0, 1), "2"}, {F(0, 2), "John"}, {F(0, 20), "City"}, {F(0, 25), "1"}});
-  EXPECT_TRUE(mapped.Blocks().empty());
+  MappedClient mapped(2, {{F(0, 1), "2"}, {F(0, 2), "John"}, {F(0, 20), "City"}, {F(0, 25), "1"}},
+                      Beneficiaries);
+  EXPECT_TRUE(mapped.Chain(BENEFICIARY).empty());
 }
 
 TEST(Beneficiaries, TypesAndTheirNameBranch) {
@@ -74,8 +50,8 @@ TEST(Beneficiaries, TypesAndTheirNameBranch) {
                        {F(0, 9), "T12345678"},
                        {F(0, 11), "Org id"}};
     if (c.withBusinessId) fields[F(0, 12)] = "BN1";
-    Mapped mapped(3, fields);
-    Column* b = mapped.Only();
+    MappedClient mapped(3, fields, Beneficiaries);
+    Column* b = mapped.Only(BENEFICIARY);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(Value(b, BENEFICIARY), c.type);
     EXPECT_EQ(CellsOf(b, 30139).size(), c.individual ? 1u : 0u);
@@ -88,18 +64,20 @@ TEST(Beneficiaries, TypesAndTheirNameBranch) {
 }
 
 TEST(Beneficiaries, IndividualNameAndAddress) {
-  Mapped mapped(3, {{F(2, 7), "Doe"},
-                    {F(2, 2), "John"},
-                    {F(2, 3), "Q"},
-                    {F(2, 8), "123456789"},
-                    {F(2, 21), "1 King St"},
-                    {F(2, 20), "Town"},
-                    {F(2, 24), "QC"},
-                    {F(2, 23), "H0H 0H0"},
-                    {F(2, 5), "True"}});
-  Column* b = mapped.Only();
+  MappedClient mapped(3,
+                      {{F(2, 7), "Doe"},
+                       {F(2, 2), "John"},
+                       {F(2, 3), "Q"},
+                       {F(2, 8), "123456789"},
+                       {F(2, 21), "1 King St"},
+                       {F(2, 20), "Town"},
+                       {F(2, 24), "QC"},
+                       {F(2, 23), "H0H 0H0"},
+                       {F(2, 5), "True"}},
+                      Beneficiaries);
+  Column* b = mapped.Only(BENEFICIARY);
   ASSERT_NE(b, nullptr);
-  Column* name = mapped.Sub(b, 30139);
+  Column* name = SubOf(b, 30139);
   ASSERT_NE(name, nullptr);
   EXPECT_EQ(CellsOf(b, 30139)[0].text, "Doe");
   const std::vector<CellView> cells = Cells(name);
@@ -135,15 +113,17 @@ TEST(Beneficiaries, FernwickShareRules) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.method);
-    Mapped mapped(2, {{F(1, 7), "Doe"},
-                      {F(1, 36), c.method},
-                      {F(1, 25), c.kind},
-                      {F(1, 26), "40"},
-                      {F(1, 27), "0.5"}});
-    Column* b = mapped.Only();
+    MappedClient mapped(2,
+                        {{F(1, 7), "Doe"},
+                         {F(1, 36), c.method},
+                         {F(1, 25), c.kind},
+                         {F(1, 26), "40"},
+                         {F(1, 27), "0.5"}},
+                        Beneficiaries);
+    Column* b = mapped.Only(BENEFICIARY);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(Value(b, 30264), 1);
-    Column* share = mapped.Sub(b, 30264);
+    Column* share = SubOf(b, 30264);
     ASSERT_NE(share, nullptr);
     EXPECT_EQ(share->Instance(), 1);
     EXPECT_EQ(Value(share, 30221), c.expectedMethod);
@@ -163,8 +143,9 @@ TEST(Beneficiaries, FernwickShareRules) {
 }
 
 TEST(Beneficiaries, QuillanShareRatiosAndZeroDivisor) {
-  Mapped mapped(3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "250"}, {F(0, 32), "1000"}});
-  Column* share = mapped.Sub(mapped.Only(), 30264);
+  MappedClient mapped(3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "250"}, {F(0, 32), "1000"}},
+                      Beneficiaries);
+  Column* share = SubOf(mapped.Only(BENEFICIARY), 30264);
   ASSERT_NE(share, nullptr);
   EXPECT_EQ(Value(share, 30221), 1);
   const std::vector<CellView> rates = CellsOf(share, 30226);
@@ -176,27 +157,29 @@ TEST(Beneficiaries, QuillanShareRatiosAndZeroDivisor) {
 }
 
 TEST(Beneficiaries, QuillanUnitsAndOtherMethods) {
-  Mapped units(3, {{F(0, 7), "Doe"}, {F(0, 36), "2"}});
-  Column* share = units.Sub(units.Only(), 30264);
+  MappedClient units(3, {{F(0, 7), "Doe"}, {F(0, 36), "2"}}, Beneficiaries);
+  Column* share = SubOf(units.Only(BENEFICIARY), 30264);
   EXPECT_EQ(Value(share, 30221), 2);
   ASSERT_EQ(CellsOf(share, 30263).size(), 1u);
   EXPECT_EQ(CellsOf(share, 30263)[0].data, 3);
 
-  Mapped other(3, {{F(0, 7), "Doe"}, {F(0, 36), "3"}});
-  Column* empty = other.Sub(other.Only(), 30264);
+  MappedClient other(3, {{F(0, 7), "Doe"}, {F(0, 36), "3"}}, Beneficiaries);
+  Column* empty = SubOf(other.Only(BENEFICIARY), 30264);
   ASSERT_NE(empty, nullptr);
   EXPECT_TRUE(Cells(empty).empty());
 
-  Mapped none(3, {{F(0, 7), "Doe"}});
-  EXPECT_TRUE(CellsOf(none.Only(), 30264).empty());
+  MappedClient none(3, {{F(0, 7), "Doe"}}, Beneficiaries);
+  EXPECT_TRUE(CellsOf(none.Only(BENEFICIARY), 30264).empty());
 }
 
 TEST(Beneficiaries, LastBlockUsesFields519To555) {
-  Mapped mapped(3, {{F(14, 7), "Last"}, {F(14, 1), "2"}, {556, "Owner of business 1"}});
-  Column* b = mapped.Only();
+  MappedClient mapped(3, {{F(14, 7), "Last"}, {F(14, 1), "2"}, {556, "Owner of business 1"}},
+                      Beneficiaries);
+  Column* b = mapped.Only(BENEFICIARY);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(Value(b, BENEFICIARY), 1);
   EXPECT_EQ(CellsOf(b, 30139)[0].text, "Last");
 }
 
 }  // namespace
+}  // namespace kxtest

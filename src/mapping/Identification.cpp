@@ -19,7 +19,6 @@ constexpr int CODE_FIELD = 1029;
 constexpr int DATE_ONE_YEAR_ON_KEYWORD = 30003;
 // The year of a date text starts after "dd-mm-".
 constexpr size_t DATE_YEAR_OFFSET = 6;
-constexpr int DATE_BUFFER_SIZE = 256;
 
 // Kind code whose free text travels through the name table.
 constexpr int32_t FREE_TEXT_KIND = 3;
@@ -114,12 +113,12 @@ void PutTopRows(TableMgr& table, std::span<const TopRow> rows, bool onlyWithData
 
 // The date of field 1032 one year on: the year after "dd-mm-" is increased by one.
 void PutDateOneYearOn(TableMgr& table) {
-  char text[DATE_BUFFER_SIZE];
+  char text[FIELD_BUFFER_SIZE];
   GetField(DATE_FIELD, text);
   const size_t length = std::strlen(text);
   if (length > DATE_YEAR_OFFSET) {
     char* year = text + DATE_YEAR_OFFSET;
-    const int32_t next = SaturatingAdd(LeadingWholeNumber(year), 1);
+    const int32_t next = SaturatingAdd(WholeValue(year), 1);
     std::snprintf(year, sizeof text - DATE_YEAR_OFFSET, "%d", static_cast<int>(next));
   } else if (length == DATE_YEAR_OFFSET) {
     text[length] = '1';

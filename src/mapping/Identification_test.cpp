@@ -10,21 +10,13 @@
 #include "storage/AccountTable.h"
 #include "storage/LittleEndian.h"
 
+namespace kxtest {
 namespace {
-
-using kxtest::Cells;
-using kxtest::CellsOf;
-using kxtest::CellView;
-using kxtest::Chain;
-using kxtest::FieldMap;
-using kxtest::MappedClient;
 
 // A client record buffer with its AccountTable, mapped through Identification.
 struct Identified {
-  Identified(int xferType, const FieldMap& fields) : client(xferType, fields) {
-    EXPECT_TRUE(client.ok());
-    Identification(accounts, client.table());
-  }
+  Identified(int xferType, const FieldMap& fields)
+      : client(xferType, fields, [this](TableMgr& table) { Identification(accounts, table); }) {}
   TableMgr& table() { return client.table(); }
   // The Cells of the first Column of a keyword written at the top level.
   std::vector<CellView> Top(int keyword) { return Cells(client.First(keyword)); }
@@ -178,24 +170,17 @@ TEST(Identification, CodeListBOnlyForQuebecAndOnlyPositiveAmounts) {
   EXPECT_EQ(amount[0].value, 1200);
 }
 
-// The trust Column and its trustees.
-struct Trust {
-  Trust(int xferType, const FieldMap& fields) : client(xferType, fields) {
-    EXPECT_TRUE(client.ok());
-    TrustSchedule(client.table());
+// The Column of a trustee (1 or 2) of the trust Column.
+Column* Trustee(MappedClient& trust, int number) {
+  for (const CellView& cell : CellsOf(trust.First(30001), 30062)) {
+    if (cell.value == number) return cell.sub;
   }
-  Column* Trustee(int number) {
-    for (const CellView& cell : CellsOf(client.First(30001), 30062)) {
-      if (cell.value == number) return cell.sub;
-    }
-    return nullptr;
-  }
-  MappedClient client;
-};
+  return nullptr;
+}
 
 TEST(TrustSchedule, EmptyClientGetsTheTrustColumn) {
-  Trust trust(3, {});
-  const std::vector<CellView> cells = Cells(trust.client.First(30001));
+  MappedClient trust(3, {}, TrustSchedule);
+  const std::vector<CellView> cells = Cells(trust.First(30001));
   ASSERT_EQ(cells.size(), 4u);
   EXPECT_EQ(cells[0].keyword, 30001);
   EXPECT_EQ(cells[0].text, "");
@@ -212,8 +197,9 @@ TEST(TrustSchedule, EmptyClientGetsTheTrustColumn) {
 }
 
 TEST(TrustSchedule, OtherNamesLinkTheirText) {
-  Trust trust(3, {{1444, "Trade name"}, {1445, "Text one"}, {1447, "Unused"}});
-  const std::vector<CellView> names = CellsOf(trust.client.First(30001), 30524);
+  MappedClient trust(3, {{1444, "Trade name"}, {1445, "Text one"}, {1447, "Unused"}},
+                     TrustSchedule);
+  const std::vector<CellView> names = CellsOf(trust.First(30001), 30524);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].text, "Trade name");
   ASSERT_NE(names[0].sub, nullptr);
@@ -222,9 +208,10 @@ TEST(TrustSchedule, OtherNamesLinkTheirText) {
 }
 
 TEST(TrustSchedule, TrusteeDependsOnItsNameFieldAlone) {
-  Trust trust(2, {{1407, "Mr"}, {1408, "Street 1"}, {1424, "Second"}, {1433, "QC"}});
-  EXPECT_EQ(trust.Trustee(1), nullptr);
-  Column* second = trust.Trustee(2);
+  MappedClient trust(2, {{1407, "Mr"}, {1408, "Street 1"}, {1424, "Second"}, {1433, "QC"}},
+                     TrustSchedule);
+  EXPECT_EQ(Trustee(trust, 1), nullptr);
+  Column* second = Trustee(trust, 2);
   ASSERT_NE(second, nullptr);
   const std::vector<CellView> cells = Cells(second);
   ASSERT_EQ(cells.size(), 2u);
@@ -238,18 +225,18 @@ TEST(TrustSchedule, Position7ByConverterAndTrusteesInOrder) {
   const FieldMap fields = {{1421, "First"},    {1416, "F-1416"}, {1417, "Q-1417"},
                            {1420, "unmapped"}, {1424, "Second"}, {1436, "T2-1436"}};
   for (int xferType : {2, 3}) {
-    Trust trust(xferType, fields);
-    EXPECT_EQ(kxtest::Instances(trust.client.table(), 30062), (std::vector<int32_t>{1, 2}));
+    MappedClient trust(xferType, fields, TrustSchedule);
+    EXPECT_EQ(Instances(trust.table(), 30062), (std::vector<int32_t>{1, 2}));
     const int keyword = xferType == 2 ? 30031 : 31513;
     const int other = xferType == 2 ? 31513 : 30031;
-    const std::vector<CellView> first = CellsOf(trust.Trustee(1), keyword);
+    const std::vector<CellView> first = CellsOf(Trustee(trust, 1), keyword);
     ASSERT_EQ(first.size(), 1u) << xferType;
     EXPECT_EQ(first[0].text, xferType == 2 ? "F-1416" : "Q-1417");
-    EXPECT_TRUE(CellsOf(trust.Trustee(1), other).empty());
+    EXPECT_TRUE(CellsOf(Trustee(trust, 1), other).empty());
     // 30013 and position 7 only: field 1420 stays unmapped.
-    EXPECT_EQ(Cells(trust.Trustee(1)).size(), 2u);
+    EXPECT_EQ(Cells(Trustee(trust, 1)).size(), 2u);
     // Fernwick blocks carry no field 1436.
-    const std::vector<CellView> second = CellsOf(trust.Trustee(2), keyword);
+    const std::vector<CellView> second = CellsOf(Trustee(trust, 2), keyword);
     ASSERT_EQ(second.size(), xferType == 3 ? 1u : 0u);
     if (xferType == 3) {
       EXPECT_EQ(second[0].text, "T2-1436");
@@ -258,3 +245,4 @@ TEST(TrustSchedule, Position7ByConverterAndTrusteesInOrder) {
 }
 
 }  // namespace
+}  // namespace kxtest

@@ -33,7 +33,6 @@ constexpr int LINE_DESCRIPTION_KEYWORD = 13599;
 constexpr int LINE_AMOUNT_KEYWORD = 13575;
 
 constexpr double CENTS_PER_UNIT = 100.0;
-constexpr int TEXT_BUFFER_SIZE = 256;
 
 // Source code texts with their own host line code, tested in this order after "CEC".
 constexpr const char* CEC_PREFIX = "CEC";
@@ -128,7 +127,7 @@ void PutDetail(Column& details, const DetailRow& row, int field) {
       PutReal(details, row.keyword, static_cast<float>(FieldAmount(field)));
       break;
     case DetailForm::Number:
-      PutNumber(details, row.keyword, LeadingWholeNumber(FieldText(field)));
+      PutNumber(details, row.keyword, WholeValue(FieldText(field)));
       break;
     case DetailForm::Amount:
       PutAmount(details, row.keyword, field);
@@ -218,7 +217,7 @@ int32_t LineCode(const char* text) {
       return row.code;
     }
   }
-  const int32_t n = LeadingWholeNumber(text);
+  const int32_t n = WholeValue(text);
   for (const NumberCode& row : kNumberCodes) {
     if (row.number == n) return row.code;
   }
@@ -228,7 +227,7 @@ int32_t LineCode(const char* text) {
 
 int32_t NumericAmount(int field) {
   if (field == 0) return 0;
-  char text[TEXT_BUFFER_SIZE];
+  char text[FIELD_BUFFER_SIZE];
   GetField(field, text);
   if (text[0] == '\0') return 0;
   if (text[std::strspn(text, NUMERIC_CHARACTERS)] != '\0') return 0;

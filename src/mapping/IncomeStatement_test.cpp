@@ -10,29 +10,10 @@
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
+namespace kxtest {
 namespace {
 
-using kxtest::Cells;
-using kxtest::CellsOf;
-using kxtest::CellView;
-using kxtest::Chain;
-using kxtest::FieldMap;
-using kxtest::MappedClient;
-
 constexpr int STATEMENT = 12002;
-
-struct Mapped {
-  Mapped(int xferType, const FieldMap& fields) : client(xferType, fields) {
-    EXPECT_TRUE(client.ok());
-    IncomeSchedules(client.table());
-  }
-  Column* Only() {
-    const std::vector<Column*> statements = Chain(client.table(), STATEMENT);
-    EXPECT_EQ(statements.size(), 1u);
-    return statements.empty() ? nullptr : statements[0];
-  }
-  MappedClient client;
-};
 
 const IncomeStatement& Statement(const char* name) {
   for (const IncomeStatement& statement : IncomeStatementTables()) {
@@ -110,13 +91,14 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
 }
 
 TEST(IncomeStatements, PresenceFieldDecides) {
-  Mapped mapped(2, {{640, "Detail"}, {637, "100"}, {565, "500"}, {563, "8"}});
-  EXPECT_TRUE(Chain(mapped.client.table(), STATEMENT).empty());
+  MappedClient mapped(2, {{640, "Detail"}, {637, "100"}, {565, "500"}, {563, "8"}},
+                      IncomeSchedules);
+  EXPECT_TRUE(mapped.Chain(STATEMENT).empty());
 }
 
 TEST(IncomeStatements, WithoutOwnerLinksEmptyOwnerColumn) {
-  Mapped mapped(2, {{641, "Consulting"}});
-  Column* s = mapped.Only();
+  MappedClient mapped(2, {{641, "Consulting"}}, IncomeSchedules);
+  Column* s = mapped.Only(STATEMENT);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 1);
   const std::vector<CellView> owner = CellsOf(s, 16420);
@@ -132,16 +114,18 @@ TEST(IncomeStatements, WithoutOwnerLinksEmptyOwnerColumn) {
 }
 
 TEST(IncomeStatements, OwnerAmountsAndDetails) {
-  Mapped mapped(2, {{641, "Consulting"},
-                    {561, "Owner"},
-                    {559, "QC"},
-                    {1397, "QC"},
-                    {637, "100.00"},
-                    {638, "40.00"},
-                    {639, "7.00"},
-                    {640, "Kind"},
-                    {659, "01-02-2020"}});
-  Column* s = mapped.Only();
+  MappedClient mapped(2,
+                      {{641, "Consulting"},
+                       {561, "Owner"},
+                       {559, "QC"},
+                       {1397, "QC"},
+                       {637, "100.00"},
+                       {638, "40.00"},
+                       {639, "7.00"},
+                       {640, "Kind"},
+                       {659, "01-02-2020"}},
+                      IncomeSchedules);
+  Column* s = mapped.Only(STATEMENT);
   ASSERT_NE(s, nullptr);
   Column* owner = CellsOf(s, 16420)[0].sub;
   EXPECT_EQ(CellsOf(s, 16420)[0].value, 1);
@@ -167,8 +151,8 @@ TEST(IncomeStatements, OwnerAmountsAndDetails) {
 
 // The third amount is written on its own (without the first two).
 TEST(IncomeStatements, ThirdAmountAlone) {
-  Mapped mapped(2, {{745, "Shop"}, {743, "9.00"}});
-  Column* s = mapped.Only();
+  MappedClient mapped(2, {{745, "Shop"}, {743, "9.00"}}, IncomeSchedules);
+  Column* s = mapped.Only(STATEMENT);
   EXPECT_TRUE(CellsOf(s, 12294).empty());
   ASSERT_EQ(CellsOf(s, 12725).size(), 1u);
   EXPECT_EQ(CellsOf(s, 12725)[0].value, 900);
@@ -176,21 +160,23 @@ TEST(IncomeStatements, ThirdAmountAlone) {
 
 TEST(IncomeStatements, LinesByCodeAmountAndSecondAmount) {
   // Business 3 lines from field 771: code, description, amount, second, fallback.
-  Mapped mapped(2, {{849, "Shop"},
-                    {1397, "QC"},
-                    {771, "2"},
-                    {772, "Sales"},
-                    {773, "500.00"},
-                    {774, "500.00"},
-                    {776, "3"},
-                    {778, "(120.00)"},
-                    {785, "8"},
-                    {783, "500.00"},  // fallback code only
-                    {786, "4"},
-                    {788, "500.00"},
-                    {789, "300.00"},
-                    {793, "500.00"}});  // no code at all
-  Column* s = mapped.Only();
+  MappedClient mapped(2,
+                      {{849, "Shop"},
+                       {1397, "QC"},
+                       {771, "2"},
+                       {772, "Sales"},
+                       {773, "500.00"},
+                       {774, "500.00"},
+                       {776, "3"},
+                       {778, "(120.00)"},
+                       {785, "8"},
+                       {783, "500.00"},  // fallback code only
+                       {786, "4"},
+                       {788, "500.00"},
+                       {789, "300.00"},
+                       {793, "500.00"}},
+                      IncomeSchedules);  // no code at all
+  Column* s = mapped.Only(STATEMENT);
   ASSERT_NE(s, nullptr);
   const std::vector<CellView> lines = CellsOf(s, 13572);
   std::vector<int32_t> codes;
@@ -209,13 +195,14 @@ TEST(IncomeStatements, LinesByCodeAmountAndSecondAmount) {
   ASSERT_EQ(second[0].jcells.size(), 1u);
   EXPECT_EQ(second[0].jcells[0].key, 2);
   EXPECT_EQ(second[0].jcells[0].value, 30000);
-  EXPECT_EQ(kxtest::Instances(mapped.client.table(), 13572), (std::vector<int32_t>{2, 4, 8}));
+  EXPECT_EQ(Instances(mapped.table(), 13572), (std::vector<int32_t>{2, 4, 8}));
 }
 
 TEST(IncomeStatements, FarmNumberAndSingleAmountKeyword) {
   // Fernwick turns a non-zero field 939 into 8.
-  Mapped mapped(2, {{1008, "Dairy"}, {939, "3"}, {1397, "QC"}, {1005, "100"}, {1006, "50"}});
-  Column* s = mapped.Only();
+  MappedClient mapped(2, {{1008, "Dairy"}, {939, "3"}, {1397, "QC"}, {1005, "100"}, {1006, "50"}},
+                      IncomeSchedules);
+  Column* s = mapped.Only(STATEMENT);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 8);
   EXPECT_EQ(CellsOf(s, STATEMENT)[0].value, 8);
@@ -227,13 +214,15 @@ TEST(IncomeStatements, FarmNumberAndSingleAmountKeyword) {
 }
 
 TEST(IncomeStatements, RentalDetailRealAndCapitalRowsByConverter) {
-  Mapped quillan(3, {{1173, "Duplex"},
-                     {1223, "12.50"},
-                     {1205, "8"},
-                     {1206, "4"},
-                     {1207, "123456789"},
-                     {1204, "Building"}});
-  Column* s = quillan.Only();
+  MappedClient quillan(3,
+                       {{1173, "Duplex"},
+                        {1223, "12.50"},
+                        {1205, "8"},
+                        {1206, "4"},
+                        {1207, "123456789"},
+                        {1204, "Building"}},
+                       IncomeSchedules);
+  Column* s = quillan.Only(STATEMENT);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 7);
   Column* details = CellsOf(s, 13635)[0].sub;
@@ -250,8 +239,9 @@ TEST(IncomeStatements, RentalDetailRealAndCapitalRowsByConverter) {
   EXPECT_EQ(description[0].keyword, 11038);
   EXPECT_EQ(description[0].text, "123-456-789");
 
-  Mapped fernwick(2, {{1173, "Duplex"}, {1205, "8"}, {1206, "0.5"}, {1204, "Building"}});
-  const std::vector<CellView> fCapital = CellsOf(fernwick.Only(), 12302);
+  MappedClient fernwick(2, {{1173, "Duplex"}, {1205, "8"}, {1206, "0.5"}, {1204, "Building"}},
+                        IncomeSchedules);
+  const std::vector<CellView> fCapital = CellsOf(fernwick.Only(STATEMENT), 12302);
   ASSERT_EQ(fCapital.size(), 1u);
   const std::vector<CellView> fDescription = Cells(fCapital[0].sub);
   ASSERT_EQ(fDescription.size(), 1u);
@@ -260,3 +250,4 @@ TEST(IncomeStatements, RentalDetailRealAndCapitalRowsByConverter) {
 }
 
 }  // namespace
+}  // namespace kxtest

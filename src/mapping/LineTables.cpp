@@ -12,30 +12,25 @@ namespace {
 
 constexpr int LINE_TABLE_KEYWORD = 30132;
 
-// count rows (first − r, second − r, data − r) for r = 0 to count − 1, as the tables
-// that run down a block of fields.
+// N rows (first − r, second − r, data + dataStep × r) for r = 0 to N − 1: the tables run
+// down a block of fields, their line numbers rising or falling with them.
 template <size_t N>
-constexpr std::array<AmountRow, N> FallingRows(int first, int second, int data) {
+constexpr std::array<AmountRow, N> FallingRows(int first, int second, int data, int dataStep) {
   std::array<AmountRow, N> rows{};
-  for (int r = 0; r < static_cast<int>(N); ++r) rows[r] = {first - r, second - r, data - r};
+  for (int r = 0; r < static_cast<int>(N); ++r) {
+    rows[r] = {first - r, second - r, data + dataStep * r};
+  }
   return rows;
 }
 
-// Lines 1 to 7 rising while the fields fall.
-constexpr std::array<AmountRow, 7> Table30378() {
-  std::array<AmountRow, 7> rows{};
-  for (int r = 0; r < 7; ++r) rows[r] = {874 - r, 881 - r, r + 1};
-  return rows;
-}
-
-constexpr auto kTable30378 = Table30378();
+constexpr auto kTable30378 = FallingRows<7>(874, 881, 1, 1);
 constexpr AmountRow kTable30133[] = {
     {890, 899, 45}, {889, 898, 44}, {888, 897, 18}, {887, 896, 17}, {886, 895, 16},
     {885, 894, 6},  {884, 893, 4},  {883, 892, 2},  {882, 891, 1},
 };
-constexpr auto kTable30134 = FallingRows<20>(1106, 1126, 33);
-constexpr auto kTable30240a = FallingRows<20>(1066, 1086, 33);
-constexpr auto kTable30240b = FallingRows<20>(1146, 1166, 33);
+constexpr auto kTable30134 = FallingRows<20>(1106, 1126, 33, -1);
+constexpr auto kTable30240a = FallingRows<20>(1066, 1086, 33, -1);
+constexpr auto kTable30240b = FallingRows<20>(1146, 1166, 33, -1);
 
 struct LineTable {
   int32_t instance;

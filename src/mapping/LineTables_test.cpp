@@ -6,31 +6,14 @@
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
+namespace kxtest {
 namespace {
 
-using kxtest::Cells;
-using kxtest::CellsOf;
-using kxtest::CellView;
-using kxtest::Chain;
-using kxtest::FieldMap;
-using kxtest::Instances;
-using kxtest::MappedClient;
-
-struct Mapped {
-  Mapped(int xferType, const FieldMap& fields, void (*schedule)(TableMgr&))
-      : client(xferType, fields) {
-    EXPECT_TRUE(client.ok());
-    schedule(client.table());
-  }
-  TableMgr& table() { return client.table(); }
-  MappedClient client;
-};
-
 TEST(LineTables, EmptyFieldsWriteNoColumnAndZeroSecondWritesOnlyTheHeader) {
-  Mapped empty(2, {}, LineTables);
+  MappedClient empty(2, {}, LineTables);
   EXPECT_TRUE(Chain(empty.table(), 30132).empty());
 
-  Mapped zero(2, {{881, "0.00"}}, LineTables);
+  MappedClient zero(2, {{881, "0.00"}}, LineTables);
   const std::vector<Column*> tables = Chain(zero.table(), 30132);
   ASSERT_EQ(tables.size(), 1u);
   EXPECT_EQ(tables[0]->Instance(), 6);
@@ -41,15 +24,15 @@ TEST(LineTables, EmptyFieldsWriteNoColumnAndZeroSecondWritesOnlyTheHeader) {
 }
 
 TEST(LineTables, InstanceOrderAndRowsAsOneList) {
-  Mapped mapped(2,
-                {{874, "1"},
-                 {890, "2"},
-                 {1106, "1.00"},
-                 {1105, "2.00"},
-                 {1066, "3"},
-                 {1146, "4"},
-                 {1397, "QC"}},
-                LineTables);
+  MappedClient mapped(2,
+                      {{874, "1"},
+                       {890, "2"},
+                       {1106, "1.00"},
+                       {1105, "2.00"},
+                       {1066, "3"},
+                       {1146, "4"},
+                       {1397, "QC"}},
+                      LineTables);
   EXPECT_EQ(Instances(mapped.table(), 30132), (std::vector<int32_t>{1, 2, 3, 6, 8}));
   const std::vector<Column*> tables = Chain(mapped.table(), 30132);
   const std::vector<CellView> lines = CellsOf(tables[0], 30134);
@@ -61,16 +44,20 @@ TEST(LineTables, InstanceOrderAndRowsAsOneList) {
   // The second field has an (empty) line in the block: an explicit zero second amount.
   ASSERT_EQ(lines[0].jcells.size(), 1u);
   EXPECT_EQ(lines[0].jcells[0].value, 0);
+  const std::vector<CellView> first = CellsOf(tables[3], 30378);  // instance 6: lines rise
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].value, 100);
+  EXPECT_EQ(first[0].data, 1);
   EXPECT_EQ(CellsOf(tables[4], 30240).size(), 1u);  // instance 8
   EXPECT_EQ(CellsOf(tables[4], 30240)[0].value, 300);
   EXPECT_EQ(CellsOf(tables[2], 30240)[0].value, 400);  // instance 3
 }
 
 TEST(Donations, OnlyFirstAmountsDecide) {
-  Mapped second(2, {{934, "5"}, {938, "6"}}, Donations);
+  MappedClient second(2, {{934, "5"}, {938, "6"}}, Donations);
   EXPECT_TRUE(Chain(second.table(), 30268).empty());
 
-  Mapped mapped(2, {{933, "10"}, {938, "5"}, {929, "7"}, {1397, "QC"}}, Donations);
+  MappedClient mapped(2, {{933, "10"}, {938, "5"}, {929, "7"}, {1397, "QC"}}, Donations);
   const std::vector<Column*> columns = Chain(mapped.table(), 30268);
   ASSERT_EQ(columns.size(), 1u);
   EXPECT_EQ(columns[0]->Instance(), 1);
@@ -86,20 +73,20 @@ TEST(Donations, OnlyFirstAmountsDecide) {
 }
 
 TEST(Schedule30188, AlwaysWrittenThirdAmountOnlyForQuebec) {
-  Mapped empty(2, {{928, "3"}}, Schedule30188);
-  const std::vector<CellView> cells = Cells(empty.client.First(30188));
+  MappedClient empty(2, {{928, "3"}}, Schedule30188);
+  const std::vector<CellView> cells = Cells(empty.First(30188));
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_EQ(cells[0].keyword, 30188);
   EXPECT_EQ(cells[1].keyword, 30189);
 
-  Mapped quebec(2, {{928, "3"}, {1397, "QC"}}, Schedule30188);
-  const std::vector<CellView> third = CellsOf(quebec.client.First(30188), 13718);
+  MappedClient quebec(2, {{928, "3"}, {1397, "QC"}}, Schedule30188);
+  const std::vector<CellView> third = CellsOf(quebec.First(30188), 13718);
   ASSERT_EQ(third.size(), 1u);
   EXPECT_EQ(third[0].value, 300);
 }
 
 TEST(Schedule30521, SecondListAloneMakesTheSharedColumn) {
-  Mapped mapped(2, {{1046, "5"}, {1040, "7"}}, Schedule30521);
+  MappedClient mapped(2, {{1046, "5"}, {1040, "7"}}, Schedule30521);
   const std::vector<Column*> shared = Chain(mapped.table(), 30513);
   ASSERT_EQ(shared.size(), 1u);
   EXPECT_EQ(shared[0]->Instance(), 2);
@@ -116,15 +103,15 @@ TEST(Schedule30521, SecondListAloneMakesTheSharedColumn) {
   EXPECT_EQ(amounts[1].value, 700);
   EXPECT_EQ(amounts[1].data, 7);
 
-  Mapped both(2, {{1039, "1"}, {1046, "5"}}, Schedule30521);
+  MappedClient both(2, {{1039, "1"}, {1046, "5"}}, Schedule30521);
   EXPECT_EQ(Chain(both.table(), 30513).size(), 1u);
-  EXPECT_EQ(CellsOf(both.client.First(30513), 30521).size(), 2u);
+  EXPECT_EQ(CellsOf(both.First(30513), 30521).size(), 2u);
 }
 
 TEST(Schedule12522, OnlyFieldsWithDataAndAnEmptyLinkedColumn) {
-  Mapped mapped(3, {{1338, "12.00"}}, Schedule12522);  // Fernwick blocks lack 1338-1340
+  MappedClient mapped(3, {{1338, "12.00"}}, Schedule12522);  // Fernwick blocks lack 1338-1340
   EXPECT_EQ(Instances(mapped.table(), 12522), (std::vector<int32_t>{2}));
-  const std::vector<CellView> amount = CellsOf(mapped.client.First(12522), 30618);
+  const std::vector<CellView> amount = CellsOf(mapped.First(12522), 30618);
   ASSERT_EQ(amount.size(), 1u);
   EXPECT_EQ(amount[0].value, 1200);
   ASSERT_NE(amount[0].sub, nullptr);
@@ -133,22 +120,22 @@ TEST(Schedule12522, OnlyFieldsWithDataAndAnEmptyLinkedColumn) {
 
 TEST(Schedule30232, EachFieldTestedForData) {
   // Fernwick writes field 903 as the whole dollars of fields 902 and 903.
-  Mapped mapped(2, {{903, "100.50"}}, Schedule30232);
+  MappedClient mapped(2, {{903, "100.50"}}, Schedule30232);
   EXPECT_EQ(Instances(mapped.table(), 30232), (std::vector<int32_t>{30}));
-  const std::vector<CellView> amount = CellsOf(mapped.client.First(30232), 30233);
+  const std::vector<CellView> amount = CellsOf(mapped.First(30232), 30233);
   ASSERT_EQ(amount.size(), 1u);
   EXPECT_EQ(amount[0].value, 10000);
   EXPECT_NE(amount[0].sub, nullptr);
 
-  Mapped empty(2, {}, Schedule30232);
+  MappedClient empty(2, {}, Schedule30232);
   EXPECT_TRUE(Chain(empty.table(), 30232).empty());
 }
 
 TEST(Schedule30567, OnlyWithField1406) {
-  Mapped none(2, {{1399, "1"}}, Schedule30567);
+  MappedClient none(2, {{1399, "1"}}, Schedule30567);
   EXPECT_TRUE(Chain(none.table(), TRUST_TYPE_KEYWORD).empty());
 
-  Mapped mapped(2, {{1399, "1"}, {1406, "4"}}, Schedule30567);
+  MappedClient mapped(2, {{1399, "1"}, {1406, "4"}}, Schedule30567);
   const std::vector<Column*> types = Chain(mapped.table(), TRUST_TYPE_KEYWORD);
   ASSERT_EQ(types.size(), 1u);
   EXPECT_EQ(types[0]->Instance(), 1);
@@ -157,20 +144,20 @@ TEST(Schedule30567, OnlyWithField1406) {
   EXPECT_EQ(typeCells[0].keyword, TRUST_KIND_KEYWORD);
   EXPECT_EQ(typeCells[0].value, 18);
   EXPECT_EQ(Instances(mapped.table(), 30567), (std::vector<int32_t>{4}));
-  EXPECT_EQ(CellsOf(mapped.client.First(30567), 30567)[0].value, 4);
+  EXPECT_EQ(CellsOf(mapped.First(30567), 30567)[0].value, 4);
 }
 
 TEST(Schedule31455, HoldingsWithKindAndFreeTextName) {
-  Mapped mapped(2,
-                {{1341, "Shares"},
-                 {1342, "Class A common"},
-                 {1343, "12.5"},
-                 {1344, "10"},
-                 {1346, "Other"},
-                 {1347, "Voting units"},
-                 {1351, ""},
-                 {1352, "Class B common"}},
-                Schedule31455);
+  MappedClient mapped(2,
+                      {{1341, "Shares"},
+                       {1342, "Class A common"},
+                       {1343, "12.5"},
+                       {1344, "10"},
+                       {1346, "Other"},
+                       {1347, "Voting units"},
+                       {1351, ""},
+                       {1352, "Class B common"}},
+                      Schedule31455);
   const std::vector<Column*> holdings = Chain(mapped.table(), 31455);
   ASSERT_EQ(holdings.size(), 2u);
   EXPECT_EQ(holdings[0]->Instance(), 1);
@@ -186,16 +173,13 @@ TEST(Schedule31455, HoldingsWithKindAndFreeTextName) {
   EXPECT_STREQ(mapped.table().GetName(kind / 128), "Voting units");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(Schedule31455, RateBeyondSinglePrecisionIsInfinite) {
-  Mapped mapped(2, {{1356, "Big"}, {1358, "1e300"}}, Schedule31455);
-  const std::vector<CellView> rate = CellsOf(mapped.client.First(31455), 31459);
+  MappedClient mapped(2, {{1356, "Big"}, {1358, "1e300"}}, Schedule31455);
+  const std::vector<CellView> rate = CellsOf(mapped.First(31455), 31459);
   ASSERT_EQ(rate.size(), 1u);
   EXPECT_TRUE(std::isinf(rate[0].Real()));
   EXPECT_EQ(rate[0].text, "1e300");
 }
 
 }  // namespace
+}  // namespace kxtest

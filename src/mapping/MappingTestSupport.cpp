@@ -1,6 +1,8 @@
 // Test support for the mapping.
 #include "mapping/MappingTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <bit>
 #include <fstream>
@@ -49,8 +51,7 @@ constexpr int kMappingKeywords[] = {
 
 }  // namespace
 
-TestKeywords::TestKeywords(std::vector<KeywordRow> rows)
-    : bytes_(SectionBytes(std::move(rows))) {
+TestKeywords::TestKeywords(std::vector<KeywordRow> rows) : bytes_(SectionBytes(std::move(rows))) {
   table_ = std::make_unique<KeyWordTable>(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
 }
 
@@ -132,6 +133,24 @@ std::vector<int32_t> Instances(TableMgr& table, int keyword) {
   return instances;
 }
 
+Column* SubOf(Column* column, int keyword) {
+  const std::vector<CellView> cells = CellsOf(column, keyword);
+  return cells.empty() ? nullptr : cells[0].sub;
+}
+
 MappedClient::MappedClient(int xferType, const FieldMap& fields) : client_(xferType, fields) {}
+
+MappedClient::MappedClient(int xferType, const FieldMap& fields,
+                           const std::function<void(TableMgr&)>& schedule)
+    : MappedClient(xferType, fields) {
+  EXPECT_TRUE(ok());
+  schedule(table_);
+}
+
+Column* MappedClient::Only(int keyword) {
+  const std::vector<Column*> chain = Chain(keyword);
+  EXPECT_EQ(chain.size(), 1u) << keyword;
+  return chain.empty() ? nullptr : chain[0];
+}
 
 }  // namespace kxtest

@@ -5,6 +5,7 @@
 #define KX_MAPPING_MAPPINGTESTSUPPORT_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,14 +65,24 @@ std::vector<CellView> CellsOf(Column* column, int keyword);
 std::vector<Column*> Chain(TableMgr& table, int keyword);
 std::vector<int32_t> Instances(TableMgr& table, int keyword);
 
+// The sub-Column linked from the first Cell of a keyword in a Column; null when none.
+Column* SubOf(Column* column, int keyword);
+
 // A loaded one-client extraction file and a fresh TableMgr on the mapping keywords.
 class MappedClient {
  public:
   MappedClient(int xferType, const FieldMap& fields);
+  // Loads the client (a test failure when it does not load) and runs the schedule on it.
+  MappedClient(int xferType, const FieldMap& fields,
+               const std::function<void(TableMgr&)>& schedule);
   bool ok() const { return client_.ok(); }
   TableMgr& table() { return table_; }
   // The first Column of a group, null when none.
   Column* First(int keyword) { return table_.FindColumn(keyword); }
+  // The chain of Columns of a group keyword.
+  std::vector<Column*> Chain(int keyword) { return kxtest::Chain(table_, keyword); }
+  // The one Column of a group (a test failure when there is not exactly one); null when none.
+  Column* Only(int keyword);
 
  private:
   LoadedClient client_;

@@ -98,7 +98,7 @@ void PutNumberedAmounts(TableMgr& table, const NumberedAmounts& schedule) {
 
 int32_t HoldingKind(TableMgr& table, int field) {
   const char* kind = FieldText(field);
-  if (std::strcmp(kind, FREE_TEXT_KIND_TEXT) != 0) return LeadingWholeNumber(kind);
+  if (std::strcmp(kind, FREE_TEXT_KIND_TEXT) != 0) return WholeValue(kind);
   return CodeWithName(FREE_TEXT_KIND, table.AddName(RawFieldText(field)));
 }
 

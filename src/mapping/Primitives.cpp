@@ -3,9 +3,7 @@
 
 #include <bit>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
@@ -13,7 +11,7 @@
 
 namespace {
 
-// Field text limit of the accessors; two of them and the separators fit this buffer.
+// Two field texts of at most 80 characters and the separators fit this buffer.
 constexpr int TEXT_PAIR_SIZE = 256;
 // Marks a position or field that is not in use.
 constexpr int NO_FIELD = -1;
@@ -153,9 +151,9 @@ bool IsYes(int field) {
 bool IsPositive(int field) { return FieldAmount(field) > 0; }
 
 int TrustProvince() {
-  char text[TEXT_PAIR_SIZE];
+  char text[FIELD_BUFFER_SIZE];
   GetField(TRUST_PROVINCE_FIELD, text);
-  return LeadingWholeNumber(text);
+  return WholeValue(text);
 }
 
 void PutFieldIfData(Column& column, int keyword, int field, bool asText) {
@@ -165,13 +163,6 @@ void PutFieldIfData(Column& column, int keyword, int field, bool asText) {
   } else {
     PutInt(column, keyword, field);
   }
-}
-
-int32_t LeadingWholeNumber(const char* text) {
-  const long long value = std::strtoll(text, nullptr, 10);
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
 }
 
 int32_t SaturatingAdd(int32_t a, int32_t b) {

@@ -17,6 +17,8 @@ constexpr int32_t SECOND_AMOUNT_KEY = 2;
 // Field of the trust's province code, and the code of Quebec in it.
 constexpr int TRUST_PROVINCE_FIELD = 1397;
 constexpr int QUEBEC_PROVINCE = 2;
+// Size of a buffer that GetField fills (a field text after the converter hook).
+constexpr int FIELD_BUFFER_SIZE = 256;
 
 // One row of an amount-row table: first field, second field, data word (0 = none).
 struct AmountRow {
@@ -71,9 +73,6 @@ int TrustProvince();
 // Nothing for field -1 or 0 or a field without data; else PutText or PutInt.
 void PutFieldIfData(Column& column, int keyword, int field, bool asText);
 
-// Plain decimal reading of the start of a text (blanks, sign, digits; 0 when none),
-// saturated to the int32 range.
-int32_t LeadingWholeNumber(const char* text);
 // a + b without overflow, saturated to the int32 range.
 int32_t SaturatingAdd(int32_t a, int32_t b);
 

@@ -6,14 +6,12 @@
 
 #include <optional>
 
+#include "converters/ValueParsers.h"
 #include "mapping/AddressMap.h"
 #include "mapping/MappingTestSupport.h"
 
+namespace kxtest {
 namespace {
-
-using kxtest::Cells;
-using kxtest::CellView;
-using kxtest::MappedClient;
 
 constexpr int KW = 30188;  // any keyword of the table
 constexpr int QUEBEC = 1;
@@ -138,16 +136,17 @@ TEST(NewFieldColumn, InstanceIsTheFieldsWholeNumber) {
   ASSERT_TRUE(client.ok());
   EXPECT_EQ(NewFieldColumn(client.table(), KW, 0)->Instance(), 0);
   EXPECT_EQ(NewFieldColumn(client.table(), KW, 926)->Instance(), 12);
-  EXPECT_EQ(kxtest::Instances(client.table(), KW), (std::vector<int32_t>{0, 12}));
+  EXPECT_EQ(Instances(client.table(), KW), (std::vector<int32_t>{0, 12}));
 }
 
-TEST(LeadingWholeNumber, PlainDecimalSaturated) {
-  EXPECT_EQ(LeadingWholeNumber("  -12abc"), -12);
-  EXPECT_EQ(LeadingWholeNumber("abc"), 0);
-  EXPECT_EQ(LeadingWholeNumber("99999999999999999999"), 2147483647);
-  EXPECT_EQ(LeadingWholeNumber("-99999999999"), -2147483647 - 1);
+TEST(WholeNumbers, PlainDecimalAndSumsSaturated) {
+  EXPECT_EQ(WholeValue("  -12abc"), -12);
+  EXPECT_EQ(WholeValue("abc"), 0);
+  EXPECT_EQ(WholeValue("99999999999999999999"), 2147483647);
+  EXPECT_EQ(WholeValue("-99999999999"), -2147483647 - 1);
   EXPECT_EQ(SaturatingAdd(2147483647, 1), 2147483647);
   EXPECT_EQ(SaturatingAdd(-2147483647 - 1, -45), -2147483647 - 1);
 }
 
 }  // namespace
+}  // namespace kxtest
