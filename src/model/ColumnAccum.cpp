@@ -1,5 +1,6 @@
 #include "model/ColumnAccum.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -92,8 +93,18 @@ void PrintKeywordError(const char* format, int a, int b) {
   PrintError(message);
 }
 
-// The number at the start of a text, with its fraction; an empty text reads as 0.
-double LeadingNumber(const char* text) { return std::strtod(text, nullptr); }
+// The decimal number at the start of a text, with its fraction; a text that does not
+// begin with one (empty, a word such as "Nancy" or "inf", or hexadecimal "0x1F") reads
+// as 0, as a decimal reading that stops at the first foreign character gives.
+double LeadingNumber(const char* text) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+  if (*p == '+' || *p == '-') ++p;
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  if (!digit(p[0]) && !(p[0] == '.' && digit(p[1]))) return 0.0;
+  if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) return 0.0;
+  return std::strtod(text, nullptr);
+}
 
 // An empty header, or one that begins with '0' and reads as zero ("0", "0.00^"), holds
 // nothing worth a Column; "0.50^" is a value and keeps its Column.

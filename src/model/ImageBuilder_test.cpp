@@ -143,6 +143,33 @@ TEST(ColumnHeader, HeaderThatReadsAsZeroLeavesTheColumnOutButASmallAmountDoesNot
   }
 }
 
+// Headers and alternative values are compared by the decimal number their texts begin
+// with: words and hexadecimal texts read as 0.
+TEST(ColumnHeader, TextsAreReadAsDecimalNumbers) {
+  TestKeywords keywords({{30500, 30500, 1}, {30501, 30500, 1}});
+  struct TextCase {
+    const char* header;
+    bool jcell;
+    std::string image;
+  };
+  for (const TextCase& c : std::vector<TextCase>{
+           {"0x1F", false, ""},
+           {"0", false, ""},
+           {"0.5", false, Bytes({{9998, "30500"}, {30500, "0.5"}, {9999, ""}})},
+           {"Nancy", true, Bytes({{9998, "30500"}, {30500, "Nancy"}, {9999, ""}})},
+           {"inf", true, Bytes({{9998, "30500"}, {30500, "inf"}, {9999, ""}})},
+           {"7 Main", true, Bytes({{9998, "30500"}, {30500, "7 Main"}, {9951, ""}, {9999, ""}})}}) {
+    TableMgr table(keywords.table());
+    Column* column = table.NewColumn(30500, 0);
+    column->AddCell(30500, 0, c.header);
+    if (c.jcell) column->AddJCell(2, 0, 0);  // shows the empty text, which reads as 0
+    TableAccum accum(table, keywords.table(), 1);
+    accum.BuildImage();
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(accum.Data()), static_cast<size_t>(accum.Count())), c.image)
+        << c.header;
+  }
+}
+
 TEST_F(ImageTest, Group30062IsLeftOutFromHeaderFive) {
   for (int header : {5, 4, 12}) {
     Column* c = table_.NewColumn(30062, header);
