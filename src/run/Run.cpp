@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 
+#include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "kxwkw/SysFileIn.h"
@@ -49,14 +49,11 @@ void Send(int code, const char* text) {
 }
 
 // The year of the taxation-year end: the number from the date's seventh character on,
-// saturated to the int range; an empty or short date gives 0.
+// saturated to the int32 range; an empty or short date gives 0 (the buffer is zeroed).
 int YearEnd() {
   char date[kFieldBufferSize] = {};
   GetField(kYearEndField, date);
-  const long long year = strtoll(date + kYearOffset, nullptr, 10);
-  if (year > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (year < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(year);
+  return WholeValue(date + kYearOffset);
 }
 
 // Stores one client block through the three steps and reports it.

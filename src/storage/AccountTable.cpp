@@ -2,7 +2,6 @@
 #include "storage/AccountTable.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +36,6 @@ bool ReadLine(std::FILE* file, char* line /* OUT: kCheckPointLine bytes */) {
 // Reads a decimal number after optional blanks, saturated to int32; false without digits.
 bool ReadNumber(const char** cursor, int32_t* value /* OUT */) {
   char* end = nullptr;
-  errno = 0;
   const long long number = std::strtoll(*cursor, &end, 10);
   if (end == *cursor) return false;
   *value = SaturateToInt32(static_cast<int64_t>(number));
@@ -55,15 +53,6 @@ bool ReadWord(const char* cursor, size_t max, std::string* word /* OUT */) {
   return true;
 }
 
-// The decimal number at the start of text (as atoi reads it), saturated to int32.
-int32_t LeadingNumber(const char* text) {
-  const char* cursor = text;
-  int32_t value = 0;
-  return ReadNumber(&cursor, &value) ? value : 0;
-}
-
-int32_t Now() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
-
 bool EqualNoCase(const std::string& a, const char* b) {
   const size_t length = std::strlen(b);
   if (a.size() != length) return false;
@@ -76,6 +65,8 @@ bool EqualNoCase(const std::string& a, const char* b) {
 }
 
 }  // namespace
+
+int32_t ClockSeconds() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
 
 AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount)
     : record_(clientRecord) {
@@ -130,7 +121,7 @@ bool AccountTable::InitFixedRec() {
 
 int32_t AccountTable::NewStamp() {
   const int32_t following = SaturateToInt32(static_cast<int64_t>(lastStamp_) + 1);
-  const int32_t now = Now();
+  const int32_t now = ClockSeconds();
   lastStamp_ = now > following ? now : following;
   currentStamp_ = lastStamp_;
   return currentStamp_;
@@ -178,8 +169,8 @@ void AccountTable::SetFixedMonthDay(const char* text) {
   if (!record_) return;
   const char* date = text ? text : "";
   const size_t length = std::strlen(date);
-  const int32_t day = LeadingNumber(date);
-  const int32_t month = length > kMonthOffset ? LeadingNumber(date + kMonthOffset) : 0;
+  const int32_t day = WholeValue(date);
+  const int32_t month = length > kMonthOffset ? WholeValue(date + kMonthOffset) : 0;
   PutLE32(record_, FixedRec::kMonthDay,
           SaturateToInt32(static_cast<int64_t>(month) * 100 + day));
 }

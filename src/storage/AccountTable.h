@@ -38,6 +38,10 @@ constexpr int kOne120 = 120;      // int32 1
 constexpr int kByte132 = 132;     // byte 0
 }  // namespace FixedRec
 
+// The current time in seconds since 1970, saturated to int32: stamps and the time of
+// storing in the fixed record.
+int32_t ClockSeconds();
+
 class AccountTable {
  public:
   AccountTable(unsigned char* clientRecord, long firstAccount);

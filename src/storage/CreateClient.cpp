@@ -2,7 +2,6 @@
 // stamp, the client directory record and the permanent records of years n and n + 1.
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <memory>
 
 #include <kxwflat/kxwflat.h>
@@ -11,6 +10,7 @@
 #include "extract/FieldAccess.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
+#include "storage/HostArgs.h"
 #include "storage/LittleEndian.h"
 #include "storage/StoreClient.h"
 
@@ -19,8 +19,6 @@ namespace {
 constexpr int kSourceAccountField = 1028;
 constexpr int kFieldBufferSize = 256;
 constexpr int kClientKind = 1;
-constexpr int kFamFileMode = 1;
-constexpr int kRecordMode = 1;
 constexpr int kDirectoryReserved = -1;
 
 // Byte offsets of the client directory record that step 1 changes.
@@ -37,15 +35,13 @@ constexpr uint16_t kKindField = 0x7000;
 constexpr uint16_t kKindOne = 0x1000;
 }  // namespace DirRec
 
-int32_t Now() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
-
 // Writes the numbers and time of storing into the fixed record.
 void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp) {
   PutLE32(record, FixedRec::kAccount, account);
   PutLE16(record, FixedRec::kTag, RECORD_TAG);
   PutLE32(record, FixedRec::kStamp, stamp);
   PutLE32(record, FixedRec::kOne120, 1);
-  PutLE32(record, FixedRec::kStoredAt, Now());
+  PutLE32(record, FixedRec::kStoredAt, ClockSeconds());
   PutLE32(record, FixedRec::kZero112, 0);
 }
 
@@ -73,22 +69,23 @@ KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed
 }
 
 // Writes the fixed record and image as the member's permanent record in the family file
-// of year y, adding the member when the file does not exist yet. In a later year than n
-// a permanent record that holds more than the fixed record is left alone.
-void WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, int y,
+// of the pass's year, adding the member when the file does not exist yet. In the pass
+// for n + 1 a permanent record that holds more than the fixed record is left alone.
+void WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pass,
                           const unsigned char* record, int length) {
-  std::unique_ptr<CFamFile> file(g_pCFamFileMgr->OpenFamFile(account, y, kFamFileMode));
+  const int y = PassYear(yearN, pass);
+  std::unique_ptr<CFamFile> file(g_pCFamFileMgr->OpenFamFile(account, y, FAMFILE_MODE));
   if (!file) return;
   int error = 0;
   if (file->Load(account, y, true, &error)) {
     CFamMemAllData* member = file->GetMemberById(account);
     CMemRecPerm* perm = member ? member->GetPermRec() : nullptr;
-    if (perm && (y == yearN || perm->StoredLength() <= FIXED_RECORD_SIZE))
-      perm->WriteRec(record, length, kRecordMode);
+    if (perm && (pass == YearPass::YearN || perm->StoredLength() <= FIXED_RECORD_SIZE))
+      perm->WriteRec(record, length, RECORD_MODE);
   } else {
-    auto member = std::make_unique<CFamMemAllData>(file.get(), kFamFileMode);
+    auto member = std::make_unique<CFamMemAllData>(file.get(), FAMFILE_MODE);
     member->Init(rec, yearN);
-    if (CMemRecPerm* perm = member->GetPermRec()) perm->WriteRec(record, length, kRecordMode);
+    if (CMemRecPerm* perm = member->GetPermRec()) perm->WriteRec(record, length, RECORD_MODE);
     file->AddMemberAndTakeOwnership(member.release());
   }
   file->Commit(&error);
@@ -129,9 +126,7 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   g_pCKxDb->Commit(rec, false, &error);
 
   if (!g_pCFamFileMgr) return false;
-  const int nextYear = SaturateToInt32(static_cast<int64_t>(year) + 1);
-  WritePermanentRecord(rec, account, year, year, record, length);
-  WritePermanentRecord(rec, account, year, nextYear, record, length);
+  for (const YearPass pass : YEAR_PASSES) WritePermanentRecord(rec, account, year, pass, record, length);
 
   out->family = account;
   out->member = account;

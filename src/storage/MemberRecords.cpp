@@ -9,6 +9,7 @@
 #include "converters/ValueParsers.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
+#include "storage/HostArgs.h"
 #include "storage/LittleEndian.h"
 #include "storage/StoreClient.h"
 
@@ -20,8 +21,6 @@ constexpr int kPrefixKindMemberYears = 1;
 constexpr int kPrefixKindHostYear = 2;
 constexpr int kImageFlagBit = 28;
 constexpr int kReadBufferSize = 32020;
-constexpr int kRecordMode = 1;
-constexpr int kFamFileMode = 1;
 
 // Byte offsets of the record prefix.
 namespace Prefix {
@@ -51,7 +50,7 @@ std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t s
 // Writes bytes on the member's record recordNo when that record exists.
 void WriteMemberRecord(CFamMemAllData& member, int recordNo, const std::vector<unsigned char>& bytes) {
   if (CMemRec* rec = member.GetRec(recordNo, 0, false))
-    rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), kRecordMode);
+    rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), RECORD_MODE);
 }
 
 // Record 22 of a later year that already holds more than a prefix gets the image
@@ -63,22 +62,22 @@ bool AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
   if (!rec) return false;
   std::vector<unsigned char> buffer(kReadBufferSize, 0);
   int length = 0;
-  const bool whole = rec->ReadRec(buffer.data(), kReadBufferSize, &length, kRecordMode);
+  const bool whole = rec->ReadRec(buffer.data(), kReadBufferSize, &length, RECORD_MODE);
   if (whole && length <= Prefix::kSize) return false;
   if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return true;
   std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
-  rec->WriteRec(buffer.data(), length + image.Length(), kRecordMode);
+  rec->WriteRec(buffer.data(), length + image.Length(), RECORD_MODE);
   return true;
 }
 
 // Step 2 for one year of the client's family file.
-void WriteMemberYear(const ClientImage& image, int yearN, int y, const StoredClient& client) {
+void WriteMemberYear(const ClientImage& image, int yearN, YearPass pass, const StoredClient& client) {
   int error = 0;
-  CFamFile* file = g_pCFamFileMgr->GetFamFile(client.family, y, 0, 0, 0, &error);
+  CFamFile* file = g_pCFamFileMgr->GetFamFile(client.family, PassYear(yearN, pass), 0, 0, 0, &error);
   if (!file) return;
   file->InitializeFromFile(false);
   if (CFamMemAllData* member = file->GetMemberById(client.member)) {
-    const bool later = y != yearN;
+    const bool later = pass == YearPass::YearAfter;
     if (!later || !AppendToLaterRecord(*member, image))
       WriteMemberRecord(*member, later ? kRecordLater : kRecordYearN,
                         PrefixedImage(*member, client.stamp, kPrefixKindMemberYears, image));
@@ -90,13 +89,11 @@ void WriteMemberYear(const ClientImage& image, int yearN, int y, const StoredCli
 void WriteMemberYearsSteps(KeyWordTable& keywords, int year, const StoredClient& client) {
   ClientImage image;
   if (!BuildClientImage(keywords, nullptr, &image) || !g_pCFamFileMgr) return;
-  const int nextYear = SaturateToInt32(static_cast<int64_t>(year) + 1);
-  WriteMemberYear(image, year, year, client);
-  if (nextYear != year) WriteMemberYear(image, year, nextYear, client);
+  for (const YearPass pass : YEAR_PASSES) WriteMemberYear(image, year, pass, client);
 }
 
 void WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
-  auto file = std::make_unique<CFamFile>(client.family, hostYear, kFamFileMode, false);
+  auto file = std::make_unique<CFamFile>(client.family, hostYear, FAMFILE_MODE, false);
   file->InitializeFromFile(false);
   ClientImage image;
   CFamMemAllData* member = file->GetMemberById(client.member);

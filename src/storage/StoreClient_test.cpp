@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -195,6 +196,21 @@ TEST_F(StoreClientTest, MemberRecordsCarryThePrefixOfTheirStep) {
   // A host year without a family file of the client gets nothing.
   WriteHostYear(keywords_, 2030, out);
   EXPECT_EQ(Years(1), (std::vector<int>{kYear, kYear + 1}));
+}
+
+TEST_F(StoreClientTest, YearAfterTheLastSaturatesAndStillGetsItsPass) {
+  // n + 1 of the highest year is that year again: both passes write the same family file,
+  // the second one as the pass of the year after (record 22 besides record 23).
+  constexpr int kLastYear = INT32_MAX;
+  AccountTable accounts(record_.data(), 1);
+  StoredClient out;
+  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, kHarrowgate);
+  ASSERT_TRUE(client.ok());
+  ASSERT_TRUE(CreateClient(keywords_, accounts, kLastYear, &out));
+  EXPECT_EQ(Years(1), std::vector<int>{kLastYear});
+  WriteMemberYears(keywords_, kLastYear, out);
+  EXPECT_EQ(Member(1, kLastYear).rec23, Prefixed(1, out.stamp, 1));
+  EXPECT_EQ(Member(1, kLastYear).rec22, Prefixed(1, out.stamp, 1));
 }
 
 TEST_F(StoreClientTest, LaterYearKeepsLargerPermanentRecordAndLongerRecord22) {
