@@ -39,18 +39,13 @@ CREATE TABLE member_record (
   PRIMARY KEY (account, year, member_id, record_no)
 );)";
 
-struct TableColumns {
-  const char* table;
-  std::vector<std::string> columns;
-};
-
-// Tables in name order, as the schema check lists them.
-const TableColumns kTables[] = {
-    {"client_directory", {"account", "record"}},
-    {"family_file", {"account", "year"}},
-    {"member", {"account", "year", "member_id", "identifier", "perm_record"}},
-    {"member_record", {"account", "year", "member_id", "record_no", "data"}},
-};
+// Every column of every table of a connection, one text each: "table.column TYPE
+// not-null key-position", in table and column order. Two databases hold the same schema
+// when these lists are equal.
+constexpr const char* kDescribeSchema =
+    "SELECT m.name || '.' || p.name || ' ' || upper(p.type) || ' ' || p.\"notnull\" || ' ' || p.pk "
+    "FROM sqlite_master AS m JOIN pragma_table_info(m.name) AS p "
+    "WHERE m.type = 'table' AND m.name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY m.name, p.cid";
 
 // How long a statement waits for another program's lock: briefly while the file is being
 // checked (a database held by another writer is refused), longer once it is in use, so
@@ -86,6 +81,36 @@ static_assert(sizeof kStatements / sizeof kStatements[0] == static_cast<size_t>(
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+// The first column of every row of sql, as texts; *rc is SQLITE_OK or the error.
+std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
+  std::vector<std::string> out;
+  sqlite3_stmt* stmt = nullptr;
+  *rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+  if (*rc != SQLITE_OK) return out;
+  while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    const unsigned char* text = sqlite3_column_text(stmt, 0);
+    out.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+  }
+  if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
+  sqlite3_finalize(stmt);
+  return out;
+}
+
+// The description of the schema as this library creates it, made once in memory.
+const std::vector<std::string>& ExpectedSchema() {
+  static const std::vector<std::string> expected = [] {
+    std::vector<std::string> description;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK && sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      description = Strings(db, kDescribeSchema, &rc);
+    }
+    sqlite3_close(db);
+    return description;
+  }();
+  return expected;
+}
 
 }  // namespace
 
@@ -159,40 +184,20 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   return true;
 }
 
-std::vector<std::string> Database::Strings(const char* sql, const char* parameter, int* rc) {
-  std::vector<std::string> out;
-  sqlite3_stmt* stmt = nullptr;
-  *rc = sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr);
-  if (*rc != SQLITE_OK) return out;
-  if (parameter != nullptr) sqlite3_bind_text(stmt, 1, parameter, -1, SQLITE_STATIC);
-  while ((*rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    const unsigned char* text = sqlite3_column_text(stmt, 0);
-    out.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
-  }
-  if (*rc == SQLITE_DONE) *rc = SQLITE_OK;
-  sqlite3_finalize(stmt);
-  return out;
-}
-
 bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   int rc = SQLITE_OK;
-  std::vector<std::string> tables = Strings(
-      "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-      "ESCAPE '\\' ORDER BY name",
-      nullptr, &rc);
+  std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
   if (rc != SQLITE_OK) return Fail(Quoted(path) + " is not a database (" + sqlite3_errstr(rc) + ")");
-  if (tables.empty()) {
+  if (found.empty()) {
     if (mode == KxDbMode::ReadOnly) return Fail(Quoted(path) + " is an empty database, not a client database");
     return CreateSchema(path);
   }
-  bool same = tables.size() == std::size(kTables);
-  for (size_t i = 0; same && i < tables.size(); ++i) {
-    same = tables[i] == kTables[i].table &&
-           Strings("SELECT name FROM pragma_table_info(?1) ORDER BY cid", kTables[i].table, &rc) ==
-               kTables[i].columns;
+  // Column names, types, NOT NULL and primary keys all count: with another key, storing
+  // would add rows where it must replace them.
+  if (ExpectedSchema().empty() || found != ExpectedSchema()) {
+    return Fail(Quoted(path) + " is a database of another schema, not a client database");
   }
-  if (!same) return Fail(Quoted(path) + " is a database of another schema, not a client database");
   return true;
 }
 

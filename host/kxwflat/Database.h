@@ -63,7 +63,6 @@ class Database {
   bool CheckWritable(const std::string& path);
   bool CreateSchema(const std::string& path);
   bool Fail(const std::string& text);
-  std::vector<std::string> Strings(const char* sql, const char* parameter, int* rc /* OUT */);
 
   sqlite3* db_ = nullptr;
   std::string error_;

@@ -300,6 +300,47 @@ TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
   EXPECT_TRUE(file->Commit(&error));
 }
 
+// The schema of the client database as other tools create it, with one change.
+std::string WithChange(const std::string& from, const std::string& to) {
+  std::string schema = R"(CREATE TABLE client_directory (
+  account INTEGER PRIMARY KEY,
+  record  BLOB NOT NULL
+);
+CREATE TABLE family_file (
+  account INTEGER NOT NULL,
+  year    INTEGER NOT NULL,
+  PRIMARY KEY (account, year)
+);
+CREATE TABLE member (
+  account     INTEGER NOT NULL,
+  year        INTEGER NOT NULL,
+  member_id   INTEGER NOT NULL,
+  identifier  INTEGER NOT NULL,
+  perm_record BLOB NOT NULL,
+  PRIMARY KEY (account, year, member_id)
+);
+CREATE TABLE member_record (
+  account   INTEGER NOT NULL,
+  year      INTEGER NOT NULL,
+  member_id INTEGER NOT NULL,
+  record_no INTEGER NOT NULL,
+  data      BLOB NOT NULL,
+  PRIMARY KEY (account, year, member_id, record_no)
+);)";
+  size_t at = schema.find(from);
+  return at == std::string::npos ? schema : schema.replace(at, from.size(), to);
+}
+
+TEST_F(KxwflatTest, DatabaseMadeByAnotherToolWithTheSchemaIsUsed) {
+  sqlite3* conn = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &conn), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(conn, WithChange("", "").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(conn);
+  OpenHost();
+  AddClient(2, 2024, Bytes(3, 'q'));
+  EXPECT_EQ(db_->HighestAccount(), 2);
+}
+
 TEST_F(KxwflatTest, RefusesFilesThatAreNotClientDatabasesUnchanged) {
   struct Case {
     const char* what;
@@ -313,6 +354,11 @@ TEST_F(KxwflatTest, RefusesFilesThatAreNotClientDatabasesUnchanged) {
        "CREATE TABLE client_directory(account INTEGER PRIMARY KEY, rec BLOB);"
        "CREATE TABLE family_file(account, year); CREATE TABLE member(account, year, member_id, "
        "identifier, perm_record); CREATE TABLE member_record(account, year, member_id, record_no, data);",
+       "another schema"},
+      {"same columns, a record kept as text", WithChange("record  BLOB", "record  TEXT"), "another schema"},
+      {"same columns, no key on the members",
+       WithChange(",\n  PRIMARY KEY (account, year, member_id)\n", "\n"), "another schema"},
+      {"same columns, a nullable identifier", WithChange("identifier  INTEGER NOT NULL", "identifier  INTEGER"),
        "another schema"},
   };
   for (const Case& c : cases) {
