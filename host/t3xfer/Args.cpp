@@ -35,7 +35,7 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
       optionsEnded = true;
       continue;
     }
-    if (arg == "--help" || arg == "-h") {
+    if (IsHelpOption(arg)) {
       out->help = true;
       continue;
     }
@@ -65,6 +65,8 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
   }
   return true;
 }
+
+bool IsHelpOption(const std::string& arg) { return arg == "--help" || arg == "-h"; }
 
 std::optional<long long> ParseWholeNumber(const std::string& text, long long min, long long max) {
   long long value = 0;

@@ -30,6 +30,9 @@ struct ParsedArgs {
 bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
                ParsedArgs* out /* OUT */, std::string* error /* OUT */);
 
+// True for "--help" and "-h".
+bool IsHelpOption(const std::string& arg);
+
 // A whole number in [min, max]; nothing for any other text.
 std::optional<long long> ParseWholeNumber(const std::string& text, long long min, long long max);
 

@@ -1,11 +1,15 @@
-// t3xfer clients: the client directory as an aligned table.
+// t3xfer clients: the client directory as an aligned table. The name is the full name of
+// the client's fixed record (in its earliest year) when there is one, otherwise the 20
+// characters the directory record keeps.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "FixedRecord.h"
 #include "LittleEndian.h"
+#include "PermanentRecord.h"
 #include "kxwflat/kxwflat.h"
 
 namespace t3xfer {
@@ -19,11 +23,17 @@ constexpr int kDirStamp = 52;
 
 using Row = std::vector<std::string>;
 
-std::string DirectoryName(const KxDbRec_t& rec) {
-  std::string name(reinterpret_cast<const char*>(rec.bytes + kDirName), kDirNameWidth);
-  name = name.substr(0, name.find('\0'));
-  size_t last = name.find_last_not_of(' ');
-  return last == std::string::npos ? "" : name.substr(0, last + 1);
+// The client's name from the fixed record of its earliest family file, else from the
+// directory record.
+std::string ClientName(CKxDb& db, const KxDbRec_t& rec, long account, const std::vector<int>& years) {
+  std::vector<unsigned char> perm;
+  std::string error;
+  if (!years.empty() && ReadPermanentRecord(db, account, years.front(), &perm, &error) &&
+      perm.size() >= kFixedRecordSize) {
+    std::string name = FixedRecordName(perm.data());
+    if (!name.empty()) return name;
+  }
+  return TrimmedField(rec.bytes + kDirName, kDirNameWidth);
 }
 
 std::string YearList(const std::vector<int>& years) {
@@ -61,7 +71,8 @@ int RunClients(const ParsedArgs& args) {
     int32_t account = GetLE32(rec.bytes + kDirAccount);
     std::vector<int> years;
     db.FamilyYears(account, &years);
-    rows.push_back({std::to_string(account), DirectoryName(rec), std::to_string(GetLE32(rec.bytes + kDirStamp)),
+    rows.push_back({std::to_string(account), ClientName(db, rec, account, years),
+                    std::to_string(GetLE32(rec.bytes + kDirStamp)),
                     YearList(years)});
   }
   PrintTable(rows);

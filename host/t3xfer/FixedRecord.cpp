@@ -17,23 +17,17 @@ struct FixedField {
   Kind kind;
 };
 
+constexpr int kNameOffset = 8;
 constexpr int kNameWidth = 60;
 
 // Every field the fixed record defines, in offset order.
 constexpr FixedField kFields[] = {
-    {"account", 0, Kind::Int32},      {"name", 8, Kind::Name},         {"month_day", 68, Kind::Int32},
+    {"account", 0, Kind::Int32},      {"name", kNameOffset, Kind::Name},         {"month_day", 68, Kind::Int32},
     {"word_72", 72, Kind::Int32},     {"stamp", 76, Kind::Int32},      {"record_tag", 80, Kind::UInt16},
     {"byte_93", 93, Kind::Byte},      {"code", 107, Kind::Char},       {"byte_108", 108, Kind::Char},
     {"word_112", 112, Kind::Int32},   {"stored_at", 116, Kind::Time},  {"word_120", 120, Kind::Int32},
     {"byte_132", 132, Kind::Byte},
 };
-
-std::string NameText(const unsigned char* p) {
-  std::string name(reinterpret_cast<const char*>(p), kNameWidth);
-  name = name.substr(0, name.find('\0'));
-  size_t last = name.find_last_not_of(' ');
-  return last == std::string::npos ? "" : name.substr(0, last + 1);
-}
 
 std::string TimeText(int32_t seconds) {
   std::time_t t = seconds;
@@ -63,7 +57,7 @@ FixedFieldValue Decode(const FixedField& f, const unsigned char* record) {
       return {f.name, c, JsonString(std::string(1, static_cast<char>(*p)))};
     }
     case Kind::Name: {
-      std::string name = NameText(p);
+      std::string name = TrimmedField(p, kNameWidth);
       return {f.name, name, JsonString(name)};
     }
     case Kind::Time:
@@ -73,6 +67,15 @@ FixedFieldValue Decode(const FixedField& f, const unsigned char* record) {
 }
 
 }  // namespace
+
+std::string TrimmedField(const unsigned char* field, size_t width) {
+  std::string text(reinterpret_cast<const char*>(field), width);
+  text = text.substr(0, text.find('\0'));
+  size_t last = text.find_last_not_of(' ');
+  return last == std::string::npos ? "" : text.substr(0, last + 1);
+}
+
+std::string FixedRecordName(const unsigned char* record) { return TrimmedField(record + kNameOffset, kNameWidth); }
 
 std::vector<FixedFieldValue> DecodeFixedRecord(const unsigned char* record) {
   std::vector<FixedFieldValue> values;

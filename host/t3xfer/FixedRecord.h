@@ -21,6 +21,13 @@ struct FixedFieldValue {
 // The fields of a fixed record of at least kFixedRecordSize bytes.
 std::vector<FixedFieldValue> DecodeFixedRecord(const unsigned char* record);
 
+// The client name of a fixed record of at least kFixedRecordSize bytes, trailing blanks
+// removed.
+std::string FixedRecordName(const unsigned char* record);
+
+// A text field of width bytes: up to its first NUL, trailing blanks removed.
+std::string TrimmedField(const unsigned char* field, size_t width);
+
 }  // namespace t3xfer
 
 #endif

@@ -39,7 +39,8 @@ std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, in
 // The tree as a JSON array of nodes.
 std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names);
 
-// A text as a JSON string literal; bytes above 127 are read as Latin-1.
+// A text as a JSON string literal: control bytes escaped, bytes above 127 read as
+// Latin-1 and written as UTF-8.
 std::string JsonString(const std::string& text);
 
 }  // namespace t3xfer

@@ -2,7 +2,6 @@
 // client image, as text or JSON.
 #include <climits>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +9,7 @@
 #include "FixedRecord.h"
 #include "ImageTree.h"
 #include "KeywordRecord.h"
+#include "PermanentRecord.h"
 #include "kxwflat/kxwflat.h"
 
 namespace t3xfer {
@@ -21,8 +21,9 @@ struct Shown {
   std::vector<unsigned char> perm;  // the permanent record
 };
 
-// Reads the permanent record of the client's member; false with *error set.
-bool ReadPermanentRecord(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std::string* error) {
+// Reads the permanent record of the client's member in the year asked for, or in the
+// client's earliest year; false with *error set.
+bool ReadShown(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std::string* error) {
   std::vector<int> years;
   if (!db.FamilyYears(account, &years) || years.empty()) {
     *error = "no client " + std::to_string(account) + " with a family file in the database";
@@ -33,16 +34,7 @@ bool ReadPermanentRecord(CKxDb& db, long account, const ParsedArgs& args, Shown*
   if (args.Has("--year")) {
     out->year = static_cast<int>(ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX).value_or(0));
   }
-  CFamFileMgr_DB mgr(&db);
-  std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, out->year, 1));
-  int code = 0;
-  CFamMemAllData* member = file && file->Load(account, out->year, true, &code) ? file->GetMemberById(account) : nullptr;
-  if (member == nullptr) {
-    *error = "client " + std::to_string(account) + " has no family file member for year " + std::to_string(out->year);
-    return false;
-  }
-  out->perm = member->GetPermRec()->Bytes();
-  return true;
+  return ReadPermanentRecord(db, account, out->year, &out->perm, error);
 }
 
 void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,
@@ -82,7 +74,7 @@ int RunShow(const ParsedArgs& args) {
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
   if (!db.Ok()) return Fail(db.ErrorText());
   Shown shown;
-  if (!ReadPermanentRecord(db, static_cast<long>(*account), args, &shown, &error)) return Fail(error);
+  if (!ReadShown(db, static_cast<long>(*account), args, &shown, &error)) return Fail(error);
   if (shown.perm.size() < kFixedRecordSize) {
     return Fail("the permanent record holds " + std::to_string(shown.perm.size()) +
                 " bytes, less than a fixed record");

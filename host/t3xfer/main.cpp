@@ -11,10 +11,12 @@ using namespace t3xfer;
 
 namespace {
 
+constexpr const char* kCommandHelpHint = "'t3xfer COMMAND --help' describes a command.\n";
+
 void PrintOverallUsage(std::FILE* to) {
   std::fprintf(to, "usage: t3xfer COMMAND [ARGUMENTS]\ncommands:\n");
   for (const Command& c : AllCommands()) std::fprintf(to, "  t3xfer %s %s\n", c.name, c.synopsis);
-  std::fprintf(to, "'t3xfer COMMAND --help' describes a command.\n");
+  std::fputs(kCommandHelpHint, to);
 }
 
 int UsageError(const Command* c, const std::string& problem) {
@@ -34,15 +36,43 @@ const Command* FindCommand(const std::vector<std::string>& args, size_t* words) 
   return nullptr;
 }
 
+// The commands whose name is word followed by a further word ("keywords build").
+std::vector<const Command*> CommandsUnder(const std::string& word) {
+  std::vector<const Command*> found;
+  for (const Command& c : AllCommands()) {
+    if (std::string(c.name).rfind(word + " ", 0) == 0) found.push_back(&c);
+  }
+  return found;
+}
+
+// The first word of several commands alone: --help lists them, anything else is a
+// usage error that lists them.
+int RunCommandGroup(const std::vector<const Command*>& group, const std::vector<std::string>& args) {
+  bool help = args.size() == 2 && IsHelpOption(args[1]);
+  std::FILE* to = help ? stdout : stderr;
+  if (!help) {
+    std::string problem = args.size() < 2 ? "'" + args[0] + "' needs a command"
+                                          : "unknown command '" + args[0] + " " + args[1] + "'";
+    std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  }
+  for (const Command* c : group) PrintCommandUsage(*c, to);
+  if (help) std::fputs(kCommandHelpHint, to);
+  return help ? kExitOk : kExitUsage;
+}
+
 int Run(const std::vector<std::string>& args) {
   if (args.empty()) return UsageError(nullptr, "no command given");
-  if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+  if (IsHelpOption(args[0]) || args[0] == "help") {
     PrintOverallUsage(stdout);
     return kExitOk;
   }
   size_t words = 0;
   const Command* command = FindCommand(args, &words);
-  if (command == nullptr) return UsageError(nullptr, "unknown command '" + args[0] + "'");
+  if (command == nullptr) {
+    std::vector<const Command*> group = CommandsUnder(args[0]);
+    if (!group.empty()) return RunCommandGroup(group, args);
+    return UsageError(nullptr, "unknown command '" + args[0] + "'");
+  }
   ParsedArgs parsed;
   std::string problem;
   if (!ParseArgs(std::vector<std::string>(args.begin() + static_cast<long>(words), args.end()), command->options,

@@ -60,6 +60,27 @@ class T3xferTest : public testing::Test {
     return (dir_ / "kw.bin").string();
   }
 
+  // Stores client `account` in c.db: its directory record with directoryName at offset 8,
+  // and a member in the family file of year holding perm as permanent record.
+  void StoreClient(long account, int year, const std::vector<unsigned char>& perm, const std::string& directoryName) {
+    CKxDb db((dir_ / "c.db").c_str());
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    CFamFileMgr_DB mgr(&db);
+    int error = 0;
+    CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 7, year, "", &error);
+    ASSERT_NE(rec, nullptr);
+    KxDbRec_t named = *rec->GetKxDbRec();
+    std::memcpy(named.bytes + 8, directoryName.data(), directoryName.size());
+    rec->SetKxDbRec(&named, -1);
+    db.Commit(rec, false, &error);
+    std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, year, 1));
+    auto* member = new CFamMemAllData(file.get(), 1);
+    member->Init(rec, year);
+    member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
+    file->AddMemberAndTakeOwnership(member);
+    ASSERT_TRUE(file->Commit(&error));
+  }
+
   fs::path dir_;
 };
 
@@ -81,6 +102,7 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
       "show --db c.db one",
       "show --db c.db 1 --year later",
       "keywords",
+      "keywords frob",
       "keywords build a.tsv",
       "keywords show",
   };
@@ -99,6 +121,10 @@ TEST_F(T3xferTest, EveryCommandHasHelp) {
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
   }
+  Result group = Run("keywords --help");
+  EXPECT_EQ(group.status, 0);
+  EXPECT_EQ(group.out.rfind("usage: t3xfer keywords build SRC.tsv OUT\nusage: t3xfer keywords show KWFILE\n", 0), 0u)
+      << group.out;
   Result all = Run("--help");
   EXPECT_EQ(all.status, 0);
   EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
@@ -247,20 +273,7 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
                                  0x40, 0x76, '5', '^', 0,                 // 30272 "5^"
                                  0x0F, 0x27, 0};                          // 9999
   perm.insert(perm.end(), image, image + sizeof image);
-  {
-    CKxDb db((dir_ / "c.db").c_str());
-    ASSERT_TRUE(db.Ok()) << db.ErrorText();
-    CFamFileMgr_DB mgr(&db);
-    int error = 0;
-    CKxDbRec* rec = db.orphanMakeNewKxDbRec(42, 42, 1, 7, 2023, "", &error);
-    db.Commit(rec, false, &error);
-    std::unique_ptr<CFamFile> file(mgr.OpenFamFile(42, 2023, 1));
-    auto* member = new CFamMemAllData(file.get(), 1);
-    member->Init(rec, 2023);
-    member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
-    file->AddMemberAndTakeOwnership(member);
-    ASSERT_TRUE(file->Commit(&error));
-  }
+  StoreClient(42, 2023, perm, "");
   Write("kw.tsv", "30268\t30268\t7\t0\t0\tBeneficiary\n30272\t30268\t4\t0\t0\tAmount\n");
   ASSERT_EQ(Run("keywords build kw.tsv kw.bin").status, 0);
 
@@ -282,6 +295,28 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
   EXPECT_EQ(Run("show --db c.db 42 --year 2024").status, 1);
   EXPECT_EQ(Run("show --db missing.db 42").status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
+}
+
+TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
+  const std::string full = "THE ESTATE OF MARIE-\xC9" "LISE TREMBLAY TRUST";  // longer than the directory keeps
+  std::vector<unsigned char> perm(150, 0);
+  std::memset(perm.data() + 8, ' ', 60);
+  std::memcpy(perm.data() + 8, full.data(), full.size());
+  StoreClient(1, 2024, perm, full.substr(0, 20));
+  StoreClient(2, 2024, std::vector<unsigned char>(20, 0), "SHORT RECORD TRUST");  // no fixed record
+  StoreClient(3, 2024, std::vector<unsigned char>(150, 0), "NO FIXED NAME");       // blank fixed name
+
+  Result list = Run("clients --db c.db");
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_NE(list.out.find("      1  " + full + "  "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+
+  // The JSON of show carries the name as UTF-8.
+  Result json = Run("show --db c.db 1 --json");
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_NE(json.out.find("\"name\":\"THE ESTATE OF MARIE-\xC3\x89" "LISE TREMBLAY TRUST\""), std::string::npos)
+      << json.out;
 }
 
 }  // namespace
