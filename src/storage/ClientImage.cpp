@@ -9,8 +9,8 @@ bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImag
   TableMgr table(keywords);
   if (accounts) MapClient(*accounts, table);
   TableAccum accum(table, keywords, IMAGE_FLAG);
-  accum.BuildImage();
-  if (table.Failed()) return false;
+  // An image the accumulator could not hold whole is not stored cut.
+  if (!accum.BuildImage() || table.Failed()) return false;
   const unsigned char* data = accum.Data();
   image->bytes.assign(data, data + accum.Count());
   image->flag = accum.Flag();
