@@ -91,12 +91,10 @@ void WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pa
   file->Commit(&error);
 }
 
-bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
-                       StoredClient* out) {
-  if (!accounts.InitFixedRec()) return false;
-  ClientImage image;
-  if (!BuildClientImage(keywords, &accounts, &image)) return false;
-
+// Hands out the client's numbers: the account number an earlier conversion gave its
+// source account goes to the host's notification, then the next account number and the
+// current stamp are taken and recorded with the source account.
+StoredClient NumberClient(AccountTable& accounts, int year) {
   char source[kFieldBufferSize] = {};
   GetField(kSourceAccountField, source);
   int32_t previous = 0;
@@ -104,33 +102,54 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   accounts.Lookup(source, &previous, &previousStamp);
   if (g_pCKXFileDir) g_pCKXFileDir->NotifyClient(previous, year);
 
-  const int32_t account = accounts.NextAccountNumber();
-  const int32_t stamp = accounts.CurrentStamp();
-  accounts.Append(source, account, stamp);
+  StoredClient numbers;
+  numbers.family = numbers.member = accounts.NextAccountNumber();
+  numbers.stamp = accounts.CurrentStamp();
+  accounts.Append(source, numbers.family, numbers.stamp);
+  return numbers;
+}
 
-  unsigned char* record = accounts.ClientRecord();
-  CompleteFixedRecord(record, account, stamp);
+// Completes the fixed record and copies the image behind it. False (message printed)
+// when the image does not fit the client record: it is refused, never cut.
+bool PlaceImage(unsigned char* record, const StoredClient& numbers, const ClientImage& image) {
+  CompleteFixedRecord(record, numbers.family, numbers.stamp);
   if (image.Length() > MAX_IMAGE_SIZE) {
     std::printf("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
   }
   if (image.Length() > 0) std::memcpy(record + FIXED_RECORD_SIZE, image.bytes.data(), image.bytes.size());
-  const int length = FIXED_RECORD_SIZE + image.Length();
+  return true;
+}
 
-  if (!g_pCKxDb) return false;
+// Makes the client directory record, changes it as the fixed record says and commits it.
+// Null when the directory refuses the account.
+CKxDbRec* StoreDirectoryRecord(const unsigned char* record, const StoredClient& numbers, int year) {
+  if (!g_pCKxDb) return nullptr;
+  const int32_t account = numbers.family;
   int error = 0;
-  CKxDbRec* rec = g_pCKxDb->orphanMakeNewKxDbRec(account, account, kClientKind, stamp, year, "", &error);
-  if (!rec || error == KXWFLAT_ERR_ACCOUNT_EXISTS) return false;
-  const KxDbRec_t changed = ChangedDirectoryRecord(*rec, record, account, stamp);
+  CKxDbRec* rec =
+      g_pCKxDb->orphanMakeNewKxDbRec(account, account, kClientKind, numbers.stamp, year, "", &error);
+  if (!rec || error == KXWFLAT_ERR_ACCOUNT_EXISTS) return nullptr;
+  const KxDbRec_t changed = ChangedDirectoryRecord(*rec, record, account, numbers.stamp);
   rec->SetKxDbRec(&changed, kDirectoryReserved);
   g_pCKxDb->Commit(rec, false, &error);
+  return rec;
+}
 
-  if (!g_pCFamFileMgr) return false;
-  for (const YearPass pass : YEAR_PASSES) WritePermanentRecord(rec, account, year, pass, record, length);
-
-  out->family = account;
-  out->member = account;
-  out->stamp = stamp;
+bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
+                       StoredClient* out) {
+  if (!accounts.InitFixedRec()) return false;
+  ClientImage image;
+  if (!BuildClientImage(keywords, &accounts, &image)) return false;
+  const StoredClient numbers = NumberClient(accounts, year);
+  unsigned char* record = accounts.ClientRecord();
+  if (!PlaceImage(record, numbers, image)) return false;
+  CKxDbRec* rec = StoreDirectoryRecord(record, numbers, year);
+  if (!rec || !g_pCFamFileMgr) return false;
+  const int length = FIXED_RECORD_SIZE + image.Length();
+  for (const YearPass pass : YEAR_PASSES)
+    WritePermanentRecord(rec, numbers.family, year, pass, record, length);
+  *out = numbers;
   return true;
 }
 
