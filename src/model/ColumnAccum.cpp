@@ -37,6 +37,8 @@ constexpr int COLUMN_ACCUM_GROWTH = 100;
 constexpr const char* INVALID_KEYWORD_MESSAGE = "Invalid cf id %d \n\r";
 constexpr const char* WRONG_GROUP_MESSAGE = "Cf kw %d does not belong in group %d \n\r";
 constexpr const char* AMOUNT_MARK = "^";
+// Separates text 1 from text 2 in an item.
+constexpr char TEXT_SEPARATOR = ' ';
 
 enum class Shown { Text, CodeWithName, Amount, Real, Number, Nothing };
 
@@ -52,6 +54,7 @@ Shown ShownAs(int type) {
   }
 }
 
+// The item keyword: the low 16 bits of the keyword, little-endian.
 void WriteKeyword(unsigned char* out, int32_t keyword) {
   uint16_t low = static_cast<uint16_t>(keyword & 0xFFFF);
   out[0] = static_cast<unsigned char>(low & 0xFF);
@@ -71,6 +74,10 @@ void ShowText(const TextOrData& word, char* out) {
 // A word holding a text shows as the number 0.
 int32_t NumberOf(const TextOrData& word) { return word.IsText() ? 0 : word.data; }
 
+// A whole number in decimal.
+void ShowNumber(int32_t number, char* out) { std::snprintf(out, ColumnAccum::TEXT_SIZE, "%d", number); }
+
+// Single-precision bits shown with the format NumberFormatFor builds; empty from 1e8 up.
 void ShowReal(int32_t bits, char* out) {
   out[0] = '\0';
   float real = 0;
@@ -82,11 +89,13 @@ void ShowReal(int32_t bits, char* out) {
   std::snprintf(out, ColumnAccum::TEXT_SIZE, format, value);
 }
 
+// Cents as a decimal amount followed by the amount mark.
 void ShowAmount(int32_t cents, char* out) {
   CentsToText(cents, out);
   std::strcat(out, AMOUNT_MARK);
 }
 
+// A keyword diagnostic through PrintError; formats take one or two numbers.
 void PrintKeywordError(const char* format, int a, int b) {
   char message[ColumnAccum::TEXT_SIZE];
   std::snprintf(message, sizeof message, format, a, b);
@@ -163,7 +172,7 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
   // nothing it holds is lost.
   if (sub != nullptr) {
     char group[TEXT_SIZE];
-    std::snprintf(group, sizeof group, "%d", group_);
+    ShowNumber(group_, group);
     AddItem(ITEM_SUB_BEGIN, group, nullptr, false);
     int32_t saved = group_;
     group_ = -1;
@@ -200,7 +209,7 @@ bool ColumnAccum::FormatCell(int32_t keyword, int32_t value, TextOrData word, in
       ShowAmount(value, text1);
       break;
     case Shown::Real: ShowReal(value, text1); break;
-    case Shown::Number: std::snprintf(text1, TEXT_SIZE, "%d", value); break;
+    case Shown::Number: ShowNumber(value, text1); break;
     case Shown::Nothing: break;
   }
 
@@ -210,7 +219,7 @@ bool ColumnAccum::FormatCell(int32_t keyword, int32_t value, TextOrData word, in
     case Shown::CodeWithName:
       CodeWithNameText(table_, valueShown == Shown::Text ? value : NumberOf(word), text2);
       break;
-    case Shown::Number: std::snprintf(text2, TEXT_SIZE, "%d", NumberOf(word)); break;
+    case Shown::Number: ShowNumber(NumberOf(word), text2); break;
     default: break;
   }
   return false;
@@ -227,7 +236,7 @@ bool ColumnAccum::AddItem(int32_t keyword, const char* text1, const char* text2,
   unsigned char keywordBytes[KEYWORD_BYTES];
   WriteKeyword(keywordBytes, keyword);
   return AddData(keywordBytes, KEYWORD_BYTES) &&
-         AddData(text1, static_cast<int>(std::strlen(text1))) && AddData(" ", 1) &&
+         AddData(text1, static_cast<int>(std::strlen(text1))) && AddData(&TEXT_SEPARATOR, 1) &&
          AddData(text2, static_cast<int>(std::strlen(text2)) + 1);
 }
 
@@ -244,7 +253,7 @@ void ColumnAccum::SetHeader(int32_t keyword, const char* text1, const char* text
   int length2 = static_cast<int>(std::strlen(text2));
   if (length2 > 0 && room > 0) {
     if (length2 > room) length2 = room;
-    header_[position++] = ' ';
+    header_[position++] = static_cast<unsigned char>(TEXT_SEPARATOR);
     std::memcpy(header_ + position, text2, static_cast<size_t>(length2));
     position += length2;
   }
@@ -263,7 +272,7 @@ bool ColumnAccum::FlushColumn(TableAccum& image) {
     if (group_ == LIMITED_GROUP && std::strtol(header, nullptr, 10) >= LIMITED_GROUP_MAX_HEADER)
       return true;
     char group[TEXT_SIZE];
-    std::snprintf(group, sizeof group, "%d", group_);
+    ShowNumber(group_, group);
     if (!AppendItem(image, ITEM_COLUMN_BEGIN, group)) return false;
   }
   if (headerUsed_ > 0 && !image.AddData(header_, headerUsed_)) return false;

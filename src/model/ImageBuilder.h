@@ -2,6 +2,10 @@
 // (uint16 keyword, NUL-terminated text), Columns framed by 9998/9999, sub-Columns by
 // 9988/9989 and alternative values as 9949 + key. TableAccum holds the whole image;
 // ColumnAccum builds one Column at a time.
+//
+// Lifetime: a TableAccum refers to its TableMgr and KeyWordTable, which must outlive it;
+// it is filled by one BuildImage, and its bytes (Data(), Count()) stay valid until the
+// storing step that made it destroys it.
 #ifndef KX_MODEL_IMAGEBUILDER_H
 #define KX_MODEL_IMAGEBUILDER_H
 

@@ -22,6 +22,7 @@ constexpr int REC_CLASS = 12;
 // The word at offset 10 of the record given for a keyword that is absent.
 constexpr uint16_t DEFAULT_WORD10 = 1;
 
+// Little-endian 16-bit words of the section.
 uint16_t ReadU16(const uint8_t* bytes) {
   return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
 }

@@ -1,6 +1,9 @@
 // The host's keyword table, loaded once per run from section 1 of the "T1KW" system file:
 // one 14-byte record per keyword with its group and how its values are shown. The table
 // manager builds its index from the group keywords; the serialiser reads the records.
+//
+// Lifetime: the table owns a copy of the records and lives for the run; it keeps no
+// reference to the reader or bytes it was loaded from.
 #ifndef KX_MODEL_KEYWORDTABLE_H
 #define KX_MODEL_KEYWORDTABLE_H
 

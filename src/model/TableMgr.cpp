@@ -46,6 +46,7 @@ static_assert(sizeof(Column) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(Cell) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(JCell) <= ObjMgr::MAX_OBJECT_SIZE);
 
+// Whole texts equal without regard to letter case.
 bool EqualNoCase(const char* a, const char* b) {
   for (; *a != '\0' && *b != '\0'; ++a, ++b) {
     if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
@@ -54,6 +55,7 @@ bool EqualNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
+// The three words of a Cell to the outputs that were asked for.
 void GiveWords(const Cell* cell, int32_t* value, TextOrData* word, Column** sub) {
   if (value != nullptr) *value = cell->value;
   if (word != nullptr) *word = cell->word;
