@@ -1,11 +1,13 @@
 // The mapping driver: turns the source fields of the current client into the keyword
-// Cells of its TableMgr by running the twelve schedules in their fixed order.
+// Cells of its TableMgr by running the twelve schedules in their fixed order. The storing
+// step calls it once per client, after the block is loaded and before the image is built.
 #ifndef KX_MAPPING_MAPCLIENT_H
 #define KX_MAPPING_MAPCLIENT_H
 
 class AccountTable;
 class TableMgr;
 
+// Maps the current client into the table; the identification also fills the fixed record.
 void MapClient(AccountTable& accounts, TableMgr& table);
 
 #endif

@@ -29,17 +29,24 @@ struct AmountRow {
 
 // Cell primitives. A field without data gives the value 0 or an empty text: schedules
 // test HasData/AnyData first where an empty field must not produce a Cell.
+// Value n, empty text.
 void PutNumber(Column& column, int keyword, int32_t n, Column* sub = nullptr);
+// Value: the field's whole number.
 void PutInt(Column& column, int keyword, int field);
+// Value: the field's amount in cents.
 void PutAmount(Column& column, int keyword, int field, Column* sub = nullptr);
+// Value 0, the field's text.
 void PutText(Column& column, int keyword, int field, Column* sub = nullptr);
+// Value n, the field's text.
 void PutNumberText(Column& column, int keyword, int32_t n, int field, Column* sub = nullptr);
 // Text "<a> <b>." with a read through the converter hook and b read raw.
 void PutTextPair(Column& column, int keyword, int a, int b, Column* sub = nullptr);
+// The field's whole number, or its amount, with the data word d.
 void PutIntData(Column& column, int keyword, int field, int32_t data, Column* sub = nullptr);
 void PutAmountData(Column& column, int keyword, int field, int32_t data, Column* sub = nullptr);
 // Value word: the bits of x.
 void PutReal(Column& column, int keyword, float x, int32_t data = 0, Column* sub = nullptr);
+// Value: the bits of x; the field's text.
 void PutRealText(Column& column, int keyword, int field, float x, Column* sub = nullptr);
 
 // Amount Cell with the second amount as JCell key 2 for a Quebec trust; nothing when both
@@ -47,6 +54,7 @@ void PutRealText(Column& column, int keyword, int field, float x, Column* sub = 
 void PutAmounts(Column& column, int keyword, int32_t first, int32_t second, int32_t data);
 // As PutAmounts, but a second amount of 0 against a non-zero first one is recorded.
 void PutAmountsKeepZero(Column& column, int keyword, int32_t first, int32_t second, int32_t data);
+// PutAmounts of the amounts of fields a and b, no data word.
 void PutAmountFields(Column& column, int keyword, int a, int b);
 // An explicitly present line for field b records an explicit zero second amount.
 void PutAmountFieldsData(Column& column, int keyword, int a, int b, int32_t data);
@@ -58,15 +66,19 @@ void PutAmountRows(Column& column, int keyword, std::span<const AmountRow> rows)
 Column* NewFieldColumn(TableMgr& table, int keyword, int field);
 // New Column of (keyword, n), linked from a Cell (keyword, n) of the parent.
 Column* NewSubColumn(TableMgr& table, Column& parent, int keyword, int32_t n);
+// Top-level Cells, in the keyword's first Column: the field's whole number, its text, or
+// n with its text.
 void PutTopInt(TableMgr& table, int keyword, int field);
 void PutTopText(TableMgr& table, int keyword, int field);
 void PutTopNumberText(TableMgr& table, int keyword, int field, int32_t n);
 
 // Predicates and readers.
+// Some field of the list has data; some row's first or second field has data.
 bool AnyDataInList(std::span<const int> fields);
 bool AnyDataInRows(std::span<const AmountRow> rows);
 // The field's amount is exactly 1.00, or its text is exactly "True".
 bool IsYes(int field);
+// The field's amount is above 0.
 bool IsPositive(int field);
 // Province code of the trust (field 1397 after the converter hook).
 int TrustProvince();
