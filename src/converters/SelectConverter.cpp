@@ -1,24 +1,16 @@
 #include "converters/SelectConverter.h"
 
-#include <cctype>
 #include <cstdio>
 #include <new>
 
 #include "converters/XFer3Fernwick.h"
 #include "converters/XFer3Quillan.h"
+#include "extract/NoCase.h"
 
 namespace {
 
 constexpr const char* kQuillanCode = "QL";
 constexpr const char* kFernwickCode = "FW3";
-
-// True when text begins with code, ignoring case.
-bool StartsWithNoCase(const char* text, const char* code) {
-  for (; *code != '\0'; ++text, ++code) {
-    if (std::toupper(static_cast<unsigned char>(*text)) != *code) return false;
-  }
-  return true;
-}
 
 // Creates a converter; null when memory runs out (constructors build vectors).
 template <class Converter>

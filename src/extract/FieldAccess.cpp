@@ -8,14 +8,15 @@
 #include <cstring>
 #include <limits>
 
+#include "extract/NoCase.h"
 #include "extract/Reader.h"
 
 namespace {
 
-constexpr int kFieldTextMax = 80;     // characters of a field kept by RawField
+constexpr int kFieldTextMax = RAW_FIELD_BUFFER_SIZE - 1;  // characters of a field kept by RawField
 constexpr int kNumberTextMax = 83;    // characters of a text TextToNum looks at
 constexpr int kAnyDataSentinelReach = 26;
-constexpr int kTmpSlotSize = 256;
+constexpr int kTmpSlotSize = GET_FIELD_BUFFER_SIZE;
 constexpr int kTmpRotationLimit = 2303;
 constexpr char kBlank = ' ';
 constexpr char kNoBreakSpace = static_cast<char>(160);
@@ -26,22 +27,6 @@ constexpr const char* kMarkupClose = "/@>";
 constexpr const char* kEmptyExact[] = {".", "/  /", "-   -", "(   )   -"};
 constexpr const char* kEmptyNoCase[] = {"NIL", "_", ",", "0"};
 constexpr const char* kEmptyPrefixNoCase[] = {"__", "DD-MM-", "DD/MM/", "###-", "????"};
-
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b)))
-      return false;
-  }
-  return *a == *b;
-}
-
-bool StartsWithNoCase(const char* text, const char* prefix) {
-  for (; *prefix != '\0'; ++text, ++prefix) {
-    if (std::toupper(static_cast<unsigned char>(*text)) != std::toupper(static_cast<unsigned char>(*prefix)))
-      return false;
-  }
-  return true;
-}
 
 // Removes every "<@ ... /@>" span; an unclosed "<@" cuts the text there.
 void RemoveMarkup(char* text) {
@@ -152,17 +137,17 @@ const char* RawFieldText(int field) {
 }
 
 int FieldInt(int field) {
-  char text[256];
+  char text[GET_FIELD_BUFFER_SIZE];
   return GetField(field, text) ? TextToNum(text, NumMode::Whole) : 0;
 }
 
 int FieldAmount(int field) {
-  char text[256];
+  char text[GET_FIELD_BUFFER_SIZE];
   return GetField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
 }
 
 int RawFieldAmount(int field) {
-  char text[kFieldTextMax + 1];
+  char text[RAW_FIELD_BUFFER_SIZE];
   return RawField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
 }
 
@@ -180,7 +165,7 @@ int HasFieldLine(int field) {
 bool HasData(int field) { return AnyData(field, FIELD_LIST_END); }
 
 bool AnyData(int first, ...) {
-  char text[256];
+  char text[GET_FIELD_BUFFER_SIZE];
   const bool firstHasData = GetField(first, text);
   va_list fields;
   va_start(fields, first);

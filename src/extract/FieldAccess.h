@@ -13,30 +13,52 @@
 
 // Ends every list of field numbers; reads as a field without data.
 constexpr int FIELD_LIST_END = 9999;
+// Bytes of a buffer given to GetField (a TmpBuff slot has as many) and to RawField.
+constexpr int GET_FIELD_BUFFER_SIZE = 256;
+constexpr int RAW_FIELD_BUFFER_SIZE = 81;
 
 enum class NumMode { Whole, Cents };
 
-bool RawField(int field, char* buffer /* OUT: at least 81 bytes */);
-bool GetField(int field, char* buffer /* OUT: at least 256 bytes */);
+// The field's text, cleaned (and written back cleaned, at most 80 characters); true when
+// it has data. An invalid field number prints a message and reads as without data.
+bool RawField(int field, char* buffer /* OUT: RAW_FIELD_BUFFER_SIZE bytes */);
+// RawField, then the converter's FieldHook, then cleaned again; true when it has data.
+bool GetField(int field, char* buffer /* OUT: GET_FIELD_BUFFER_SIZE bytes */);
+// GetField into the next TmpBuff slot; NullBuff for a field without data.
 const char* FieldText(int field);
+// RawField into the next TmpBuff slot; NullBuff for a field without data.
 const char* RawFieldText(int field);
+// The field read through GetField as a whole number; 0 without data.
 int FieldInt(int field);
+// The field read through GetField as an amount in cents; 0 without data.
 int FieldAmount(int field);
+// The field read through RawField as an amount in cents; 0 without data.
 int RawFieldAmount(int field);
+// The field's offset in CltBuff when the block holds a line for it (even an empty one);
+// otherwise the converter's FieldHook is asked with a null text, and the result is 0.
 int HasFieldLine(int field);
+// True when the field has data once read through GetField.
 bool HasData(int field);
 // AnyData(first, ..., 9999): at least one of the fields has data.
 bool AnyData(int first, ...);
 
+// Applies the cleaning rules in place: markup, blanks, a final tab, texts that mean none.
 void CleanField(char* text);
-// Saturates at the int32 range; NaN gives 0.
+// The leading number of text, whole or in cents; saturates at the int32 range, NaN gives 0.
 int TextToNum(const char* text, NumMode mode);
+// The amount as a decimal text with two decimals, such as "-0.05".
 void CentsToText(int cents, char* buffer /* OUT: at least 13 bytes */);
+// Removes leading blanks in place.
 void TrimLeft(char* text);
+// Removes trailing blanks in place.
 void TrimRight(char* text);
+// Removes every occurrence of c in place.
 void StripChar(char* text, char c);
-void PadBlanks(char* text, int width);
+// Makes the text exactly width characters long: blanks appended or the rest cut.
+void PadBlanks(char* text /* width + 1 bytes */, int width);
+// Prints the text as an error line on standard output.
 void PrintError(const char* text);
+// The next 256-byte TmpBuff slot, in rotation over nine slots.
 char* NextTmpBuff();
 
 #endif

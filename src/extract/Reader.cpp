@@ -1,16 +1,17 @@
 #include "extract/Reader.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "converters/SelectConverter.h"
+#include "extract/NoCase.h"
 
 namespace {
 
 constexpr int kHeaderMax = 256;      // characters of the header line that are read
 constexpr int kBlockLineMax = 200;   // characters of a block line that are classified
 constexpr int kDataLineMax = 100;    // characters of a data line that are stored
+constexpr int kTypeOffset = 2;       // the header's type code follows "#{" or "#["
 constexpr size_t kReadChunk = 65536;
 constexpr size_t kCountChunk = 32000;
 constexpr const char* kEndMarker = "####";
@@ -113,29 +114,24 @@ ReaderState& State() {
   return state;
 }
 
-// Case-insensitive equality of two texts.
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  }
-  return *a == *b;
-}
+// "#{" or "#[" at text: the mark of the header and of a block's start line.
+bool IsBlockMark(const char* text) { return text[0] == '#' && (text[1] == '{' || text[1] == '['); }
 
-bool IsHeader(const char* line) { return line[0] == '#' && (line[1] == '{' || line[1] == '['); }
+bool IsHeader(const char* line) { return IsBlockMark(line); }
 
 bool IsEndLine(const char* line) { return strncmp(line, kEndMarker, kEndMarkerLength) == 0; }
 
+// The line's first '#', wherever it stands, decides.
 bool IsStartLine(const char* line) {
   const char* hash = strchr(line, '#');
-  return hash != nullptr && (hash[1] == '{' || hash[1] == '[');
+  return hash != nullptr && IsBlockMark(hash);
 }
 
 // The header's version, from its first upper-case 'V' after the type's start, must equal
 // the converter's tag ignoring case; an empty tag accepts any header.
 bool VersionMatches(const char* header, const char* tag) {
   if (tag[0] == '\0') return true;
-  const char* version = strchr(header + 2, 'V');
+  const char* version = strchr(header + kTypeOffset, 'V');
   return version != nullptr && EqualNoCase(version, tag);
 }
 
@@ -195,7 +191,7 @@ int XferLdr(const char* path) {
     printf("No header at top of input file to indicate conversion type\n");
     return 2;
   }
-  s.xferType = SelectConverter(header + 2, &s.converter);
+  s.xferType = SelectConverter(header + kTypeOffset, &s.converter);
   if (s.xferType == 0) return 2;
   if (s.converter == nullptr || !s.converter->Ready()) {
     printf("malloc false in XferLdr\n");

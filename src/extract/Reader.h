@@ -40,13 +40,20 @@ int CountClientMarkers(const char* path);
 XferProg* ReplaceConverter(XferProg* converter);
 
 // Reader state reached by the field accessors.
+// The XferType of the open extraction file; 0 when none is open.
 int GetXferType();
+// The open reader's converter; null when none exists.
 XferProg* CurrentConverter();
-const char* CltBuff();          // null when no file is open
-const uint32_t* CltFieldIdx();  // null when no file is open
+// The current block's lines; null when no file is open.
+const char* CltBuff();
+// Entry k: the offset in CltBuff of the block's k-th line; null when no file is open.
+const uint32_t* CltFieldIdx();
+// CltBuff for the accessors that write cleaned texts back.
 char* CltBuffWritable();
+// The TmpBuff area and its rotation index, reset to 0 at every block.
 char* TmpBuffBase();
 int& TmpBuffIndex();
+// The shared empty text; nobody may write into it.
 char* NullBuff();
 
 #endif

@@ -65,6 +65,8 @@ TEST(XferLdr, ResultCodesAndMessages) {
       {"no version", "#{FW3\n", 4, ""},
       {"wrong version", "#{FW3 V2023\n", 4, ""},
       {"version ignoring case", "#{FW3 Vx2024\n", 4, ""},
+      {"first V inside the type text", "#{QLV V2024\n", 4, ""},
+      {"V of the version as the type's third character", "#{QLV2024\n", 0, ""},
       {"unknown type", "#{XY3 V2024\n", 2, "Unknown conversion type >XY3 V2024<\n"},
       {"fernwick code cut short", "#{FW V2024\n", 2, "Unknown conversion type >FW V2024<\n"},
   };
@@ -148,6 +150,13 @@ TEST(LoadClient, StartAndEndLines) {
   ASSERT_TRUE(LoadClient());  // start line just before the end of the file
   EXPECT_EQ(Line(1), "");
   EXPECT_FALSE(LoadClient());
+}
+
+TEST(LoadClient, OnlyTheFirstHashOfALineCanStartABlock) {
+  OpenFile file(kHeader + "kept\n" + "a#b #{c\n" + "##{d\n" + "####\n");
+  ASSERT_EQ(file.result(), 0);
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(4), (std::vector<std::string>{"kept", "a#b #{c", "##{d", ""}));
 }
 
 TEST(LoadClient, LastBlockWithoutEndLine) {

@@ -2,6 +2,9 @@
 // the version tag that the extraction header must match, the field sequence (which field
 // each line of a client block holds) as a direct index from field number to line, and
 // the per-field hook through which the converter rewrites source encodings.
+//
+// XferLdr creates the converter (SelectConverter) and CloseXfer destroys it; its field
+// index lives from its constructor to its destructor.
 #ifndef KX_EXTRACT_XFERPROG_H
 #define KX_EXTRACT_XFERPROG_H
 
