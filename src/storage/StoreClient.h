@@ -5,7 +5,7 @@
 //
 // The run calls them in this order for every client block; steps 2 and 3 only after
 // step 1 succeeded. Each step builds and releases its own TableMgr and image; none of
-// them throws.
+// them throws: an exception inside a step (memory running out) fails that step only.
 #ifndef KX_STORAGE_STORECLIENT_H
 #define KX_STORAGE_STORECLIENT_H
 
