@@ -117,6 +117,23 @@ class StoreClientTest : public testing::Test {
     return block;
   }
 
+  // What an earlier session left in the family file of the year after kYear: a member
+  // of account with the given permanent record and record 22.
+  void SeedYearAfter(int32_t account, const Bytes& perm, const Bytes& rec22) {
+    CKxDb earlier(dbPath_.c_str());
+    CFamFileMgr_DB earlierFamilies(&earlier);
+    int error = 0;
+    CKxDbRec* rec = earlier.orphanMakeNewKxDbRec(account, account, 1, 1, kYear, "", &error);
+    ASSERT_NE(rec, nullptr);
+    std::unique_ptr<CFamFile> file(earlierFamilies.OpenFamFile(account, kYear + 1, 1));
+    auto* member = new CFamMemAllData(file.get(), 1);
+    member->Init(rec, kYear + 1);
+    member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
+    member->GetRec(22, 0, false)->WriteRec(rec22.data(), static_cast<int>(rec22.size()), 1);
+    file->AddMemberAndTakeOwnership(member);
+    ASSERT_TRUE(file->Commit(&error));
+  }
+
   kxtest::TempDir dir_;
   std::filesystem::path previous_;
   std::string dbPath_;
@@ -218,20 +235,7 @@ TEST_F(StoreClientTest, LaterYearKeepsLargerPermanentRecordAndLongerRecord22) {
   // member holds a full permanent record and a record 22 with data behind its prefix.
   const Bytes oldPerm(300, 0x5A);
   const Bytes oldRec22(40, 0x22);
-  {
-    CKxDb earlier(dbPath_.c_str());
-    CFamFileMgr_DB earlierFamilies(&earlier);
-    int error = 0;
-    CKxDbRec* rec = earlier.orphanMakeNewKxDbRec(700, 700, 1, 1, kYear, "", &error);
-    ASSERT_NE(rec, nullptr);
-    std::unique_ptr<CFamFile> file(earlierFamilies.OpenFamFile(700, kYear + 1, 1));
-    auto* member = new CFamMemAllData(file.get(), 1);
-    member->Init(rec, kYear + 1);
-    member->GetPermRec()->WriteRec(oldPerm.data(), static_cast<int>(oldPerm.size()), 1);
-    member->GetRec(22, 0, false)->WriteRec(oldRec22.data(), static_cast<int>(oldRec22.size()), 1);
-    file->AddMemberAndTakeOwnership(member);
-    ASSERT_TRUE(file->Commit(&error));
-  }
+  SeedYearAfter(700, oldPerm, oldRec22);
   AccountTable accounts(record_.data(), 700);
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
@@ -244,6 +248,23 @@ TEST_F(StoreClientTest, LaterYearKeepsLargerPermanentRecordAndLongerRecord22) {
   expected.insert(expected.end(), image.begin(), image.end());
   EXPECT_EQ(Member(700, kYear + 1).rec22, expected);
   EXPECT_EQ(Member(700, kYear).rec23, Prefixed(700, out.stamp, 1));
+}
+
+TEST_F(StoreClientTest, LaterYearPermanentRecordOfAtMostTheFixedRecordIsReplaced) {
+  struct Case {
+    int32_t account;
+    size_t oldSize;
+    bool replaced;
+  };
+  for (const Case& c : {Case{800, 0, true}, Case{810, 150, true}, Case{820, 151, false}}) {
+    const Bytes oldPerm(c.oldSize, 0x5A);
+    SeedYearAfter(c.account, oldPerm, Bytes());
+    AccountTable accounts(record_.data(), c.account);
+    StoredClient out;
+    ASSERT_TRUE(Create(accounts, kHarrowgate, &out)) << c.oldSize;
+    const Bytes yearN = Member(c.account, kYear).perm;
+    EXPECT_EQ(Member(c.account, kYear + 1).perm, c.replaced ? yearN : oldPerm) << c.oldSize;
+  }
 }
 
 TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
