@@ -12,7 +12,7 @@ namespace kxwflat {
 namespace {
 
 // The schema, created as written; an existing database must hold exactly these tables
-// with exactly these columns.
+// with exactly these columns, types, NOT NULL constraints and primary keys.
 constexpr const char* kSchema = R"(CREATE TABLE client_directory (
   account INTEGER PRIMARY KEY,   -- the account number
   record  BLOB NOT NULL          -- the 90-byte KxDbRec_t as last stored
