@@ -81,4 +81,11 @@ int Fail(const std::string& message) {
   return kExitFailed;
 }
 
+bool ExtractionFileReadable(const std::string& path) {
+  std::FILE* probe = std::fopen(path.c_str(), "rb");
+  if (probe == nullptr) return Fail("cannot open extraction file \"" + path + "\""), false;
+  std::fclose(probe);
+  return true;
+}
+
 }  // namespace t3xfer

@@ -41,6 +41,8 @@ int RunKeywordsShow(const ParsedArgs& args);
 
 // Prints "t3xfer: message" on standard error and returns kExitFailed.
 int Fail(const std::string& message);
+// True when the extraction file can be read; otherwise says so on standard error.
+bool ExtractionFileReadable(const std::string& path);
 // Prints the usage line of a command.
 void PrintCommandUsage(const Command& command, std::FILE* to);
 // Prints "t3xfer: problem" and the command's usage on standard error; returns kExitUsage.

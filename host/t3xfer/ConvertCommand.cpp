@@ -22,6 +22,8 @@ namespace {
 // Callback codes of the conversion.
 constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
+// Exit status when the extraction file cannot be opened: the result Xfer_T3 gives for it.
+constexpr int kExitNoExtract = 1;
 
 struct Settings {
   std::string extract;
@@ -174,6 +176,8 @@ int RunConvert(const ParsedArgs& args) {
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
+  // An extraction file that cannot be read would leave a new, empty database behind.
+  if (!ExtractionFileReadable(s.extract)) return kExitNoExtract;
   std::string dbPath = args.Value("--db");
   CKxDb db(dbPath.c_str(), KxDbMode::ReadWrite);
   if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;

@@ -9,9 +9,7 @@ namespace t3xfer {
 int RunCount(const ParsedArgs& args) {
   const std::string& path = args.positional[0];
   // The library answers 0 for a file it cannot open; a missing file is an error here.
-  std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) return Fail("cannot open extraction file \"" + path + "\"");
-  std::fclose(probe);
+  if (!ExtractionFileReadable(path)) return kExitFailed;
   std::printf("%d\n", XferT3_GetClientCount(path.c_str()));
   return kExitOk;
 }

@@ -159,6 +159,14 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
 }
 
+TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
+  SampleKeywords();
+  Result r = Run("convert none.xtr --keywords kw.bin --db c.db");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+}
+
 TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
   SampleKeywords();
   const std::string sample = "'" KXW_SOURCE_DIR "/examples/fernwick.xtr'";
