@@ -16,7 +16,7 @@ constexpr char kApartmentMarker[] = "Apt ";
 
 // Amount in cents of one field read raw; 0 without data.
 int64_t RawAmountOf(int field) {
-  char text[FIELD_TEXT_BUFFER];
+  char text[GET_FIELD_BUFFER_SIZE];
   if (!RawField(field, text)) return 0;
   return TextToNum(text, NumMode::Cents);
 }
@@ -30,21 +30,21 @@ void JoinUnitToStreet(char* text, int unitField) {
   // into the text is kept, so that no other part of the unit is lost.
   const std::size_t markerLength = std::strlen(kApartmentMarker);
   if (std::strncmp(unit, kApartmentMarker, markerLength) == 0) unit += markerLength;
-  char result[FIELD_TEXT_BUFFER];
+  char result[GET_FIELD_BUFFER_SIZE];
   std::snprintf(result, sizeof result, "%s-%s", unit, text);
   SetFieldText(text, result);
 }
 
 void JoinFields(char* text, int fieldA, int fieldB) {
   if (!HasData(fieldA)) return;
-  char result[FIELD_TEXT_BUFFER];
+  char result[GET_FIELD_BUFFER_SIZE];
   std::snprintf(result, sizeof result, "%s %s", RawFieldText(fieldA), RawFieldText(fieldB));
   SetFieldText(text, result);
 }
 
 void AppendField(char* text, int fieldA) {
   if (!HasData(fieldA)) return;
-  char result[FIELD_TEXT_BUFFER];
+  char result[GET_FIELD_BUFFER_SIZE];
   std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(fieldA));
   SetFieldText(text, result);
 }

@@ -64,7 +64,7 @@ TEST(AddAllFieldsTest, ListBound) {
 TEST(FieldJoinTest, JoinAndAppendOnlyWithData) {
   kxtest::LoadedClient client(XFER_TYPE_FERNWICK, {{kFirst, "John"}, {kFirst + 1, "Smith"}});
   ASSERT_TRUE(client.ok());
-  char text[FIELD_TEXT_BUFFER] = "Doe";
+  char text[GET_FIELD_BUFFER_SIZE] = "Doe";
   JoinFields(text, kFirst + 2, kFirst + 1);
   EXPECT_STREQ(text, "Doe");
   JoinFields(text, kFirst, kFirst + 1);
@@ -81,13 +81,13 @@ TEST(FieldJoinTest, ResultsStayInsideTheBuffer) {
   const std::string part(80, 'x');
   kxtest::LoadedClient client(XFER_TYPE_FERNWICK, {{kFirst, part}});
   ASSERT_TRUE(client.ok());
-  char text[FIELD_TEXT_BUFFER];
-  std::snprintf(text, sizeof text, "%s", std::string(FIELD_TEXT_BUFFER - 1, 'y').c_str());
+  char text[GET_FIELD_BUFFER_SIZE];
+  std::snprintf(text, sizeof text, "%s", std::string(GET_FIELD_BUFFER_SIZE - 1, 'y').c_str());
   AppendField(text, kFirst);
-  EXPECT_EQ(std::strlen(text), FIELD_TEXT_BUFFER - 1);
+  EXPECT_EQ(std::strlen(text), GET_FIELD_BUFFER_SIZE - 1);
   JoinUnitToStreet(text, kFirst);
   EXPECT_EQ(std::string(text).substr(0, 81), part + "-");
-  EXPECT_EQ(std::strlen(text), FIELD_TEXT_BUFFER - 1);
+  EXPECT_EQ(std::strlen(text), GET_FIELD_BUFFER_SIZE - 1);
 }
 
 }  // namespace

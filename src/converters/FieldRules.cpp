@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "converters/ValueParsers.h"
+#include "extract/FieldAccess.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ bool FieldRuleTable::Apply(int field, char* text) const {
 
 std::span<const FieldRuleRow> SharedFieldRules() { return kSharedRows; }
 
-void WriteNumber(char* text, long long value) { std::snprintf(text, FIELD_TEXT_BUFFER, "%lld", value); }
+void WriteNumber(char* text, long long value) { std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%lld", value); }
 
 double SinglePrecisionValue(const char* text) {
   const double value = std::strtod(text, nullptr);
@@ -123,7 +124,7 @@ double SinglePrecisionValue(const char* text) {
   return static_cast<double>(static_cast<float>(value));
 }
 
-void WriteFourPlaces(char* text, double value) { std::snprintf(text, FIELD_TEXT_BUFFER, "%.4f", value); }
+void WriteFourPlaces(char* text, double value) { std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%.4f", value); }
 
 void PercentToFraction(char* text, const RuleCall&) {
   constexpr double kPercent = 100.0;

@@ -38,7 +38,7 @@ struct RuleCall {
   const char* word;
   const CodeTable* table;
 };
-// Rewrites the field text (a buffer of FIELD_TEXT_BUFFER bytes) in place.
+// Rewrites the field text (a buffer of GET_FIELD_BUFFER_SIZE bytes) in place.
 using RuleAction = void (*)(char* text, const RuleCall& call);
 
 struct FieldRule {

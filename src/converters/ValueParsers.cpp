@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "extract/FieldAccess.h"
 #include "model/NameTable.h"
 
 namespace {
@@ -216,7 +217,7 @@ void AddYearsToDate(char* text, int years) {
   int year = 0;
   SplitDate(text, &day, &month, &year);
   // The field buffer has room for any year, also one moved to the end of the int32 range.
-  FormatDateInto(day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, FIELD_TEXT_BUFFER);
+  FormatDateInto(day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, GET_FIELD_BUFFER_SIZE);
 }
 
 void RemoveWhitespace(char* text) {
@@ -233,7 +234,7 @@ namespace {
 // the buffer has no room for one more character.
 bool InsertDashAt(char* text, int position) {
   const std::size_t length = std::strlen(text);
-  if (position < 0 || length < static_cast<std::size_t>(position) || length + 1 >= FIELD_TEXT_BUFFER) {
+  if (position < 0 || length < static_cast<std::size_t>(position) || length + 1 >= GET_FIELD_BUFFER_SIZE) {
     return false;
   }
   std::memmove(text + position + 1, text + position, length - position + 1);
@@ -250,19 +251,19 @@ void InsertDashes(char* text, int first, int second) {
 void FirstWord(const char* text, char* out) {
   const char* blank = std::strchr(text, ' ');
   const std::size_t length = blank ? static_cast<std::size_t>(blank - text) : std::strlen(text);
-  CopyPart(text, 0, length < FIELD_TEXT_BUFFER ? length : FIELD_TEXT_BUFFER - 1, out);
+  CopyPart(text, 0, length < GET_FIELD_BUFFER_SIZE ? length : GET_FIELD_BUFFER_SIZE - 1, out);
 }
 
 void RestAfterFirstWord(const char* text, char* out) {
   const char* blank = std::strchr(text, ' ');
-  std::snprintf(out, FIELD_TEXT_BUFFER, "%s", blank ? blank + 1 : text);
+  std::snprintf(out, GET_FIELD_BUFFER_SIZE, "%s", blank ? blank + 1 : text);
 }
 
 void YearEndDate(char* text, const char* prefix) {
   if (*prefix == '\0') return;
   constexpr std::size_t kReplacedDayMonth = 6;
   const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
-  char result[FIELD_TEXT_BUFFER];
+  char result[GET_FIELD_BUFFER_SIZE];
   std::snprintf(result, sizeof result, "%s%s", prefix, kept);
   SetFieldText(text, result);
 }
@@ -279,7 +280,7 @@ void UpperCaseAscii(char* text) {
 }
 
 void SetFieldText(char* text, const char* result) {
-  if (text != result) std::snprintf(text, FIELD_TEXT_BUFFER, "%s", result);
+  if (text != result) std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%s", result);
 }
 
 int32_t CodeWithName(int32_t code, int32_t nameIndex) {

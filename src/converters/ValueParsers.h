@@ -1,11 +1,10 @@
 // Value parsers and text builders shared by the converters' field hooks, plus the number
 // and flag helpers that the mapping, the serialiser and the storing steps use. Plain
 // functions without state; texts are field texts (at most 80 characters, in buffers of at
-// least 256 bytes), rewritten in place.
+// least GET_FIELD_BUFFER_SIZE bytes), rewritten in place.
 #ifndef KX_CONVERTERS_VALUEPARSERS_H
 #define KX_CONVERTERS_VALUEPARSERS_H
 
-#include <cstddef>
 #include <cstdint>
 
 class NameLookup;
@@ -14,8 +13,6 @@ class NameLookup;
 constexpr int PROVINCE_SECOND_SET_KEYWORD = 13613;
 // Quebec in the first province code set.
 constexpr int PROVINCE_CODE_QUEBEC = 2;
-// Size of every text buffer a field hook or rewriter works on; results always fit it.
-constexpr std::size_t FIELD_TEXT_BUFFER = 256;
 
 int ProvinceCode(char* text, int keyword);  // upper-cases text in place
 int TitleCode(char* text);                  // upper-cases text in place
@@ -27,7 +24,7 @@ void AddYearsToDate(char* text, int years);
 void JoinUnitToStreet(char* text, int unitField);
 void RemoveWhitespace(char* text);
 void InsertDashes(char* text, int first, int second);
-// Write the word into out (at least 256 bytes); an empty result means nothing to copy.
+// Write the word into out (GET_FIELD_BUFFER_SIZE bytes); an empty result means nothing to copy.
 void FirstWord(const char* text, char* out /* OUT */);
 void RestAfterFirstWord(const char* text, char* out /* OUT */);
 void YearEndDate(char* text, const char* prefix);
@@ -36,7 +33,7 @@ void AppendField(char* text, int fieldA);
 bool IsPrefixOfNoCase(const char* text, const char* word);
 // Puts the ASCII letters of text into upper case.
 void UpperCaseAscii(char* text);
-// Replaces the field text with result, cut to fit FIELD_TEXT_BUFFER.
+// Replaces the field text with result, cut to fit GET_FIELD_BUFFER_SIZE.
 void SetFieldText(char* text, const char* result);
 
 // AddAllFields(first, ..., 9999): sum in cents of the listed fields, saturated to int32.

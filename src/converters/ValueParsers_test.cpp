@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "extract/FieldAccess.h"
 #include "model/NameTable.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // A field text buffer holding `text`, as the hooks receive it.
 struct TextBuffer {
   explicit TextBuffer(const std::string& text) { std::snprintf(bytes, sizeof bytes, "%s", text.c_str()); }
-  char bytes[FIELD_TEXT_BUFFER];
+  char bytes[GET_FIELD_BUFFER_SIZE];
 };
 
 struct ProvinceCase {
@@ -144,9 +145,9 @@ TEST(TextRewriteTest, InsertDashes) {
 }
 
 TEST(TextRewriteTest, InsertDashesStaysInsideTheBuffer) {
-  TextBuffer buffer(std::string(FIELD_TEXT_BUFFER - 1, '9'));
+  TextBuffer buffer(std::string(GET_FIELD_BUFFER_SIZE - 1, '9'));
   InsertDashes(buffer.bytes, 3, 8);
-  EXPECT_EQ(std::strlen(buffer.bytes), FIELD_TEXT_BUFFER - 1);
+  EXPECT_EQ(std::strlen(buffer.bytes), GET_FIELD_BUFFER_SIZE - 1);
 }
 
 TEST(TextRewriteTest, FirstWordAndRest) {
@@ -160,8 +161,8 @@ TEST(TextRewriteTest, FirstWordAndRest) {
       {" Smith", "", "Smith"},         {"", "", ""},            {"A B C", "A", "B C"},
   };
   for (const Case& c : cases) {
-    char first[FIELD_TEXT_BUFFER];
-    char rest[FIELD_TEXT_BUFFER];
+    char first[GET_FIELD_BUFFER_SIZE];
+    char rest[GET_FIELD_BUFFER_SIZE];
     FirstWord(c.text, first);
     RestAfterFirstWord(c.text, rest);
     EXPECT_STREQ(first, c.first) << c.text;
@@ -184,9 +185,9 @@ TEST(TextRewriteTest, YearEndDate) {
 }
 
 TEST(TextRewriteTest, YearEndDateOnALongTextStaysInsideTheBuffer) {
-  TextBuffer buffer(std::string(FIELD_TEXT_BUFFER - 1, 'x'));
+  TextBuffer buffer(std::string(GET_FIELD_BUFFER_SIZE - 1, 'x'));
   YearEndDate(buffer.bytes, "31-12-");
-  EXPECT_EQ(std::strlen(buffer.bytes), FIELD_TEXT_BUFFER - 1);
+  EXPECT_EQ(std::strlen(buffer.bytes), GET_FIELD_BUFFER_SIZE - 1);
   EXPECT_EQ(std::string(buffer.bytes).substr(0, 6), "31-12-");
 }
 

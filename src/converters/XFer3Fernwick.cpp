@@ -87,20 +87,20 @@ void DistributionCode(char* text, const RuleCall& call) {
 
 // arg: the distance of the appended field from this one.
 void AppendRaw(char* text, const RuleCall& call) {
-  char result[FIELD_TEXT_BUFFER];
+  char result[GET_FIELD_BUFFER_SIZE];
   std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(call.field + call.arg));
   SetFieldText(text, result);
 }
 
 void RestOfName(char* text, const RuleCall&) {
-  char rest[FIELD_TEXT_BUFFER];
+  char rest[GET_FIELD_BUFFER_SIZE];
   RestAfterFirstWord(text, rest);
   if (*rest != '\0') SetFieldText(text, rest);
 }
 
 // arg: the field whose first word is taken.
 void FirstWordOf(char* text, const RuleCall& call) {
-  char word[FIELD_TEXT_BUFFER];
+  char word[GET_FIELD_BUFFER_SIZE];
   FirstWord(RawFieldText(call.arg), word);
   if (*word != '\0') SetFieldText(text, word);
 }

@@ -207,7 +207,7 @@ class HookedBlock {
 TEST(RawField, FieldNumbersAndMessages) {
   HookedBlock block({"raw", "  0  "});
   ASSERT_TRUE(block.loaded());
-  char text[81];
+  char text[RAW_FIELD_BUFFER_SIZE];
   struct Case {
     int field;
     bool hasData;
@@ -238,7 +238,7 @@ TEST(RawField, TruncatesOnceAndWritesCleanTextBack) {
   const std::string longText = "  " + std::string(79, 'a') + "bcdef";
   HookedBlock block({"x", longText, " <@m/@>kept "});
   ASSERT_TRUE(block.loaded());
-  char text[81];
+  char text[RAW_FIELD_BUFFER_SIZE];
   testing::internal::CaptureStdout();
   EXPECT_TRUE(RawField(2, text));
   EXPECT_TRUE(RawField(2, text));
@@ -253,7 +253,7 @@ TEST(RawField, TruncatesOnceAndWritesCleanTextBack) {
 TEST(GetField, HookRewritesAndResultIsCleanedAgain) {
   HookedBlock block({"Nobody", "amount"});
   ASSERT_TRUE(block.loaded());
-  char text[256];
+  char text[GET_FIELD_BUFFER_SIZE];
   EXPECT_TRUE(GetField(TestConverter::kFilled, text));  // empty line, filled by the hook
   EXPECT_STREQ(text, "filled");
   EXPECT_FALSE(GetField(TestConverter::kBlanked, text));

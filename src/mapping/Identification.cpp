@@ -113,7 +113,7 @@ void PutTopRows(TableMgr& table, std::span<const TopRow> rows, bool onlyWithData
 
 // The date of field 1032 one year on: the year after "dd-mm-" is increased by one.
 void PutDateOneYearOn(TableMgr& table) {
-  char text[FIELD_BUFFER_SIZE];
+  char text[GET_FIELD_BUFFER_SIZE];
   GetField(DATE_FIELD, text);
   const size_t length = std::strlen(text);
   if (length > DATE_YEAR_OFFSET) {

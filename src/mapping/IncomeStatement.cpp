@@ -227,7 +227,7 @@ int32_t LineCode(const char* text) {
 
 int32_t NumericAmount(int field) {
   if (field == 0) return 0;
-  char text[FIELD_BUFFER_SIZE];
+  char text[GET_FIELD_BUFFER_SIZE];
   GetField(field, text);
   if (text[0] == '\0') return 0;
   if (text[std::strspn(text, NUMERIC_CHARACTERS)] != '\0') return 0;

@@ -151,7 +151,7 @@ bool IsYes(int field) {
 bool IsPositive(int field) { return FieldAmount(field) > 0; }
 
 int TrustProvince() {
-  char text[FIELD_BUFFER_SIZE];
+  char text[GET_FIELD_BUFFER_SIZE];
   GetField(TRUST_PROVINCE_FIELD, text);
   return WholeValue(text);
 }

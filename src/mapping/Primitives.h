@@ -17,8 +17,6 @@ constexpr int32_t SECOND_AMOUNT_KEY = 2;
 // Field of the trust's province code, and the code of Quebec in it.
 constexpr int TRUST_PROVINCE_FIELD = 1397;
 constexpr int QUEBEC_PROVINCE = 2;
-// Size of a buffer that GetField fills (a field text after the converter hook).
-constexpr int FIELD_BUFFER_SIZE = 256;
 
 // One row of an amount-row table: first field, second field, data word (0 = none).
 struct AmountRow {

@@ -24,7 +24,6 @@ constexpr const char* kKeywordSection = "T1KW";
 constexpr int kNameField = 1031;
 constexpr int kYearEndField = 1032;
 constexpr int kYearOffset = 6;  // the year of a day-month-year date
-constexpr int kFieldBufferSize = 256;
 enum : int { CALLBACK_MESSAGES = 1, CALLBACK_SECOND = 2 };
 
 struct RunState {
@@ -51,7 +50,7 @@ void Send(int code, const char* text) {
 // The year of the taxation-year end: the number from the date's seventh character on,
 // saturated to the int32 range; an empty or short date gives 0 (the buffer is zeroed).
 int YearEnd() {
-  char date[kFieldBufferSize] = {};
+  char date[GET_FIELD_BUFFER_SIZE] = {};
   GetField(kYearEndField, date);
   return WholeValue(date + kYearOffset);
 }
@@ -60,7 +59,7 @@ int YearEnd() {
 void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
   accounts.InitFixedRec();
-  char name[kFieldBufferSize];
+  char name[GET_FIELD_BUFFER_SIZE];
   GetField(kNameField, name);
   const int year = YearEnd();
   StoredClient client;
@@ -73,7 +72,7 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
   steps.HostYear(keywords, s.hostYear, client);
   Send(MSG_MEMBER_WRITTEN, "");
   ++s.merged;
-  char merged[kFieldBufferSize + 16];
+  char merged[GET_FIELD_BUFFER_SIZE + 16];
   snprintf(merged, sizeof merged, "%d, %s", static_cast<int>(client.member), name);
   Send(MSG_CLIENT_MERGED, merged);
 }

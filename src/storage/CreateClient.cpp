@@ -17,7 +17,6 @@
 namespace {
 
 constexpr int kSourceAccountField = 1028;
-constexpr int kFieldBufferSize = 256;
 constexpr int kClientKind = 1;
 constexpr int kDirectoryReserved = -1;
 
@@ -95,7 +94,7 @@ void WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pa
 // source account goes to the host's notification, then the next account number and the
 // current stamp are taken and recorded with the source account.
 StoredClient NumberClient(AccountTable& accounts, int year) {
-  char source[kFieldBufferSize] = {};
+  char source[GET_FIELD_BUFFER_SIZE] = {};
   GetField(kSourceAccountField, source);
   int32_t previous = 0;
   int32_t previousStamp = 0;
