@@ -9,11 +9,10 @@
 #include <limits>
 
 #include "extract/FieldAccess.h"
+#include "extract/NoCase.h"
 #include "model/NameTable.h"
 
 namespace {
-
-char UpperAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool StartsWith(const char* text, const char* form) {
   return std::strncmp(text, form, std::strlen(form)) == 0;
@@ -268,15 +267,10 @@ void YearEndDate(char* text, const char* prefix) {
   SetFieldText(text, result);
 }
 
-bool IsPrefixOfNoCase(const char* text, const char* word) {
-  for (; *text != '\0'; ++text, ++word) {
-    if (*word == '\0' || UpperAscii(*text) != UpperAscii(*word)) return false;
-  }
-  return true;
-}
+bool IsPrefixOfNoCase(const char* text, const char* word) { return StartsWithNoCase(word, text); }
 
 void UpperCaseAscii(char* text) {
-  for (; *text != '\0'; ++text) *text = UpperAscii(*text);
+  for (; *text != '\0'; ++text) *text = AsciiUpper(*text);
 }
 
 void SetFieldText(char* text, const char* result) {

@@ -30,6 +30,7 @@ void RestAfterFirstWord(const char* text, char* out /* OUT */);
 void YearEndDate(char* text, const char* prefix);
 void JoinFields(char* text, int fieldA, int fieldB);
 void AppendField(char* text, int fieldA);
+// True when text is the beginning of word (or all of it), ignoring the case of ASCII letters.
 bool IsPrefixOfNoCase(const char* text, const char* word);
 // Puts the ASCII letters of text into upper case.
 void UpperCaseAscii(char* text);

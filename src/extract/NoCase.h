@@ -1,7 +1,8 @@
 // Comparisons of texts that ignore the case of ASCII letters, shared by the reader (the
-// header's version), the converter selection (the type code) and the field cleaning (the
-// texts that read as no data). Only ASCII letters fold, whatever locale the host has set,
-// so the extraction file reads the same on every machine.
+// header's version), the converter selection (the type code), the field cleaning (the
+// texts that read as no data), the converters' words, the table manager's names and the
+// account table's source accounts. Only ASCII letters fold, whatever locale the host has
+// set, so the extraction file reads the same on every machine.
 #ifndef KX_EXTRACT_NOCASE_H
 #define KX_EXTRACT_NOCASE_H
 

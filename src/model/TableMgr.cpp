@@ -1,10 +1,10 @@
 #include "model/TableMgr.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "extract/NoCase.h"
 #include "model/KeyWordTable.h"
 
 // One keyword value of a Column; Cells of a Column are kept in keyword order.
@@ -45,15 +45,6 @@ constexpr const char* BSEARCH_MESSAGE = "Failed BSearch %d-";
 static_assert(sizeof(Column) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(Cell) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(JCell) <= ObjMgr::MAX_OBJECT_SIZE);
-
-// Whole texts equal without regard to letter case.
-bool EqualNoCase(const char* a, const char* b) {
-  for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b)))
-      return false;
-  }
-  return *a == *b;
-}
 
 // The three words of a Cell to the outputs that were asked for.
 void GiveWords(const Cell* cell, int32_t* value, TextOrData* word, Column** sub) {

@@ -9,6 +9,7 @@
 
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
+#include "extract/NoCase.h"
 #include "storage/LittleEndian.h"
 
 namespace {
@@ -50,17 +51,6 @@ bool ReadWord(const char* cursor, size_t max, std::string* word /* OUT */) {
   while (cursor[length] && !std::isspace(static_cast<unsigned char>(cursor[length]))) ++length;
   if (length == 0) return false;
   word->assign(cursor, length < max ? length : max);
-  return true;
-}
-
-bool EqualNoCase(const std::string& a, const char* b) {
-  const size_t length = std::strlen(b);
-  if (a.size() != length) return false;
-  for (size_t i = 0; i < length; ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
   return true;
 }
 
@@ -140,7 +130,7 @@ bool AccountTable::Lookup(const char* text, int32_t* account, int32_t* stamp) co
   *account = 0;
   *stamp = 0;
   for (const Entry& entry : entries_) {
-    if (!EqualNoCase(entry.text, wanted)) continue;
+    if (!EqualNoCase(entry.text.c_str(), wanted)) continue;
     *account = entry.account;
     *stamp = entry.stamp;
     return entry.account != 0;
