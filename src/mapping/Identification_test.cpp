@@ -8,7 +8,7 @@
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 #include "storage/AccountTable.h"
-#include "storage/LittleEndian.h"
+#include "model/LittleEndian.h"
 
 namespace kxtest {
 namespace {

@@ -9,32 +9,23 @@
 #include <set>
 #include <sstream>
 
+#include "model/KeywordSection.h"
+
 namespace kxtest {
 namespace {
 
-void PutInt16(std::vector<uint8_t>& out, int value) {
-  const auto word = static_cast<uint16_t>(static_cast<int16_t>(value));
-  out.push_back(static_cast<uint8_t>(word & 0xFF));
-  out.push_back(static_cast<uint8_t>(word >> 8));
-}
-
-std::vector<uint8_t> SectionBytes(std::vector<KeywordRow> rows) {
-  std::sort(rows.begin(), rows.end(), [](const KeywordRow& a, const KeywordRow& b) {
-    return static_cast<int16_t>(a.keyword) < static_cast<int16_t>(b.keyword);
-  });
-  std::vector<uint8_t> out;
-  PutInt16(out, static_cast<int>(rows.size()));
+// The section bytes of the rows, sorted by their keywords read as 16-bit words.
+std::vector<uint8_t> SectionBytes(const std::vector<KeywordRow>& rows) {
+  std::vector<KeywordSpec> specs;
+  specs.reserve(rows.size());
   for (const KeywordRow& row : rows) {
-    PutInt16(out, row.keyword);
-    PutInt16(out, row.group);
-    PutInt16(out, 0);
-    PutInt16(out, row.valueType);
-    PutInt16(out, row.dataType);
-    PutInt16(out, 0);
-    out.push_back(static_cast<uint8_t>(row.cls));
-    out.push_back(0);
+    specs.push_back({static_cast<int16_t>(row.keyword), static_cast<int16_t>(row.group),
+                     static_cast<int16_t>(row.valueType), static_cast<int16_t>(row.dataType),
+                     static_cast<uint8_t>(row.cls)});
   }
-  return out;
+  std::sort(specs.begin(), specs.end(),
+            [](const KeywordSpec& a, const KeywordSpec& b) { return a.keyword < b.keyword; });
+  return KeywordSectionBytes(specs);
 }
 
 // Keywords written by the mapping.
@@ -51,7 +42,7 @@ constexpr int kMappingKeywords[] = {
 
 }  // namespace
 
-TestKeywords::TestKeywords(std::vector<KeywordRow> rows) : bytes_(SectionBytes(std::move(rows))) {
+TestKeywords::TestKeywords(std::vector<KeywordRow> rows) : bytes_(SectionBytes(rows)) {
   table_ = std::make_unique<KeyWordTable>(bytes_.data(), static_cast<uint32_t>(bytes_.size()));
 }
 

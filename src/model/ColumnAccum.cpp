@@ -10,6 +10,7 @@
 #include "extract/FieldAccess.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
+#include "model/LittleEndian.h"
 
 namespace {
 
@@ -55,11 +56,7 @@ Shown ShownAs(int type) {
 }
 
 // The item keyword: the low 16 bits of the keyword, little-endian.
-void WriteKeyword(unsigned char* out, int32_t keyword) {
-  uint16_t low = static_cast<uint16_t>(keyword & 0xFFFF);
-  out[0] = static_cast<unsigned char>(low & 0xFF);
-  out[1] = static_cast<unsigned char>(low >> 8);
-}
+void WriteKeyword(unsigned char* out, int32_t keyword) { PutLE16(out, 0, static_cast<uint16_t>(keyword)); }
 
 // The first 60 characters of a pooled text; a word holding a number shows nothing.
 void ShowText(const TextOrData& word, char* out) {

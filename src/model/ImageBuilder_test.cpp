@@ -10,6 +10,7 @@
 
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"
+#include "model/LittleEndian.h"
 #include "model/TableMgr.h"
 
 namespace {
@@ -20,8 +21,9 @@ using Items = std::vector<std::pair<int, std::string>>;
 std::string Bytes(const Items& items) {
   std::string bytes;
   for (const auto& [keyword, text] : items) {
-    bytes += static_cast<char>(keyword & 0xFF);
-    bytes += static_cast<char>((keyword >> 8) & 0xFF);
+    unsigned char word[2];
+    PutLE16(word, 0, static_cast<uint16_t>(keyword));
+    bytes.append(reinterpret_cast<const char*>(word), sizeof word);
     bytes += text;
     bytes += '\0';
   }

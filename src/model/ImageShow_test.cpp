@@ -12,6 +12,7 @@
 
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
+#include "model/LittleEndian.h"
 #include "model/TableMgr.h"
 
 namespace {
@@ -55,7 +56,7 @@ void StoreClient(const std::string& dbPath, const std::vector<unsigned char>& im
   db.Commit(rec, false, &error);
 
   std::vector<unsigned char> record(FIXED_RECORD_SIZE, 0);
-  for (int i = 0; i < 4; ++i) record[static_cast<size_t>(i)] = static_cast<unsigned char>(ACCOUNT >> (8 * i));
+  PutLE32(record.data(), 0, static_cast<int32_t>(ACCOUNT));
   record.insert(record.end(), image.begin(), image.end());
 
   CFamFileMgr_DB families(&db);

@@ -5,6 +5,8 @@
 
 #include <kxwkw/SysFileIn.h>
 
+#include "model/LittleEndian.h"
+
 namespace {
 
 // Section 1 of "T1KW": the record count, then the records.
@@ -22,12 +24,8 @@ constexpr int REC_CLASS = 12;
 // The word at offset 10 of the record given for a keyword that is absent.
 constexpr uint16_t DEFAULT_WORD10 = 1;
 
-// Little-endian 16-bit words of the section.
-uint16_t ReadU16(const uint8_t* bytes) {
-  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
-}
-
-int16_t ReadI16(const uint8_t* bytes) { return static_cast<int16_t>(ReadU16(bytes)); }
+// The signed 16-bit word of a record at the field offset.
+int16_t ReadI16(const uint8_t* record, int offset) { return static_cast<int16_t>(GetLE16(record, offset)); }
 
 }  // namespace
 
@@ -35,7 +33,7 @@ KeyWordTable::KeyWordTable(SysFileIn& file) {
   file.OpenSectionRead(KEYWORD_SECTION);
   uint8_t countBytes[COUNT_SIZE] = {0, 0};
   file.Read(countBytes, COUNT_SIZE);
-  uint16_t count = ReadU16(countBytes);
+  uint16_t count = GetLE16(countBytes, 0);
   if (count == 0) return;
   uint32_t size = static_cast<uint32_t>(count) * KEYWORD_REC_SIZE;
   records_ = new (std::nothrow) uint8_t[size];
@@ -50,7 +48,7 @@ KeyWordTable::KeyWordTable(SysFileIn& file) {
 
 KeyWordTable::KeyWordTable(const uint8_t* section, uint32_t length) {
   if (section == nullptr || length < COUNT_SIZE) return;
-  uint16_t count = ReadU16(section);
+  uint16_t count = GetLE16(section, 0);
   uint32_t size = static_cast<uint32_t>(count) * KEYWORD_REC_SIZE;
   if (count == 0 || length - COUNT_SIZE < size) return;
   records_ = new (std::nothrow) uint8_t[size];
@@ -64,11 +62,11 @@ KeyWordTable::~KeyWordTable() { delete[] records_; }
 KeyWordRec KeyWordTable::RecordAt(int position) const {
   const uint8_t* bytes = records_ + static_cast<size_t>(position) * KEYWORD_REC_SIZE;
   KeyWordRec rec;
-  rec.keyword = ReadI16(bytes + REC_KEYWORD);
-  rec.group = ReadI16(bytes + REC_GROUP);
-  rec.valueType = ReadI16(bytes + REC_VALUE_TYPE);
-  rec.dataType = ReadI16(bytes + REC_DATA_TYPE);
-  rec.word10 = ReadU16(bytes + REC_WORD10);
+  rec.keyword = ReadI16(bytes, REC_KEYWORD);
+  rec.group = ReadI16(bytes, REC_GROUP);
+  rec.valueType = ReadI16(bytes, REC_VALUE_TYPE);
+  rec.dataType = ReadI16(bytes, REC_DATA_TYPE);
+  rec.word10 = GetLE16(bytes, REC_WORD10);
   rec.cls = bytes[REC_CLASS];
   return rec;
 }

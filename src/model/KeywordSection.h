@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model/KeyWordTable.h"
+#include "model/LittleEndian.h"
 
 struct KeywordSpec {
   int16_t keyword;
@@ -16,9 +17,9 @@ struct KeywordSpec {
   uint8_t cls = 0;
 };
 
+// Writes a 16-bit word of the section at byte offset at.
 inline void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
-  out[at] = static_cast<uint8_t>(value & 0xFF);
-  out[at + 1] = static_cast<uint8_t>(value >> 8);
+  PutLE16(out.data(), static_cast<int>(at), value);
 }
 
 // The section bytes of the records, in the order given (callers pass them sorted).

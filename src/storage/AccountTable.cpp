@@ -10,7 +10,7 @@
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 #include "extract/NoCase.h"
-#include "storage/LittleEndian.h"
+#include "model/LittleEndian.h"
 
 namespace {
 

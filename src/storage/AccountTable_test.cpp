@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ExtractFixture.h"
-#include "storage/LittleEndian.h"
+#include "model/LittleEndian.h"
 
 namespace {
 

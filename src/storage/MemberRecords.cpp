@@ -10,7 +10,7 @@
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
-#include "storage/LittleEndian.h"
+#include "model/LittleEndian.h"
 #include "storage/StoreClient.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "model/KeyWordTable.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
-#include "storage/LittleEndian.h"
+#include "model/LittleEndian.h"
 
 namespace {
 

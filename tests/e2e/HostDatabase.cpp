@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include "model/LittleEndian.h"
+
 namespace kxe2e {
 namespace {
 
@@ -23,14 +25,12 @@ void Query(sqlite3* db, const std::string& sql, const std::vector<int64_t>& args
 
 int32_t Le32(const Bytes& bytes, size_t offset) {
   if (offset + 4 > bytes.size()) return 0;
-  uint32_t word = 0;
-  for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
-  return static_cast<int32_t>(word);
+  return GetLE32(bytes.data() + offset, 0);
 }
 
 uint16_t Le16(const Bytes& bytes, size_t offset) {
   if (offset + 2 > bytes.size()) return 0;
-  return static_cast<uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+  return GetLE16(bytes.data() + offset, 0);
 }
 
 std::string Text(const Bytes& bytes, size_t offset, size_t count) {

@@ -1,8 +1,9 @@
-// Little-endian reads and writes of 16- and 32-bit words at a byte offset. The fixed
-// record, the client directory record and the member record prefix are all written and
-// read through these, field by field, never by copying structures.
-#ifndef KX_STORAGE_LITTLEENDIAN_H
-#define KX_STORAGE_LITTLEENDIAN_H
+// Little-endian reads and writes of 16- and 32-bit words at a byte offset. The keyword
+// section, the item keywords of a client image, the fixed record, the client directory
+// record and the member record prefix are all written and read through these, field by
+// field, never by copying structures.
+#ifndef KX_MODEL_LITTLEENDIAN_H
+#define KX_MODEL_LITTLEENDIAN_H
 
 #include <cstdint>
 
