@@ -1,13 +1,11 @@
 #include "extract/FieldAccess.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-
+#include "converters/ValueParsers.h"
 #include "extract/NoCase.h"
 #include "extract/Reader.h"
 
@@ -65,20 +63,10 @@ void NegateParenthesised(char* text) {
   text[0] = '-';
 }
 
-int SaturateToInt(long long value) {
-  if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
-  if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
-  return static_cast<int>(value);
-}
-
 // Cents of a decimal text, rounded half away from zero; NaN gives 0.
 int CentsOf(const char* text) {
   const double product = strtod(text, nullptr) * 100.0;
-  if (std::isnan(product)) return 0;
-  const double rounded = product >= 0 ? product + 0.5 : product - 0.5;
-  if (rounded >= 2147483647.0) return std::numeric_limits<int>::max();
-  if (rounded <= -2147483648.0) return std::numeric_limits<int>::min();
-  return static_cast<int>(rounded);
+  return SaturateToInt32(product >= 0 ? product + 0.5 : product - 0.5);
 }
 
 }  // namespace
@@ -190,7 +178,7 @@ int TextToNum(const char* text, NumMode mode) {
   StripChar(copy, ',');
   StripChar(copy, kNoBreakSpace);
   NegateParenthesised(copy);
-  if (mode == NumMode::Whole) return SaturateToInt(strtoll(copy, nullptr, 10));
+  if (mode == NumMode::Whole) return WholeValue(copy);
   return CentsOf(copy);
 }
 
