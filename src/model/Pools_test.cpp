@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -6,29 +5,10 @@
 
 #include "model/FarObjMgr.h"
 #include "model/ObjMgr.h"
+#include "model/PageLimit.h"
 #include "model/StringObjMgr.h"
 
 namespace {
-
-// Lets a given number of page allocations succeed, then fails every one.
-int g_pagesLeft = 0;
-void* LimitedPages(size_t bytes) {
-  if (g_pagesLeft <= 0) return nullptr;
-  --g_pagesLeft;
-  return std::malloc(bytes);
-}
-
-class PageLimit {
- public:
-  explicit PageLimit(int pages) {
-    g_pagesLeft = pages;
-    previous_ = ObjMgr::SetPageAllocator(LimitedPages);
-  }
-  ~PageLimit() { ObjMgr::SetPageAllocator(previous_); }
-
- private:
-  ObjMgr::PageAllocator previous_;
-};
 
 // Takes n slots and checks that each is distinct and the pool has not failed.
 void TakeSlots(ObjMgr& pool, int n) {

@@ -1,12 +1,12 @@
 #include "model/TableMgr.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "model/KeywordSection.h"
+#include "model/PageLimit.h"
 
 namespace {
 
@@ -234,17 +234,9 @@ TEST_F(TableMgrTest, CellsBeyondTheirBoundFailTheTable) {
   EXPECT_EQ(Cells(*column).size(), 2016u);
 }
 
-int g_pagesLeft = 0;
-void* LimitedPages(size_t bytes) {
-  if (g_pagesLeft <= 0) return nullptr;
-  --g_pagesLeft;
-  return std::malloc(bytes);
-}
-
 TEST(TableMgrConstruction, PoolsThatCannotBeMadeFailTheTableWithTheMessage) {
   TestKeywords keywords(Specs());
-  g_pagesLeft = 2;  // Columns and Cells get their first page, JCells does not
-  ObjMgr::PageAllocator previous = ObjMgr::SetPageAllocator(LimitedPages);
+  PageLimit limit(2);  // Columns and Cells get their first page, JCells does not
   testing::internal::CaptureStdout();
   {
     TableMgr table(keywords.table());
@@ -255,7 +247,6 @@ TEST(TableMgrConstruction, PoolsThatCannotBeMadeFailTheTableWithTheMessage) {
     EXPECT_FALSE(column->AddCell(100, 1, "x"));
     EXPECT_EQ(table.FirstUsedColumn(), nullptr);
   }
-  ObjMgr::SetPageAllocator(previous);
 }
 
 }  // namespace
