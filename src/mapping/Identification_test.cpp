@@ -7,8 +7,8 @@
 
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
-#include "storage/AccountTable.h"
 #include "model/LittleEndian.h"
+#include "storage/AccountTable.h"
 
 namespace kxtest {
 namespace {

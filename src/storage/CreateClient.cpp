@@ -8,10 +8,10 @@
 
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
+#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
-#include "model/LittleEndian.h"
 #include "storage/StoreClient.h"
 
 namespace {

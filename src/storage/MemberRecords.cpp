@@ -7,10 +7,10 @@
 #include <kxwflat/kxwflat.h>
 
 #include "converters/ValueParsers.h"
+#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
-#include "model/LittleEndian.h"
 #include "storage/StoreClient.h"
 
 namespace {

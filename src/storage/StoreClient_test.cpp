@@ -15,9 +15,9 @@
 #include "ExtractFixture.h"
 #include "extract/XferProg.h"
 #include "model/KeyWordTable.h"
+#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
-#include "model/LittleEndian.h"
 
 namespace {
 
