@@ -56,6 +56,9 @@ def lines_of(first_field, rows, width=5, description=True):
         base = first_field + width * r
         code, desc, amount, second, fallback = row
         slots = [code, desc, amount, second, fallback] if description else [code, amount, second, fallback]
+        if any(slots[width:]):
+            sys.exit("line row %r has more slots than its %d fields" % (row, width))
+        slots = slots[:width]
         for k, text in enumerate(slots):
             if text:
                 fields[base + k] = text
@@ -188,7 +191,7 @@ FERNWICK_CLIENTS = [
         {
             1028: "TREM-0032", 1029: "F", 1030: "T3-55120984", 1031: "Fiducie familiale Tremblay",
             1032: "31-12-2024", 1397: "Qu\u00e9bec", 1398: "918 203 774", 1399: "1", 1400: "3",
-            1401: "Fiducie de fiducie familiale", 1368: "02-04-2009", 1369: "5",
+            1401: "Fiducie discr\u00e9tionnaire", 1368: "02-04-2009", 1369: "5",
             1373: "Fiducie personnelle", 1376: "1", 1377: "1", 1378: "2022",
             1386: "1250.00", 1387: "-40.00", 1388: "1", 1389: "2023", 1394: "1",
             1440: "Jean-Fran\u00e7ois Tremblay", 1442: "Mr.", 1423: "514-555-0163",
@@ -239,7 +242,7 @@ FERNWICK_CLIENTS = [
         {
             1028: "PINE-0905", 1029: "E", 1030: "T3-60344219", 1031: "Pinecrest Spousal Trust",
             1032: "31-12-2024", 1397: "AB", 1398: "", 1399: "1", 1400: "6",
-            1368: "20-01-2015", 1369: "05", 1374: "1",
+            1368: "20-01-2015", 1369: "5", 1374: "1",
             1440: "Linda Okonkwo", 1442: "Ms.", 1423: "780-555-0100",
             1415: "Prairie Trust Company", 1421: "10150 100 Street NW", 1422: "Floor 14",
             1408: "Edmonton", 1413: "Alberta",
@@ -287,7 +290,7 @@ QUILLAN_CLIENTS = [
             1170: "Helen", 1171: "Abernathy", 1167: "Halifax", 1169: "NS",
             1168: "B3H 1Z4", 1173: "212 Shore Road, Mahone Bay", 1172: "100",
             1220: "Seasonal cottage", 1221: "1 unit", 1222: "31-12-2023",
-            1205: "1", 1206: "4", 1207: "Cottage",
+            1205: "1", 1206: "4",
         },
         lines_of(1174, [
             ("1", "", "18600.00", "", ""),
@@ -314,7 +317,8 @@ QUILLAN_CLIENTS = [
         },
         beneficiary(0, kind="2", first="Adaeze", initial="N", last="Okafor",
                     sin="507 331 248", street="44 Kingsway", city="Winnipeg",
-                    province="Manitoba", postal="R3M 0G9", allocation="2"),
+                    province="Manitoba", postal="R3M 0G9", allocation="1", income_a="1",
+                    total_a="2", income_b="1", total_b="2"),
         beneficiary(1, kind="5", org="Okafor Education Fund", contact="c/o Chidi Okafor",
                     street="380 Wellington Crescent", city="Winnipeg", province="MB",
                     postal="R3M 0A2", allocation="1", income_a="1", total_a="2",
@@ -351,7 +355,7 @@ QUILLAN_CLIENTS = [
             1398: "305 882 419", 1399: "1", 1400: "1", 1368: "05-05-2012", 1369: "False",
             1366: "True", 1376: "True",
             1386: "880.00", 1387: "315.00", 1390: "True", 1391: "2023", 1395: "True",
-            1440: "Gagnon", 1443: "Isabelle", 1442: "Mme", 1423: "819-555-0148",
+            1440: "Gagnon", 1443: "Isabelle", 1442: "Mrs", 1423: "819-555-0148",
             1446: "Conseill\u00e8re", 1447: "Nathalie Roy",
             1415: "c/o Isabelle Gagnon", 1421: "75 rue Principale", 1408: "Sherbrooke",
             1413: "Qu\u00e9bec", 1412: "J1H 1A1", 1417: "819-555-0148", 1410: "Canada",
