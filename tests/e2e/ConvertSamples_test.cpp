@@ -6,6 +6,8 @@
 #include <kxwflat/kxwflat.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,7 +204,7 @@ TEST_F(ConvertedSamples, ImagesHoldEverySchedule) {
       {3, 9951, "250.00^"}, {3, 12002, "8"}, {3, 12294, "142600.00^"},
       {3, 9951, "11900.00^"}, {3, 30217, "\xc9milie"},
       // Spousal trust: fixed allocation of the only beneficiary.
-      {4, 30221, "2"}, {4, 30263, "18000 3"}, {4, 31460, "3"},
+      {4, 30221, "2"}, {4, 30263, "18000 3"}, {4, 31460, "3"}, {4, 30822, "1"},
       // Quillan: share ratios, flags, rental, capital gains, summed deductions.
       {5, 30217, "Helen R."}, {5, 30110, "1"}, {5, 30226, "25.0 1"}, {5, 30226, "30.0 2"},
       {5, 30036, "1"}, {5, 30822, "1"}, {5, 30524, "0 Co-trustee"}, {5, 30217, "Ian Abernathy"},
@@ -210,8 +212,9 @@ TEST_F(ConvertedSamples, ImagesHoldEverySchedule) {
       {5, 30233, "175.50^"}, {5, 30233, "312.75^"}, {5, 30486, "Helen"}, {5, 30627, "2"},
       {6, 30243, "18"}, {6, 12294, "212900.00^"}, {6, 13611, "Chidi Okafor"},
       {6, 13572, "49"}, {6, 30219, "c/o Chidi Okafor"}, {6, 31460, "1"}, {6, 31460, "4"},
+      {6, 30226, "50.0 1"}, {6, 30226, "50.0 2"}, {6, 14624, "1090 Portage Avenue"},
       {7, 30010, "2"}, {7, 30044, "27"}, {7, 30044, "28"}, {7, 30044, "31"},
-      {7, 30044, "29"}, {7, 12002, "5"}, {7, 9951, "61800.00^"},
+      {7, 30044, "29"}, {7, 12002, "5"}, {7, 9951, "61800.00^"}, {7, 30627, "2"},
   };
   for (const Expected& e : expected) {
     EXPECT_TRUE(Contains(TextsOf(Image(e.account), e.keyword), e.text))
@@ -221,6 +224,48 @@ TEST_F(ConvertedSamples, ImagesHoldEverySchedule) {
   EXPECT_FALSE(Contains(TextsOf(Image(3), 30044), "28"));
   // No Quebec alternatives outside Quebec.
   for (int64_t account : {1, 2, 4, 5, 6}) EXPECT_TRUE(TextsOf(Image(account), 9951).empty()) << account;
+}
+
+// Reads an item listing of tests/e2e/images: one item a line, keyword, a tab and the
+// text, bytes outside printable ASCII written \xHH; '#' lines are comments.
+std::vector<Item> ReadItems(const std::string& name) {
+  std::ifstream in(std::string(E2E_IMAGES) + "/" + name);
+  std::vector<Item> items;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    Item item{std::atoi(line.substr(0, tab).c_str()), {}};
+    for (size_t i = tab + 1; i < line.size(); ++i) {
+      if (line.compare(i, 2, "\\x") == 0 && i + 4 <= line.size()) {
+        item.text += static_cast<char>(std::strtol(line.substr(i + 2, 2).c_str(), nullptr, 16));
+        i += 3;
+      } else {
+        item.text += line[i];
+      }
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// The two Quebec trusts, item by item: every field of the sample lands under its keyword
+// in its Column, and nothing else appears.
+TEST_F(ConvertedSamples, QuebecTrustImagesHoldExactlyTheirFields) {
+  const std::pair<int64_t, const char*> clients[] = {{3, "fernwick_quebec_trust.items"},
+                                                     {7, "quillan_quebec_trust.items"}};
+  for (const auto& [account, listing] : clients) {
+    SCOPED_TRACE(listing);
+    const std::vector<Item> expected = ReadItems(listing);
+    const std::vector<Item> image = Image(account);
+    ASSERT_FALSE(expected.empty());
+    for (size_t i = 0; i < std::min(expected.size(), image.size()); ++i) {
+      ASSERT_EQ(image[i], expected[i]) << "item " << i << ": keyword " << image[i].keyword << " text "
+                                       << image[i].text << ", expected keyword " << expected[i].keyword
+                                       << " text " << expected[i].text;
+    }
+    EXPECT_EQ(image.size(), expected.size());
+  }
 }
 
 TEST_F(ConvertedSamples, ImagesAreFramedColumnByColumn) {
