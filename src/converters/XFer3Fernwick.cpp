@@ -64,9 +64,8 @@ void ScaledAmount(char* text, const RuleCall& call) {
 
 // arg: the distance of the other addend from this field. Whole dollars, truncated.
 void DollarSum(char* text, const RuleCall& call) {
-  constexpr double kCentsPerDollar = 100.0;
   const int32_t cents = AddAllFields(call.field + call.arg, call.field, FIELD_LIST_END);
-  WriteNumber(text, SaturateToInt32(cents / kCentsPerDollar));
+  WriteNumber(text, SaturateToInt32(cents / static_cast<double>(CENTS_PER_UNIT)));
 }
 
 void AmountPresenceCode(char* text, const RuleCall& call) {

@@ -19,6 +19,9 @@ constexpr int RAW_FIELD_BUFFER_SIZE = 81;
 
 enum class NumMode { Whole, Cents };
 
+// Cents in one unit of an amount (a dollar, or the whole value of a cents reading).
+constexpr int CENTS_PER_UNIT = 100;
+
 // The field's text, cleaned (and written back cleaned, at most 80 characters); true when
 // it has data. An invalid field number prints a message and reads as without data.
 bool RawField(int field, char* buffer /* OUT: RAW_FIELD_BUFFER_SIZE bytes */);

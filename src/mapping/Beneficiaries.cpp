@@ -80,7 +80,6 @@ constexpr int32_t METHOD_UNITS = 2;
 constexpr int32_t METHOD_RATE = 1;
 constexpr int SHARE_UNITS_KEYWORD = 30263;
 constexpr int SHARE_RATE_KEYWORD = 30226;
-constexpr int CENTS_PER_UNIT = 100;
 constexpr float FERNWICK_RATE_SCALE = 1000000.0f;
 constexpr double PERCENT = 100.0;
 

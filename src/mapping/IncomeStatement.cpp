@@ -32,8 +32,6 @@ constexpr int LINE_KEYWORD = 13572;
 constexpr int LINE_DESCRIPTION_KEYWORD = 13599;
 constexpr int LINE_AMOUNT_KEYWORD = 13575;
 
-constexpr double CENTS_PER_UNIT = 100.0;
-
 // Source code texts with their own host line code, tested in this order after "CEC".
 constexpr const char* CEC_PREFIX = "CEC";
 constexpr int32_t CEC_CODE = 49;
@@ -162,7 +160,7 @@ void PutCapital(const Statement& s) {
   for (const CapitalRow& row : set->rows) {
     if (!HasData(row.classField)) continue;
     Column* capital = NewFieldColumn(s.table, set->classKeyword, row.classField);
-    const float rate = static_cast<float>(FieldAmount(row.rateField) / CENTS_PER_UNIT);
+    const float rate = static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(CENTS_PER_UNIT));
     PutRealText(s.column, set->classKeyword, row.classField, rate, capital);
     PutText(*capital, set->descriptionKeyword, row.descriptionField);
   }

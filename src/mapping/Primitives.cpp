@@ -142,9 +142,8 @@ bool AnyDataInRows(std::span<const AmountRow> rows) {
 }
 
 bool IsYes(int field) {
-  constexpr int32_t ONE_IN_CENTS = 100;
   constexpr const char* YES_WORD = "True";
-  if (FieldAmount(field) == ONE_IN_CENTS) return true;
+  if (FieldAmount(field) == CENTS_PER_UNIT) return true;
   return std::strcmp(FieldText(field), YES_WORD) == 0;
 }
 
