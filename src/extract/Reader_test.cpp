@@ -95,6 +95,26 @@ TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
   CloseXfer();  // twice is harmless
 }
 
+// Bytes in memory read through the stream seam exactly as the same bytes in a file.
+TEST(XferLdr, StreamFromMemoryReadsLikeAFile) {
+  EXPECT_EQ(XferLdrStream(nullptr), 1);
+  std::string bytes = "#{FW3 V2024\r\n  first\r\nsecond\n####\nthird\n";
+  FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(XferLdrStream(stream), 0);
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(2), (std::vector<std::string>{"first", "second"}));
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(1), (std::vector<std::string>{"third"}));
+  EXPECT_FALSE(LoadClient());
+  CloseXfer();
+  stream = fmemopen(bytes.data(), bytes.size(), "rb");
+  EXPECT_EQ(XferLdrStream(fmemopen(bytes.data(), 3, "rb")), 2);  // "#{F" alone: no header
+  CloseXfer();
+  EXPECT_EQ(CountClientMarkersStream(stream), 1);
+  fclose(stream);
+}
+
 TEST(XferLdr, OverlongHeaderDoesNotSpillIntoFirstBlock) {
   // The NUL ends the header's text within its first 256 characters; the rest is skipped.
   OpenFile file(std::string("#{FW3 V2024\0", 12) + std::string(400, 'y') + "\nfirst\nsecond\n####\n");

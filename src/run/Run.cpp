@@ -135,7 +135,7 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;
-  const int opened = XferLdr(args.extractFile);
+  const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream) : XferLdr(args.extractFile);
   if (opened != 0) {
     CloseXfer();
     if (opened == RUN_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
