@@ -53,7 +53,6 @@ class ObjMgr {
 
   size_t objectSize_;
   int perPage_;
-  int maxObjects_;
   int maxPages_;
   int currentPage_ = 0;
   int used_ = 0;
