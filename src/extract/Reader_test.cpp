@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -113,6 +115,18 @@ TEST(XferLdr, StreamFromMemoryReadsLikeAFile) {
   CloseXfer();
   EXPECT_EQ(CountClientMarkersStream(stream), 1);
   fclose(stream);
+}
+
+// An extraction file larger than 2 GB (sparse: its blocks come first) opens and reads
+// also in a 32-bit build.
+TEST(XferLdr, OpensAFileLargerThanTwoGigabytes) {
+  TempDir dir;
+  std::string path = dir.Write("big.xtr", "#{FW3 V2024\nfirst\n####\n");
+  std::filesystem::resize_file(path, 0xC0000000u);  // 3 GB, the rest NUL bytes
+  ASSERT_EQ(XferLdr(path.c_str()), 0);
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(1), (std::vector<std::string>{"first"}));
+  CloseXfer();
 }
 
 TEST(XferLdr, OverlongHeaderDoesNotSpillIntoFirstBlock) {
