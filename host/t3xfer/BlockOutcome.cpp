@@ -8,7 +8,6 @@ const char* StatusWord(BlockStatus status) {
     case BlockStatus::Skipped: return "skipped";
     case BlockStatus::Failed: return "failed";
     case BlockStatus::Duplicate: return "duplicate";
-    case BlockStatus::Stopped: return "stopped";
   }
   return "stored";
 }

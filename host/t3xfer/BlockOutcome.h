@@ -15,11 +15,10 @@ enum class BlockStatus {
   Skipped,    // the library did not store it (image too large, refused account, ...)
   Failed,     // storing it failed (a database error); nothing of it was kept
   Duplicate,  // already converted by an earlier run or an earlier block of this run
-  Stopped,    // the run stopped (interrupt, --max-clients) before this block was stored
 };
 
 // The word for the status, as reports and the conversion log write it: "stored",
-// "skipped", "failed", "duplicate", "stopped".
+// "skipped", "failed", "duplicate".
 const char* StatusWord(BlockStatus status);
 
 struct BlockOutcome {
@@ -29,7 +28,9 @@ struct BlockOutcome {
   std::string name;                 // field 1031 as the library cleans it
   int year = 0;                     // year n
   BlockStatus status = BlockStatus::Stored;
-  std::string reason;               // why it was not stored ("" when stored)
+  std::string reason;               // why it was not stored ("" when stored): "image too
+                                    // large", "refused account", "store failure",
+                                    // "stopped", "already converted as account N (run R)"
   std::vector<std::string> lines;   // the library's lines and the host's warnings for it
 };
 
