@@ -82,6 +82,16 @@ if ! diff -u "$work/a/statuses" "$work/b/statuses" >&2; then
   echo "compare_builds: the conversions ended differently" >&2
   exit 1
 fi
+# The shim took effect: every fixed record holds its second (1735689600, little-endian
+# 80 85 74 67) as the time of storing, at offset 116.
+for name in a b; do
+  unfixed=$(sqlite3 "$work/$name/clients.db" \
+    "SELECT count(*) FROM member WHERE length(perm_record) >= 120 AND hex(substr(perm_record, 117, 4)) <> '80857467'")
+  if [ "$unfixed" != 0 ]; then
+    echo "compare_builds: the fixed clock did not take effect in build $name" >&2
+    exit 1
+  fi
+done
 dump "$work/a/clients.db" >"$work/a.dump"
 dump "$work/b/clients.db" >"$work/b.dump"
 if ! cmp -s "$work/a.dump" "$work/b.dump"; then
