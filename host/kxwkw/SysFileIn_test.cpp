@@ -170,7 +170,7 @@ TEST_F(SysFileInTest, EveryTruncationOrByteDamageFailsCleanly) {
   }
   // Any single damaged byte of the header or directory: calls may fail, reads stay in the file.
   for (size_t at = 0; at < 16 + 3 * 20; ++at) {
-    for (unsigned char value : {0x00, 0x7F, 0xFF}) {
+    for (unsigned char value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0xFF}}) {
       Bytes damaged = good;
       damaged[at] = value;
       SysFileIn in;
