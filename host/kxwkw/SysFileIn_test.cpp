@@ -47,6 +47,9 @@ class SysFileInTest : public testing::Test {
 // A section that lies beyond 2 GB (a sparse file of 3 GB): found and read also by a
 // 32-bit build, whose file positions are 64 bits wide.
 TEST_F(SysFileInTest, ReadsASectionBeyondTwoGigabytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file system that makes sparse files";
+#endif
   constexpr uint32_t kOffset = 0xC0000000u;  // 3 GB
   Bytes header = {'K', 'X', 'S', 'Y', 'S', 'F', '0', '1', 1, 0, 0, 0, 0, 0, 0, 0,
                   'T', '1', 'K', 'W', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xC0, 4, 0, 0, 0};

@@ -97,11 +97,12 @@ TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
   CloseXfer();  // twice is harmless
 }
 
-// Bytes in memory read through the stream seam exactly as the same bytes in a file.
-TEST(XferLdr, StreamFromMemoryReadsLikeAFile) {
+// A file the caller opened reads through the stream seam as XferLdr reads its path.
+TEST(XferLdr, OpenStreamReadsLikeAPath) {
   EXPECT_EQ(XferLdrStream(nullptr), 1);
-  std::string bytes = "#{FW3 V2024\r\n  first\r\nsecond\n####\nthird\n";
-  FILE* stream = fmemopen(bytes.data(), bytes.size(), "rb");
+  TempDir dir;
+  const std::string path = dir.Write("in.xtr", "#{FW3 V2024\r\n  first\r\nsecond\n####\nthird\n");
+  FILE* stream = fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
   ASSERT_EQ(XferLdrStream(stream), 0);
   ASSERT_TRUE(LoadClient());
@@ -110,9 +111,12 @@ TEST(XferLdr, StreamFromMemoryReadsLikeAFile) {
   EXPECT_EQ(Lines(1), (std::vector<std::string>{"third"}));
   EXPECT_FALSE(LoadClient());
   CloseXfer();
-  stream = fmemopen(bytes.data(), bytes.size(), "rb");
-  EXPECT_EQ(XferLdrStream(fmemopen(bytes.data(), 3, "rb")), 2);  // "#{F" alone: no header
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(XferLdrStream(fopen(dir.Write("short.xtr", "#{F").c_str(), "rb")), 2);  // no type
   CloseXfer();
+  testing::internal::GetCapturedStdout();
+  stream = fopen(path.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
   EXPECT_EQ(CountClientMarkersStream(stream), 1);
   fclose(stream);
 }
@@ -120,6 +124,9 @@ TEST(XferLdr, StreamFromMemoryReadsLikeAFile) {
 // An extraction file larger than 2 GB (sparse: its blocks come first) opens and reads
 // also in a 32-bit build.
 TEST(XferLdr, OpensAFileLargerThanTwoGigabytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file system that makes sparse files";
+#endif
   TempDir dir;
   std::string path = dir.Write("big.xtr", "#{FW3 V2024\nfirst\n####\n");
   std::filesystem::resize_file(path, 0xC0000000u);  // 3 GB, the rest NUL bytes
