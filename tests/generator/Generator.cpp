@@ -559,47 +559,76 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
 std::string ItemText(Rng& rng, uint32_t field, int length) {
   std::string text = "Item " + std::to_string(field);
   while (static_cast<int>(text.size()) < length) text += std::string(" ") + rng.Pick(kSurnames);
-  if (text.size() > 80) text.resize(80);
+  text.resize(static_cast<size_t>(length < 80 ? length : 80));
   while (text.back() == ' ') text.pop_back();
   return text;
+}
+
+// The reader keeps a block in a 64000-byte buffer (each line cut to 100 characters, with
+// its terminator); a full client stays well inside it, so that it is read as one block.
+constexpr size_t kBlockBudget = 62000;
+
+void FitBlock(std::vector<std::string>& lines) {
+  auto bytes = [&](size_t cap) {
+    size_t total = 1;
+    for (const std::string& line : lines) total += (line.size() < cap ? line.size() : cap) + 1;
+    return total;
+  };
+  size_t cap = 80;
+  while (cap > 8 && bytes(cap) > kBlockBudget) --cap;
+  for (std::string& line : lines) {
+    if (line.size() <= cap) continue;
+    line.resize(cap);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+  }
+}
+
+// Names, places, streets and descriptions (texts of four or more letters and blanks, or
+// with lower-case words among digits) grow to 72-80 characters; share classes and flags
+// stay the words the converters compare, and province texts keep the beginning that names
+// the province.
+void GrowTexts(Block& c, Rng& rng) {
+  std::vector<std::string>& lines = c.lines();
+  for (size_t line = 0; line < lines.size(); ++line) {
+    const uint32_t field = c.FieldAt(line);
+    const bool shareClass = field >= 1342 && field <= 1362 && (field - 1342) % 5 == 0;
+    std::string& text = lines[line];
+    const bool street = text.find(' ') != std::string::npos &&
+                        text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+    const bool flag = text == "True" || text == "TRUE" || text == "true" || text == "False";
+    if (shareClass || flag || text.size() < 4 || (text.find_first_of("0123456789") != std::string::npos && !street)) {
+      continue;
+    }
+    const int length = rng.Between(72, 80);
+    while (static_cast<int>(text.size()) < length) text += std::string(" ") + rng.Pick(kStreets);
+    text.resize(static_cast<size_t>(length));
+    while (text.back() == ' ') text.pop_back();
+  }
 }
 
 void FullClient(Block& c, Rng& rng, int index) {
   Trust(c, rng, index, true);
   // Every other line holds an amount, a small count or a text. About one full client in
-  // three has long texts, which makes its image larger than the host record holds.
-  const bool longTexts = rng.Percent(35);
+  // four has long texts, which makes its client image larger than the host record holds.
+  const bool longTexts = rng.Percent(25);
   std::vector<std::string>& lines = c.lines();
   for (size_t line = 0; line < lines.size(); ++line) {
     if (!lines[line].empty()) continue;
-    switch (rng.Below(4)) {
-      case 0:
-        lines[line] = std::to_string(rng.Between(1, 99));
-        break;
-      case 1:
-        lines[line] = ItemText(rng, c.FieldAt(line), longTexts ? rng.Between(60, 80) : rng.Between(6, 24));
-        break;
-      default:
-        lines[line] = Dollars(rng, 1, 99999);
-        break;
+    const int choice = rng.Below(4);
+    if (longTexts && choice >= 2) {
+      // An amount followed by words: read as the amount where a number is read, as a long
+      // text where a text is.
+      lines[line] = Dollars(rng, 1, 99999) + " " + ItemText(rng, c.FieldAt(line), rng.Between(62, 70));
+    } else if (choice == (longTexts ? 0 : 1)) {
+      lines[line] = ItemText(rng, c.FieldAt(line), longTexts ? rng.Between(72, 80) : rng.Between(6, 24));
+    } else if (choice == 0) {
+      lines[line] = std::to_string(rng.Between(1, 99));
+    } else {
+      lines[line] = Dollars(rng, 1, 99999);
     }
   }
-  if (!longTexts) return;
-  // Names, places, streets and descriptions (texts of six or more letters and blanks, or
-  // with lower-case words among digits) grow to 60-80
-  // characters; share classes stay the words the converters compare, and province texts
-  // keep the beginning that names the province.
-  for (size_t line = 0; line < lines.size(); ++line) {
-    const uint32_t field = c.FieldAt(line);
-    const bool shareClass = field >= 1342 && field <= 1362 && (field - 1342) % 5 == 0;
-    std::string& text = lines[line];
-    const bool street = text.find(' ') != std::string::npos && text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
-    if (shareClass || text.size() < 6 || (text.find_first_of("0123456789") != std::string::npos && !street)) continue;
-    const int length = rng.Between(60, 80);
-    while (static_cast<int>(text.size()) < length) text += std::string(" ") + rng.Pick(kStreets);
-    text.resize(static_cast<size_t>(length));
-    while (text.back() == ' ') text.pop_back();
-  }
+  if (longTexts) GrowTexts(c, rng);
+  FitBlock(lines);
 }
 
 // Odd clients: one flavour each, in rotation, on top of a typical trust.

@@ -68,8 +68,9 @@ class EveryKind : public testing::TestWithParam<std::tuple<Package, Kind, bool>>
 
 TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   const auto [package, kind, cut] = GetParam();
-  // 26 odd clients go through every odd flavour twice.
-  const Options options{package, kind, kind == Kind::Typical ? 20 : 26, 5, cut};
+  // 26 odd clients go through every odd flavour twice; 40 full ones include several with
+  // long texts, the largest blocks.
+  const Options options{package, kind, kind == Kind::Full ? 40 : 26, 5, cut};
   OpenedFile file(options);
   ASSERT_EQ(file.result(), 0);
   const size_t lines = SequenceCount(package);
@@ -92,7 +93,8 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
     }
     ++blocks;
   }
-  testing::internal::GetCapturedStdout();
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(output.find("too small"), std::string::npos) << output;
   EXPECT_EQ(blocks, options.clients);
   EXPECT_EQ(CountClientMarkers(file.path().c_str()), cut ? options.clients - 1 : options.clients);
 }
@@ -167,8 +169,8 @@ uint64_t Fnv1a64(const std::string& bytes) {
 // builds: they change only with a deliberate change of the generator's output, and then
 // the new values are pinned here in the same change.
 TEST(Generator, PinnedOutput) {
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Mixed, 12, 1})), 0x3988E1C8ADDDAD55ull);
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Mixed, 12, 1})), 0x487BFA4B0FF24E7Eull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Mixed, 12, 1})), 0x721336E78F433E9Aull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Mixed, 12, 1})), 0x6DF7FC7A7939109Aull);
   EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Odd, 13, 7, true})), 0x970593380DB023FCull);
   EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Typical, 100, 42})), 0x8557D84E6BD6A250ull);
 }

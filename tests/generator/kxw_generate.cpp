@@ -12,6 +12,11 @@
 
 #include "Generator.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 namespace {
 
 constexpr const char* kUsage =
@@ -89,6 +94,9 @@ int main(int argc, char** argv) {
   if (out == nullptr) return Usage("no output given");
   try {
     if (std::strcmp(out, "-") == 0) {
+#ifdef _WIN32
+      _setmode(_fileno(stdout), _O_BINARY);  // the bytes as generated, no CR added
+#endif
       const std::string bytes = kxgen::Generate(options);
       if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
         std::fprintf(stderr, "kxw_generate: cannot write to standard output\n");
