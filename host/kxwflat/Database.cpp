@@ -420,7 +420,7 @@ bool Database::EndClient(bool stored) {
     ++batch_.pending;
     return true;
   }
-  if (stored) error_ = "cannot keep the client: " + lastFailure_;
+  if (failed || stored) error_ = lastFailure_;
   return !stored;
 }
 
