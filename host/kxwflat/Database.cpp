@@ -205,7 +205,10 @@ void Database::Open(const char* path, KxDbMode mode) {
   // The write lock is tried before anything is changed, so a database another program
   // is writing is refused untouched.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Fail(Quoted(path) + " is locked by another program");
+    // A conversion that began its batch meanwhile holds the lock: say so.
+    const bool converting = lockFd_ >= 0 && flock(lockFd_, LOCK_SH | LOCK_NB) != 0;
+    if (!converting && lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    Fail(Quoted(path) + (converting ? " is being written by a conversion in progress" : " is locked by another program"));
     return;
   }
   if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
