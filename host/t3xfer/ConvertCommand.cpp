@@ -143,7 +143,8 @@ int Convert(const Settings& s, CKxDb& db) {
                        s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
-  progress.Finish();
+  // Every block was read unless the run was refused, stopped or reached --max-clients.
+  progress.Finish(result == 0 && !g_interrupted && XferT3_GetNumberMerged() < s.maxClients);
   if (result != 0) {
     Fail(std::string("conversion failed: ") + ResultText(result));
     return result;
