@@ -43,9 +43,11 @@ class T3xferTest : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
-  Result Run(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
+  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder; env: variable
+  // settings for the command ("LC_ALL=C.UTF-8").
+  Result Run(const std::string& args, const std::string& env = "") {
+    std::string command =
+        "cd '" + dir_.string() + "' && " + env + " '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
     int rc = std::system(command.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_ / "stdout.txt"), ReadFile(dir_ / "stderr.txt")};
   }
@@ -314,12 +316,26 @@ TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
   StoreClient(2, 2024, std::vector<unsigned char>(20, 0), "SHORT RECORD TRUST");  // no fixed record
   StoreClient(3, 2024, std::vector<unsigned char>(150, 0), "NO FIXED NAME");       // blank fixed name
 
-  Result list = Run("clients --db c.db");
-  ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_NE(list.out.find("      1  " + full + "  "), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST "), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+  // Stored as Windows-1252; shown as UTF-8 in a UTF-8 (or unset) locale, with the
+  // columns aligned by characters, and as stored in any other.
+  const std::string utf8 = "THE ESTATE OF MARIE-\xC3\x89" "LISE TREMBLAY TRUST";
+  for (const char* env : {"LC_ALL=C.UTF-8", "LC_ALL= LC_CTYPE= LANG=", "LC_ALL=fr_CA.ISO-8859-1"}) {
+    Result list = Run("clients --db c.db", env);
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::string& name = std::string(env).find("ISO") != std::string::npos ? full : utf8;
+    EXPECT_NE(list.out.find("      1  " + name + "  "), std::string::npos) << env << "\n" << list.out;
+    EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST" + std::string(full.size() - 18, ' ') + "  "),
+              std::string::npos) << env << "\n" << list.out;
+    EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+  }
+  Result clientsJson = Run("clients --db c.db --json", "LC_ALL=C");
+  ASSERT_EQ(clientsJson.status, 0) << clientsJson.err;
+  EXPECT_EQ(clientsJson.out.rfind("[{\"account\":1,\"name\":\"" + utf8 + "\",\"stamp\":7,\"years\":[2024]},", 0), 0u)
+      << clientsJson.out;
+  EXPECT_NE(clientsJson.out.find("{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
+            std::string::npos) << clientsJson.out;
 
+  EXPECT_NE(Run("show --db c.db 1", "LANG=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
   // The JSON of show carries the name as UTF-8.
   Result json = Run("show --db c.db 1 --json");
   ASSERT_EQ(json.status, 0) << json.err;
