@@ -11,6 +11,7 @@
 #include "extract/Reader.h"
 #include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
+#include "run/ClientFields.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
 #include "storage/AccountTable.h"
@@ -21,9 +22,6 @@ const char* const kVersionMismatchText = "ERROR! Conversion extraction utility v
 namespace {
 
 constexpr const char* kKeywordSection = "T1KW";
-constexpr int kNameField = 1031;
-constexpr int kYearEndField = 1032;
-constexpr int kYearOffset = 6;  // the year of a day-month-year date
 enum : int { CALLBACK_MESSAGES = 1, CALLBACK_SECOND = 2 };
 
 struct RunState {
@@ -47,21 +45,13 @@ void Send(int code, const char* text) {
   if (s.callback(s.context, code, text) == ANSWER_STOP) s.stop = true;
 }
 
-// The year of the taxation-year end: the number from the date's seventh character on,
-// saturated to the int32 range; an empty or short date gives 0 (the buffer is zeroed).
-int YearEnd() {
-  char date[GET_FIELD_BUFFER_SIZE] = {};
-  GetField(kYearEndField, date);
-  return WholeValue(date + kYearOffset);
-}
-
 // Stores one client block through the three steps and reports it.
 void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
   accounts.InitFixedRec();
   char name[GET_FIELD_BUFFER_SIZE];
-  GetField(kNameField, name);
-  const int year = YearEnd();
+  GetField(CLIENT_NAME_FIELD, name);
+  const int year = ClientYearEnd();
   StoredClient client;
   if (!steps.Create(keywords, accounts, year, &client)) {
     Send(MSG_CLIENT_SKIPPED, "");
