@@ -148,7 +148,13 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
   Result notKw = Run("keywords show bad.tsv");
   EXPECT_EQ(notKw.status, 1);
-  EXPECT_NE(notKw.err.find("is not a keyword file"), std::string::npos);
+  EXPECT_NE(notKw.err.find("keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
+                           "with 't3xfer keywords build bad.tsv KWFILE'"),
+            std::string::npos) << notKw.err;
+  Write("other.bin", std::string("\x01\x02\0\0", 4));
+  EXPECT_NE(Run("keywords show other.bin").err.find("is not a keyword file"), std::string::npos);
+  Write("empty.bin", "");
+  EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"), std::string::npos);
 }
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
@@ -167,6 +173,37 @@ TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+}
+
+// Files the library would refuse are refused before a database exists, each with what
+// was found and what was expected, and Xfer_T3's result for it as the exit status.
+TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
+  SampleKeywords();
+  struct Case {
+    const char* file;
+    const char* text;  // nullptr: a directory
+    int status;
+    const char* message;
+  } cases[] = {
+      {"empty.xtr", "", 2, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
+      {"dir.xtr", nullptr, 2, "extraction file \"dir.xtr\" is a directory"},
+      {"plain.csv", "name,account\nA,1\n", 2,
+       "extraction file \"plain.csv\" has no header: found \"name,account\", expected a first line"},
+      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 2,
+       "extraction file \"type.xtr\": unknown type \"ZZ9 T3 extract V2024\" in the header; known types: "},
+      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 4,
+       "extraction file \"old.xtr\": the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
+      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 4, "version is missing (no upper-case 'V' in the header"},
+  };
+  for (const Case& c : cases) {
+    if (c.text != nullptr) Write(c.file, c.text);
+    else fs::create_directory(dir_ / c.file);
+    Result r = Run(std::string("convert ") + c.file + " --keywords kw.bin --db c.db");
+    EXPECT_EQ(r.status, c.status) << c.file << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
+    EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.file;
+  }
 }
 
 TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
