@@ -132,6 +132,23 @@ TEST_F(T3xferTest, EveryCommandHasHelp) {
   EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
 }
 
+TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
+  Result version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("t3xfer ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+
+  // A listing lost on a full disk is an error, not a success.
+  SampleKeywords();
+  for (const char* args : {"--help", "keywords show kw.bin", "--version"}) {
+    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >/dev/full 2>stderr.txt";
+    int rc = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << args;
+    EXPECT_NE(ReadFile(dir_ / "stderr.txt").find("t3xfer: cannot write standard output: No space left on device"),
+              std::string::npos) << args;
+  }
+}
+
 TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   std::string kw = SampleKeywords();
   Result shown = Run("keywords show kw.bin");
