@@ -389,7 +389,7 @@ TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
   EXPECT_NE(clientsJson.out.find("{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
             std::string::npos) << clientsJson.out;
 
-  EXPECT_NE(Run("show --db c.db 1", "LANG=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
+  EXPECT_NE(Run("show --db c.db 1", "LC_ALL=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
   // The JSON of show carries the name as UTF-8.
   Result json = Run("show --db c.db 1 --json");
   ASSERT_EQ(json.status, 0) << json.err;

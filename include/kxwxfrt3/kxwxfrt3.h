@@ -19,8 +19,7 @@
 // - The keyword file (keywordFile): the host keyword file, section file "T1KW" of a
 //   sectioned system file. The host application ships the real one; `t3xfer keywords
 //   build` makes one from a keyword source table, and the package installs a sample in
-//   the folder its config names kxwxfrt3_SAMPLE_DIR. A keyword file that cannot be
-//   opened is not reported: the run goes on with an empty keyword table.
+//   the folder its config names kxwxfrt3_SAMPLE_DIR.
 // - The check-point file "CHKPT" of earlier conversions is read, when present, from the
 //   current working directory at the start of every run; the library never writes it.
 // - The callback's text is valid only during the call; copy it to keep it.
