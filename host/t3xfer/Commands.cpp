@@ -7,24 +7,28 @@ namespace t3xfer {
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
-      {"convert", "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--quiet]",
+      {"convert",
+       "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--quiet | --verbose]",
        "Converts every client of the extraction file EXTRACT into the client database DB\n"
-       "(created when missing). Progress goes to standard error, the conversion's own\n"
-       "messages and a summary to standard output. The check-point file CHKPT is read from\n"
-       "the current directory.\n"
+       "(created when missing). The conversion's own lines go to standard output, each\n"
+       "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
+       "then a summary; progress goes to standard error, never on a line with them. The\n"
+       "check-point file CHKPT is read from the current directory.\n"
        "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
        "  --db DB              the client database\n"
        "  --year Y             the host's year (default: the current calendar year)\n"
        "  --first-account N    the first account number handed out (default: one more\n"
        "                       than the highest account in DB, 1 for a new database)\n"
        "  --max-clients N      stop after N clients were merged (default: no limit)\n"
-       "  --quiet              no progress display\n"
+       "  --quiet              print only the summary (no progress, no lines about clients)\n"
+       "  --verbose            also print each client block's result\n"
        "Exit status: the conversion's result (0 done, 1 extraction file cannot be opened,\n"
-       "2 no valid header, 3 out of memory, 4 version mismatch), 2 for a bad command line,\n"
+       "2 no valid header, an empty file or an unknown type, 3 out of memory, 4 version\n"
+       "mismatch), 2 for a bad command line,\n"
        "5 when the database or the keyword file is refused, 130 when interrupted: the first\n"
        "Ctrl-C stops the conversion after the client in progress.\n",
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
-        {"--max-clients", true}, {"--quiet", false}},
+        {"--max-clients", true}, {"--quiet", false}, {"--verbose", false}},
        {"--keywords", "--db"},
        1,
        RunConvert},

@@ -1,5 +1,6 @@
 // t3xfer convert: sets up the host objects on the database, installs a callback that
-// feeds the progress display, and runs the conversion library over an extraction file.
+// feeds the run's display (the library's lines by client block, the progress), and runs
+// the conversion library over an extraction file.
 #include <unistd.h>
 
 #include <chrono>
@@ -12,8 +13,9 @@
 
 #include "Commands.h"
 #include "HeaderCheck.h"
+#include "ExtractScan.h"
 #include "KeywordRecord.h"
-#include "Progress.h"
+#include "RunDisplay.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -31,7 +33,7 @@ struct Settings {
   long firstAccount = 0;
   bool firstAccountGiven = false;
   int maxClients = INT_MAX;
-  bool quiet = false;
+  Verbosity verbosity = Verbosity::Normal;
 };
 
 // Installs the host objects as the process-wide pointers for the lifetime of the run.
@@ -78,10 +80,11 @@ class InterruptStop {
   void (*previous_)(int);
 };
 
-int OnMessage(void* context, int code, const char*) {
-  auto* progress = static_cast<Progress*>(context);
-  if (code == kCodeMerged) progress->Merged();
-  if (code == kCodeSkipped) progress->Skipped();
+// Codes 11 and 12 end a client block: the library's lines since the last one are its own.
+int OnMessage(void* context, int code, const char* text) {
+  auto* display = static_cast<RunDisplay*>(context);
+  if (code == kCodeMerged) display->EndBlock(true, text);
+  if (code == kCodeSkipped) display->EndBlock(false, text);
   return g_interrupted ? kStopAnswer : 0;
 }
 
@@ -148,8 +151,12 @@ int Convert(const Settings& s, CKxDb& db) {
   }
   HostObjects host(db);
   InterruptStop interrupts;
-  Progress progress(XferT3_GetClientCount(s.extract.c_str()), !s.quiet, isatty(STDERR_FILENO) == 1, stderr);
-  XferT3_SetCallBack(1, &progress, OnMessage);
+  // The blocks as the library will read them: the progress display's denominator and
+  // the source account, name and year of every block for its lines.
+  RunDisplay display(ScanExtract(s.extract).blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
+  std::string captureError;
+  if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
+  XferT3_SetCallBack(1, &display, OnMessage);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
   int result = Xfer_T3(0, s.extract.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
@@ -157,13 +164,14 @@ int Convert(const Settings& s, CKxDb& db) {
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
   // Every block was read unless the run was refused, stopped or reached --max-clients.
-  progress.Finish(result == 0 && !g_interrupted && XferT3_GetNumberMerged() < s.maxClients);
+  display.Finish(result == 0 && !g_interrupted && XferT3_GetNumberMerged() < s.maxClients);
+  if (display.OutFailed()) return Fail("cannot write standard output");
   if (result != 0) {
     Fail("conversion of \"" + s.extract + "\" failed: " + ResultText(result));
     return result;
   }
   int merged = XferT3_GetNumberMerged();
-  std::printf("%d clients merged, %d skipped, %.2f s, %.1f clients per second\n", merged, progress.skipped(),
+  std::printf("%d clients merged, %d skipped, %.2f s, %.1f clients per second\n", merged, display.progress().skipped(),
               seconds, seconds > 0 ? merged / seconds : 0.0);
   // The conversion does not look at the results of its stores; failures are told here.
   if (db.StoreFailures() > 0) {
@@ -184,7 +192,9 @@ int RunConvert(const ParsedArgs& args) {
   std::string keywordPath = args.Value("--keywords");
   s.keywordFile.assign(keywordPath.begin(), keywordPath.end());
   s.keywordFile.push_back('\0');
-  s.quiet = args.Has("--quiet");
+  if (args.Has("--quiet") && args.Has("--verbose")) return UsageError("convert", "--quiet and --verbose exclude each other");
+  if (args.Has("--quiet")) s.verbosity = Verbosity::Quiet;
+  if (args.Has("--verbose")) s.verbosity = Verbosity::Verbose;
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   // A keyword file the run could not use would convert every client without its data.

@@ -42,6 +42,15 @@ std::string SkipReasonOf(const std::vector<std::string>& lines) {
   return kSkippedByLibrary;
 }
 
+// A name longer than this is cut, with an ellipsis, so that the line's message stays in
+// view; reports keep it whole.
+constexpr size_t kLabelNameWidth = 40;
+
+std::string ShortName(const std::string& hostName) {
+  if (hostName.size() <= kLabelNameWidth) return ForDisplay(hostName);
+  return ForDisplay(hostName.substr(0, kLabelNameWidth - 1)) + (DisplayIsUtf8() ? "\xE2\x80\xA6" : "...");
+}
+
 }  // namespace
 
 bool IsRunLine(const std::string& line) { return StartsWith(line, kRunLineStart) && EndsWith(line, kRunLineEnd); }
@@ -49,7 +58,7 @@ bool IsRunLine(const std::string& line) { return StartsWith(line, kRunLineStart)
 std::string BlockLabel(const BlockOutcome& outcome) {
   std::string label = "client " + std::to_string(outcome.block);
   if (!outcome.sourceAccount.empty()) label += ", " + ForDisplay(outcome.sourceAccount);
-  if (!outcome.name.empty()) label += ", " + ForDisplay(outcome.name);
+  if (!outcome.name.empty()) label += ", " + ShortName(outcome.name);
   return label;
 }
 
@@ -126,7 +135,8 @@ void RunDisplay::Finish(bool complete) {
 }
 
 void RunDisplay::Show(const BlockOutcome* outcome, const std::string& line) {
-  if (verbosity_ == Verbosity::Quiet) return;
+  // Quiet keeps the lines about the run as a whole: they belong with the summary.
+  if (verbosity_ == Verbosity::Quiet && outcome != nullptr) return;
   progress_.Line(Out(), outcome != nullptr ? BlockLabel(*outcome) + ": " + line : line);
 }
 

@@ -20,7 +20,8 @@
 namespace t3xfer {
 
 enum class Verbosity {
-  Quiet,    // only the summary: no progress, no lines
+  Quiet,    // only the summary and the library's lines about the whole run (the
+            // check-point count): no progress, no lines about clients
   Normal,   // progress and the library's lines, each named after its block
   Verbose,  // also one line per block with its result
 };

@@ -16,7 +16,8 @@ using Lines = std::vector<std::string>;
 
 std::vector<ScannedBlock> ThreeBlocks() {
   std::vector<ScannedBlock> blocks(3);
-  const char* names[] = {"Estate of Mary Wilson", "Jean-Fran\xE7ois Trust", "Third"};
+  const char* names[] = {"Estate of Mary Wilson", "Jean-Fran\xE7ois Trust",
+                         "The Third Family Trust of the Wellington Crescent Lakeshore Drive"};
   for (int i = 0; i < 3; ++i) {
     blocks[i].block = i + 1;
     blocks[i].sourceAccount = "SRC" + std::to_string(i + 1);
@@ -67,7 +68,7 @@ TEST(RunDisplayTest, EveryLibraryLineIsNamedAfterItsBlock) {
             "Read 2 account numbers from old check point file\n"
             "client 1, SRC1, Estate of Mary Wilson: Data truncated in RawField\n"
             "client 2, SRC2, Jean-Fran\xC3\xA7ois Trust: Client image too large (18811 bytes), client not stored\n"
-            "client 3, SRC3, Third: Data truncated in RawField\n");
+            "client 3, SRC3, The Third Family Trust of the Wellingto\xE2\x80\xA6: Data truncated in RawField\n");
   ASSERT_EQ(shown.outcomes.size(), 2u);
   EXPECT_EQ(shown.outcomes[0].status, BlockStatus::Stored);
   EXPECT_EQ(shown.outcomes[0].account, 41);
@@ -81,7 +82,7 @@ TEST(RunDisplayTest, EveryLibraryLineIsNamedAfterItsBlock) {
 
 TEST(RunDisplayTest, QuietShowsNothingAndVerboseEveryResult) {
   Shown quiet = Play(Verbosity::Quiet);
-  EXPECT_EQ(quiet.out, "");
+  EXPECT_EQ(quiet.out, "Read 2 account numbers from old check point file\n");
   EXPECT_EQ(quiet.progress, "");
   EXPECT_EQ(quiet.outcomes.size(), 2u);
   EXPECT_EQ(quiet.outcomes[1].lines.size(), 1u) << "the lines are kept for reports";

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Generator.h"
 #include "kxwflat/kxwflat.h"
 
 namespace {
@@ -221,6 +224,71 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
     EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.file;
   }
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
+// lines): in a log of both streams every line is whole and is a progress line, a library
+// line named after its block, or the summary; the last progress line agrees with it.
+TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
+  SampleKeywords();
+  kxgen::Write({.package = kxgen::Package::Fernwick, .kind = kxgen::Kind::Mixed, .clients = 40, .seed = 3,
+                .cutLastBlock = true},
+               (dir_ / "mixed.xtr").string());
+  std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH
+                        "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped)");
+  const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
+                              R"(stored|Data truncated in RawField))");
+  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, .* clients per second)");
+  std::smatch lastProgress, last;
+  int attributedLines = 0;
+  for (const std::string& line : LinesOf(ReadFile(dir_ / "log.txt"))) {
+    if (std::regex_match(line, last, progress)) {
+      EXPECT_LE(std::stoi(last[3]), 100) << line;
+      lastProgress = last;
+    } else if (std::regex_match(line, attributed)) {
+      ++attributedLines;
+    } else {
+      ASSERT_TRUE(std::regex_match(line, last, summary)) << "a line of neither kind: " << line;
+      ASSERT_FALSE(lastProgress.empty());
+      EXPECT_EQ(lastProgress[1], "40");
+      EXPECT_EQ(lastProgress[2], "40") << "the denominator counts blocks";
+      EXPECT_EQ(lastProgress[4], last[2]);
+      EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]), 40);
+    }
+  }
+  EXPECT_GT(attributedLines, 2);
+  ASSERT_FALSE(last.empty());
+
+  Result quiet = Run("convert mixed.xtr --keywords kw.bin --db q.db --year 2024 --quiet");
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(LinesOf(quiet.out).size(), 1u) << quiet.out;
+
+  Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
+  EXPECT_EQ(verbose.status, 0);
+  const std::regex result(R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large))");
+  int results = 0;
+  for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
+  EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
+}
+
+// More clients than the account table once held: every one is stored, no table-size line.
+TEST_F(T3xferTest, ConvertOfMoreThan1999ClientsKeepsEveryEntry) {
+  SampleKeywords();
+  kxgen::Write({.package = kxgen::Package::Fernwick, .clients = 2100}, (dir_ / "big.xtr").string());
+  Result r = Run("convert big.xtr --keywords kw.bin --db c.db --year 2024");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("2100 clients merged, 0 skipped", 0), 0u) << r.out.substr(0, 500);
+  EXPECT_EQ(r.out.find("ACCOUNTTABLESIZE"), std::string::npos);
 }
 
 TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
