@@ -182,6 +182,17 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
   Result r = Run("count two.xtr");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "2\n");
+  // A file the conversion would refuse keeps its count, with a warning that says why.
+  Write("old.xtr", "#{FW3 T3 extract 2023.1 V2023\nx\n####\n");
+  Write("empty.xtr", "");
+  for (const char* file : {"old.xtr", "empty.xtr"}) {
+    Result refused = Run(std::string("count ") + file);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.out, file[0] == 'o' ? "1\n" : "0\n");
+    EXPECT_NE(refused.err.find(std::string("t3xfer: warning: extraction file \"") + file + "\""), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
+  }
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
@@ -424,7 +435,10 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
       << json.out;
 
   EXPECT_EQ(Run("show --db c.db 43").status, 1);
-  EXPECT_EQ(Run("show --db c.db 42 --year 2024").status, 1);
+  Result otherYear = Run("show --db c.db 42 --year 2024");
+  EXPECT_EQ(otherYear.status, 1);
+  EXPECT_NE(otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"), std::string::npos)
+      << otherYear.err;
   EXPECT_EQ(Run("show --db missing.db 42").status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
 }
