@@ -179,9 +179,7 @@ std::string DescribeLoss(const EncodingLoss& loss) {
                                          : std::string("byte ") + byte + " is not part of a character") +
            ", kept as it is";
   }
-  std::string character;
-  AppendUtf8(loss.codePoint, &character);
-  return text + CodePointName(loss.codePoint) + " '" + character + "' has no Windows-1252 form, written as '?'";
+  return text + CodePointName(loss.codePoint) + " has no Windows-1252 form, written as '?'";
 }
 
 PreparedInput::~PreparedInput() {

@@ -43,7 +43,8 @@ struct EncodingLoss {
   bool invalid = false;       // not a character of the encoding at all
 };
 
-// "line 7: U+4E2D has no Windows-1252 form, written as '?'"
+// "line 7: U+4E2D has no Windows-1252 form, written as '?'" (ASCII only, so that it can
+// stand among the host's single-byte texts).
 std::string DescribeLoss(const EncodingLoss& loss);
 
 // The extraction file as the library is to read it: the file itself, or a temporary

@@ -104,7 +104,7 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
     EXPECT_NE(copy, utf8);
     EXPECT_EQ(ReadBack(copy), "#{FW3 V2024\r\nD\xE9penses \x80\r\n?? \xE9\n");
     ASSERT_EQ(input.Losses().size(), 3u);
-    EXPECT_EQ(DescribeLoss(input.Losses()[0]), "line 3: U+4E2D '\xE4\xB8\xAD' has no Windows-1252 form, written as '?'");
+    EXPECT_EQ(DescribeLoss(input.Losses()[0]), "line 3: U+4E2D has no Windows-1252 form, written as '?'");
     EXPECT_EQ(DescribeLoss(input.Losses()[2]), "line 3: byte 0xE9 is not part of a character, kept as it is");
   }
   EXPECT_FALSE(std::filesystem::exists(copy));
