@@ -29,19 +29,23 @@ const std::vector<Command>& AllCommands() {
        1,
        RunConvert},
       {"count", "EXTRACT", "Prints the number of clients of the extraction file EXTRACT.\n", {}, {}, 1, RunCount},
-      {"clients", "--db DB",
+      {"clients", "--db DB [--json]",
        "Lists the clients of the database DB: account, name, stamp and the years of their\n"
        "family files. The name is the full name of the client's fixed record in its earliest\n"
-       "year, or the 20 characters of the client directory record when there is none.\n",
-       {{"--db", true}}, {"--db"}, 0, RunClients},
+       "year, or the 20 characters of the client directory record when there is none.\n"
+       "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
+       "UTF-8 or not set, as stored otherwise.\n"
+       "  --json               print a JSON array of {account, name, stamp, years}, UTF-8\n",
+       {{"--db", true}, {"--json", false}}, {"--db"}, 0, RunClients},
       {"show", "--db DB ACCOUNT [--year Y] [--keywords KWFILE] [--json]",
        "Shows one client of the database DB: the fixed record and the decoded client image\n"
        "of its permanent record.\n"
        "  --year Y             the family file's year (default: the client's earliest year)\n"
        "  --keywords KWFILE    label items with the keyword file's display names\n"
        "  --json               print JSON instead of text\n"
-       "Texts are single-byte (Latin-1) as stored: the text output prints their bytes\n"
-       "unchanged; --json gives them as UTF-8, with control characters escaped.\n",
+       "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
+       "locale is UTF-8 or not set, as stored otherwise; --json gives them as UTF-8, with\n"
+       "control characters escaped.\n",
        {{"--db", true}, {"--year", true}, {"--keywords", true}, {"--json", false}},
        {"--db"},
        1,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "HeaderCheck.h"
 #include "KeywordRecord.h"
 #include "Progress.h"
 #include "kxwflat/kxwflat.h"
@@ -22,8 +23,6 @@ namespace {
 // Callback codes of the conversion.
 constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
-// Exit status when the extraction file cannot be opened: the result Xfer_T3 gives for it.
-constexpr int kExitNoExtract = 1;
 
 struct Settings {
   std::string extract;
@@ -126,6 +125,20 @@ const char* ResultText(int result) {
   }
 }
 
+// A file the header check refused. Unless it would end the process, the library refuses
+// it too, with its own words (it does so before it touches any host object), and the
+// host's message follows with the facts; the exit status is the library's result.
+int RefuseExtractionFile(const Settings& s, const HeaderVerdict& header) {
+  int result = header.status;
+  if (header.status != kHeaderCannotOpen && !header.unknownType) {
+    std::vector<char> keywordFile = s.keywordFile;
+    result = Xfer_T3(0, s.extract.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, 1, 0);
+    std::fflush(stdout);
+  }
+  Fail(header.message);
+  return result != 0 ? result : header.status;
+}
+
 int Convert(const Settings& s, CKxDb& db) {
   long firstAccount = s.firstAccount;
   if (!s.firstAccountGiven) {
@@ -143,9 +156,10 @@ int Convert(const Settings& s, CKxDb& db) {
                        s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
-  progress.Finish();
+  // Every block was read unless the run was refused, stopped or reached --max-clients.
+  progress.Finish(result == 0 && !g_interrupted && XferT3_GetNumberMerged() < s.maxClients);
   if (result != 0) {
-    Fail(std::string("conversion failed: ") + ResultText(result));
+    Fail("conversion of \"" + s.extract + "\" failed: " + ResultText(result));
     return result;
   }
   int merged = XferT3_GetNumberMerged();
@@ -176,8 +190,11 @@ int RunConvert(const ParsedArgs& args) {
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
-  // An extraction file that cannot be read would leave a new, empty database behind.
-  if (!ExtractionFileReadable(s.extract)) return kExitNoExtract;
+  // An extraction file the library would refuse (or end the process for) is refused
+  // before a database is created, with what was found and what was expected.
+  if (HeaderVerdict header = JudgeExtractionHeader(s.extract); header.status != kHeaderOk) {
+    return RefuseExtractionFile(s, header);
+  }
   std::string dbPath = args.Value("--db");
   CKxDb db(dbPath.c_str(), KxDbMode::ReadWrite);
   if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DisplayText.h"
 #include "FixedRecord.h"
 #include "ImageTree.h"
 #include "KeywordRecord.h"
@@ -41,9 +42,9 @@ void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
                const KeywordNames& names, size_t imageLength) {
   std::printf("client %ld, year %d\n", s.account, s.year);
   std::printf("fixed record\n");
-  for (const FixedFieldValue& f : fixed) std::printf("  %-12s %s\n", f.name, f.text.c_str());
+  for (const FixedFieldValue& f : fixed) std::printf("  %-12s %s\n", f.name, ForDisplay(f.text).c_str());
   std::printf("client image, %zu bytes, %zu items\n", imageLength, tree.items);
-  std::fputs(RenderImageText(tree, names, 2).c_str(), stdout);
+  std::fputs(ForDisplay(RenderImageText(tree, names, 2)).c_str(), stdout);
 }
 
 void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,

@@ -43,9 +43,11 @@ class T3xferTest : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
-  Result Run(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
+  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder; env: variable
+  // settings for the command ("LC_ALL=C.UTF-8").
+  Result Run(const std::string& args, const std::string& env = "") {
+    std::string command =
+        "cd '" + dir_.string() + "' && " + env + " '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
     int rc = std::system(command.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_ / "stdout.txt"), ReadFile(dir_ / "stderr.txt")};
   }
@@ -130,6 +132,23 @@ TEST_F(T3xferTest, EveryCommandHasHelp) {
   EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
 }
 
+TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
+  Result version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("t3xfer ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+
+  // A listing lost on a full disk is an error, not a success.
+  SampleKeywords();
+  for (const char* args : {"--help", "keywords show kw.bin", "--version"}) {
+    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >/dev/full 2>stderr.txt";
+    int rc = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << args;
+    EXPECT_NE(ReadFile(dir_ / "stderr.txt").find("t3xfer: cannot write standard output: No space left on device"),
+              std::string::npos) << args;
+  }
+}
+
 TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   std::string kw = SampleKeywords();
   Result shown = Run("keywords show kw.bin");
@@ -146,7 +165,13 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
   Result notKw = Run("keywords show bad.tsv");
   EXPECT_EQ(notKw.status, 1);
-  EXPECT_NE(notKw.err.find("is not a keyword file"), std::string::npos);
+  EXPECT_NE(notKw.err.find("keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
+                           "with 't3xfer keywords build bad.tsv KWFILE'"),
+            std::string::npos) << notKw.err;
+  Write("other.bin", std::string("\x01\x02\0\0", 4));
+  EXPECT_NE(Run("keywords show other.bin").err.find("is not a keyword file"), std::string::npos);
+  Write("empty.bin", "");
+  EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"), std::string::npos);
 }
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
@@ -165,6 +190,37 @@ TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+}
+
+// Files the library would refuse are refused before a database exists, each with what
+// was found and what was expected, and Xfer_T3's result for it as the exit status.
+TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
+  SampleKeywords();
+  struct Case {
+    const char* file;
+    const char* text;  // nullptr: a directory
+    int status;
+    const char* message;
+  } cases[] = {
+      {"empty.xtr", "", 2, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
+      {"dir.xtr", nullptr, 2, "extraction file \"dir.xtr\" is a directory"},
+      {"plain.csv", "name,account\nA,1\n", 2,
+       "extraction file \"plain.csv\" has no header: found \"name,account\", expected a first line"},
+      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 2,
+       "extraction file \"type.xtr\": unknown type \"ZZ9 T3 extract V2024\" in the header; known types: "},
+      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 4,
+       "extraction file \"old.xtr\": the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
+      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 4, "version is missing (no upper-case 'V' in the header"},
+  };
+  for (const Case& c : cases) {
+    if (c.text != nullptr) Write(c.file, c.text);
+    else fs::create_directory(dir_ / c.file);
+    Result r = Run(std::string("convert ") + c.file + " --keywords kw.bin --db c.db");
+    EXPECT_EQ(r.status, c.status) << c.file << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
+    EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.file;
+  }
 }
 
 TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
@@ -314,12 +370,26 @@ TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
   StoreClient(2, 2024, std::vector<unsigned char>(20, 0), "SHORT RECORD TRUST");  // no fixed record
   StoreClient(3, 2024, std::vector<unsigned char>(150, 0), "NO FIXED NAME");       // blank fixed name
 
-  Result list = Run("clients --db c.db");
-  ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_NE(list.out.find("      1  " + full + "  "), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST "), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+  // Stored as Windows-1252; shown as UTF-8 in a UTF-8 (or unset) locale, with the
+  // columns aligned by characters, and as stored in any other.
+  const std::string utf8 = "THE ESTATE OF MARIE-\xC3\x89" "LISE TREMBLAY TRUST";
+  for (const char* env : {"LC_ALL=C.UTF-8", "LC_ALL= LC_CTYPE= LANG=", "LC_ALL=fr_CA.ISO-8859-1"}) {
+    Result list = Run("clients --db c.db", env);
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::string& name = std::string(env).find("ISO") != std::string::npos ? full : utf8;
+    EXPECT_NE(list.out.find("      1  " + name + "  "), std::string::npos) << env << "\n" << list.out;
+    EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST" + std::string(full.size() - 18, ' ') + "  "),
+              std::string::npos) << env << "\n" << list.out;
+    EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+  }
+  Result clientsJson = Run("clients --db c.db --json", "LC_ALL=C");
+  ASSERT_EQ(clientsJson.status, 0) << clientsJson.err;
+  EXPECT_EQ(clientsJson.out.rfind("[{\"account\":1,\"name\":\"" + utf8 + "\",\"stamp\":7,\"years\":[2024]},", 0), 0u)
+      << clientsJson.out;
+  EXPECT_NE(clientsJson.out.find("{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
+            std::string::npos) << clientsJson.out;
 
+  EXPECT_NE(Run("show --db c.db 1", "LANG=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
   // The JSON of show carries the name as UTF-8.
   Result json = Run("show --db c.db 1 --json");
   ASSERT_EQ(json.status, 0) << json.err;
