@@ -137,11 +137,15 @@ EncodingGuess GuessEncoding(const std::string& path) {
   long lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
+    std::string_view text(line);
     if (lineNo == 1) {
       if (GuessUtf16(line + "\n", &guess)) return guess;
-      if (StartsWith(line, kUtf8Bom, sizeof kUtf8Bom)) guess.byteOrderMark = true;
+      if (StartsWith(line, kUtf8Bom, sizeof kUtf8Bom)) {
+        guess.byteOrderMark = true;
+        text.remove_prefix(sizeof kUtf8Bom);
+      }
     }
-    CountUtf8(line, lineNo, &guess);
+    CountUtf8(text, lineNo, &guess);
   }
   if (guess.byteOrderMark || (guess.utf8Sequences > 0 && guess.utf8Sequences >= guess.otherHighBytes)) {
     guess.encoding = TextEncoding::Utf8;
@@ -195,7 +199,7 @@ bool PreparedInput::Prepare(const std::string& path, std::optional<TextEncoding>
   if (!given) {
     if (!unicode) return true;
     *error = found + (guess_.utf8Sequences > 0 ? " (" + std::to_string(guess_.utf8Sequences) +
-                                                     " characters of several bytes, the first on line " +
+                                                     " multi-byte characters, the first on line " +
                                                      std::to_string(guess_.firstUtf8Line) + ")"
                                                : std::string()) +
              "; the conversion reads Windows-1252. Give --input-encoding " + (utf16 ? "utf-16" : "utf-8") +

@@ -63,7 +63,7 @@ TEST(InputEncoding, RefusesUnicodeUnlessTold) {
   {
     PreparedInput input;
     EXPECT_FALSE(input.Prepare(utf8, std::nullopt, &error));
-    EXPECT_NE(error.find("is UTF-8 (1 characters of several bytes, the first on line 2)"), std::string::npos) << error;
+    EXPECT_NE(error.find("is UTF-8 (1 multi-byte characters, the first on line 2)"), std::string::npos) << error;
     EXPECT_NE(error.find("--input-encoding utf-8"), std::string::npos) << error;
     EXPECT_NE(error.find("--input-encoding windows-1252"), std::string::npos) << error;
   }
