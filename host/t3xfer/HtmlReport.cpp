@@ -169,6 +169,7 @@ class HtmlReport : public ReportWriter {
  public:
   using ReportWriter::ReportWriter;
   void Begin(const ReportRun& run) override {
+    dryRun_ = run.dryRun;
     const std::string title = "t3xfer " + run.command + ": " + Text(run.extractFile);
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
                        "</title>\n<style>" + kStyle + "</style>\n<script>" + kScript + "</script>\n</head>\n";
@@ -195,7 +196,7 @@ class HtmlReport : public ReportWriter {
     Put("<tr data-block=\"" + std::to_string(row.block) + "\" data-status=\"" + StatusWord(row.status) +
         "\" data-warned=\"" + (row.lines.empty() ? "0" : "1") + "\"><td class=\"num\">" + std::to_string(row.block) +
         "</td><td class=\"num\">" + account + "</td><td>" + Text(row.sourceAccount) + "</td><td>" + Text(row.name) +
-        "</td><td class=\"num\">" + std::to_string(row.year) + "</td><td>" + StatusWord(row.status) + "</td><td>" +
+        "</td><td class=\"num\">" + std::to_string(row.year) + "</td><td>" + StatusText(row.status) + "</td><td>" +
         Text(row.reason) + "</td><td class=\"lines\">" + lines + "</td></tr>\n");
     Flush();
   }
@@ -205,6 +206,12 @@ class HtmlReport : public ReportWriter {
     Put(end + "</div>\n</body>\n</html>\n");
     Flush();
   }
+
+ private:
+  std::string StatusText(BlockStatus status) const {
+    return dryRun_ && status == BlockStatus::Stored ? "would be stored" : StatusWord(status);
+  }
+  bool dryRun_ = false;
 };
 
 }  // namespace

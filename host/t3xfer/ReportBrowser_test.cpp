@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ExtractFixture.h"
+#include "Generator.h"
 #include "ReportRows.h"
 #include "ReportWriter.h"
 
@@ -128,6 +129,35 @@ TEST_F(ReportBrowserTest, PageCutShortStillShowsItsRows) {
   ExpectLoadedCleanly(page);
   EXPECT_EQ(ShownBlocks(page.dom), (std::vector<int>{2, 4}));
   EXPECT_NE(page.dom.find("did not finish writing this report"), std::string::npos);
+}
+
+// The page check writes for a generated file of stored, skipped and warned clients shows
+// the rows its JSON report names for each filter.
+TEST_F(ReportBrowserTest, CheckReportOfAMixedFile) {
+  dir_.Write("mixed.xtr", kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Mixed, 12, 3, true}));
+  const std::string run = "cd '" + dir_.path().string() + "' && '" T3XFER_PATH "' keywords build '" KXW_SOURCE_DIR
+                          "/examples/keywords.tsv' kw.bin >/dev/null && for r in r.html r.json; do '" T3XFER_PATH
+                          "' check mixed.xtr --keywords kw.bin --year 2024 --report $r >/dev/null; test $? -eq 1 || exit 9; done";
+  ASSERT_EQ(std::system(run.c_str()), 0);
+  std::vector<int> all, skipped, warned;
+  const std::string json = ReadFile((dir_.path() / "r.json").string());
+  const std::regex client("\\{\"block\": (\\d+), .*\"status\": \"(\\w+)\", .*\"diagnostics\": (\\[\\]|\\[\")");
+  for (std::sregex_iterator it(json.begin(), json.end(), client), end; it != end; ++it) {
+    const int block = std::stoi((*it)[1]);
+    all.push_back(block);
+    if ((*it)[2] != "stored") skipped.push_back(block);
+    if ((*it)[3] != "[]") warned.push_back(block);
+  }
+  ASSERT_EQ(all.size(), 12u) << json;
+  ASSERT_FALSE(skipped.empty());
+  ASSERT_FALSE(warned.empty());
+  const std::string page = (dir_.path() / "r.html").string();
+  for (const auto& [fragment, shown] : {std::make_pair("#show=skipped", skipped), std::make_pair("#show=warned", warned),
+                                        std::make_pair("", all)}) {
+    const Page loaded = Load(page, fragment);
+    ExpectLoadedCleanly(loaded);
+    EXPECT_EQ(ShownBlocks(loaded.dom), shown) << fragment;
+  }
 }
 
 }  // namespace
