@@ -32,6 +32,40 @@ const std::vector<Command>& AllCommands() {
        {"--keywords", "--db"},
        1,
        RunConvert},
+      {"check",
+       "EXTRACT --keywords KWFILE [--db DB] [--year Y] [--first-account N] [--report FILE]\n"
+       "             [--input-encoding ENC] [--allow-duplicates]",
+       "A dry run of 'convert' that writes nothing anywhere: the conversion runs against a\n"
+       "client database in memory; DB, when given, is only read, to find where numbering\n"
+       "would start and which clients were converted before. The check-point file CHKPT\n"
+       "is read from the current directory, as convert reads it. Prints, per client block\n"
+       "with anything to say, its place in the file, source account, name and year, every\n"
+       "line the conversion printed for it and the host's warnings: no name; year 0 or a\n"
+       "year more than 5 years from the host year; no end line (file cut short); too few\n"
+       "or too many lines for the package; an image too large to store; a source account\n"
+       "seen twice; a client already converted into DB (same source account and year);\n"
+       "text that looks like UTF-8 or a byte-order mark. Then a summary.\n"
+       "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
+       "  --db DB              the client database convert would store into (only read)\n"
+       "  --year Y             the host's year (default: the current calendar year)\n"
+       "  --first-account N    the first account number (default: as convert)\n"
+       "  --report FILE        also write one row per client block to FILE: .csv, .json\n"
+       "                       or .html (a page to open in a browser)\n"
+       "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
+       "                       (converted to Windows-1252 for the conversion), or\n"
+       "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
+       "                       or UTF-16 is refused unless this is given.\n"
+       "  --allow-duplicates   clients converted before are checked as stored again\n"
+       "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
+       "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
+       "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
+       "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
+       "the database or the report file is refused, 130 interrupted.\n",
+       {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true}, {"--report", true},
+        {"--input-encoding", true}, {"--allow-duplicates", false}},
+       {"--keywords"},
+       1,
+       RunCheck},
       {"count", "EXTRACT", "Prints the number of clients of the extraction file EXTRACT.\n", {}, {}, 1, RunCount},
       {"clients", "--db DB [--json]",
        "Lists the clients of the database DB: account, name, stamp and the years of their\n"

@@ -17,6 +17,8 @@ constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;   // the command could not do its work
 constexpr int kExitUsage = 2;    // bad command line
 constexpr int kExitNoStart = 5;  // convert: the database or keyword file was refused
+constexpr int kExitCheckWarnings = 1;  // check: clients to look at (skipped, warned)
+constexpr int kExitCheckRefused = 3;   // check: the file cannot be converted as it is
 constexpr int kExitInterrupted = 130;  // convert: stopped by an interrupt (128 + SIGINT)
 
 struct Command {
@@ -33,6 +35,7 @@ struct Command {
 const std::vector<Command>& AllCommands();
 
 int RunConvert(const ParsedArgs& args);
+int RunCheck(const ParsedArgs& args);
 int RunCount(const ParsedArgs& args);
 int RunClients(const ParsedArgs& args);
 int RunShow(const ParsedArgs& args);

@@ -55,10 +55,14 @@ class OpenedFile {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Typical: return "Typical";
-    case Kind::Full: return "Full";
-    case Kind::Odd: return "Odd";
-    case Kind::Mixed: return "Mixed";
+    case Kind::Typical:
+      return "Typical";
+    case Kind::Full:
+      return "Full";
+    case Kind::Odd:
+      return "Odd";
+    case Kind::Mixed:
+      return "Mixed";
   }
   return "?";
 }
@@ -89,7 +93,8 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
         ASSERT_NE(account, fields.end());
         EXPECT_EQ(account->second, kxgen::SourceAccount(blocks));
       }
-      EXPECT_STREQ(RawFieldText(1028), account == fields.end() ? "" : account->second.c_str()) << "client " << blocks;
+      EXPECT_STREQ(RawFieldText(1028), account == fields.end() ? "" : account->second.c_str())
+          << "client " << blocks;
     }
     ++blocks;
   }
@@ -99,14 +104,16 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   EXPECT_EQ(CountClientMarkers(file.path().c_str()), cut ? options.clients - 1 : options.clients);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPackages, EveryKind,
-    testing::Combine(testing::Values(Package::Fernwick, Package::Quillan),
-                     testing::Values(Kind::Typical, Kind::Full, Kind::Odd, Kind::Mixed), testing::Bool()),
-    [](const testing::TestParamInfo<EveryKind::ParamType>& param) {
-      return std::string(std::get<0>(param.param) == Package::Quillan ? "Quillan" : "Fernwick") +
-             KindName(std::get<1>(param.param)) + (std::get<2>(param.param) ? "Cut" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(BothPackages, EveryKind,
+                         testing::Combine(testing::Values(Package::Fernwick, Package::Quillan),
+                                          testing::Values(Kind::Typical, Kind::Full, Kind::Odd, Kind::Mixed),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<EveryKind::ParamType>& param) {
+                           return std::string(std::get<0>(param.param) == Package::Quillan ? "Quillan"
+                                                                                           : "Fernwick") +
+                                  KindName(std::get<1>(param.param)) +
+                                  (std::get<2>(param.param) ? "Cut" : "");
+                         });
 
 // Typical and full texts are clean, so every field reads back by its number exactly as
 // written: the lines follow the converter's sequence.
@@ -185,8 +192,8 @@ std::string ReadFile(const std::string& path) {
 TEST(Command, WritesWhatGenerateGives) {
   kxtest::TempDir dir;
   const std::string out = (dir.path() / "out.xtr").string();
-  const std::string command = std::string(KXW_GENERATE) +
-                              " --package quillan --kind odd --clients 14 --seed 9 --cut-last " + out;
+  const std::string command =
+      std::string(KXW_GENERATE) + " --package quillan --kind odd --clients 14 --seed 9 --cut-last " + out;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(ReadFile(out), kxgen::Generate({Package::Quillan, Kind::Odd, 14, 9, true}));
 
