@@ -2,7 +2,6 @@
 // per-block records.
 #include "RunDisplay.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -16,30 +15,11 @@ namespace {
 constexpr const char* kRunLineStart = "Read ";
 constexpr const char* kRunLineEnd = " account numbers from old check point file";
 
-// Why the library skipped a block, from the line it printed for it.
-struct SkipReason {
-  const char* lineStart;
-  const char* reason;
-};
-constexpr SkipReason kSkipReasons[] = {
-    {"Client image too large", "image too large"},
-};
-constexpr const char* kSkippedByLibrary = "not stored by the conversion";
-
 bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
 
 bool EndsWith(const std::string& text, const char* end) {
   const size_t n = std::strlen(end);
   return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
-}
-
-std::string SkipReasonOf(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) {
-    for (const SkipReason& r : kSkipReasons) {
-      if (StartsWith(line, r.lineStart)) return r.reason;
-    }
-  }
-  return kSkippedByLibrary;
 }
 
 // A name longer than this is cut, with an ellipsis, so that the line's message stays in
@@ -83,12 +63,11 @@ RunDisplay::RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bo
 
 bool RunDisplay::Start(std::string* error) { return capture_.Start(error); }
 
-// The record of the next block, with what the scan knows of it.
-BlockOutcome RunDisplay::NextBlock() const {
+BlockOutcome RunDisplay::Unreached(int block) const {
   BlockOutcome outcome;
-  outcome.block = static_cast<int>(outcomes_.size()) + 1;
-  if (static_cast<size_t>(outcome.block) <= blocks_.size()) {
-    const ScannedBlock& scanned = blocks_[static_cast<size_t>(outcome.block) - 1];
+  outcome.block = block;
+  if (block >= 1 && static_cast<size_t>(block) <= blocks_.size()) {
+    const ScannedBlock& scanned = blocks_[static_cast<size_t>(block) - 1];
     outcome.sourceAccount = scanned.sourceAccount;
     outcome.name = scanned.name;
     outcome.year = scanned.year;
@@ -96,48 +75,43 @@ BlockOutcome RunDisplay::NextBlock() const {
   return outcome;
 }
 
-BlockOutcome& RunDisplay::EndBlock(bool merged, const char* text) {
-  BlockOutcome outcome = NextBlock();
+BlockOutcome RunDisplay::TakeBlock() {
+  BlockOutcome outcome = Unreached(++taken_);
   for (std::string& line : capture_.TakeLines()) {
-    if (outcomes_.empty() && IsRunLine(line)) {
-      Show(nullptr, line);
+    if (taken_ == 1 && IsRunLine(line)) {
+      ShowLine(nullptr, line);
     } else {
       outcome.lines.push_back(std::move(line));
     }
   }
-  if (merged) {
-    // "member, name": the member number is the account the client was stored under.
-    const char* name = text != nullptr ? std::strstr(text, ", ") : nullptr;
-    outcome.account = text != nullptr ? std::strtol(text, nullptr, 10) : 0;
-    if (outcome.name.empty() && name != nullptr) outcome.name = name + 2;
-    outcome.status = BlockStatus::Stored;
+  return outcome;
+}
+
+void RunDisplay::Show(const BlockOutcome& outcome) {
+  if (outcome.status == BlockStatus::Stored) {
     progress_.Merged();
   } else {
-    outcome.status = BlockStatus::Skipped;
-    outcome.reason = SkipReasonOf(outcome.lines);
     progress_.Skipped();
   }
-  outcomes_.push_back(std::move(outcome));
-  const BlockOutcome& done = outcomes_.back();
-  for (const std::string& line : done.lines) Show(&done, line);
-  if (verbosity_ == Verbosity::Verbose) Show(&done, OutcomeText(done));
-  return outcomes_.back();
+  for (const std::string& line : outcome.lines) ShowLine(&outcome, line);
+  if (verbosity_ == Verbosity::Verbose) ShowLine(&outcome, OutcomeText(outcome));
 }
 
 void RunDisplay::Finish(bool complete) {
   std::vector<std::string> rest = capture_.Stop();
   if (!rest.empty()) {
-    BlockOutcome unread = NextBlock();
-    const bool aBlockWasRead = !complete && static_cast<size_t>(unread.block) <= blocks_.size();
-    for (const std::string& line : rest) Show(aBlockWasRead ? &unread : nullptr, line);
+    const BlockOutcome unread = Unreached(taken_ + 1);
+    const bool aBlockWasRead = !complete && unread.block <= Blocks();
+    for (const std::string& line : rest) ShowLine(aBlockWasRead ? &unread : nullptr, line);
   }
   progress_.Finish(complete);
 }
 
-void RunDisplay::Show(const BlockOutcome* outcome, const std::string& line) {
+void RunDisplay::ShowLine(const BlockOutcome* outcome, const std::string& line) {
   // Quiet keeps the lines about the run as a whole: they belong with the summary.
   if (verbosity_ == Verbosity::Quiet && outcome != nullptr) return;
-  progress_.Line(Out(), outcome != nullptr ? BlockLabel(*outcome) + ": " + line : line);
+  const std::string text = ForDisplay(line);  // the library's lines may quote host text
+  progress_.Line(Out(), outcome != nullptr ? BlockLabel(*outcome) + ": " + text : text);
 }
 
 }  // namespace t3xfer

@@ -48,31 +48,38 @@ class RunDisplay {
   // Starts capturing the library's standard output; false with *error set when it
   // cannot (the run may go on uncaptured: the library then prints where it always does).
   bool Start(std::string* error /* OUT */);
-  // The end of a block: merged (code 11, text "member, name") or skipped (code 12).
-  // Returns the block's record, with the lines it got.
-  BlockOutcome& EndBlock(bool merged, const char* text);
+  // At the end of a block (code 11 or 12): the next block's record, with its place in
+  // the file, the source account, name and year the scan read, and the lines the library
+  // printed since the previous block ended. Lines about the whole run are shown at once.
+  BlockOutcome TakeBlock();
+  // The record of a block the run did not reach (block: its place, from 1), from the
+  // scan alone.
+  BlockOutcome Unreached(int block) const;
+  // A block whose status is known: counted in the progress, its lines shown (and its
+  // result, when verbose).
+  void Show(const BlockOutcome& outcome);
   // Ends the capture and the progress display. complete: every block of the file was
-  // read. Lines printed after the last boundary belong to the block read but not
+  // read. Lines printed after the last block taken belong to the block read but not
   // converted (the run ended on --max-clients or a stop), else to the run.
   void Finish(bool complete);
 
+  // Client blocks of the file, as the scan found them.
+  int Blocks() const { return static_cast<int>(blocks_.size()); }
   // Where the host writes while the capture runs: the standard output as it was.
   std::FILE* Out() const { return capture_.Out(); }
   // A write to the standard output failed during the capture.
   bool OutFailed() const { return capture_.OutFailed(); }
-  const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
   const Progress& progress() const { return progress_; }
 
  private:
   // Shows a line of the run, or of a block when outcome is not null.
-  void Show(const BlockOutcome* outcome, const std::string& line);
-  BlockOutcome NextBlock() const;
+  void ShowLine(const BlockOutcome* outcome, const std::string& line);
 
   std::vector<ScannedBlock> blocks_;
   Verbosity verbosity_;
   OutputCapture capture_;
   Progress progress_;
-  std::vector<BlockOutcome> outcomes_;
+  int taken_ = 0;  // blocks taken so far
 };
 
 }  // namespace t3xfer

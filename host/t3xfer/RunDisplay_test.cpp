@@ -27,6 +27,16 @@ std::vector<ScannedBlock> ThreeBlocks() {
   return blocks;
 }
 
+// Ends the next block as the convert command does at code 11 (merged) or 12.
+BlockOutcome End(RunDisplay& display, bool merged, long account = 0) {
+  BlockOutcome outcome = display.TakeBlock();
+  outcome.status = merged ? BlockStatus::Stored : BlockStatus::Skipped;
+  outcome.account = account;
+  if (!merged) outcome.reason = "image too large";
+  display.Show(outcome);
+  return outcome;
+}
+
 struct Shown {
   std::string out;       // standard output
   std::string progress;  // the progress stream
@@ -46,12 +56,11 @@ Shown Play(Verbosity verbosity) {
     std::string error;
     EXPECT_TRUE(display.Start(&error)) << error;
     std::printf("Read 2 account numbers from old check point file\nData truncated in RawField\n");
-    display.EndBlock(true, "41, Estate of Mary Wilson");
+    shown.outcomes.push_back(End(display, true, 41));
     std::printf("Client image too large (18811 bytes), client not stored\n");
-    display.EndBlock(false, "");
+    shown.outcomes.push_back(End(display, false));
     std::printf("Data truncated in RawField\n");
     display.Finish(false);
-    shown.outcomes = display.Outcomes();
   }
   shown.out = terminal.Restore();
   std::string text(4096, '\0');
@@ -93,18 +102,18 @@ TEST(RunDisplayTest, QuietShowsNothingAndVerboseEveryResult) {
   EXPECT_NE(verbose.out.find(": skipped: image too large\n"), std::string::npos) << verbose.out;
 }
 
-// Without a scan of the file, the block is known by its position and the name the
-// callback gives for a merged client.
-TEST(RunDisplayTest, WithoutAScanTheCallbackNamesTheClient) {
+// Without a scan of the file a block is known by its position; after a complete run,
+// lines printed after the last block belong to the run.
+TEST(RunDisplayTest, WithoutAScanBlocksAreKnownByTheirPlace) {
   StdoutRedirect terminal;
   RunDisplay display({}, Verbosity::Normal, false, std::tmpfile());
   std::string error;
   ASSERT_TRUE(display.Start(&error));
   std::printf("Data truncated in RawField\n");
-  display.EndBlock(true, "7, SMITH TRUST");
+  End(display, true, 7);
   std::printf("Conversion stopped\n");
   display.Finish(true);
-  EXPECT_EQ(terminal.Restore(), "client 1, SMITH TRUST: Data truncated in RawField\nConversion stopped\n");
+  EXPECT_EQ(terminal.Restore(), "client 1: Data truncated in RawField\nConversion stopped\n");
 }
 
 }  // namespace

@@ -201,13 +201,13 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
 TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   SampleKeywords();
   Result r = Run("convert none.xtr --keywords kw.bin --db c.db");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
 }
 
 // Files the library would refuse are refused before a database exists, each with what
-// was found and what was expected, and Xfer_T3's result for it as the exit status.
+// was found and what was expected (status 3, the extraction file is unusable).
 TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
   SampleKeywords();
   struct Case {
@@ -216,15 +216,15 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
     int status;
     const char* message;
   } cases[] = {
-      {"empty.xtr", "", 2, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
-      {"dir.xtr", nullptr, 2, "extraction file \"dir.xtr\" is a directory"},
-      {"plain.csv", "name,account\nA,1\n", 2,
+      {"empty.xtr", "", 3, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
+      {"dir.xtr", nullptr, 3, "extraction file \"dir.xtr\" is not a regular file (a directory)"},
+      {"plain.csv", "name,account\nA,1\n", 3,
        "extraction file \"plain.csv\" has no header: found \"name,account\", expected a first line"},
-      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 2,
+      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 3,
        "extraction file \"type.xtr\": unknown type \"ZZ9 T3 extract V2024\" in the header; known types: "},
-      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 4,
+      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 3,
        "extraction file \"old.xtr\": the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
-      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 4, "version is missing (no upper-case 'V' in the header"},
+      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 3, "version is missing (no upper-case 'V' in the header"},
   };
   for (const Case& c : cases) {
     if (c.text != nullptr) Write(c.file, c.text);
@@ -254,19 +254,23 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
                (dir_ / "mixed.xtr").string());
   std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH
                         "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1";
-  ASSERT_EQ(std::system(command.c_str()), 0);
+  const int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 6) << "some blocks not stored: " << rc;
   const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped)");
   const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
                               R"(stored|Data truncated in RawField))");
   const std::regex summary(R"((\d+) clients merged, (\d+) skipped, .* clients per second)");
   std::smatch lastProgress, last;
   int attributedLines = 0;
+  bool sawSummary = false;
   for (const std::string& line : LinesOf(ReadFile(dir_ / "log.txt"))) {
     if (std::regex_match(line, last, progress)) {
       EXPECT_LE(std::stoi(last[3]), 100) << line;
       lastProgress = last;
     } else if (std::regex_match(line, attributed)) {
       ++attributedLines;
+    } else if (line.rfind("skipped: ", 0) == 0) {
+      EXPECT_EQ(line, "skipped: 2 image too large");  // the summary's second line
     } else {
       ASSERT_TRUE(std::regex_match(line, last, summary)) << "a line of neither kind: " << line;
       ASSERT_FALSE(lastProgress.empty());
@@ -274,18 +278,19 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       EXPECT_EQ(lastProgress[2], "40") << "the denominator counts blocks";
       EXPECT_EQ(lastProgress[4], last[2]);
       EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]), 40);
+      sawSummary = true;
     }
   }
   EXPECT_GT(attributedLines, 2);
-  ASSERT_FALSE(last.empty());
+  EXPECT_TRUE(sawSummary);
 
   Result quiet = Run("convert mixed.xtr --keywords kw.bin --db q.db --year 2024 --quiet");
-  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.status, 6);
   EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(LinesOf(quiet.out).size(), 1u) << quiet.out;
+  EXPECT_EQ(LinesOf(quiet.out).size(), 2u) << "the summary only: " << quiet.out;
 
   Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
-  EXPECT_EQ(verbose.status, 0);
+  EXPECT_EQ(verbose.status, 6);
   const std::regex result(R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large))");
   int results = 0;
   for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
