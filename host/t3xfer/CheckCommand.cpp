@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "BlockOutcome.h"
+#include "BlockWarnings.h"
 #include "Commands.h"
 #include "DisplayText.h"
 #include "EarlierConversions.h"
@@ -40,9 +41,7 @@ constexpr const char* kCommand = "check";
 constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
 constexpr int kStopAnswer = -1;
-constexpr int kFarYears = 5;  // a year n further than this from the host year is warned of
 constexpr const char* kImageTooLarge = "Client image too large";
-constexpr const char* kWarning = "warning: ";
 // Lines the library prints for the whole run, before the first block.
 constexpr const char* kRunLines[] = {"Read ", "ACCOUNTTABLESIZE exceeded initializing"};
 
@@ -119,9 +118,12 @@ class DryRun {
  public:
   DryRun(const Settings& s, const ExtractListing& listing, const PreparedInput& input, EarlierConversions& earlier,
          OutputCapture& capture, ReportWriter* report)
-      : s_(s), listing_(listing), earlier_(earlier), capture_(capture), report_(report) {
-    for (const EncodingLoss& loss : input.Losses()) losses_.push_back(loss);
-  }
+      : s_(s),
+        listing_(listing),
+        earlier_(earlier),
+        capture_(capture),
+        report_(report),
+        warnings_(listing.header, s.year, input.Losses()) {}
 
   // A client block has ended: code 11 (stored, "account, name") or 12 (not stored).
   void BlockEnded(int code, const char* text) {
@@ -131,11 +133,7 @@ class DryRun {
     o.block = static_cast<int>(outcomes_.size()) + 1;
     const ScannedBlock* scanned = o.block <= static_cast<int>(listing_.blocks.size()) ? &listing_.blocks[o.block - 1]
                                                                                       : nullptr;
-    if (scanned != nullptr) {
-      o.sourceAccount = scanned->sourceAccount;
-      o.name = scanned->name;
-      o.year = scanned->year;
-    }
+    if (scanned != nullptr) DescribeFromScan(*scanned, &o);
     o.lines = std::move(lines);
     if (code == kCodeMerged) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
@@ -146,7 +144,10 @@ class DryRun {
         if (line.rfind(kImageTooLarge, 0) == 0) o.reason = "image too large";
       }
     }
-    if (scanned != nullptr) Judge(*scanned, &o);
+    if (scanned != nullptr) {
+      warnings_.Judge(*scanned, &o);
+      JudgeDuplicate(*scanned, &o);
+    }
     if (report_ != nullptr) report_->Row(o);
     summary_.Count(o);
     outcomes_.push_back(std::move(o));
@@ -155,10 +156,8 @@ class DryRun {
   // The run has returned: what was printed after the last block is about the file.
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
-    for (const EncodingLoss& loss : losses_) {
-      if (!InsideReportedBlock(loss.line)) FileWarning(kWarning + DescribeLoss(loss));
-    }
-    if (listing_.blocks.empty()) FileWarning(std::string(kWarning) + "the file holds no client block");
+    for (std::string& line : warnings_.Unplaced()) FileWarning(std::move(line));
+    if (listing_.blocks.empty()) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
 
   const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
@@ -174,64 +173,16 @@ class DryRun {
     return block;
   }
 
-  bool InsideReportedBlock(long line) const {
-    for (const BlockOutcome& o : outcomes_) {
-      const ScannedBlock& b = listing_.blocks[static_cast<size_t>(o.block) - 1];
-      if (line >= b.firstLine && line <= b.lastLine) return true;
-    }
-    return false;
-  }
-
-  void Warn(BlockOutcome* o, const std::string& text) { o->lines.push_back(kWarning + text); }
+  void Warn(BlockOutcome* o, const std::string& text) { o->lines.push_back(kWarningPrefix + text); }
   void FileWarning(std::string line) {
     fileLines_.push_back(std::move(line));
     fileWarned_ = true;
   }
 
-  // The host's own judgement of the block, added to what the library said.
-  void Judge(const ScannedBlock& b, BlockOutcome* o) {
-    const int expected = listing_.header.blockLines;
-    if (b.name.empty()) Warn(o, "no name (field 1031 is empty)");
-    if (b.year == 0) {
-      Warn(o, "year 0: the taxation-year end (field 1032) gives no year");
-    } else if (b.year > s_.year + kFarYears || b.year < s_.year - kFarYears) {
-      Warn(o, "year " + std::to_string(b.year) + " is more than " + std::to_string(kFarYears) +
-                  " years from the host year " + std::to_string(s_.year));
-    }
-    if (b.dataLines > expected) {
-      Warn(o, "too many lines: " + std::to_string(b.dataLines) + " data lines, a block of this package holds " +
-                  std::to_string(expected) + "; the lines after them are read as the next block");
-    } else if (!b.endLine) {
-      Warn(o, "no end line \"####\": the block ends at the end of the file (cut short?) or where the reader's "
-              "buffer was full");
-    }
-    if (b.dataLines < expected) {
-      Warn(o, "too few lines: " + std::to_string(b.dataLines) + " data lines, a block of this package holds " +
-                  std::to_string(expected));
-    }
-    if (b.utf8Sequences > 0 && b.utf8Sequences >= b.otherHighBytes) {
-      Warn(o, "text looks like UTF-8 (" + std::to_string(b.utf8Sequences) +
-                  " multi-byte characters): it would be stored as Windows-1252, garbled");
-    }
-    if (b.bomLine != 0) {
-      Warn(o, "line " + std::to_string(b.bomLine) + " begins with a byte-order mark (files joined together?)");
-    }
-    for (const EncodingLoss& loss : losses_) {
-      if (loss.line >= b.firstLine && loss.line <= b.lastLine) Warn(o, DescribeLoss(loss));
-    }
-    JudgeSourceAccount(b, o);
-  }
-
-  void JudgeSourceAccount(const ScannedBlock& b, BlockOutcome* o) {
-    if (b.sourceAccount.empty()) {
-      Warn(o, "no source account (field 1028 is empty): a later conversion cannot tell it was converted");
-      return;
-    }
-    auto first = firstBlock_.emplace(b.sourceAccount, o->block);
-    if (!first.second) {
-      Warn(o, "source account " + b.sourceAccount + " also in block " + std::to_string(first.first->second));
-    }
-    if (o->status != BlockStatus::Stored) return;
+  // A client stored before, by an earlier run or an earlier block of this file, with the
+  // same source account and year n, would not be stored again.
+  void JudgeDuplicate(const ScannedBlock& b, BlockOutcome* o) {
+    if (b.sourceAccount.empty() || o->status != BlockStatus::Stored) return;
     const auto key = std::make_pair(b.sourceAccount, b.year);
     std::string reason;
     if (auto inFile = storedInFile_.find(key); inFile != storedInFile_.end()) {
@@ -260,12 +211,11 @@ class DryRun {
   EarlierConversions& earlier_;
   OutputCapture& capture_;
   ReportWriter* report_;
-  std::vector<EncodingLoss> losses_;
+  BlockWarnings warnings_;
   std::vector<BlockOutcome> outcomes_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
   ReportSummary summary_;
-  std::map<std::string, int> firstBlock_;                                 // source account: block
   std::map<std::pair<std::string, int>, std::pair<int, long>> storedInFile_;  // block, account
 };
 
