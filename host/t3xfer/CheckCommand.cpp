@@ -22,6 +22,7 @@
 
 #include "BlockOutcome.h"
 #include "BlockWarnings.h"
+#include "ClientReview.h"
 #include "Commands.h"
 #include "DisplayText.h"
 #include "EarlierConversions.h"
@@ -116,14 +117,8 @@ bool IsRunLine(const std::string& line) {
 // Everything the dry run learns, filled from the callback as the blocks end.
 class DryRun {
  public:
-  DryRun(const Settings& s, const ExtractListing& listing, const PreparedInput& input, EarlierConversions& earlier,
-         OutputCapture& capture, ReportWriter* report)
-      : s_(s),
-        listing_(listing),
-        earlier_(earlier),
-        capture_(capture),
-        report_(report),
-        warnings_(listing.header, s.year, input.Losses()) {}
+  DryRun(const Settings& s, ClientReview& review, EarlierConversions& earlier, OutputCapture& capture)
+      : s_(s), review_(review), earlier_(earlier), capture_(capture) {}
 
   // A client block has ended: code 11 (stored, "account, name") or 12 (not stored).
   void BlockEnded(int code, const char* text) {
@@ -131,9 +126,6 @@ class DryRun {
     if (outcomes_.empty()) lines = TakeRunLines(std::move(lines));
     BlockOutcome o;
     o.block = static_cast<int>(outcomes_.size()) + 1;
-    const ScannedBlock* scanned = o.block <= static_cast<int>(listing_.blocks.size()) ? &listing_.blocks[o.block - 1]
-                                                                                      : nullptr;
-    if (scanned != nullptr) DescribeFromScan(*scanned, &o);
     o.lines = std::move(lines);
     if (code == kCodeMerged) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
@@ -144,26 +136,22 @@ class DryRun {
         if (line.rfind(kImageTooLarge, 0) == 0) o.reason = "image too large";
       }
     }
-    if (scanned != nullptr) {
-      warnings_.Judge(*scanned, &o);
-      JudgeDuplicate(*scanned, &o);
-    }
-    if (report_ != nullptr) report_->Row(o);
-    summary_.Count(o);
+    review_.Complete(&o);
+    JudgeDuplicate(&o);
+    review_.Row(o);
     outcomes_.push_back(std::move(o));
   }
 
   // The run has returned: what was printed after the last block is about the file.
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
-    for (std::string& line : warnings_.Unplaced()) FileWarning(std::move(line));
-    if (listing_.blocks.empty()) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
+    for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
+    if (review_.Listing().blocks.empty()) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
 
   const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
   const std::vector<std::string>& FileLines() const { return fileLines_; }
   bool FileWarned() const { return fileWarned_; }
-  ReportSummary& Summary() { return summary_; }
 
  private:
   // The lines about the whole run (the check-point file read) are notes, not warnings.
@@ -173,7 +161,6 @@ class DryRun {
     return block;
   }
 
-  void Warn(BlockOutcome* o, const std::string& text) { o->lines.push_back(kWarningPrefix + text); }
   void FileWarning(std::string line) {
     fileLines_.push_back(std::move(line));
     fileWarned_ = true;
@@ -181,14 +168,14 @@ class DryRun {
 
   // A client stored before, by an earlier run or an earlier block of this file, with the
   // same source account and year n, would not be stored again.
-  void JudgeDuplicate(const ScannedBlock& b, BlockOutcome* o) {
-    if (b.sourceAccount.empty() || o->status != BlockStatus::Stored) return;
-    const auto key = std::make_pair(b.sourceAccount, b.year);
+  void JudgeDuplicate(BlockOutcome* o) {
+    if (o->sourceAccount.empty() || o->status != BlockStatus::Stored) return;
+    const auto key = std::make_pair(o->sourceAccount, o->year);
     std::string reason;
     if (auto inFile = storedInFile_.find(key); inFile != storedInFile_.end()) {
       reason = "already converted as account " + std::to_string(inFile->second.second) + " (block " +
                std::to_string(inFile->second.first) + " of this file)";
-    } else if (EarlierConversion found; earlier_.Find(b.sourceAccount, b.year, &found)) {
+    } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
       reason = "already converted as account " + std::to_string(found.account) + " (run " +
                std::to_string(found.run) + ")";
     }
@@ -197,7 +184,7 @@ class DryRun {
       return;
     }
     if (s_.allowDuplicates) {
-      Warn(o, reason + ": stored again because duplicates are allowed");
+      o->lines.push_back(kWarningPrefix + reason + ": stored again because duplicates are allowed");
       storedInFile_.emplace(key, std::make_pair(o->block, o->account));
       return;
     }
@@ -207,15 +194,12 @@ class DryRun {
   }
 
   const Settings& s_;
-  const ExtractListing& listing_;
+  ClientReview& review_;
   EarlierConversions& earlier_;
   OutputCapture& capture_;
-  ReportWriter* report_;
-  BlockWarnings warnings_;
   std::vector<BlockOutcome> outcomes_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
-  ReportSummary summary_;
   std::map<std::pair<std::string, int>, std::pair<int, long>> storedInFile_;  // block, account
 };
 
@@ -290,54 +274,51 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 }
 
 int Check(const Settings& s) {
-  PreparedInput input;
+  ClientReview review;
   std::string error;
-  if (!input.Prepare(s.extract, s.encoding, &error)) return Fail(error), kExitCheckRefused;
-  const ExtractListing listing = ScanExtract(input.Path());
-  if (HeaderStatus(listing.header) != kHeaderOk) return Fail(HeaderProblem(s.extract, listing.header)), kExitCheckRefused;
+  if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitCheckRefused;
+  const ExtractHeader& header = review.Scan(s.year);
+  if (HeaderStatus(header) != kHeaderOk) return Fail(HeaderProblem(s.extract, header)), kExitCheckRefused;
 
   long firstAccount = 1;
   EarlierConversions earlier;
   if (!ReadDatabase(s, &firstAccount, &earlier, &error)) return Fail(error), kExitNoStart;
   if (s.firstAccount) firstAccount = *s.firstAccount;
 
-  std::unique_ptr<ReportWriter> report;
-  if (!s.report.empty() && !(report = OpenReport(s.report, &error))) return Fail(error), kExitNoStart;
-  ReportRun about;
-  about.command = kCommand;
-  about.dryRun = true;
-  about.extractFile = s.extract;
-  about.database = s.database;
-  about.package = listing.header.typeText;
-  about.hostYear = s.year;
-  about.started = static_cast<long long>(std::time(nullptr));
-  if (report) report->Begin(about);
+  if (!s.report.empty()) {
+    ReportRun about;
+    about.command = kCommand;
+    about.dryRun = true;
+    about.extractFile = s.extract;
+    about.database = s.database;
+    about.package = header.typeText;
+    about.hostYear = s.year;
+    about.started = static_cast<long long>(std::time(nullptr));
+    if (!review.OpenReport(s.report, about, &error)) return Fail(error), kExitNoStart;
+  }
 
   MemoryHost host;
   if (!host.Ok()) return Fail(std::string("no database in memory: ") + host.ErrorText()), kExitFailed;
   OutputCapture capture;
   if (!capture.Start(&error)) return Fail(error), kExitFailed;
-  DryRun run(s, listing, input, earlier, capture, report.get());
+  DryRun run(s, review, earlier, capture);
   int result = 0;
   {
     InterruptStop interrupts;
     XferT3_SetCallBack(1, &run, OnCheckMessage);
     std::vector<char> keywordFile = s.keywordFile;
-    result = Xfer_T3(0, input.Path().c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount, INT_MAX);
+    result = Xfer_T3(0, review.LibraryPath().c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
+                     INT_MAX);
     XferT3_SetCallBack(1, nullptr, nullptr);
   }
   run.Finished(capture.Stop());
 
-  ReportSummary& summary = run.Summary();
-  summary.fileLines = run.FileLines();
-  summary.result = g_interrupted ? "interrupted" : result != 0 ? "the conversion refused the file (result " +
-                                                                     std::to_string(result) + ")"
-                                                               : "done";
-  if (report) {
-    report->End(summary);
-    if (!report->Close()) Fail("cannot write the report \"" + s.report + "\"");
-  }
-  PrintResults(run, listing, summary);
+  const std::string ended = g_interrupted ? "interrupted"
+                            : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
+                                          : "done";
+  if (!review.Finish(ended, run.FileLines(), &error)) Fail(error);
+  const ReportSummary& summary = review.Summary();
+  PrintResults(run, review.Listing(), summary);
   if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitCheckRefused;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&
