@@ -276,9 +276,9 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 int Check(const Settings& s) {
   ClientReview review;
   std::string error;
-  if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitCheckRefused;
+  if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   const ExtractHeader& header = review.Scan(s.year);
-  if (HeaderStatus(header) != kHeaderOk) return Fail(HeaderProblem(s.extract, header)), kExitCheckRefused;
+  if (HeaderStatus(header) != kHeaderOk) return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
   long firstAccount = 1;
   EarlierConversions earlier;
@@ -298,9 +298,9 @@ int Check(const Settings& s) {
   }
 
   MemoryHost host;
-  if (!host.Ok()) return Fail(std::string("no database in memory: ") + host.ErrorText()), kExitFailed;
+  if (!host.Ok()) return Fail(std::string("no database in memory: ") + host.ErrorText()), kExitCheckFailed;
   OutputCapture capture;
-  if (!capture.Start(&error)) return Fail(error), kExitFailed;
+  if (!capture.Start(&error)) return Fail(error), kExitCheckFailed;
   DryRun run(s, review, earlier, capture);
   int result = 0;
   {
@@ -320,7 +320,7 @@ int Check(const Settings& s) {
   const ReportSummary& summary = review.Summary();
   PrintResults(run, review.Listing(), summary);
   if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
-  if (result != 0) return kExitCheckRefused;
+  if (result != 0) return kExitExtractRefused;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&
                      !run.FileWarned();
   return clean ? kExitOk : kExitCheckWarnings;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ExtractFixture.h"
+#include "KeywordSource.h"
 #include "extract/XferProg.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -110,7 +111,11 @@ TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
     if (code == 12) ++*static_cast<int*>(context);
     return 0;
   });
-  std::vector<char> keywords(1, '\0');
+  std::string error;
+  const std::string keywordPath = (dir.path() / "kw.bin").string();
+  ASSERT_TRUE(BuildKeywordFile(KXW_SOURCE_DIR "/examples/keywords.tsv", keywordPath, &error)) << error;
+  std::vector<char> keywords(keywordPath.begin(), keywordPath.end());
+  keywords.push_back('\0');
   EXPECT_EQ(Xfer_T3(0, converted.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 100), 0);
   XferT3_SetCallBack(1, nullptr, nullptr);
   EXPECT_EQ(skipped, 2);

@@ -187,13 +187,13 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
 TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   SampleKeywords();
   Result r = Run("convert none.xtr --keywords kw.bin --db c.db");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
 }
 
 // Files the library would refuse are refused before a database exists, each with what
-// was found and what was expected, and Xfer_T3's result for it as the exit status.
+// was found and what was expected, and the status of an unusable extraction file.
 TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
   SampleKeywords();
   struct Case {
@@ -202,15 +202,15 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
     int status;
     const char* message;
   } cases[] = {
-      {"empty.xtr", "", 2, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
-      {"dir.xtr", nullptr, 2, "extraction file \"dir.xtr\" is a directory"},
-      {"plain.csv", "name,account\nA,1\n", 2,
+      {"empty.xtr", "", 3, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
+      {"dir.xtr", nullptr, 3, "extraction file \"dir.xtr\" is not a regular file (a directory)"},
+      {"plain.csv", "name,account\nA,1\n", 3,
        "extraction file \"plain.csv\" has no header: found \"name,account\", expected a first line"},
-      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 2,
+      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 3,
        "extraction file \"type.xtr\": unknown type \"ZZ9 T3 extract V2024\" in the header; known types: "},
-      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 4,
+      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 3,
        "extraction file \"old.xtr\": the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
-      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 4, "version is missing (no upper-case 'V' in the header"},
+      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 3, "version is missing (no upper-case 'V' in the header"},
   };
   for (const Case& c : cases) {
     if (c.text != nullptr) Write(c.file, c.text);

@@ -1,5 +1,7 @@
 #include "run/ClientFields.h"
 
+#include <cstring>
+
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
@@ -9,9 +11,11 @@ constexpr int kYearOffset = 6;  // the year of a day-month-year date
 
 }  // namespace
 
-// The buffer is zeroed, so a date shorter than seven characters reads as 0.
+// A cleaned date shorter than seven characters gives 0, whatever cleaning left behind in
+// the buffer.
 int ClientYearEnd() {
   char date[GET_FIELD_BUFFER_SIZE] = {};
   GetField(CLIENT_YEAR_END_FIELD, date);
+  if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
   return WholeValue(date + kYearOffset);
 }
