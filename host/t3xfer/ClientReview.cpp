@@ -2,6 +2,11 @@
 
 namespace t3xfer {
 
+ClientReview::~ClientReview() {
+  std::string error;
+  if (report_ != nullptr) Finish("ended early", Unplaced(), &error);
+}
+
 bool ClientReview::PrepareInput(const std::string& extract, std::optional<TextEncoding> encoding,
                                 std::string* error) {
   return input_.Prepare(extract, encoding, error);
@@ -25,11 +30,21 @@ const ScannedBlock* ClientReview::Block(int block) const {
   return &listing_.blocks[static_cast<size_t>(block) - 1];
 }
 
+void ClientReview::Describe(BlockOutcome* outcome) const {
+  if (const ScannedBlock* block = Block(outcome->block); block != nullptr) DescribeFromScan(*block, outcome);
+}
+
 void ClientReview::Complete(BlockOutcome* outcome) {
   const ScannedBlock* block = Block(outcome->block);
   if (block == nullptr || warnings_ == nullptr) return;
   DescribeFromScan(*block, outcome);
   warnings_->Judge(*block, outcome);
+}
+
+void ClientReview::ReportRow(const BlockOutcome& outcome) {
+  BlockOutcome row = outcome;
+  Complete(&row);
+  Row(row);
 }
 
 void ClientReview::Row(const BlockOutcome& outcome) {

@@ -5,7 +5,7 @@
 // rows written as the blocks end.
 //
 // Use in this order: PrepareInput, Scan, OpenReport (optional), then per block in file
-// order Complete and Row, and Finish at the end.
+// order Complete and Row (or ReportRow), and Finish at the end.
 #ifndef T3XFER_CLIENTREVIEW_H
 #define T3XFER_CLIENTREVIEW_H
 
@@ -25,6 +25,8 @@ namespace t3xfer {
 class ClientReview {
  public:
   ClientReview() = default;
+  // A report still open is ended as cut short ("ended early").
+  ~ClientReview();
   ClientReview(const ClientReview&) = delete;
   ClientReview& operator=(const ClientReview&) = delete;
 
@@ -45,10 +47,15 @@ class ClientReview {
 
   // The scanned block of outcome->block, null when the scan did not see it.
   const ScannedBlock* Block(int block) const;
-  // Fills the source account, name and year n from the scan and adds the host's warnings.
+  // Fills the source account, name and year n from the scan.
+  void Describe(BlockOutcome* outcome /* IN/OUT */) const;
+  // Describe, and adds the host's warnings to the outcome's lines.
   void Complete(BlockOutcome* outcome /* IN/OUT */);
   // Writes the outcome as a report row and counts it.
   void Row(const BlockOutcome& outcome);
+  // Writes a row of the outcome with the host's warnings added, leaving the outcome as
+  // it is.
+  void ReportRow(const BlockOutcome& outcome);
 
   // The warnings about lines of no block, once every block was completed.
   std::vector<std::string> Unplaced() const;

@@ -46,7 +46,13 @@ const char* ConvertHelp() {
       "  --max-clients N      stop after N clients were merged (default: no limit)\n"
       "  --busy-timeout MS    how long a store waits for another program's lock on DB\n"
       "                       before the client fails (default: 10000)\n"
-      "  --quiet              no progress display\n") + kConvertExitTable;
+      "  --quiet              no progress display\n"
+      "  --report FILE        write one row per client block to FILE as the run goes:\n"
+      "                       .csv, .json or .html (a page to open in a browser)\n"
+      "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
+      "                       (converted to Windows-1252 for the conversion), or\n"
+      "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
+      "                       or UTF-16 is refused unless this is given.\n") + kConvertExitTable;
   return help.c_str();
 }
 }  // namespace
@@ -55,10 +61,11 @@ const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"convert",
        "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
-       "[--quiet]",
+       "[--quiet]\n             [--report FILE] [--input-encoding ENC]",
        ConvertHelp(),
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
-        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}},
+        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--report", true},
+        {"--input-encoding", true}},
        {"--keywords", "--db"},
        1,
        RunConvert},

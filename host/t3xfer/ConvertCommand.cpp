@@ -12,10 +12,12 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BlockOutcome.h"
+#include "ClientReview.h"
 #include "Commands.h"
 #include "HeaderCheck.h"
 #include "KeywordRecord.h"
@@ -48,6 +50,9 @@ struct Settings {
   int maxClients = INT_MAX;
   int busyTimeoutMs = -1;  // -1: the library's default
   bool quiet = false;
+  std::string library;     // the file the library reads: extract, or its Windows-1252 copy
+  std::string report;      // --report FILE, "" for none
+  std::optional<TextEncoding> encoding;  // --input-encoding
 };
 
 // Installs the host objects as the process-wide pointers for the lifetime of the run.
@@ -108,11 +113,14 @@ class StopSignals {
 // second at those boundaries. Clients kept but not yet committed are tracked, so that a
 // failed commit turns exactly those into failures.
 //
-// Hooks for what follows a client or the run: ClientEnded and RunEnded.
+// Hooks for what follows a client or the run: ClientEnded and RunEnded. Each block's
+// outcome carries the source account, name and year the review's scan read; its report
+// row is written once the outcome is final (a stored client once it is durable), in the
+// order of the blocks.
 class ConversionRun {
  public:
-  ConversionRun(CKxDb& db, Progress& progress, int expected)
-      : db_(db), progress_(progress), expected_(expected) {
+  ConversionRun(CKxDb& db, Progress& progress, int expected, ClientReview& review)
+      : db_(db), progress_(progress), expected_(expected), review_(review) {
     MarkCounters();
   }
 
@@ -148,6 +156,10 @@ class ConversionRun {
     }
   }
 
+  // Writes the report rows of every outcome not written yet: all are final once the run
+  // has ended.
+  void ReportRemaining() { ReportUpTo(outcomes_.size()); }
+
   const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
   int NotConverted() const { return notConverted_; }
   bool CommitFailedOnce() const { return !commitError_.empty(); }
@@ -179,11 +191,13 @@ class ConversionRun {
     ClientEnded(std::move(outcome));
     if (!db_.CommitBatch(false)) CommitFailed();
     SyncDurable();
+    ReportUpTo(pending_.empty() ? outcomes_.size() : pending_.front());
     return g_stopSignal != 0 || stopAsked_ ? kStopAnswer : 0;
   }
 
   // A client block has its status (a stored one may still be lost by a failed commit).
   void ClientEnded(BlockOutcome outcome) {
+    review_.Describe(&outcome);
     if (outcome.status == BlockStatus::Stored) {
       pending_.push_back(outcomes_.size());
       progress_.Merged();
@@ -192,6 +206,10 @@ class ConversionRun {
     }
     outcomes_.push_back(std::move(outcome));
     MarkCounters();
+  }
+
+  void ReportUpTo(size_t end) {
+    for (; reported_ < end; ++reported_) review_.ReportRow(outcomes_[reported_]);
   }
 
   BlockOutcome NewOutcome() const {
@@ -264,6 +282,8 @@ class ConversionRun {
   CKxDb& db_;
   Progress& progress_;
   int expected_;
+  ClientReview& review_;
+  size_t reported_ = 0;  // outcomes written to the report
   std::vector<BlockOutcome> outcomes_;
   std::vector<size_t> pending_;  // outcomes kept in the batch, not yet committed, in order
   long durableSeen_ = 0;
@@ -340,7 +360,7 @@ int RefuseExtractionFile(const Settings& s, const HeaderVerdict& header) {
   int result = header.status;
   if (header.status != kHeaderCannotOpen && !header.unknownType) {
     std::vector<char> keywordFile = s.keywordFile;
-    result = Xfer_T3(0, s.extract.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, 1, 0);
+    result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, 1, 0);
     std::fflush(stdout);
   }
   Fail(header.message);
@@ -394,7 +414,7 @@ struct Converted {
   bool reachedNoClient = false;  // the run failed before its first client
 };
 
-Converted Convert(const Settings& s, CKxDb& db) {
+Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   Converted out;
   if (s.busyTimeoutMs >= 0) db.SetBusyTimeout(s.busyTimeoutMs);
   if (!db.BeginBatch()) return Fail(db.ErrorText()), Converted{kExitNoStart, false};
@@ -410,17 +430,18 @@ Converted Convert(const Settings& s, CKxDb& db) {
   }
   HostObjects host(db);
   StopSignals signals;
-  const int expected = XferT3_GetClientCount(s.extract.c_str());
+  const int expected = XferT3_GetClientCount(s.library.c_str());
   Progress progress(expected, !s.quiet, isatty(STDERR_FILENO) == 1, stderr);
-  ConversionRun run(db, progress, expected);
+  ConversionRun run(db, progress, expected, review);
   XferT3_SetCallBack(1, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
-  int result = Xfer_T3(0, s.extract.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
+  int result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
                        s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
   run.RunEnded(result, s.maxClients, XferT3_GetNumberMerged());
+  run.ReportRemaining();
   // Every block was read unless the run was refused, stopped or reached --max-clients.
   progress.Finish(result == XFERT3_DONE && g_stopSignal == 0 && XferT3_GetNumberMerged() < s.maxClients);
   out.reachedNoClient = run.Outcomes().empty() && result != XFERT3_DONE;
@@ -431,6 +452,26 @@ Converted Convert(const Settings& s, CKxDb& db) {
   }
   out.status = Report(run, result, seconds, s.maxClients);
   return out;
+}
+
+// What the report says of the run at its top.
+ReportRun AboutRun(const Settings& s, const std::string& database, const ClientReview& review) {
+  ReportRun about;
+  about.command = "convert";
+  about.extractFile = s.extract;
+  about.database = database;
+  about.package = review.Listing().header.typeText;
+  about.hostYear = s.year;
+  about.started = static_cast<long long>(std::time(nullptr));
+  return about;
+}
+
+// How the run ended, in the report's words, from its exit status.
+std::string ResultWords(int status) {
+  if (status == kExitOk) return "done";
+  if (status == kExitNotAllStored) return "done; some client blocks were not stored";
+  if (status > kExitSignalBase) return "stopped by signal " + std::to_string(status - kExitSignalBase);
+  return "failed (exit status " + std::to_string(status) + ")";
 }
 
 // Removes a database file this run created and left without a client.
@@ -448,18 +489,31 @@ int RunConvert(const ParsedArgs& args) {
   s.keywordFile.assign(keywordPath.begin(), keywordPath.end());
   s.keywordFile.push_back('\0');
   s.quiet = args.Has("--quiet");
+  s.report = args.Value("--report");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
+  if (args.Has("--input-encoding")) {
+    s.encoding = ParseInputEncoding(args.Value("--input-encoding"));
+    if (!s.encoding) return UsageError("convert", "--input-encoding takes utf-8, utf-16 or windows-1252");
+  }
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
+  // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
+  // set is named, and then converted to Windows-1252 in a copy that the library reads.
+  ClientReview review;
+  if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
+  s.library = review.LibraryPath();
   // An extraction file the library would refuse (or end the process for) is refused
   // before a database is created, with what was found and what was expected.
-  if (HeaderVerdict header = JudgeExtractionHeader(s.extract); header.status != kHeaderOk) {
+  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year)); header.status != kHeaderOk) {
     return RefuseExtractionFile(s, header);
+  }
+  if (!s.report.empty() && !review.OpenReport(s.report, AboutRun(s, args.Value("--db"), review), &error)) {
+    return Fail(error), kExitNoStart;
   }
   std::string dbPath = args.Value("--db");
   std::error_code ec;
@@ -468,9 +522,12 @@ int RunConvert(const ParsedArgs& args) {
   {
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
-    converted = Convert(s, *db);
+    converted = Convert(s, *db, review);
   }
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
+  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) && converted.status == kExitOk) {
+    return Fail(error);
+  }
   return converted.status;
 }
 
