@@ -197,7 +197,6 @@ class ConversionRun {
 
   // A client block has its status (a stored one may still be lost by a failed commit).
   void ClientEnded(BlockOutcome outcome) {
-    review_.Describe(&outcome);
     if (outcome.status == BlockStatus::Stored) {
       pending_.push_back(outcomes_.size());
       progress_.Merged();
@@ -212,9 +211,11 @@ class ConversionRun {
     for (; reported_ < end; ++reported_) review_.ReportRow(outcomes_[reported_]);
   }
 
+  // The next block's outcome, with the source account, name and year the scan read.
   BlockOutcome NewOutcome() const {
     BlockOutcome outcome;
     outcome.block = static_cast<int>(outcomes_.size()) + 1;
+    review_.Describe(&outcome);
     return outcome;
   }
 
