@@ -32,6 +32,7 @@
 #include "KeywordRecord.h"
 #include "OutputCapture.h"
 #include "ReportWriter.h"
+#include "RunDisplay.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -43,8 +44,6 @@ constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
 constexpr int kStopAnswer = -1;
 constexpr const char* kImageTooLarge = "Client image too large";
-// Lines the library prints for the whole run, before the first block.
-constexpr const char* kRunLines[] = {"Read ", "ACCOUNTTABLESIZE exceeded initializing"};
 
 struct Settings {
   std::string extract;
@@ -105,13 +104,6 @@ int CurrentYear() {
   std::tm local{};
   localtime_r(&now, &local);
   return local.tm_year + 1900;
-}
-
-bool IsRunLine(const std::string& line) {
-  for (const char* start : kRunLines) {
-    if (line.rfind(start, 0) == 0) return true;
-  }
-  return false;
 }
 
 // Everything the dry run learns, filled from the callback as the blocks end.

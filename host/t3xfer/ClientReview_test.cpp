@@ -189,13 +189,9 @@ TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
   const Result convert = Run("convert mixed.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
   EXPECT_EQ(convert.status, 6) << convert.out << convert.err;
   const std::string rows = ReadFile(dir_.path() / "convert.csv");
-  // The skipped block's diagnostics hold the library's line where the command captures it.
-  auto withoutBlock5 = [](const std::string& csv) {
-    return std::regex_replace(csv, std::regex("\r\n5,,GEN0000005,[^\n]*\n"), "\r\n5\r\n");
-  };
-  EXPECT_EQ(withoutBlock5(rows), withoutBlock5(ReadFile(dir_.path() / "check.csv")));
+  EXPECT_EQ(rows, ReadFile(dir_.path() / "check.csv"));
   EXPECT_NE(rows.find("\r\n5,,GEN0000005,Fiducie familiale Petrov"), std::string::npos) << rows;
-  EXPECT_NE(rows.find(",2024,skipped,image too large,"), std::string::npos) << rows;
+  EXPECT_NE(rows.find(",2024,skipped,image too large,\"Client image too large ("), std::string::npos) << rows;
   EXPECT_NE(rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty)\r\n"), std::string::npos)
       << rows;
   // The HTML report of a run that failed before its first client still ends.

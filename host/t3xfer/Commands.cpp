@@ -33,10 +33,12 @@ namespace {
 const char* ConvertHelp() {
   static const std::string help = std::string(
       "Converts every client of the extraction file EXTRACT into the client database DB\n"
-      "(created when missing). Progress goes to standard error, the conversion's own\n"
-      "messages and a summary to standard output. The check-point file CHKPT is read from\n"
-      "the current directory. One conversion writes a database at a time; a second one is\n"
-      "refused at once, while clients and show keep reading it.\n"
+      "(created when missing). The conversion's own lines go to standard output, each\n"
+      "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
+      "then a summary; progress goes to standard error, never on a line with them. The\n"
+      "check-point file CHKPT is read from the current directory. One conversion writes a\n"
+      "database at a time; a second one is refused at once, while clients and show keep\n"
+      "reading it.\n"
       "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
       "  --db DB              the client database\n"
       "  --year Y             the host's year (default: the current calendar year)\n"
@@ -46,7 +48,8 @@ const char* ConvertHelp() {
       "  --max-clients N      stop after N clients were merged (default: no limit)\n"
       "  --busy-timeout MS    how long a store waits for another program's lock on DB\n"
       "                       before the client fails (default: 10000)\n"
-      "  --quiet              no progress display\n"
+      "  --quiet              print only the summary (no progress, no lines about clients)\n"
+      "  --verbose            also print each client block's result\n"
       "  --report FILE        write one row per client block to FILE as the run goes:\n"
       "                       .csv, .json or .html (a page to open in a browser)\n"
       "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
@@ -61,11 +64,11 @@ const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"convert",
        "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
-       "[--quiet]\n             [--report FILE] [--input-encoding ENC]",
+       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC]",
        ConvertHelp(),
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
-        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--report", true},
-        {"--input-encoding", true}},
+        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--verbose", false},
+        {"--report", true}, {"--input-encoding", true}},
        {"--keywords", "--db"},
        1,
        RunConvert},
@@ -106,7 +109,8 @@ const std::vector<Command>& AllCommands() {
        RunCheck},
       {"count", "EXTRACT",
        "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
-       "a regular file is refused (status 1).\n",
+       "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
+       "header, unknown type, another version) is counted all the same, with a warning.\n",
        {}, {}, 1, RunCount},
       {"clients", "--db DB [--json]",
        "Lists the clients of the database DB: account, name, stamp and the years of their\n"

@@ -1,7 +1,8 @@
 // t3xfer convert: sets up the host objects on the database, opens a conversion batch on
 // it, runs the conversion library over an extraction file with a callback that ends
-// every client in the batch (stored, or rolled back) and feeds the progress display, and
-// tells what became of every client block: a summary and an honest exit status.
+// every client in the batch (stored, or rolled back) and feeds the run's display (the
+// library's lines named after their client block, the progress), and tells what became
+// of every client block: a summary and an honest exit status.
 #include <unistd.h>
 
 #include <chrono>
@@ -19,9 +20,10 @@
 #include "BlockOutcome.h"
 #include "ClientReview.h"
 #include "Commands.h"
+#include "ExtractScan.h"
 #include "HeaderCheck.h"
 #include "KeywordRecord.h"
-#include "Progress.h"
+#include "RunDisplay.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -49,7 +51,7 @@ struct Settings {
   bool firstAccountGiven = false;
   int maxClients = INT_MAX;
   int busyTimeoutMs = -1;  // -1: the library's default
-  bool quiet = false;
+  Verbosity verbosity = Verbosity::Normal;
   std::string library;     // the file the library reads: extract, or its Windows-1252 copy
   std::string report;      // --report FILE, "" for none
   std::optional<TextEncoding> encoding;  // --input-encoding
@@ -109,7 +111,8 @@ class StopSignals {
 
 // One conversion into an open batch. Follows the library's messages client by client:
 // every client block ends with code 11 or 12, where the client is ended in the batch
-// (kept or rolled back) and its outcome recorded; the batch commits at least once a
+// (kept or rolled back) and its outcome recorded with the library's lines for it, and
+// shown; the batch commits at least once a
 // second at those boundaries. Clients kept but not yet committed are tracked, so that a
 // failed commit turns exactly those into failures.
 //
@@ -119,8 +122,8 @@ class StopSignals {
 // order of the blocks.
 class ConversionRun {
  public:
-  ConversionRun(CKxDb& db, Progress& progress, int expected, ClientReview& review)
-      : db_(db), progress_(progress), expected_(expected), review_(review) {
+  ConversionRun(CKxDb& db, RunDisplay& display, int expected, ClientReview& review)
+      : db_(db), display_(display), expected_(expected), review_(review) {
     MarkCounters();
   }
 
@@ -134,7 +137,7 @@ class ConversionRun {
     if (clientOpen_) {
       db_.EndClient(false);
       clientOpen_ = false;
-      BlockOutcome outcome = NewOutcome();
+      BlockOutcome outcome = display_.TakeBlock();
       outcome.status = BlockStatus::Failed;
       outcome.reason = kReasonStopped;
       ClientEnded(std::move(outcome));
@@ -146,9 +149,10 @@ class ConversionRun {
     if (left == 0 || result != XFERT3_DONE) return;
     if (g_stopSignal != 0 || stopAsked_) {
       for (int i = 0; i < left; ++i) {
-        BlockOutcome outcome = NewOutcome();
+        BlockOutcome outcome = display_.Unreached(static_cast<int>(outcomes_.size()) + 1);
         outcome.status = BlockStatus::Skipped;
         outcome.reason = kReasonStopped;
+        display_.Show(outcome);  // counted, so that the progress ends where the summary does
         outcomes_.push_back(std::move(outcome));
       }
     } else if (merged >= maxClients) {
@@ -174,7 +178,7 @@ class ConversionRun {
     }
     if (code != kCodeMerged && code != kCodeSkipped) return 0;
     clientOpen_ = false;
-    BlockOutcome outcome = NewOutcome();
+    BlockOutcome outcome = display_.TakeBlock();
     if (code == kCodeMerged) {
       ReadMergedText(text != nullptr ? text : "", &outcome);
       if (db_.EndClient(true)) {
@@ -197,12 +201,8 @@ class ConversionRun {
 
   // A client block has its status (a stored one may still be lost by a failed commit).
   void ClientEnded(BlockOutcome outcome) {
-    if (outcome.status == BlockStatus::Stored) {
-      pending_.push_back(outcomes_.size());
-      progress_.Merged();
-    } else {
-      progress_.Skipped();
-    }
+    if (outcome.status == BlockStatus::Stored) pending_.push_back(outcomes_.size());
+    display_.Show(outcome);
     outcomes_.push_back(std::move(outcome));
     MarkCounters();
   }
@@ -211,19 +211,12 @@ class ConversionRun {
     for (; reported_ < end; ++reported_) review_.ReportRow(outcomes_[reported_]);
   }
 
-  // The next block's outcome, with the source account, name and year the scan read.
-  BlockOutcome NewOutcome() const {
-    BlockOutcome outcome;
-    outcome.block = static_cast<int>(outcomes_.size()) + 1;
-    review_.Describe(&outcome);
-    return outcome;
-  }
-
-  // The text of code 11: "member number, name".
+  // The text of code 11: "member number, name" (the scan of the file, when it read the
+  // block, already gave the same name).
   static void ReadMergedText(const std::string& text, BlockOutcome* outcome) {
     const size_t comma = text.find(", ");
     outcome->account = std::strtol(text.c_str(), nullptr, 10);
-    outcome->name = comma == std::string::npos ? "" : text.substr(comma + 2);
+    if (outcome->name.empty() && comma != std::string::npos) outcome->name = text.substr(comma + 2);
   }
 
   // Why the library skipped the client: what kxwflat counted for it since the last
@@ -281,7 +274,7 @@ class ConversionRun {
   }
 
   CKxDb& db_;
-  Progress& progress_;
+  RunDisplay& display_;
   int expected_;
   ClientReview& review_;
   size_t reported_ = 0;  // outcomes written to the report
@@ -354,20 +347,6 @@ int ResultStatus(int result) {
   }
 }
 
-// A file the header check refused. Unless it would end the process, the library refuses
-// it too, with its own words (it does so before it touches any host object), and the
-// host's message follows with the facts.
-int RefuseExtractionFile(const Settings& s, const HeaderVerdict& header) {
-  int result = header.status;
-  if (header.status != kHeaderCannotOpen && !header.unknownType) {
-    std::vector<char> keywordFile = s.keywordFile;
-    result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, 1, 0);
-    std::fflush(stdout);
-  }
-  Fail(header.message);
-  return ResultStatus(result != 0 ? result : header.status);
-}
-
 // The summary on standard output, the failures on standard error, and the exit status.
 int Report(const ConversionRun& run, int result, double seconds, int maxClients) {
   int stored = 0;
@@ -409,6 +388,19 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
   return notStored > 0 ? kExitNotAllStored : kExitOk;
 }
 
+// A file the header check refused. Unless it would end the process, the library refuses
+// it too, in its own words (it does so before it reads the keyword file or touches any
+// host object); the host's message follows with the facts.
+int RefuseExtractionFile(const Settings& s, const HeaderVerdict& header) {
+  if (header.status != kHeaderCannotOpen && !header.unknownType) {
+    std::vector<char> keywordFile = s.keywordFile;
+    Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, 1, 0);
+    std::fflush(stdout);
+  }
+  Fail(header.message);
+  return kExitExtractRefused;
+}
+
 // What Convert leaves to its caller.
 struct Converted {
   int status = kExitOk;
@@ -431,9 +423,13 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   }
   HostObjects host(db);
   StopSignals signals;
-  const int expected = XferT3_GetClientCount(s.library.c_str());
-  Progress progress(expected, !s.quiet, isatty(STDERR_FILENO) == 1, stderr);
-  ConversionRun run(db, progress, expected, review);
+  // The blocks as the library will read them: their count is the progress display's
+  // denominator, and each gives its source account, name and year to its lines.
+  RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
+  const int expected = display.Blocks();
+  ConversionRun run(db, display, expected, review);
+  std::string captureError;
+  if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
   XferT3_SetCallBack(1, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
@@ -444,10 +440,15 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   run.RunEnded(result, s.maxClients, XferT3_GetNumberMerged());
   run.ReportRemaining();
   // Every block was read unless the run was refused, stopped or reached --max-clients.
-  progress.Finish(result == XFERT3_DONE && g_stopSignal == 0 && XferT3_GetNumberMerged() < s.maxClients);
+  display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
+  if (display.OutFailed()) {
+    Fail("cannot write standard output");
+    out.status = kExitFailed;
+    return out;
+  }
   out.reachedNoClient = run.Outcomes().empty() && result != XFERT3_DONE;
   if (out.reachedNoClient) {
-    Fail(std::string("conversion failed: ") + ResultText(result));
+    Fail("conversion of \"" + s.extract + "\" failed: " + ResultText(result));
     out.status = ResultStatus(result);
     return out;
   }
@@ -489,7 +490,11 @@ int RunConvert(const ParsedArgs& args) {
   std::string keywordPath = args.Value("--keywords");
   s.keywordFile.assign(keywordPath.begin(), keywordPath.end());
   s.keywordFile.push_back('\0');
-  s.quiet = args.Has("--quiet");
+  if (args.Has("--quiet") && args.Has("--verbose")) {
+    return UsageError("convert", "--quiet and --verbose exclude each other");
+  }
+  if (args.Has("--quiet")) s.verbosity = Verbosity::Quiet;
+  if (args.Has("--verbose")) s.verbosity = Verbosity::Verbose;
   s.report = args.Value("--report");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
@@ -500,19 +505,19 @@ int RunConvert(const ParsedArgs& args) {
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
-  // A keyword file the run could not use would convert every client without its data.
-  KeywordFile keywords;
-  if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
   // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
   // set is named, and then converted to Windows-1252 in a copy that the library reads.
   ClientReview review;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   s.library = review.LibraryPath();
-  // An extraction file the library would refuse (or end the process for) is refused
-  // before a database is created, with what was found and what was expected.
+  // One the library would refuse (or end the process for) is refused here, naming what
+  // was found and what was expected.
   if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year)); header.status != kHeaderOk) {
     return RefuseExtractionFile(s, header);
   }
+  // A keyword file the run could not use would convert every client without its data.
+  KeywordFile keywords;
+  if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
   if (!s.report.empty() && !review.OpenReport(s.report, AboutRun(s, args.Value("--db"), review), &error)) {
     return Fail(error), kExitNoStart;
   }

@@ -21,12 +21,12 @@ bool NamesUtf8(std::string_view name) {
   return folded.find("utf8") != std::string::npos;
 }
 
+}  // namespace
+
 bool DisplayIsUtf8() {
   static const bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return utf8;
 }
-
-}  // namespace
 
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
   for (const char* value : {lcAll, lcCtype, lang}) {

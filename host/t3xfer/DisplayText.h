@@ -15,6 +15,9 @@ namespace t3xfer {
 // LC_CTYPE and LANG counts): true when none is set or the one that counts names UTF-8.
 bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang);
 
+// True when this process's display is UTF-8 (LocaleIsUtf8 of its environment, decided once).
+bool DisplayIsUtf8();
+
 // The host text for display under this process's locale.
 std::string ForDisplay(std::string_view hostText);
 

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "ExtractFixture.h"
-#include "KeywordSource.h"
+#include "KeywordRecord.h"
 #include "extract/XferProg.h"
+#include "kxwkw/SysFileOut.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
 namespace t3xfer {
@@ -111,11 +112,10 @@ TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
     if (code == 12) ++*static_cast<int*>(context);
     return 0;
   });
-  std::string error;
-  const std::string keywordPath = (dir.path() / "kw.bin").string();
-  ASSERT_TRUE(BuildKeywordFile(KXW_SOURCE_DIR "/examples/keywords.tsv", keywordPath, &error)) << error;
-  std::vector<char> keywords(keywordPath.begin(), keywordPath.end());
-  keywords.push_back('\0');
+  SysFileOut keywordFile;  // one keyword record: the run refuses a keyword file without any
+  keywordFile.AddSection(kKeywordSectionFile, kRecordSection, EncodeRecords({KeywordRecord{1, 0, 0, 0, 0}}));
+  ASSERT_TRUE(keywordFile.Write((dir.path() / "kw.bin").string()));
+  std::string keywords = (dir.path() / "kw.bin").string();
   EXPECT_EQ(Xfer_T3(0, converted.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 100), 0);
   XferT3_SetCallBack(1, nullptr, nullptr);
   EXPECT_EQ(skipped, 2);

@@ -1,45 +1,17 @@
 #include "OutputCapture.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "StdoutRedirect_test.h"
+
 namespace t3xfer {
 namespace {
 
 using Lines = std::vector<std::string>;
-
-// Points descriptor 1 at a file (or a device) for the test, as a shell redirection would,
-// and gives back what was written there.
-class StdoutRedirect {
- public:
-  explicit StdoutRedirect(const char* device = nullptr) {
-    std::fflush(stdout);
-    saved_ = dup(1);
-    file_ = std::tmpfile();
-    int target = device != nullptr ? open(device, O_WRONLY) : fileno(file_);
-    dup2(target, 1);
-    if (device != nullptr) close(target);
-  }
-  ~StdoutRedirect() { Restore(); std::fclose(file_); }
-  std::string Restore() {
-    std::fflush(stdout);
-    if (saved_ >= 0) dup2(saved_, 1), close(saved_);
-    saved_ = -1;
-    std::string text(1 << 16, '\0');
-    ssize_t got = pread(fileno(file_), text.data(), text.size(), 0);
-    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return text;
-  }
-
- private:
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
-};
 
 TEST(OutputCaptureTest, SplitsAtLineEndsAndKeepsTheLineNotYetEnded) {
   std::string text = "one\n\ntwo\nthr";

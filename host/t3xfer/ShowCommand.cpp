@@ -1,5 +1,6 @@
 // t3xfer show: one client's permanent record, the fixed record's fields and the decoded
 // client image, as text or JSON.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
@@ -27,13 +28,21 @@ struct Shown {
 bool ReadShown(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std::string* error) {
   std::vector<int> years;
   if (!db.FamilyYears(account, &years) || years.empty()) {
-    *error = "no client " + std::to_string(account) + " with a family file in the database";
+    *error = "no client " + std::to_string(account) + " with a family file in the database \"" +
+             args.Value("--db") + "\"";
     return false;
   }
   out->account = account;
   out->year = years.front();
   if (args.Has("--year")) {
     out->year = static_cast<int>(ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX).value_or(0));
+    if (std::find(years.begin(), years.end(), out->year) == years.end()) {
+      std::string list;
+      for (int y : years) list += (list.empty() ? "" : ", ") + std::to_string(y);
+      *error = "client " + std::to_string(account) + " has no family file of " + std::to_string(out->year) +
+               " in \"" + args.Value("--db") + "\" (its years: " + list + ")";
+      return false;
+    }
   }
   return ReadPermanentRecord(db, account, out->year, &out->perm, error);
 }

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Generator.h"
 #include "kxwflat/kxwflat.h"
 
 namespace {
@@ -179,6 +182,17 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
   Result r = Run("count two.xtr");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "2\n");
+  // A file the conversion would refuse keeps its count, with a warning that says why.
+  Write("old.xtr", "#{FW3 T3 extract 2023.1 V2023\nx\n####\n");
+  Write("empty.xtr", "");
+  for (const char* file : {"old.xtr", "empty.xtr"}) {
+    Result refused = Run(std::string("count ") + file);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.out, file[0] == 'o' ? "1\n" : "0\n");
+    EXPECT_NE(refused.err.find(std::string("t3xfer: warning: extraction file \"") + file + "\""), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
+  }
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
@@ -193,7 +207,7 @@ TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
 }
 
 // Files the library would refuse are refused before a database exists, each with what
-// was found and what was expected, and the status of an unusable extraction file.
+// was found and what was expected (status 3, the extraction file is unusable).
 TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
   SampleKeywords();
   struct Case {
@@ -221,6 +235,76 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
     EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
     EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.file;
   }
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
+// lines): in a log of both streams every line is whole and is a progress line, a library
+// line named after its block, or the summary; the last progress line agrees with it.
+TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
+  SampleKeywords();
+  kxgen::Write({.package = kxgen::Package::Fernwick, .kind = kxgen::Kind::Mixed, .clients = 40, .seed = 3,
+                .cutLastBlock = true},
+               (dir_ / "mixed.xtr").string());
+  std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH
+                        "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1";
+  const int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 6) << "some blocks not stored: " << rc;
+  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped)");
+  const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
+                              R"(stored|Data truncated in RawField))");
+  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, .* clients per second)");
+  std::smatch lastProgress, last;
+  int attributedLines = 0;
+  bool sawSummary = false;
+  for (const std::string& line : LinesOf(ReadFile(dir_ / "log.txt"))) {
+    if (std::regex_match(line, last, progress)) {
+      EXPECT_LE(std::stoi(last[3]), 100) << line;
+      lastProgress = last;
+    } else if (std::regex_match(line, attributed)) {
+      ++attributedLines;
+    } else if (line.rfind("skipped: ", 0) == 0) {
+      EXPECT_EQ(line, "skipped: 2 image too large");  // the summary's second line
+    } else {
+      ASSERT_TRUE(std::regex_match(line, last, summary)) << "a line of neither kind: " << line;
+      ASSERT_FALSE(lastProgress.empty());
+      EXPECT_EQ(lastProgress[1], "40");
+      EXPECT_EQ(lastProgress[2], "40") << "the denominator counts blocks";
+      EXPECT_EQ(lastProgress[4], last[2]);
+      EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]), 40);
+      sawSummary = true;
+    }
+  }
+  EXPECT_GT(attributedLines, 2);
+  EXPECT_TRUE(sawSummary);
+
+  Result quiet = Run("convert mixed.xtr --keywords kw.bin --db q.db --year 2024 --quiet");
+  EXPECT_EQ(quiet.status, 6);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(LinesOf(quiet.out).size(), 2u) << "the summary only: " << quiet.out;
+
+  Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
+  EXPECT_EQ(verbose.status, 6);
+  const std::regex result(R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large))");
+  int results = 0;
+  for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
+  EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
+}
+
+// More clients than the account table once held: every one is stored, no table-size line.
+TEST_F(T3xferTest, ConvertOfMoreThan1999ClientsKeepsEveryEntry) {
+  SampleKeywords();
+  kxgen::Write({.package = kxgen::Package::Fernwick, .clients = 2100}, (dir_ / "big.xtr").string());
+  Result r = Run("convert big.xtr --keywords kw.bin --db c.db --year 2024");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("2100 clients merged, 0 skipped", 0), 0u) << r.out.substr(0, 500);
+  EXPECT_EQ(r.out.find("ACCOUNTTABLESIZE"), std::string::npos);
 }
 
 TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
@@ -356,7 +440,10 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
       << json.out;
 
   EXPECT_EQ(Run("show --db c.db 43").status, 1);
-  EXPECT_EQ(Run("show --db c.db 42 --year 2024").status, 1);
+  Result otherYear = Run("show --db c.db 42 --year 2024");
+  EXPECT_EQ(otherYear.status, 1);
+  EXPECT_NE(otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"), std::string::npos)
+      << otherYear.err;
   EXPECT_EQ(Run("show --db missing.db 42").status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
 }
@@ -389,7 +476,7 @@ TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
   EXPECT_NE(clientsJson.out.find("{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
             std::string::npos) << clientsJson.out;
 
-  EXPECT_NE(Run("show --db c.db 1", "LANG=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
+  EXPECT_NE(Run("show --db c.db 1", "LC_ALL=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
   // The JSON of show carries the name as UTF-8.
   Result json = Run("show --db c.db 1 --json");
   ASSERT_EQ(json.status, 0) << json.err;

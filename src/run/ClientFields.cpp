@@ -11,8 +11,9 @@ constexpr int kYearOffset = 6;  // the year of a day-month-year date
 
 }  // namespace
 
-// A cleaned date shorter than seven characters gives 0, whatever cleaning left behind in
-// the buffer.
+// The number from the cleaned date's seventh character on, saturated to the int32
+// range; a cleaned date shorter than that gives 0, whatever cleaning left behind in the
+// buffer.
 int ClientYearEnd() {
   char date[GET_FIELD_BUFFER_SIZE] = {};
   GetField(CLIENT_YEAR_END_FIELD, date);
