@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "BlockOutcome.h"
+#include "BlockWarnings.h"
+#include "ClientReview.h"
 #include "Commands.h"
 #include "DisplayText.h"
 #include "EarlierConversions.h"
@@ -30,6 +32,7 @@
 #include "KeywordRecord.h"
 #include "OutputCapture.h"
 #include "ReportWriter.h"
+#include "RunDisplay.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -40,11 +43,7 @@ constexpr const char* kCommand = "check";
 constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
 constexpr int kStopAnswer = -1;
-constexpr int kFarYears = 5;  // a year n further than this from the host year is warned of
 constexpr const char* kImageTooLarge = "Client image too large";
-constexpr const char* kWarning = "warning: ";
-// Lines the library prints for the whole run, before the first block.
-constexpr const char* kRunLines[] = {"Read ", "ACCOUNTTABLESIZE exceeded initializing"};
 
 struct Settings {
   std::string extract;
@@ -107,21 +106,11 @@ int CurrentYear() {
   return local.tm_year + 1900;
 }
 
-bool IsRunLine(const std::string& line) {
-  for (const char* start : kRunLines) {
-    if (line.rfind(start, 0) == 0) return true;
-  }
-  return false;
-}
-
 // Everything the dry run learns, filled from the callback as the blocks end.
 class DryRun {
  public:
-  DryRun(const Settings& s, const ExtractListing& listing, const PreparedInput& input, EarlierConversions& earlier,
-         OutputCapture& capture, ReportWriter* report)
-      : s_(s), listing_(listing), earlier_(earlier), capture_(capture), report_(report) {
-    for (const EncodingLoss& loss : input.Losses()) losses_.push_back(loss);
-  }
+  DryRun(const Settings& s, ClientReview& review, EarlierConversions& earlier, OutputCapture& capture)
+      : s_(s), review_(review), earlier_(earlier), capture_(capture) {}
 
   // A client block has ended: code 11 (stored, "account, name") or 12 (not stored).
   void BlockEnded(int code, const char* text) {
@@ -129,13 +118,6 @@ class DryRun {
     if (outcomes_.empty()) lines = TakeRunLines(std::move(lines));
     BlockOutcome o;
     o.block = static_cast<int>(outcomes_.size()) + 1;
-    const ScannedBlock* scanned = o.block <= static_cast<int>(listing_.blocks.size()) ? &listing_.blocks[o.block - 1]
-                                                                                      : nullptr;
-    if (scanned != nullptr) {
-      o.sourceAccount = scanned->sourceAccount;
-      o.name = scanned->name;
-      o.year = scanned->year;
-    }
     o.lines = std::move(lines);
     if (code == kCodeMerged) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
@@ -146,25 +128,22 @@ class DryRun {
         if (line.rfind(kImageTooLarge, 0) == 0) o.reason = "image too large";
       }
     }
-    if (scanned != nullptr) Judge(*scanned, &o);
-    if (report_ != nullptr) report_->Row(o);
-    summary_.Count(o);
+    review_.Complete(&o);
+    JudgeDuplicate(&o);
+    review_.Row(o);
     outcomes_.push_back(std::move(o));
   }
 
   // The run has returned: what was printed after the last block is about the file.
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
-    for (const EncodingLoss& loss : losses_) {
-      if (!InsideReportedBlock(loss.line)) FileWarning(kWarning + DescribeLoss(loss));
-    }
-    if (listing_.blocks.empty()) FileWarning(std::string(kWarning) + "the file holds no client block");
+    for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
+    if (review_.Listing().blocks.empty()) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
 
   const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
   const std::vector<std::string>& FileLines() const { return fileLines_; }
   bool FileWarned() const { return fileWarned_; }
-  ReportSummary& Summary() { return summary_; }
 
  private:
   // The lines about the whole run (the check-point file read) are notes, not warnings.
@@ -174,70 +153,21 @@ class DryRun {
     return block;
   }
 
-  bool InsideReportedBlock(long line) const {
-    for (const BlockOutcome& o : outcomes_) {
-      const ScannedBlock& b = listing_.blocks[static_cast<size_t>(o.block) - 1];
-      if (line >= b.firstLine && line <= b.lastLine) return true;
-    }
-    return false;
-  }
-
-  void Warn(BlockOutcome* o, const std::string& text) { o->lines.push_back(kWarning + text); }
   void FileWarning(std::string line) {
     fileLines_.push_back(std::move(line));
     fileWarned_ = true;
   }
 
-  // The host's own judgement of the block, added to what the library said.
-  void Judge(const ScannedBlock& b, BlockOutcome* o) {
-    const int expected = listing_.header.blockLines;
-    if (b.name.empty()) Warn(o, "no name (field 1031 is empty)");
-    if (b.year == 0) {
-      Warn(o, "year 0: the taxation-year end (field 1032) gives no year");
-    } else if (b.year > s_.year + kFarYears || b.year < s_.year - kFarYears) {
-      Warn(o, "year " + std::to_string(b.year) + " is more than " + std::to_string(kFarYears) +
-                  " years from the host year " + std::to_string(s_.year));
-    }
-    if (b.dataLines > expected) {
-      Warn(o, "too many lines: " + std::to_string(b.dataLines) + " data lines, a block of this package holds " +
-                  std::to_string(expected) + "; the lines after them are read as the next block");
-    } else if (!b.endLine) {
-      Warn(o, "no end line \"####\": the block ends at the end of the file (cut short?) or where the reader's "
-              "buffer was full");
-    }
-    if (b.dataLines < expected) {
-      Warn(o, "too few lines: " + std::to_string(b.dataLines) + " data lines, a block of this package holds " +
-                  std::to_string(expected));
-    }
-    if (b.utf8Sequences > 0 && b.utf8Sequences >= b.otherHighBytes) {
-      Warn(o, "text looks like UTF-8 (" + std::to_string(b.utf8Sequences) +
-                  " multi-byte characters): it would be stored as Windows-1252, garbled");
-    }
-    if (b.bomLine != 0) {
-      Warn(o, "line " + std::to_string(b.bomLine) + " begins with a byte-order mark (files joined together?)");
-    }
-    for (const EncodingLoss& loss : losses_) {
-      if (loss.line >= b.firstLine && loss.line <= b.lastLine) Warn(o, DescribeLoss(loss));
-    }
-    JudgeSourceAccount(b, o);
-  }
-
-  void JudgeSourceAccount(const ScannedBlock& b, BlockOutcome* o) {
-    if (b.sourceAccount.empty()) {
-      Warn(o, "no source account (field 1028 is empty): a later conversion cannot tell it was converted");
-      return;
-    }
-    auto first = firstBlock_.emplace(b.sourceAccount, o->block);
-    if (!first.second) {
-      Warn(o, "source account " + b.sourceAccount + " also in block " + std::to_string(first.first->second));
-    }
-    if (o->status != BlockStatus::Stored) return;
-    const auto key = std::make_pair(b.sourceAccount, b.year);
+  // A client stored before, by an earlier run or an earlier block of this file, with the
+  // same source account and year n, would not be stored again.
+  void JudgeDuplicate(BlockOutcome* o) {
+    if (o->sourceAccount.empty() || o->status != BlockStatus::Stored) return;
+    const auto key = std::make_pair(o->sourceAccount, o->year);
     std::string reason;
     if (auto inFile = storedInFile_.find(key); inFile != storedInFile_.end()) {
       reason = "already converted as account " + std::to_string(inFile->second.second) + " (block " +
                std::to_string(inFile->second.first) + " of this file)";
-    } else if (EarlierConversion found; earlier_.Find(b.sourceAccount, b.year, &found)) {
+    } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
       reason = "already converted as account " + std::to_string(found.account) + " (run " +
                std::to_string(found.run) + ")";
     }
@@ -246,7 +176,7 @@ class DryRun {
       return;
     }
     if (s_.allowDuplicates) {
-      Warn(o, reason + ": stored again because duplicates are allowed");
+      o->lines.push_back(kWarningPrefix + reason + ": stored again because duplicates are allowed");
       storedInFile_.emplace(key, std::make_pair(o->block, o->account));
       return;
     }
@@ -256,16 +186,12 @@ class DryRun {
   }
 
   const Settings& s_;
-  const ExtractListing& listing_;
+  ClientReview& review_;
   EarlierConversions& earlier_;
   OutputCapture& capture_;
-  ReportWriter* report_;
-  std::vector<EncodingLoss> losses_;
   std::vector<BlockOutcome> outcomes_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
-  ReportSummary summary_;
-  std::map<std::string, int> firstBlock_;                                 // source account: block
   std::map<std::pair<std::string, int>, std::pair<int, long>> storedInFile_;  // block, account
 };
 
@@ -340,56 +266,53 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 }
 
 int Check(const Settings& s) {
-  PreparedInput input;
+  ClientReview review;
   std::string error;
-  if (!input.Prepare(s.extract, s.encoding, &error)) return Fail(error), kExitCheckRefused;
-  const ExtractListing listing = ScanExtract(input.Path());
-  if (HeaderStatus(listing.header) != kHeaderOk) return Fail(HeaderProblem(s.extract, listing.header)), kExitCheckRefused;
+  if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
+  const ExtractHeader& header = review.Scan(s.year);
+  if (HeaderStatus(header) != kHeaderOk) return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
   long firstAccount = 1;
   EarlierConversions earlier;
   if (!ReadDatabase(s, &firstAccount, &earlier, &error)) return Fail(error), kExitNoStart;
   if (s.firstAccount) firstAccount = *s.firstAccount;
 
-  std::unique_ptr<ReportWriter> report;
-  if (!s.report.empty() && !(report = OpenReport(s.report, &error))) return Fail(error), kExitNoStart;
-  ReportRun about;
-  about.command = kCommand;
-  about.dryRun = true;
-  about.extractFile = s.extract;
-  about.database = s.database;
-  about.package = listing.header.typeText;
-  about.hostYear = s.year;
-  about.started = static_cast<long long>(std::time(nullptr));
-  if (report) report->Begin(about);
+  if (!s.report.empty()) {
+    ReportRun about;
+    about.command = kCommand;
+    about.dryRun = true;
+    about.extractFile = s.extract;
+    about.database = s.database;
+    about.package = header.typeText;
+    about.hostYear = s.year;
+    about.started = static_cast<long long>(std::time(nullptr));
+    if (!review.OpenReport(s.report, about, &error)) return Fail(error), kExitNoStart;
+  }
 
   MemoryHost host;
-  if (!host.Ok()) return Fail(std::string("no database in memory: ") + host.ErrorText()), kExitFailed;
+  if (!host.Ok()) return Fail(std::string("no database in memory: ") + host.ErrorText()), kExitCheckFailed;
   OutputCapture capture;
-  if (!capture.Start(&error)) return Fail(error), kExitFailed;
-  DryRun run(s, listing, input, earlier, capture, report.get());
+  if (!capture.Start(&error)) return Fail(error), kExitCheckFailed;
+  DryRun run(s, review, earlier, capture);
   int result = 0;
   {
     InterruptStop interrupts;
     XferT3_SetCallBack(1, &run, OnCheckMessage);
     std::vector<char> keywordFile = s.keywordFile;
-    result = Xfer_T3(0, input.Path().c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount, INT_MAX);
+    result = Xfer_T3(0, review.LibraryPath().c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
+                     INT_MAX);
     XferT3_SetCallBack(1, nullptr, nullptr);
   }
   run.Finished(capture.Stop());
 
-  ReportSummary& summary = run.Summary();
-  summary.fileLines = run.FileLines();
-  summary.result = g_interrupted ? "interrupted" : result != 0 ? "the conversion refused the file (result " +
-                                                                     std::to_string(result) + ")"
-                                                               : "done";
-  if (report) {
-    report->End(summary);
-    if (!report->Close()) Fail("cannot write the report \"" + s.report + "\"");
-  }
-  PrintResults(run, listing, summary);
+  const std::string ended = g_interrupted ? "interrupted"
+                            : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
+                                          : "done";
+  if (!review.Finish(ended, run.FileLines(), &error)) Fail(error);
+  const ReportSummary& summary = review.Summary();
+  PrintResults(run, review.Listing(), summary);
   if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
-  if (result != 0) return kExitCheckRefused;
+  if (result != 0) return kExitExtractRefused;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&
                      !run.FileWarned();
   return clean ? kExitOk : kExitCheckWarnings;

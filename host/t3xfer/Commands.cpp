@@ -49,7 +49,13 @@ const char* ConvertHelp() {
       "  --busy-timeout MS    how long a store waits for another program's lock on DB\n"
       "                       before the client fails (default: 10000)\n"
       "  --quiet              print only the summary (no progress, no lines about clients)\n"
-      "  --verbose            also print each client block's result\n") + kConvertExitTable;
+      "  --verbose            also print each client block's result\n"
+      "  --report FILE        write one row per client block to FILE as the run goes:\n"
+      "                       .csv, .json or .html (a page to open in a browser)\n"
+      "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
+      "                       (converted to Windows-1252 for the conversion), or\n"
+      "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
+      "                       or UTF-16 is refused unless this is given.\n") + kConvertExitTable;
   return help.c_str();
 }
 }  // namespace
@@ -58,10 +64,11 @@ const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"convert",
        "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
-       "[--quiet | --verbose]",
+       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC]",
        ConvertHelp(),
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
-        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--verbose", false}},
+        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--verbose", false},
+        {"--report", true}, {"--input-encoding", true}},
        {"--keywords", "--db"},
        1,
        RunConvert},
@@ -93,7 +100,8 @@ const std::vector<Command>& AllCommands() {
        "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
        "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
        "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
-       "the database or the report file is refused, 130 interrupted.\n",
+       "the database or the report file is refused, 9 the dry run could not be made (no\n"
+       "temporary file), 128 + N stopped by signal N (130 for Ctrl-C).\n",
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true}, {"--report", true},
         {"--input-encoding", true}, {"--allow-duplicates", false}},
        {"--keywords"},

@@ -68,7 +68,10 @@ std::string HeaderProblem(const std::string& path, const ExtractHeader& header) 
 
 HeaderVerdict JudgeExtractionHeader(const std::string& path) {
   ExtractScan scan;
-  const ExtractHeader& header = scan.Open(path);
+  return JudgeHeader(path, scan.Open(path));
+}
+
+HeaderVerdict JudgeHeader(const std::string& path, const ExtractHeader& header) {
   HeaderVerdict verdict;
   verdict.status = HeaderStatus(header);
   verdict.unknownType = header.isHeader && !header.empty && !header.knownType;

@@ -35,6 +35,8 @@ struct HeaderVerdict {
 // Opens path with the library's reader (its copy in the tools archives) and judges its
 // header.
 HeaderVerdict JudgeExtractionHeader(const std::string& path);
+// The verdict on a header already read; messages name path.
+HeaderVerdict JudgeHeader(const std::string& path, const ExtractHeader& header);
 
 }  // namespace t3xfer
 

@@ -1,4 +1,5 @@
-// t3xfer check, run as a process on generated and hand-made extraction files.
+// check, and what convert shares with it (reports, input encodings), run as a process on
+// generated and hand-made extraction files.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,9 +33,10 @@ std::string ReadFile(const fs::path& path) {
 class CheckTest : public testing::Test {
  protected:
   // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
+  // Temporary files go to the folder too (TMPDIR), so that a test sees what is left.
   Result Run(const std::string& args) {
-    const std::string command =
-        "cd '" + dir_.path().string() + "' && '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
+    const std::string command = "cd '" + dir_.path().string() + "' && TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
+                                "' " + args + " >stdout.txt 2>stderr.txt";
     const int rc = std::system(command.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_.path() / "stdout.txt"),
             ReadFile(dir_.path() / "stderr.txt")};
@@ -176,6 +178,47 @@ TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding windows-1252");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"), std::string::npos) << r.out;
+}
+
+// The dry run foretells the conversion: convert's report of a fresh database holds the
+// rows check's report held, written as the run went.
+TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
+  Generated("mixed.xtr", kxgen::Kind::Mixed, 12, true);
+  const Result check = Run("check mixed.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
+  EXPECT_EQ(check.status, 1) << check.err;
+  const Result convert = Run("convert mixed.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
+  EXPECT_EQ(convert.status, 6) << convert.out << convert.err;
+  const std::string rows = ReadFile(dir_.path() / "convert.csv");
+  EXPECT_EQ(rows, ReadFile(dir_.path() / "check.csv"));
+  EXPECT_NE(rows.find("\r\n5,,GEN0000005,Fiducie familiale Petrov"), std::string::npos) << rows;
+  EXPECT_NE(rows.find(",2024,skipped,image too large,\"Client image too large ("), std::string::npos) << rows;
+  EXPECT_NE(rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty)\r\n"), std::string::npos)
+      << rows;
+  // The HTML report of a run that failed before its first client still ends.
+  const Result refused = Run("convert mixed.xtr --keywords kw.bin --db kw.bin --report refused.html");
+  EXPECT_EQ(refused.status, 5) << refused.err;
+  EXPECT_NE(ReadFile(dir_.path() / "refused.html").find("data-result=\"ended early\""), std::string::npos);
+  EXPECT_EQ(Run("convert mixed.xtr --keywords kw.bin --db new.db --report no/such/dir.csv").status, 5);
+  EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
+}
+
+TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
+  const kxtest::FieldMap client = {{1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  Result r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet");
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("--input-encoding utf-8"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
+  r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet --input-encoding utf-8 --report r.json");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"name\": \"D\xC3\xA9penses ?\""), std::string::npos) << json;
+  EXPECT_NE(json.find("U+4E2D has no Windows-1252 form, written as '?'"), std::string::npos) << json;
+  r = Run("clients --db c.db --json");
+  EXPECT_NE(r.out.find("D\xC3\xA9penses ?"), std::string::npos) << r.out;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos) << "left behind";
+  }
 }
 
 }  // namespace
