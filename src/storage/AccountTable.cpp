@@ -71,7 +71,9 @@ bool AccountTable::Full() const { return entries_.size() >= static_cast<size_t>(
 
 // Seeds the entries from "CHKPT": one "account stamp text" a line; other lines are skipped.
 void AccountTable::ReadCheckPoint() {
-  std::FILE* file = std::fopen(kCheckPointFile, "r");
+  // Binary mode: the same bytes on every platform (a Windows text mode would end the
+  // file at a Ctrl-Z); CR LF line ends read as blanks.
+  std::FILE* file = std::fopen(kCheckPointFile, "rb");
   if (!file) return;
   char line[kCheckPointLine];
   while (ReadLine(file, line)) {
