@@ -42,10 +42,18 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long, long, int, long, int, const char*, i
 }
 
 bool CKxDb::Commit(CKxDbRec*, bool, int* error) { return NoDatabase(error, false); }
+bool CKxDb::BeginBatch() { return false; }
+bool CKxDb::EndClient(bool) { return false; }
+bool CKxDb::CommitBatch(bool) { return false; }
+bool CKxDb::EndBatch() { return false; }
+bool CKxDb::InBatch() const { return false; }
+int CKxDb::PendingClients() const { return 0; }
+long CKxDb::DurableClients() const { return 0; }
 bool CKxDb::ListClients(std::vector<KxDbRec_t>*) const { return false; }
 void CKxDb::SetBusyTimeout(int) {}
 int CKxDb::StoreFailures() const { return 0; }
 long CKxDb::HighestAccount() const { return -1; }
+int CKxDb::RefusedAccounts() const { return 0; }
 bool CKxDb::FamilyYears(long, std::vector<int>*) const { return false; }
 
 CKXFileDir::~CKXFileDir() = default;
