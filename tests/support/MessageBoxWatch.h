@@ -1,7 +1,9 @@
 // Watches the message boxes that the library shows, as the host's user would see them,
 // without a window staying open: on Windows the real box, caught on the calling thread
 // by a window hook and closed with OK; elsewhere the "title: text" lines the library
-// writes to standard error in place of a box.
+// writes to standard error in place of a box. Wine without a display creates windows only
+// with its null graphics driver (.ci/windows sets it in its prefix); without one, no box
+// is shown and the watch sees none.
 #ifndef KX_TESTS_MESSAGEBOXWATCH_H
 #define KX_TESTS_MESSAGEBOXWATCH_H
 
