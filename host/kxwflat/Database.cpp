@@ -206,8 +206,7 @@ void Database::Open(const char* path, KxDbMode mode) {
   // is writing is refused untouched.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) != SQLITE_OK) {
     // A conversion that began its batch meanwhile holds the lock: say so.
-    const bool converting = lockFd_ >= 0 && flock(lockFd_, LOCK_SH | LOCK_NB) != 0;
-    if (!converting && lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    const bool converting = ConversionWriting();
     Fail(Quoted(path) + (converting ? " is being written by a conversion in progress" : " is locked by another program"));
     return;
   }
@@ -228,6 +227,23 @@ bool Database::CheckWritable(const std::string& path) {
     return Fail(Quoted(path) + " is read-only");
   }
   return true;
+}
+
+bool Database::ConversionWriting() const {
+  if (lockFd_ < 0 || flock(lockFd_, LOCK_SH | LOCK_NB) == 0) {
+    if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    return false;
+  }
+  return errno == EWOULDBLOCK;
+}
+
+int Database::WaitWhileOpening(void* self, int attempts) {
+  // Another program's short write is waited for, up to the opening timeout; a conversion
+  // batch is not: the file is refused at once.
+  constexpr int kPollMs = 5;
+  if (static_cast<Database*>(self)->ConversionWriting() || attempts * kPollMs >= kOpenBusyTimeoutMs) return 0;
+  usleep(kPollMs * 1000);
+  return 1;
 }
 
 bool Database::OpenWriterLock(const std::string& path) {
@@ -257,6 +273,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
     return Fail("cannot open database " + Quoted(path) + ": " + why);
   }
   sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+  if (mode == KxDbMode::ReadWrite && !IsSpecialName(path)) sqlite3_busy_handler(db_, WaitWhileOpening, this);
   if (mode == KxDbMode::ReadWrite && sqlite3_db_readonly(db_, "main") == 1) {
     return Fail(Quoted(path) + " is read-only");
   }
@@ -266,7 +283,8 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
 bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   int rc = SQLITE_OK;
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
-  if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
+  if (IsBusy(rc)) return Fail(Quoted(path) + (ConversionWriting() ? " is being written by a conversion in progress"
+                                                                    : " is locked by another program"));
   if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || (rc & 0xFF) == SQLITE_IOERR) {
     return Fail("cannot read database " + Quoted(path) + ": " + sqlite3_errstr(rc));
   }
@@ -291,7 +309,8 @@ bool Database::CreateSchema(const std::string& path) {
     return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   };
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
+  if (IsBusy(rc)) return Fail(Quoted(path) + (ConversionWriting() ? " is being written by a conversion in progress"
+                                                                    : " is locked by another program"));
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
@@ -326,6 +345,8 @@ bool Database::BatchFail(const std::string& text) {
 }
 
 void Database::LoseTransaction() {
+  ++batch_.losses;
+  error_ = "the open transaction was rolled back: " + lastFailure_;
   batch_.transaction = false;
   batch_.client = false;
   batch_.pending = 0;

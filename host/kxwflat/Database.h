@@ -87,6 +87,7 @@ class Database {
   bool InBatch() const { return batch_.active; }
   int PendingClients() const { return batch_.pending; }
   long DurableClients() const { return batch_.durable; }
+  int BatchLosses() const { return batch_.losses; }
 
  private:
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
@@ -94,6 +95,10 @@ class Database {
   bool CheckWritable(const std::string& path);
   bool CreateSchema(const std::string& path);
   bool OpenWriterLock(const std::string& path);
+  // True when a conversion batch holds the writers' lock of the file.
+  bool ConversionWriting() const;
+  // SQLite's busy handler while the file is opened for writing.
+  static int WaitWhileOpening(void* self, int attempts);
   bool Fail(const std::string& text);
   bool Exec(Stmt which);
   // Opens the batch's write transaction and the current client's savepoint when needed.
@@ -111,6 +116,7 @@ class Database {
     bool clientFailed = false;  // a statement of the current client failed
     int pending = 0;            // clients kept since the last durable commit
     long durable = 0;           // clients made durable by the batch's commits
+    int losses = 0;             // times the open transaction was lost (failed commit, ...)
     std::chrono::steady_clock::time_point lastCommit{};
   };
 

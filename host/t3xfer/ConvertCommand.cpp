@@ -130,7 +130,7 @@ class ConversionRun {
       outcome.reason = kReasonStopped;
       ClientEnded(std::move(outcome));
     }
-    if (!db_.EndBatch()) CommitFailed();
+    if (!db_.EndBatch() || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
     const int reached = static_cast<int>(outcomes_.size());
     const int left = expected_ > reached ? expected_ - reached : 0;
@@ -176,7 +176,7 @@ class ConversionRun {
       SkippedReason(&outcome);
     }
     ClientEnded(std::move(outcome));
-    if (!db_.CommitBatch(false)) CommitFailed();
+    if (!db_.CommitBatch(false) || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
     return g_stopSignal != 0 || stopAsked_ ? kStopAnswer : 0;
   }
@@ -232,9 +232,11 @@ class ConversionRun {
     refusedMark_ = db_.RefusedAccounts();
   }
 
-  // A commit failed: the clients kept since the previous one are lost, and the run
-  // stops (the database cannot take more).
+  // A commit failed, or SQLite rolled the batch's transaction back after a disk-full or
+  // I/O error: the clients kept since the previous commit are lost, and the run stops
+  // (the database cannot take more).
   void CommitFailed() {
+    lossesSeen_ = db_.BatchLosses();
     if (commitError_.empty()) commitError_ = db_.ErrorText();
     stopAsked_ = true;
   }
@@ -266,6 +268,7 @@ class ConversionRun {
   std::vector<BlockOutcome> outcomes_;
   std::vector<size_t> pending_;  // outcomes kept in the batch, not yet committed, in order
   long durableSeen_ = 0;
+  int lossesSeen_ = 0;
   bool clientOpen_ = false;  // a code 10 came since the last client ended
   bool stopAsked_ = false;   // a commit failed: the run stops after this client
   int storeFailuresMark_ = 0;

@@ -144,6 +144,10 @@ class KXWFLAT_API CKxDb {
   // are durable (the first DurableClients) and which were lost (those beyond the durable
   // ones and the PendingClients).
   long DurableClients() const;
+  // Times the batch lost its open transaction: a failed commit, or SQLite rolling it back
+  // by itself after a disk-full or I/O error. The clients kept since the last commit went
+  // with it; further stores are unlikely to fare better, so a host stops its run.
+  int BatchLosses() const;
 
   // The stored client directory records, by ascending account. False on a database error.
   bool ListClients(std::vector<KxDbRec_t>* records /* OUT */) const;
