@@ -110,14 +110,7 @@ constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
 // Names SQLite takes as they are rather than as a file of that name.
 bool IsSpecialName(const std::string& path) { return path == ":memory:" || path.rfind("file:", 0) == 0; }
 
-// True when the file lies on a file system mounted read-only.
-bool OnReadOnlyFileSystem(const std::string& path) {
-  struct statvfs fs {};
-  return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
-}
-
 // A URI naming path as an immutable database: no lock, no -shm file, nothing written.
-// Only for a file on a read-only file system, which no other program can change.
 std::string ImmutableUri(const std::string& path) {
   std::string uri = "file:";
   for (unsigned char c : path) {
@@ -130,6 +123,12 @@ std::string ImmutableUri(const std::string& path) {
     }
   }
   return uri + "?immutable=1";
+}
+
+// True when the file lies on a file system mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path) {
+  struct statvfs fs {};
+  return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
 
 // The first column of every row of sql, as texts; *rc is SQLITE_OK or the error.
@@ -260,10 +259,14 @@ bool Database::OpenWriterLock(const std::string& path) {
 bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   int flags = mode == KxDbMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (!exists) flags |= SQLITE_OPEN_CREATE;
-  // A database on a read-only file system cannot get the -shm file that WAL reading
-  // needs; nothing can change it there, so it is read as immutable.
+  // On a read-only file system SQLite cannot make the -shm file that reading a WAL
+  // database needs. Without a -wal file the database file holds everything, and nothing
+  // can change it there: it is read as immutable. (With a -wal file SQLite reads both.)
   std::string name = path;
-  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) && OnReadOnlyFileSystem(path)) {
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+  const bool noWal = ec || walSize == 0;
+  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) && noWal && OnReadOnlyFileSystem(path)) {
     name = ImmutableUri(path);
     flags |= SQLITE_OPEN_URI;
   }

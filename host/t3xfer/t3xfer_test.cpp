@@ -1,6 +1,7 @@
 // The t3xfer command, run as a process on files in a temporary folder.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,6 +114,17 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
     EXPECT_TRUE(r.out.empty()) << line;
   }
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+}
+
+TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
+  Result r = Run("convert --help");
+  ASSERT_EQ(r.status, 0);
+  for (const char* line : {"Exit status:\n", "\n  0    every client block of the file was stored",
+                           "\n  2    bad command line\n", "\n  3    the extraction file is unusable",
+                           "\n  5    the database or the keyword file was refused",
+                           "\n  6    some client blocks were not stored", "\n  128+N  stopped by signal N"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
 }
 
 TEST_F(T3xferTest, EveryCommandHasHelp) {
@@ -257,6 +269,73 @@ TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
   Result list = Run("clients --db text.db");
   EXPECT_EQ(list.status, 1);
   EXPECT_NE(list.err.find("is not a database"), std::string::npos);
+  // A read-only database is still read.
+  EXPECT_EQ(Run("clients --db readonly.db").status, 0);
+}
+
+TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead) {
+  SampleKeywords();
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // reading it would wait for a writer
+  struct Case {
+    const char* path;
+    const char* kind;
+  };
+  const Case cases[] = {{"folder", "a directory"}, {"fifo", "a FIFO"}, {"/dev/zero", "a character device"}};
+  for (const Case& c : cases) {
+    const std::string message = "extraction file \"" + std::string(c.path) + "\" is not a regular file (" + c.kind + ")";
+    Result count = Run(std::string("count ") + c.path);
+    EXPECT_EQ(count.status, 1) << c.path;
+    EXPECT_NE(count.err.find(message), std::string::npos) << count.err;
+    EXPECT_TRUE(count.out.empty()) << c.path;
+    Result convert = Run(std::string("convert ") + c.path + " --keywords kw.bin --db c.db");
+    EXPECT_EQ(convert.status, 3) << c.path;
+    EXPECT_NE(convert.err.find(message), std::string::npos) << convert.err;
+    EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.path;
+  }
+}
+
+TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
+  SampleKeywords();
+  Write("noheader.xtr", "not a header\nx\n####\n");
+  Result r = Run("convert noheader.xtr --keywords kw.bin --db c.db");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("conversion failed: the extraction file has no valid header"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  EXPECT_FALSE(fs::exists(dir_ / "c.db-wal"));
+  // An existing database stays, untouched by the failed run.
+  const std::string sample = "'" KXW_SOURCE_DIR "/examples/quillan.xtr'";
+  ASSERT_EQ(Run("convert " + sample + " --keywords kw.bin --db c.db --quiet").status, 0);
+  EXPECT_EQ(Run("convert noheader.xtr --keywords kw.bin --db c.db").status, 3);
+  EXPECT_TRUE(fs::exists(dir_ / "c.db"));
+  EXPECT_EQ(Run("clients --db c.db").status, 0);
+}
+
+TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {
+  // A private mount namespace with a small file system that is made read-only after a
+  // conversion into it; not every machine lets a test do that.
+  SampleKeywords();
+  const std::string script =
+      "set -e; mkdir ro; mount -t tmpfs none ro || exit 77; "
+      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
+      "--year 2024 --quiet >/dev/null; "
+      "mount -o remount,ro ro || exit 77; "
+      "'" T3XFER_PATH "' clients --db ro/c.db >clients.txt 2>clients.err && echo clients=0 || echo clients=$?; "
+      "'" T3XFER_PATH "' show --db ro/c.db 1 >show.txt 2>&1 && echo show=0 || echo show=$?; "
+      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
+      ">convert.txt 2>convert.err && echo convert=0 || echo convert=$?";
+  Write("ro.sh", script);
+  int rc = std::system(("cd '" + dir_.string() + "' && unshare -m sh ro.sh >ro.txt 2>ro.err").c_str());
+  if (!WIFEXITED(rc) || WEXITSTATUS(rc) == 77 || WEXITSTATUS(rc) == 1) {
+    GTEST_SKIP() << "no private read-only mount here: " << ReadFile(dir_ / "ro.err");
+  }
+  const std::string results = ReadFile(dir_ / "ro.txt");
+  EXPECT_NE(results.find("clients=0"), std::string::npos) << results << ReadFile(dir_ / "clients.err");
+  EXPECT_NE(ReadFile(dir_ / "clients.txt").find("Harrowgate Family Trust"), std::string::npos);
+  EXPECT_NE(results.find("show=0"), std::string::npos) << results << ReadFile(dir_ / "show.txt");
+  EXPECT_NE(results.find("convert=5"), std::string::npos) << results;
+  EXPECT_NE(ReadFile(dir_ / "convert.err").find("is on a read-only file system"), std::string::npos)
+      << ReadFile(dir_ / "convert.err");
 }
 
 TEST_F(T3xferTest, MissingKeywordFileIsReportedBeforeTheRun) {

@@ -97,8 +97,8 @@ class KXWFLAT_API CKxDb {
   // Opens (or creates) the database file. Check Ok() / ErrorText() afterwards. A file
   // that is not a database of this schema, is read-only (or on a read-only file system),
   // is locked by another program or is being written by a conversion batch is refused
-  // for writing and left unchanged. ReadOnly works beside a running batch, and reads a
-  // database on a read-only file system as it is.
+  // for writing and left unchanged. ReadOnly works beside a running batch and on a
+  // read-only file or file system.
   explicit CKxDb(const char* path);
   CKxDb(const char* path, KxDbMode mode);
   virtual ~CKxDb();
