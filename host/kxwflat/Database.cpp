@@ -428,9 +428,8 @@ bool Database::EndClient(bool stored) {
   if (batch_.client) {
     batch_.client = false;
     if (kept && !Exec(Stmt::ReleaseClient)) {
-      kept = false;
+      kept = false;  // the savepoint is still open: rolled back below
       CheckTransactionLost();
-      batch_.client = batch_.transaction;  // still on the stack: rolled back below
     }
     if (!kept && batch_.transaction) {
       if (!Exec(Stmt::RollbackClient) || !Exec(Stmt::ReleaseClient)) {
@@ -457,6 +456,7 @@ bool Database::CommitBatch(bool force) {
   auto now = std::chrono::steady_clock::now();
   if (!force && now - batch_.lastCommit < kBatchCommitInterval) return true;
   batch_.lastCommit = now;
+  batch_.clientFailed = false;  // what fails here belongs to no client
   if (!batch_.transaction) {
     batch_.durable += batch_.pending;
     batch_.pending = 0;
@@ -471,6 +471,7 @@ bool Database::CommitBatch(bool force) {
   std::string why = lastFailure_;
   if (sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
   LoseTransaction();
+  batch_.clientFailed = false;
   return BatchFail("cannot commit to " + Quoted(path_) + ": " + why);
 }
 
