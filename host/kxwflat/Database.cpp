@@ -4,14 +4,17 @@
 // connection, and runs the write scopes of single commits and of the conversion batch.
 #include "Database.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 #include <cctype>
 #include <filesystem>
@@ -125,11 +128,31 @@ std::string ImmutableUri(const std::string& path) {
   return uri + "?immutable=1";
 }
 
+// The writers' lock: an advisory whole-file lock (flock) on a descriptor of the
+// database file, apart from SQLite's own byte-range locks. Where there is none, a
+// descriptor of -1 stands for "no lock", and SQLite's locks alone keep writers apart.
+#ifndef _WIN32
+int OpenLockFile(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+void CloseLockFile(int fd) { close(fd); }
+// 1 locked, 0 held by another descriptor, -1 cannot tell.
+int TryLock(int fd, bool exclusive) {
+  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 1;
+  return errno == EWOULDBLOCK ? 0 : -1;
+}
+void Unlock(int fd) { flock(fd, LOCK_UN); }
+
 // True when the file lies on a file system mounted read-only.
 bool OnReadOnlyFileSystem(const std::string& path) {
   struct statvfs fs {};
   return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
+#else
+int OpenLockFile(const std::string&) { return -1; }
+void CloseLockFile(int) {}
+int TryLock(int, bool) { return 1; }
+void Unlock(int) {}
+bool OnReadOnlyFileSystem(const std::string&) { return false; }
+#endif
 
 // The first column of every row of sql, as texts; *rc is SQLITE_OK or the error.
 std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
@@ -168,7 +191,7 @@ Database::~Database() {
   // was durable.
   for (sqlite3_stmt*& s : statements_) sqlite3_finalize(s);
   if (db_ != nullptr) sqlite3_close(db_);
-  if (lockFd_ >= 0) close(lockFd_);
+  if (lockFd_ >= 0) CloseLockFile(lockFd_);
 }
 
 bool Database::Fail(const std::string& text) {
@@ -179,7 +202,7 @@ bool Database::Fail(const std::string& text) {
   }
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
-  if (lockFd_ >= 0) close(lockFd_);
+  if (lockFd_ >= 0) CloseLockFile(lockFd_);
   lockFd_ = -1;
   return false;
 }
@@ -229,11 +252,10 @@ bool Database::CheckWritable(const std::string& path) {
 }
 
 bool Database::ConversionWriting() const {
-  if (lockFd_ < 0 || flock(lockFd_, LOCK_SH | LOCK_NB) == 0) {
-    if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
-    return false;
-  }
-  return errno == EWOULDBLOCK;
+  if (lockFd_ < 0) return false;
+  const int locked = TryLock(lockFd_, false);
+  if (locked == 1) Unlock(lockFd_);
+  return locked == 0;
 }
 
 int Database::WaitWhileOpening(void* self, int attempts) {
@@ -241,18 +263,14 @@ int Database::WaitWhileOpening(void* self, int attempts) {
   // batch is not: the file is refused at once.
   constexpr int kPollMs = 5;
   if (static_cast<Database*>(self)->ConversionWriting() || attempts * kPollMs >= kOpenBusyTimeoutMs) return 0;
-  usleep(kPollMs * 1000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   return 1;
 }
 
 bool Database::OpenWriterLock(const std::string& path) {
-  lockFd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  lockFd_ = OpenLockFile(path);
   if (lockFd_ < 0) return true;  // nothing to lock on; SQLite's own locks still hold
-  if (flock(lockFd_, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return Fail(Quoted(path) + " is being written by a conversion in progress");
-    return true;
-  }
-  flock(lockFd_, LOCK_UN);
+  if (ConversionWriting()) return Fail(Quoted(path) + " is being written by a conversion in progress");
   return true;
 }
 
@@ -405,13 +423,13 @@ bool Database::EndWrite(bool ok) {
 bool Database::BeginBatch() {
   if (db_ == nullptr) return BatchFail("the database is not open");
   if (batch_.active) return BatchFail("a conversion batch is already open");
-  if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+  if (lockFd_ >= 0 && TryLock(lockFd_, true) == 0) {
     return BatchFail(Quoted(path_) + " is being written by a conversion in progress");
   }
   batch_ = BatchState{};
   if (!Exec(Stmt::Begin)) {
     std::string why = IsBusy(sqlite3_errcode(db_)) ? "it is locked by another program" : lastFailure_;
-    if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    if (lockFd_ >= 0) Unlock(lockFd_);
     return BatchFail("cannot write to " + Quoted(path_) + ": " + why);
   }
   batch_.active = true;
@@ -481,7 +499,7 @@ bool Database::EndBatch() {
   if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
   batch_.active = false;
   batch_.transaction = false;
-  if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+  if (lockFd_ >= 0) Unlock(lockFd_);
   return committed;
 }
 
