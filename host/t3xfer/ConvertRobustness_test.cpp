@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,6 +84,7 @@ class Process {
     _exit(127);
   }
   void Signal(int signal) { kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
   Ended Wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -300,6 +303,30 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   EXPECT_EQ(Check(Dir() / db).accounts, OneTo(state.accounts.size() + 300));
 }
 
+// A busy handler that retries at once until its deadline, so that the short moment
+// between two transactions of a running batch is not slept through.
+int RetryAtOnce(void* deadline, int) {
+  return std::chrono::steady_clock::now() < *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+
+// True while the process has not ended (it is not reaped here).
+bool Running(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Waits until the run has opened its conversion batch on db (the writers' lock is
+// held) or has ended.
+void WaitForBatch(const fs::path& db, pid_t run) {
+  while (Running(run)) {
+    const int fd = open(db.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);  // before any connection of this process opens the file
+    if (held) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
   // A run long enough for the batch to commit in between: another program takes the
   // write lock at that moment and holds it. With a short busy timeout the clients that
@@ -308,43 +335,46 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
   if (!fs::exists(Dir() / extract))
     kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 8000, 13}, (Dir() / extract).string());
   for (const bool shortTimeout : {true, false}) {
-    const std::string db = shortTimeout ? "locked_short.db" : "locked_long.db";
-    Process run(Dir(), db, Convert(extract, db, shortTimeout ? std::vector<std::string>{"--busy-timeout", "50"}
-                                                             : std::vector<std::string>{}));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open((Dir() / db).c_str(), &other), SQLITE_OK);
-    sqlite3_busy_timeout(other, 5000);
-    // Taken when the batch commits (at least once a second); held well past 50 ms.
-    const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (locked) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
-      sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    bool tried = false;
+    for (int attempt = 0; attempt < 3 && !tried; ++attempt) {
+      const std::string db = (shortTimeout ? "locked_short" : "locked_long") + std::to_string(attempt) + ".db";
+      Process run(Dir(), db, Convert(extract, db, shortTimeout ? std::vector<std::string>{"--busy-timeout", "50"}
+                                                               : std::vector<std::string>{}));
+      WaitForBatch(Dir() / db, run.Pid());
+      sqlite3* other = nullptr;
+      ASSERT_EQ(sqlite3_open((Dir() / db).c_str(), &other), SQLITE_OK);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      sqlite3_busy_handler(other, RetryAtOnce, &deadline);
+      // Taken when the batch commits (at least once a second); held well past 50 ms.
+      const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      tried = locked && Running(run.Pid());
+      if (locked) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      sqlite3_close(other);
+      const Ended ended = run.Wait();
+      const DbState state = Check(Dir() / db);
+      ExpectWhole(state, db);
+      if (!tried) continue;  // the run was over before the lock could be taken: again
+      if (shortTimeout) {
+        EXPECT_EQ(ended, (Ended{true, kExitNotAllStored})) << run.Err();
+        EXPECT_NE(run.Out().find("store failure"), std::string::npos) << run.Out();
+        EXPECT_NE(run.Err().find("database is locked"), std::string::npos) << run.Err();
+        EXPECT_GT(state.accounts.size(), 0u);
+        EXPECT_LT(state.accounts.size(), 8000u);
+        // The failed clients used up their account numbers; none is in the database
+        // twice or in part, and the summary counts what is there.
+        EXPECT_NE(run.Out().find(std::to_string(state.accounts.size()) + " clients merged, " +
+                                 std::to_string(8000 - state.accounts.size()) + " skipped"),
+                  std::string::npos)
+            << run.Out();
+      } else {
+        EXPECT_EQ(ended, (Ended{true, 0})) << run.Err();
+        EXPECT_EQ(state.accounts, OneTo(8000));
+      }
     }
-    sqlite3_close(other);
-    const Ended ended = run.Wait();
-    const DbState state = Check(Dir() / db);
-    ExpectWhole(state, db);
-    if (!locked) {
-      ADD_FAILURE() << "the lock was never taken during the run";
-      continue;
-    }
-    if (shortTimeout) {
-      EXPECT_EQ(ended, (Ended{true, kExitNotAllStored})) << run.Err();
-      EXPECT_NE(run.Out().find("store failure"), std::string::npos) << run.Out();
-      EXPECT_NE(run.Err().find("database is locked"), std::string::npos) << run.Err();
-      EXPECT_GT(state.accounts.size(), 0u);
-      EXPECT_LT(state.accounts.size(), 8000u);
-      // The failed clients used up their account numbers; none is in the database twice
-      // or in part, and the summary counts what is there.
-      EXPECT_NE(run.Out().find(std::to_string(state.accounts.size()) + " clients merged, " +
-                               std::to_string(8000 - state.accounts.size()) + " skipped"),
-                std::string::npos)
-          << run.Out();
-    } else {
-      EXPECT_EQ(ended, (Ended{true, 0})) << run.Err();
-      EXPECT_EQ(state.accounts, OneTo(8000));
-    }
+    EXPECT_TRUE(tried) << "the lock was never taken during a run";
   }
 }
 
