@@ -191,6 +191,30 @@ std::vector<int64_t> OneTo(size_t n) {
   return all;
 }
 
+// A busy handler that retries at once until its deadline, so that the short moment
+// between two transactions of a running batch is not slept through.
+int RetryAtOnce(void* deadline, int) {
+  return std::chrono::steady_clock::now() < *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+
+// True while the process has not ended (it is not reaped here).
+bool Running(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Waits until the run has opened its conversion batch on db (the writers' lock is
+// held) or has ended.
+void WaitForBatch(const fs::path& db, pid_t run) {
+  while (Running(run)) {
+    const int fd = open(db.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);  // before any connection of this process opens the file
+    if (held) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 class ConvertRobustness : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -241,10 +265,14 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
     for (int k = 0; k < kStopsEach; ++k) {
       const int signals[] = {SIGKILL, SIGKILL, SIGTERM, SIGHUP};
       const int signal = signals[rng() % 4];
-      const auto delay = std::chrono::milliseconds(5 + rng() % 200);
-      const std::string when = db + " stop " + std::to_string(k) + " after " + std::to_string(delay.count()) +
-                               " ms with signal " + std::to_string(signal);
+      // Most stops come while the run stores (some time after it began its batch), a
+      // few while it starts up.
+      const bool early = rng() % 5 == 0;
+      const auto delay = std::chrono::milliseconds(early ? rng() % 50 : rng() % 250);
+      const std::string when = db + " stop " + std::to_string(k) + (early ? " at start + " : " at batch + ") +
+                               std::to_string(delay.count()) + " ms with signal " + std::to_string(signal);
       Process run(Dir(), "crash", Convert("f2000.xtr", db));
+      if (!early) WaitForBatch(Dir() / db, run.Pid());
       std::this_thread::sleep_for(delay);
       run.Signal(signal);
       const Ended ended = run.Wait();
@@ -301,30 +329,6 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   Process again(Dir(), "full3", Convert("q300.xtr", db));
   EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
   EXPECT_EQ(Check(Dir() / db).accounts, OneTo(state.accounts.size() + 300));
-}
-
-// A busy handler that retries at once until its deadline, so that the short moment
-// between two transactions of a running batch is not slept through.
-int RetryAtOnce(void* deadline, int) {
-  return std::chrono::steady_clock::now() < *static_cast<std::chrono::steady_clock::time_point*>(deadline);
-}
-
-// True while the process has not ended (it is not reaped here).
-bool Running(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
-// Waits until the run has opened its conversion batch on db (the writers' lock is
-// held) or has ended.
-void WaitForBatch(const fs::path& db, pid_t run) {
-  while (Running(run)) {
-    const int fd = open(db.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0;
-    if (fd >= 0) close(fd);  // before any connection of this process opens the file
-    if (held) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
 }
 
 TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
@@ -385,7 +389,8 @@ TEST_F(ConvertRobustness, TwoConversionsAtOnceOneIsRefusedAndStoresNothing) {
     Process b(Dir(), db + ".b", Convert("f2000.xtr", db));
     if (round == 0) {
       // Readers keep working while a conversion writes.
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      WaitForBatch(Dir() / db, a.Pid());
+      WaitForBatch(Dir() / db, b.Pid());
       Process list(Dir(), "list", {"clients", "--db", db});
       EXPECT_EQ(list.Wait(), (Ended{true, 0})) << list.Err();
     }
