@@ -378,10 +378,7 @@ void Database::CheckTransactionLost() {
 }
 
 bool Database::EnsureClient() {
-  if (!batch_.transaction) {
-    if (!Exec(Stmt::Begin)) return false;
-    batch_.transaction = true;
-  }
+  if (!EnsureTransaction()) return false;
   if (!batch_.client) {
     if (!Exec(Stmt::SavepointClient)) {
       CheckTransactionLost();
@@ -389,6 +386,13 @@ bool Database::EnsureClient() {
     }
     batch_.client = true;
   }
+  return true;
+}
+
+bool Database::EnsureTransaction() {
+  if (!batch_.active || batch_.transaction) return true;
+  if (!Exec(Stmt::Begin)) return false;
+  batch_.transaction = true;
   return true;
 }
 

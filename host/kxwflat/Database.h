@@ -88,6 +88,11 @@ class Database {
   int PendingClients() const { return batch_.pending; }
   long DurableClients() const { return batch_.durable; }
   int BatchLosses() const { return batch_.losses; }
+  // Inside a batch, opens its write transaction when it is not open, so that rows the
+  // host writes beside its clients (a conversion log) become durable with the batch's
+  // next commit; outside a client's savepoint they are not rolled back by EndClient.
+  // Outside a batch does nothing. False when the transaction cannot be opened.
+  bool EnsureTransaction();
 
  private:
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
