@@ -376,7 +376,10 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
   if (run.NotConverted() > 0) {
     std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
   }
-  if (run.CommitFailedOnce()) Fail(run.CommitError() + "; the run stopped");
+  if (run.CommitFailedOnce()) {
+    Fail("the database took no more: " + run.CommitError() +
+         "; the clients kept since its last commit were rolled back, and the run stopped");
+  }
   if (!run.FirstStoreError().empty() && run.FirstStoreError() != run.CommitError()) {
     Fail("clients could not be stored: " + run.FirstStoreError());
   }
