@@ -266,6 +266,8 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 }
 
 int Check(const Settings& s) {
+  // A FIFO, a device or a directory would hang the scan or read as a file without header.
+  if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
   ClientReview review;
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;

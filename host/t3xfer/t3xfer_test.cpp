@@ -432,6 +432,9 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
     EXPECT_EQ(convert.status, 3) << c.path;
     EXPECT_NE(convert.err.find(message), std::string::npos) << convert.err;
     EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.path;
+    Result check = Run(std::string("check ") + c.path + " --keywords kw.bin");
+    EXPECT_EQ(check.status, 3) << c.path;
+    EXPECT_NE(check.err.find(message), std::string::npos) << check.err;
   }
 }
 
