@@ -56,6 +56,8 @@ class Database {
   const char* StoreFailed();
   int StoreFailures() const { return storeFailures_; }
   void SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+  // The connection, for the conversion log's own statements; null when not open.
+  sqlite3* Handle() const { return db_; }
 
  private:
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
