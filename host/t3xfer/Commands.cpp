@@ -28,6 +28,23 @@ const std::vector<Command>& AllCommands() {
        {"--keywords", "--db"},
        1,
        RunConvert},
+      {"runs", "--db DB [--json]",
+       "Lists the conversion runs recorded in the database DB: when each started and\n"
+       "finished, the host year, the first account, how many client blocks were stored and\n"
+       "not stored, what became of the run (finished, failed, unfinished: still running or\n"
+       "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
+       "block of it, in the tables conversion_run and conversion_client of the database.\n"
+       "  --json               print JSON: one object per run with the columns of\n"
+       "                       conversion_run (times in seconds since 1970)\n",
+       {{"--db", true}, {"--json", false}}, {"--db"}, 0, RunRuns},
+      {"undo", "RUN --db DB",
+       "Removes from the database DB, in one transaction, every client that conversion run\n"
+       "RUN stored (client directory record, family files, members and their records) and\n"
+       "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
+       "was changed after the run (its rows differ from what the run stored), nothing is\n"
+       "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
+       "clients, or the database is refused).\n",
+       {{"--db", true}}, {"--db"}, 1, RunUndo},
       {"count", "EXTRACT", "Prints the number of clients of the extraction file EXTRACT.\n", {}, {}, 1, RunCount},
       {"clients", "--db DB",
        "Lists the clients of the database DB: account, name, stamp and the years of their\n"
