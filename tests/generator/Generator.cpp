@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <fstream>
+#include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -61,7 +62,8 @@ Sequence BuildSequence(std::span<const FieldRange> ranges) {
   s.fields = ExpandFieldRanges(ranges);
   s.lineOf.assign(kHighestField + 1, -1);
   for (size_t line = 0; line < s.fields.size(); ++line) {
-    if (s.fields[line] > static_cast<uint32_t>(kHighestField)) throw std::logic_error("field beyond the generator's range");
+    if (s.fields[line] > static_cast<uint32_t>(kHighestField))
+      throw std::logic_error("field beyond the generator's range");
     s.lineOf[s.fields[line]] = static_cast<int>(line);
   }
   return s;
@@ -76,14 +78,16 @@ const Sequence& SequenceOf(Package package) {
 // One client block: the text of every line, and the line ends when they are not all LF.
 class Block {
  public:
-  explicit Block(Package package) : package_(package), seq_(&SequenceOf(package)), lines_(seq_->fields.size()) {}
+  explicit Block(Package package)
+      : package_(package), seq_(&SequenceOf(package)), lines_(seq_->fields.size()) {}
 
   Package package() const { return package_; }
   bool quillan() const { return package_ == Package::Quillan; }
   bool Holds(int field) const { return field > 0 && field <= kHighestField && seq_->lineOf[field] >= 0; }
   // Sets a field the package writes; a field without a line is a fault of the generator.
   void Set(int field, std::string text) {
-    if (!Holds(field)) throw std::logic_error("field without a line in the package: " + std::to_string(field));
+    if (!Holds(field))
+      throw std::logic_error("field without a line in the package: " + std::to_string(field));
     lines_[seq_->lineOf[field]] = std::move(text);
   }
   // Sets the field when the package has a line for it.
@@ -113,24 +117,27 @@ class Block {
 // ---------------------------------------------------------------------------------------
 
 const char* const kSurnames[] = {
-    "Harrowgate", "Dowling", "Pinecrest", "Abernathy", "Okafor",  "Nakamura", "MacLeod",  "Fitzgerald",
-    "Singh",      "Kowalski", "Bergeron", "Chen",      "Lindqvist", "Oyelaran", "Petrov",  "Whitfield",
-    "Delacroix",  "Ramsay",  "Haddad",    "Thorne",    "Moreau",  "Sandhu",   "Brennan",  "Albright",
+    "Harrowgate", "Dowling",  "Pinecrest", "Abernathy", "Okafor",    "Nakamura", "MacLeod", "Fitzgerald",
+    "Singh",      "Kowalski", "Bergeron",  "Chen",      "Lindqvist", "Oyelaran", "Petrov",  "Whitfield",
+    "Delacroix",  "Ramsay",   "Haddad",    "Thorne",    "Moreau",    "Sandhu",   "Brennan", "Albright",
 };
 const char* const kFirstNames[] = {
-    "Olivia", "Thomas", "Margaret", "Daniel", "Priya",  "Robert", "Helen",  "Ian",
-    "Adaeze", "Chidi",  "Kenji",    "Fiona",  "Arjun",  "Marta",  "Luc",    "Isabelle",
-    "George", "Linda",  "Samuel",   "Nadia",  "Owen",   "Grace",  "Mateo",  "Hannah",
+    "Olivia", "Thomas", "Margaret", "Daniel", "Priya", "Robert", "Helen", "Ian",
+    "Adaeze", "Chidi",  "Kenji",    "Fiona",  "Arjun", "Marta",  "Luc",   "Isabelle",
+    "George", "Linda",  "Samuel",   "Nadia",  "Owen",  "Grace",  "Mateo", "Hannah",
 };
 const char* const kStreets[] = {
-    "Birchmount Road", "Oak Bay Avenue", "University Avenue", "Glenrose Avenue", "Cambie Street",
-    "Coburg Road",     "Wellington Crescent", "Portage Avenue", "Kingsway",      "Main Street",
-    "King Street West", "Jasper Avenue",  "Water Street",     "Queen Street",    "Elm Drive",
-    "Lakeshore Boulevard",
+    "Birchmount Road", "Oak Bay Avenue", "University Avenue",   "Glenrose Avenue",
+    "Cambie Street",   "Coburg Road",    "Wellington Crescent", "Portage Avenue",
+    "Kingsway",        "Main Street",    "King Street West",    "Jasper Avenue",
+    "Water Street",    "Queen Street",   "Elm Drive",           "Lakeshore Boulevard",
 };
 const char* const kUnits[] = {"Suite 4", "Apt 2", "Unit 12", "Floor 14", "301", "Apt 1507"};
 const char* const kTitles[] = {"Mr.", "Mrs", "Ms.", "MR", "Mrs.", "Miss", "Dr."};
 const char* const kInitials[] = {"A", "B", "C", "D", "E", "J", "K", "L", "M", "N", "R", "S", "T", "W"};
+
+// Texts are Windows-1252 bytes, as the packages write them: accented letters are octal
+// escapes (\351 is e acute) where a letter follows, which a hex escape would swallow.
 
 // Province forms as the packages write them; the first form is the full name.
 struct Province {
@@ -138,7 +145,7 @@ struct Province {
 };
 const Province kProvinces[] = {
     {{"Ontario", "ON", "Ontario"}},
-    {{"Qu\xE9" "bec", "QC", "PQ"}},
+    {{"Qu\351bec", "QC", "PQ"}},
     {{"British Columbia", "BC", "B.C."}},
     {{"Alberta", "AB", "Alberta"}},
     {{"Manitoba", "MB", "Manitoba"}},
@@ -160,13 +167,13 @@ struct Place {
   const char* area;
 };
 const Place kPlaces[] = {
-    {"Toronto", 0, 'M', "416"},         {"Ottawa", 0, 'K', "613"},      {"London", 0, 'N', "519"},
-    {"Montr\xE9" "al", 1, 'H', "514"},  {"Qu\xE9" "bec", 1, 'G', "418"}, {"Sherbrooke", 1, 'J', "819"},
-    {"L\xE9" "vis", 1, 'G', "418"},     {"Vancouver", 2, 'V', "604"},   {"Victoria", 2, 'V', "250"},
-    {"Calgary", 3, 'T', "403"},         {"Edmonton", 3, 'T', "780"},    {"Winnipeg", 4, 'R', "204"},
-    {"Regina", 5, 'S', "306"},          {"Halifax", 6, 'B', "902"},     {"Fredericton", 7, 'E', "506"},
-    {"St. John's", 8, 'A', "709"},      {"Charlottetown", 9, 'C', "902"}, {"Whitehorse", 10, 'Y', "867"},
-    {"Yellowknife", 11, 'X', "867"},    {"Iqaluit", 12, 'X', "867"},
+    {"Toronto", 0, 'M', "416"},      {"Ottawa", 0, 'K', "613"},        {"London", 0, 'N', "519"},
+    {"Montr\351al", 1, 'H', "514"},  {"Qu\351bec", 1, 'G', "418"},     {"Sherbrooke", 1, 'J', "819"},
+    {"L\351vis", 1, 'G', "418"},     {"Vancouver", 2, 'V', "604"},     {"Victoria", 2, 'V', "250"},
+    {"Calgary", 3, 'T', "403"},      {"Edmonton", 3, 'T', "780"},      {"Winnipeg", 4, 'R', "204"},
+    {"Regina", 5, 'S', "306"},       {"Halifax", 6, 'B', "902"},       {"Fredericton", 7, 'E', "506"},
+    {"St. John's", 8, 'A', "709"},   {"Charlottetown", 9, 'C', "902"}, {"Whitehorse", 10, 'Y', "867"},
+    {"Yellowknife", 11, 'X', "867"}, {"Iqaluit", 12, 'X', "867"},
 };
 
 // Letters that postal codes use.
@@ -185,8 +192,10 @@ std::string TwoDigits(int value) {
 // An amount of cents as the packages write it: "1234.56", "-0.05".
 std::string Amount(int64_t cents) {
   const bool negative = cents < 0;
-  const uint64_t magnitude = negative ? static_cast<uint64_t>(-(cents + 1)) + 1 : static_cast<uint64_t>(cents);
-  return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + TwoDigits(static_cast<int>(magnitude % 100));
+  const uint64_t magnitude =
+      negative ? static_cast<uint64_t>(-(cents + 1)) + 1 : static_cast<uint64_t>(cents);
+  return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." +
+         TwoDigits(static_cast<int>(magnitude % 100));
 }
 
 // An amount between lo and hi dollars, with cents.
@@ -203,7 +212,9 @@ std::string RandomDate(Rng& rng, int firstYear, int lastYear) {
 }
 
 std::string PostalCode(Rng& rng, const Place& place) {
-  auto letter = [&] { return kPostalLetters[static_cast<size_t>(rng.Below(static_cast<int>(kPostalLetters.size())))]; };
+  auto letter = [&] {
+    return kPostalLetters[static_cast<size_t>(rng.Below(static_cast<int>(kPostalLetters.size())))];
+  };
   std::string code(1, place.postal);
   code += static_cast<char>('0' + rng.Below(10));
   code += letter();
@@ -242,17 +253,38 @@ constexpr int kBeneficiaryFields = 37;
 int Ben(int block, int offset) { return kBeneficiaryFields * block + offset; }
 
 enum Offset {
-  kKind = 1, kFirst = 2, kInitial = 3, kFlag = 5, kLast = 7, kSin = 8, kBusinessNumber = 9, kOrganisation = 10,
-  kContact = 11, kTrustNumber = 12, kCity = 20, kStreet = 21, kUnit = 22, kPostal = 23, kProvince = 24,
-  kShareCode = 25, kFixed = 26, kShare = 27, kTotalB = 31, kTotalA = 32, kIncomeB = 33, kIncomeA = 34,
+  kKind = 1,
+  kFirst = 2,
+  kInitial = 3,
+  kFlag = 5,
+  kLast = 7,
+  kSin = 8,
+  kBusinessNumber = 9,
+  kOrganisation = 10,
+  kContact = 11,
+  kTrustNumber = 12,
+  kCity = 20,
+  kStreet = 21,
+  kUnit = 22,
+  kPostal = 23,
+  kProvince = 24,
+  kShareCode = 25,
+  kFixed = 26,
+  kShare = 27,
+  kTotalB = 31,
+  kTotalA = 32,
+  kIncomeB = 33,
+  kIncomeA = 34,
   kAllocation = 36,
 };
 
 // One beneficiary; `share` is its part in thousandths of the income.
 void Beneficiary(Block& c, Rng& rng, int block, const std::string& familyName, int share, bool full) {
   auto set = [&](int offset, std::string text) {
-    if (full) c.SetIfHeld(Ben(block, offset), std::move(text));
-    else c.Set(Ben(block, offset), std::move(text));
+    if (full)
+      c.SetIfHeld(Ben(block, offset), std::move(text));
+    else
+      c.Set(Ben(block, offset), std::move(text));
   };
   const char* const kinds[] = {"2", "2", "2", "2", "3", "4", "5"};
   const std::string kind = full ? std::string(1, static_cast<char>('2' + block % 4)) : rng.Pick(kinds);
@@ -265,11 +297,13 @@ void Beneficiary(Block& c, Rng& rng, int block, const std::string& familyName, i
     set(kSin, NineDigits(rng));
   }
   if (kind != "2" || full) {
-    const char* const forms[] = {" Holdings Inc.", " Family Foundation", " Education Fund", " Investments Ltd."};
+    const char* const forms[] = {" Holdings Inc.", " Family Foundation", " Education Fund",
+                                 " Investments Ltd."};
     set(kOrganisation, surname + rng.Pick(forms));
     if (kind == "3" || full) set(kBusinessNumber, Digits(rng, 5) + " " + Digits(rng, 4) + " RC0001");
     if (kind == "4" || full) set(kTrustNumber, "T" + Digits(rng, 8));
-    if (c.quillan() && (kind == "5" || full)) set(kContact, "c/o " + std::string(rng.Pick(kFirstNames)) + " " + surname);
+    if (c.quillan() && (kind == "5" || full))
+      set(kContact, "c/o " + std::string(rng.Pick(kFirstNames)) + " " + surname);
   }
   const Place& place = rng.Pick(kPlaces);
   set(kStreet, Street(rng));
@@ -317,13 +351,15 @@ struct LineKind {
   const char* description;
 };
 const LineKind kBusinessLines[] = {
-    {"1", "Sales"},        {"8", "Advertising"},     {"9", "Wages"},           {"14.1", "Professional fees"},
-    {"10.1", "Interest"},  {"45", "Motor vehicle expenses"}, {"1.3", "Rent"},  {"20", "Utilities"},
-    {"CEC", "Goodwill"},   {"22", "Telephone"},
+    {"1", "Sales"},       {"8", "Advertising"},
+    {"9", "Wages"},       {"14.1", "Professional fees"},
+    {"10.1", "Interest"}, {"45", "Motor vehicle expenses"},
+    {"1.3", "Rent"},      {"20", "Utilities"},
+    {"CEC", "Goodwill"},  {"22", "Telephone"},
 };
 const LineKind kRentalLines[] = {
-    {"1", "Gross rents"}, {"8", "Property taxes"}, {"9", "Insurance"}, {"10.1", "Mortgage interest"},
-    {"20", "Utilities"},  {"14", "Repairs and maintenance"},
+    {"1", "Gross rents"},          {"8", "Property taxes"}, {"9", "Insurance"},
+    {"10.1", "Mortgage interest"}, {"20", "Utilities"},     {"14", "Repairs and maintenance"},
 };
 const char* const kFarmCodes[] = {"1", "2", "9", "41.2", "17", "20"};
 
@@ -356,7 +392,8 @@ void Business(Block& c, Rng& rng, const std::string& owner, const std::string& o
   c.Set(557, place.city);
   c.Set(559, ProvinceText(rng, place));
   c.Set(558, PostalCode(rng, place));
-  const char* const names[] = {" Consulting", " Family Bakery", " Landscaping", " Design Studio", " Hardware"};
+  const char* const names[] = {" Consulting", " Family Bakery", " Landscaping", " Design Studio",
+                               " Hardware"};
   c.Set(641, owner + rng.Pick(names));
   c.Set(640, "Services");
   c.Set(642, Street(rng) + ", " + place.city);
@@ -429,7 +466,8 @@ void Farm(Block& c, Rng& rng, const std::string& owner, const std::string& owner
 }
 
 void Shares(Block& c, Rng& rng, const std::string& owner) {
-  const char* const fernwick[] = {"Class A common", "Class B common", "Class A preferred", "Class B preferred"};
+  const char* const fernwick[] = {"Class A common", "Class B common", "Class A preferred",
+                                  "Class B preferred"};
   const char* const quillan[] = {"A common", "B pref", "A pref", "B common", "A com"};
   const int rows = rng.Between(1, 2);
   for (int r = 0; r < rows; ++r) {
@@ -456,7 +494,7 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
   const std::string founder = rng.Pick(kFirstNames);
 
   c.Set(1028, SourceAccount(index));
-  c.Set(1029, quebec ? (q ? "Fran\xE7" "ais" : "F") : "E");
+  c.Set(1029, quebec ? (q ? "Fran\347ais" : "F") : "E");
   c.Set(1030, "T3-" + Digits(rng, 8));
   std::string name;
   if (quebec) {
@@ -559,53 +597,96 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
 std::string ItemText(Rng& rng, uint32_t field, int length) {
   std::string text = "Item " + std::to_string(field);
   while (static_cast<int>(text.size()) < length) text += std::string(" ") + rng.Pick(kSurnames);
-  if (text.size() > 80) text.resize(80);
+  text.resize(static_cast<size_t>(length < 80 ? length : 80));
   while (text.back() == ' ') text.pop_back();
   return text;
 }
 
-void FullClient(Block& c, Rng& rng, int index) {
-  Trust(c, rng, index, true);
-  // Every other line holds an amount, a small count or a text. About one full client in
-  // three has long texts, which makes its image larger than the host record holds.
-  const bool longTexts = rng.Percent(35);
-  std::vector<std::string>& lines = c.lines();
-  for (size_t line = 0; line < lines.size(); ++line) {
-    if (!lines[line].empty()) continue;
-    switch (rng.Below(4)) {
-      case 0:
-        lines[line] = std::to_string(rng.Between(1, 99));
-        break;
-      case 1:
-        lines[line] = ItemText(rng, c.FieldAt(line), longTexts ? rng.Between(60, 80) : rng.Between(6, 24));
-        break;
-      default:
-        lines[line] = Dollars(rng, 1, 99999);
-        break;
-    }
+// The reader keeps a block in a 64000-byte buffer (each line cut to 100 characters, with
+// its terminator); a full client stays well inside it, so that it is read as one block.
+constexpr size_t kBlockBudget = 62000;
+
+void FitBlock(std::vector<std::string>& lines) {
+  auto bytes = [&](size_t cap) {
+    size_t total = 1;
+    for (const std::string& line : lines) total += (line.size() < cap ? line.size() : cap) + 1;
+    return total;
+  };
+  size_t cap = 80;
+  while (cap > 8 && bytes(cap) > kBlockBudget) --cap;
+  for (std::string& line : lines) {
+    if (line.size() <= cap) continue;
+    line.resize(cap);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
   }
-  if (!longTexts) return;
-  // Names, places, streets and descriptions (texts of six or more letters and blanks, or
-  // with lower-case words among digits) grow to 60-80
-  // characters; share classes stay the words the converters compare, and province texts
-  // keep the beginning that names the province.
+}
+
+// Names, places, streets and descriptions (texts of four or more letters and blanks, or
+// with lower-case words among digits) grow to 72-80 characters; share classes and flags
+// stay the words the converters compare, and province texts keep the beginning that names
+// the province.
+void GrowTexts(Block& c, Rng& rng) {
+  std::vector<std::string>& lines = c.lines();
   for (size_t line = 0; line < lines.size(); ++line) {
     const uint32_t field = c.FieldAt(line);
     const bool shareClass = field >= 1342 && field <= 1362 && (field - 1342) % 5 == 0;
     std::string& text = lines[line];
-    const bool street = text.find(' ') != std::string::npos && text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
-    if (shareClass || text.size() < 6 || (text.find_first_of("0123456789") != std::string::npos && !street)) continue;
-    const int length = rng.Between(60, 80);
+    const bool street = text.find(' ') != std::string::npos &&
+                        text.find_first_of("abcdefghijklmnopqrstuvwxyz") != std::string::npos;
+    const bool flag = text == "True" || text == "TRUE" || text == "true" || text == "False";
+    if (shareClass || flag || text.size() < 4 ||
+        (text.find_first_of("0123456789") != std::string::npos && !street)) {
+      continue;
+    }
+    const int length = rng.Between(72, 80);
     while (static_cast<int>(text.size()) < length) text += std::string(" ") + rng.Pick(kStreets);
     text.resize(static_cast<size_t>(length));
     while (text.back() == ' ') text.pop_back();
   }
 }
 
-// Odd clients: one flavour each, in rotation, on top of a typical trust.
+void FullClient(Block& c, Rng& rng, int index) {
+  Trust(c, rng, index, true);
+  // Every other line holds an amount, a small count or a text. About one full client in
+  // four has long texts, which makes its client image larger than the host record holds.
+  const bool longTexts = rng.Percent(25);
+  std::vector<std::string>& lines = c.lines();
+  for (size_t line = 0; line < lines.size(); ++line) {
+    if (!lines[line].empty()) continue;
+    const int choice = rng.Below(4);
+    if (longTexts && choice >= 2) {
+      // An amount followed by words: read as the amount where a number is read, as a long
+      // text where a text is.
+      lines[line] = Dollars(rng, 1, 99999) + " " + ItemText(rng, c.FieldAt(line), rng.Between(62, 70));
+    } else if (choice == (longTexts ? 0 : 1)) {
+      lines[line] = ItemText(rng, c.FieldAt(line), longTexts ? rng.Between(72, 80) : rng.Between(6, 24));
+    } else if (choice == 0) {
+      lines[line] = std::to_string(rng.Between(1, 99));
+    } else {
+      lines[line] = Dollars(rng, 1, 99999);
+    }
+  }
+  if (longTexts) GrowTexts(c, rng);
+  FitBlock(lines);
+}
+
+// Odd clients: a typical trust with one damage each, the damages in rotation (odd client
+// k of a file gets damage k mod Count).
 enum class Odd {
-  EmptyName, NoAccount, MaskedYearDash, MaskedYearBlank, YearZero, LongLines, Accented, DuplicateAccount,
-  LineEnds, BlankBlock, OddAmounts, Masks, BadCodes, Count
+  EmptyName,         // trust name (1031) empty
+  NoAccount,         // source account (1028) empty
+  MaskedYearDash,    // year end "DD-MM-2023": cleaned to nothing, year 0
+  MaskedYearBlank,   // year end "____/2023": likewise
+  YearZero,          // year end in year 0
+  LongLines,         // lines of 250 to 1200 characters
+  Accented,          // Windows-1252 accented letters in names, cities and provinces
+  DuplicateAccount,  // the source account of an earlier client of the file
+  LineEnds,          // CR LF, LF CR, CR NUL and LF mixed in one block; a lone CR in the name
+  BlankBlock,        // every line of the block empty
+  OddAmounts,        // amounts such as "1e300", "-", "(12.50)", "99999999999.99"
+  Masks,             // texts that cleaning empties or changes: masks, markup, NIL, Ctrl-Z, NUL
+  BadCodes,          // unknown provinces and codes, dates in other layouts
+  Count
 };
 constexpr int kOddFlavours = static_cast<int>(Odd::Count);
 
@@ -644,13 +725,13 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
       c.Set(1373, std::string(1200, 'x'));
       break;
     case Odd::Accented: {
-      const char* const names[] = {"Fiducie \xC9milie B\xE9langer", "Fran\xE7ois C\xF4t\xE9", "M\xFCller\x92s Trust",
-                                   "Ren\xE9\x96Tr\xE8s \xC0 la fa\xE7on"};
+      const char* const names[] = {"Fiducie \xC9milie B\xE9langer", "Fran\xE7ois C\xF4t\xE9",
+                                   "M\xFCller\x92s Trust", "Ren\xE9\x96Tr\xE8s \xC0 la fa\xE7on"};
       c.Set(1031, rng.Pick(names));
       c.Set(1408, "Trois-Rivi\xE8res");
-      c.Set(1413, "Qu\xE9" "bec");
+      c.Set(1413, "Qu\351bec");
       c.Set(Ben(0, kFirst), "\xC9lodie");
-      c.Set(Ben(0, kProvince), "QU\xC9" "BEC");
+      c.Set(Ben(0, kProvince), "QU\311BEC");
       break;
     }
     case Odd::DuplicateAccount:
@@ -674,8 +755,9 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
       for (std::string& line : c.lines()) line.clear();
       break;
     case Odd::OddAmounts: {
-      const char* const amounts[] = {"1e300", "-", "1,234.56", "$45.00", "(12.50)", "99999999999.99", "-0",
-                                     "12.345", " 7 ", "NaN", "inf", "--5", "0x1F", "1 000,50"};
+      const char* const amounts[] = {"1e300", "-",       "1,234.56", "$45.00", "(12.50)", "99999999999.99",
+                                     "-0",    "12.345",  " 7 ",      "NaN",    "inf",     "--5",
+                                     "0x1F",  "1 000,50"};
       const int fields[] = {1106, 1105, 1104, 933, 932, 926, 927, 1039, 1038, 637, 639, 1005, 1176, 565};
       for (int field : fields) c.Set(field, rng.Pick(amounts));
       break;
@@ -735,7 +817,9 @@ Block MakeClient(const Options& options, int index) {
 
 void AppendBlock(std::string& out, const Block& c, int index) {
   const std::vector<std::string>& ends = c.ends();
-  auto end = [&](size_t k) -> std::string_view { return ends.empty() ? std::string_view("\n") : std::string_view(ends[k]); };
+  auto end = [&](size_t k) -> std::string_view {
+    return ends.empty() ? std::string_view("\n") : std::string_view(ends[k]);
+  };
   out += "#{/S";
   out += std::to_string(index + 1);
   out += end(0);
@@ -775,14 +859,19 @@ std::map<int, std::string> ClientFields(const Options& options, int index) {
   return fields;
 }
 
-std::string Generate(const Options& options) {
-  std::string out = HeaderLine(options.package);
+namespace {
+
+// Bytes gathered before they go to a stream.
+constexpr size_t kWriteChunk = size_t{1} << 20;
+
+// The whole file into out, or through it into sink (when given) in chunks.
+void Emit(const Options& options, std::string& out, std::ostream* sink) {
+  out += HeaderLine(options.package);
   for (int index = 0; index < options.clients; ++index) {
     const size_t start = out.size();
-    const Block c = MakeClient(options, index);
-    AppendBlock(out, c, index);
+    AppendBlock(out, MakeClient(options, index), index);
     if (options.cutLastBlock && index + 1 == options.clients) {
-      // Cut somewhere after the start line and before the end line.
+      // Cut somewhere after the first byte of the first data line and before the end line.
       const size_t body = out.find('\n', start) + 1;
       const size_t endLine = out.rfind("####");
       Rng rng(Mix(options.seed) ^ Mix(static_cast<uint64_t>(index) ^ 0x637574ull));
@@ -790,14 +879,33 @@ std::string Generate(const Options& options) {
       const size_t cut = body + 1 + (span > 0 ? static_cast<size_t>(rng.Next() % span) : 0);
       out.resize(cut < endLine ? cut : endLine);
     }
+    if (sink != nullptr && out.size() >= kWriteChunk) {
+      sink->write(out.data(), static_cast<std::streamsize>(out.size()));
+      out.clear();
+    }
   }
+  if (sink != nullptr) {
+    sink->write(out.data(), static_cast<std::streamsize>(out.size()));
+    out.clear();
+  }
+}
+
+}  // namespace
+
+std::string Generate(const Options& options) {
+  std::string out;
+  Emit(options, out, nullptr);
   return out;
 }
 
+void Write(const Options& options, std::ostream& out) {
+  std::string buffer;
+  Emit(options, buffer, &out);
+}
+
 void Write(const Options& options, const std::string& path) {
-  const std::string bytes = Generate(options);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (out) Write(options, out);
   out.close();
   if (!out) throw std::runtime_error("cannot write " + path);
 }

@@ -12,6 +12,7 @@
 #define KX_TESTS_GENERATOR_GENERATOR_H
 
 #include <cstdint>
+#include <iosfwd>
 #include <map>
 #include <string>
 
@@ -20,7 +21,11 @@ namespace kxgen {
 enum class Package { Fernwick, Quillan };
 // Typical: a realistic trust with a few beneficiaries and incomes, most fields empty.
 // Full: every line of the sequence holds a value (large client images).
-// Odd: what a faulty extraction utility or a damaged file holds (see Generator.cpp).
+// Odd: what a faulty extraction utility or a damaged file holds, one damage a client in
+//   rotation: empty name, no source account, masked or zero year, very long lines,
+//   Windows-1252 accents, a duplicate source account, mixed line ends (CR LF, LF CR,
+//   CR NUL), a blank block, unreadable amounts, masks and markup, unknown codes. Each is
+//   still a whole block of the sequence's lines.
 // Mixed: typical, full and odd clients in rotation.
 enum class Kind { Typical, Full, Odd, Mixed };
 
@@ -36,8 +41,11 @@ struct Options {
 
 // The whole extraction file: header line, then one block per client.
 std::string Generate(const Options& options);
-// Generate, written to path (binary). Throws std::runtime_error when it cannot be written.
+// Generate, written to path (binary) a block at a time, so that files larger than memory
+// can be made. Throws std::runtime_error when it cannot be written.
 void Write(const Options& options, const std::string& path);
+// The same bytes to an open stream (binary mode); the caller checks the stream's state.
+void Write(const Options& options, std::ostream& out);
 // The header line of the package, with its line end.
 std::string HeaderLine(Package package);
 

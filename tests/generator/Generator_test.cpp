@@ -55,10 +55,14 @@ class OpenedFile {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Typical: return "Typical";
-    case Kind::Full: return "Full";
-    case Kind::Odd: return "Odd";
-    case Kind::Mixed: return "Mixed";
+    case Kind::Typical:
+      return "Typical";
+    case Kind::Full:
+      return "Full";
+    case Kind::Odd:
+      return "Odd";
+    case Kind::Mixed:
+      return "Mixed";
   }
   return "?";
 }
@@ -68,8 +72,9 @@ class EveryKind : public testing::TestWithParam<std::tuple<Package, Kind, bool>>
 
 TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   const auto [package, kind, cut] = GetParam();
-  // 26 odd clients go through every odd flavour twice.
-  const Options options{package, kind, kind == Kind::Typical ? 20 : 26, 5, cut};
+  // 26 odd clients go through every odd flavour twice; 40 full ones include several with
+  // long texts, the largest blocks.
+  const Options options{package, kind, kind == Kind::Full ? 40 : 26, 5, cut};
   OpenedFile file(options);
   ASSERT_EQ(file.result(), 0);
   const size_t lines = SequenceCount(package);
@@ -88,23 +93,27 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
         ASSERT_NE(account, fields.end());
         EXPECT_EQ(account->second, kxgen::SourceAccount(blocks));
       }
-      EXPECT_STREQ(RawFieldText(1028), account == fields.end() ? "" : account->second.c_str()) << "client " << blocks;
+      EXPECT_STREQ(RawFieldText(1028), account == fields.end() ? "" : account->second.c_str())
+          << "client " << blocks;
     }
     ++blocks;
   }
-  testing::internal::GetCapturedStdout();
+  const std::string output = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(output.find("too small"), std::string::npos) << output;
   EXPECT_EQ(blocks, options.clients);
   EXPECT_EQ(CountClientMarkers(file.path().c_str()), cut ? options.clients - 1 : options.clients);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BothPackages, EveryKind,
-    testing::Combine(testing::Values(Package::Fernwick, Package::Quillan),
-                     testing::Values(Kind::Typical, Kind::Full, Kind::Odd, Kind::Mixed), testing::Bool()),
-    [](const testing::TestParamInfo<EveryKind::ParamType>& param) {
-      return std::string(std::get<0>(param.param) == Package::Quillan ? "Quillan" : "Fernwick") +
-             KindName(std::get<1>(param.param)) + (std::get<2>(param.param) ? "Cut" : "");
-    });
+INSTANTIATE_TEST_SUITE_P(BothPackages, EveryKind,
+                         testing::Combine(testing::Values(Package::Fernwick, Package::Quillan),
+                                          testing::Values(Kind::Typical, Kind::Full, Kind::Odd, Kind::Mixed),
+                                          testing::Bool()),
+                         [](const testing::TestParamInfo<EveryKind::ParamType>& param) {
+                           return std::string(std::get<0>(param.param) == Package::Quillan ? "Quillan"
+                                                                                           : "Fernwick") +
+                                  KindName(std::get<1>(param.param)) +
+                                  (std::get<2>(param.param) ? "Cut" : "");
+                         });
 
 // Typical and full texts are clean, so every field reads back by its number exactly as
 // written: the lines follow the converter's sequence.
@@ -167,8 +176,8 @@ uint64_t Fnv1a64(const std::string& bytes) {
 // builds: they change only with a deliberate change of the generator's output, and then
 // the new values are pinned here in the same change.
 TEST(Generator, PinnedOutput) {
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Mixed, 12, 1})), 0x3988E1C8ADDDAD55ull);
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Mixed, 12, 1})), 0x487BFA4B0FF24E7Eull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Mixed, 12, 1})), 0x721336E78F433E9Aull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Mixed, 12, 1})), 0x6DF7FC7A7939109Aull);
   EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Odd, 13, 7, true})), 0x970593380DB023FCull);
   EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Typical, 100, 42})), 0x8557D84E6BD6A250ull);
 }
@@ -183,8 +192,8 @@ std::string ReadFile(const std::string& path) {
 TEST(Command, WritesWhatGenerateGives) {
   kxtest::TempDir dir;
   const std::string out = (dir.path() / "out.xtr").string();
-  const std::string command = std::string(KXW_GENERATE) +
-                              " --package quillan --kind odd --clients 14 --seed 9 --cut-last " + out;
+  const std::string command =
+      std::string(KXW_GENERATE) + " --package quillan --kind odd --clients 14 --seed 9 --cut-last " + out;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(ReadFile(out), kxgen::Generate({Package::Quillan, Kind::Odd, 14, 9, true}));
 

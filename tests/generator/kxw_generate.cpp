@@ -8,9 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iostream>
 #include <string>
 
 #include "Generator.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 namespace {
 
@@ -24,6 +30,30 @@ int Usage(const char* problem) {
   if (problem != nullptr) std::fprintf(stderr, "kxw_generate: %s\n", problem);
   std::fputs(kUsage, stderr);
   return 2;
+}
+
+template <typename T>
+struct Named {
+  const char* name;
+  T value;
+};
+constexpr Named<kxgen::Package> kPackages[] = {{"fernwick", kxgen::Package::Fernwick},
+                                               {"quillan", kxgen::Package::Quillan}};
+constexpr Named<kxgen::Kind> kKinds[] = {{"typical", kxgen::Kind::Typical},
+                                         {"full", kxgen::Kind::Full},
+                                         {"odd", kxgen::Kind::Odd},
+                                         {"mixed", kxgen::Kind::Mixed}};
+
+template <typename T, size_t N>
+bool Lookup(const Named<T> (&table)[N], const char* text, T* value) {
+  if (text == nullptr) return false;
+  for (const Named<T>& entry : table) {
+    if (std::strcmp(entry.name, text) == 0) {
+      *value = entry.value;
+      return true;
+    }
+  }
+  return false;
 }
 
 bool ParseNumber(const char* text, unsigned long long max, unsigned long long* value) {
@@ -49,21 +79,11 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--package") {
-      if (value == nullptr) return Usage("--package needs a value");
-      const std::string v = value;
-      if (v == "fernwick") options.package = kxgen::Package::Fernwick;
-      else if (v == "quillan") options.package = kxgen::Package::Quillan;
-      else return Usage("unknown package");
+      if (!Lookup(kPackages, value, &options.package)) return Usage("--package needs fernwick or quillan");
       havePackage = true;
       ++i;
     } else if (arg == "--kind") {
-      if (value == nullptr) return Usage("--kind needs a value");
-      const std::string v = value;
-      if (v == "typical") options.kind = kxgen::Kind::Typical;
-      else if (v == "full") options.kind = kxgen::Kind::Full;
-      else if (v == "odd") options.kind = kxgen::Kind::Odd;
-      else if (v == "mixed") options.kind = kxgen::Kind::Mixed;
-      else return Usage("unknown kind");
+      if (!Lookup(kKinds, value, &options.kind)) return Usage("--kind needs typical, full, odd or mixed");
       ++i;
     } else if (arg == "--clients") {
       unsigned long long n = 0;
@@ -89,8 +109,12 @@ int main(int argc, char** argv) {
   if (out == nullptr) return Usage("no output given");
   try {
     if (std::strcmp(out, "-") == 0) {
-      const std::string bytes = kxgen::Generate(options);
-      if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() || std::fflush(stdout) != 0) {
+#ifdef _WIN32
+      _setmode(_fileno(stdout), _O_BINARY);  // the bytes as generated, no CR added
+#endif
+      kxgen::Write(options, std::cout);
+      std::cout.flush();
+      if (!std::cout) {
         std::fprintf(stderr, "kxw_generate: cannot write to standard output\n");
         return 1;
       }
