@@ -304,7 +304,7 @@ bool Database::CreateSchema(const std::string& path) {
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   if (!found.empty()) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (found != ExpectedSchema()) return Fail(Quoted(path) + " is a database of another schema, not a client database");
+    if (!ExpectedSchema(found)) return Fail(Quoted(path) + " is a database of another schema, not a client database");
     return true;
   }
   if (sqlite3_exec(db_, (std::string(kSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -83,7 +83,6 @@ const std::vector<Command>& AllCommands() {
        "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
        "a regular file is refused (status 1).\n",
        {}, {}, 1, RunCount},
->>>>>>> main
       {"clients", "--db DB",
        "Lists the clients of the database DB: account, name, stamp and the years of their\n"
        "family files. The name is the full name of the client's fixed record in its earliest\n"
