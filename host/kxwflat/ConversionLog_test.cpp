@@ -290,6 +290,30 @@ TEST_F(ConversionLogTest, ClientRowsGoWithTheTransactionThatHoldsThem) {
   EXPECT_EQ(Sql(path_, "SELECT not_stored FROM conversion_run"), std::vector<std::string>{"1"});
 }
 
+TEST_F(ConversionLogTest, InABatchTheLogRowIsCommittedWithItsClient) {
+  Open();
+  ASSERT_TRUE(log_->Ensure());
+  int64_t run = Start();
+  ASSERT_TRUE(db_->BeginBatch()) << db_->ErrorText();
+  StoreAndLog(run, 1, 1, "A1", 2023);  // kept, then logged
+  ASSERT_TRUE(db_->EndClient(true));
+  Converted found;
+  ASSERT_TRUE(log_->FindConverted("A1", 2023, &found));
+  EXPECT_EQ(found.account, 1);  // an earlier block of the same run, not yet committed
+  AddClient(2, 2023);           // a duplicate: rolled back, then logged
+  ASSERT_TRUE(db_->EndClient(false));
+  LogNotStored(run, 2, "duplicate", "already converted as account 1 (run 1)");
+  ASSERT_TRUE(db_->CommitBatch(true)) << db_->ErrorText();
+  AddClient(3, 2023);  // lost with the batch: neither the client nor its log row remain
+  ASSERT_TRUE(db_->EndClient(true));
+  LogNotStored(run, 3, "skipped", "refused account");
+  Close();
+  EXPECT_EQ(Accounts(), std::vector<std::string>{"1"});
+  EXPECT_EQ(Sql(path_, "SELECT block || ' ' || status FROM conversion_client ORDER BY block"),
+            (std::vector<std::string>{"1 stored", "2 duplicate"}));
+  EXPECT_EQ(Sql(path_, "SELECT stored || ' ' || not_stored FROM conversion_run"), std::vector<std::string>{"1 1"});
+}
+
 TEST_F(ConversionLogTest, FindConvertedGivesTheEarliestClientStillThere) {
   Open();
   ASSERT_TRUE(log_->Ensure());
