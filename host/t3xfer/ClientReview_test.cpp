@@ -131,6 +131,15 @@ TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
       << r.out;
 }
 
+TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
+  dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
+  const Result r = Run("check header.xtr --keywords kw.bin");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "warning: the file holds no client block\n0 client blocks: 0 would be stored, 0 skipped, 0 failed, 0 "
+            "already converted; 0 with diagnostics. Nothing was stored.\n");
+}
+
 TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
   const std::string typical = kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2, 3, false});
   dir_.Write("empty.xtr", "");
