@@ -104,6 +104,9 @@ struct ReaderState {
   int nextFree = 1;   // offset in CltBuff of the next line of the block
   int lineCount = 0;  // data lines of the block so far
   int tmpIndex = 0;
+  bool endLine = false;  // the block ended with its end line
+  long linesRead = 0;    // physical lines read, the header included
+  char header[kHeaderMax + 1] = {};
   char tmpBuff[TMP_BUFF_SIZE] = {};
   char nullBuff[1] = {};
   ChunkSource source;
@@ -131,7 +134,7 @@ bool IsStartLine(const char* line) {
 // the converter's tag ignoring case; an empty tag accepts any header.
 bool VersionMatches(const char* header, const char* tag) {
   if (tag[0] == '\0') return true;
-  const char* version = strchr(header + kTypeOffset, 'V');
+  const char* version = HeaderVersion(header);
   return version != nullptr && EqualNoCase(version, tag);
 }
 
@@ -186,11 +189,12 @@ int XferLdr(const char* path) {
     return 1;
   }
   s.source.Attach(s.file);
-  char header[kHeaderMax + 1];
+  char* header = s.header;
   if (ReadLine(s.source, header, kHeaderMax) == nullptr || !IsHeader(header)) {
     printf("No header at top of input file to indicate conversion type\n");
     return 2;
   }
+  s.linesRead = 1;
   s.xferType = SelectConverter(header + kTypeOffset, &s.converter);
   if (s.xferType == 0) return 2;
   if (s.converter == nullptr || !s.converter->Ready()) {
@@ -224,10 +228,15 @@ bool LoadClient() {
   if (s.file == nullptr || s.cltBuff == nullptr || s.cltFieldIdx == nullptr) return false;
   bool result = false;
   BeginBlock(s);
+  s.endLine = false;
   char line[kBlockLineMax + 1];
   while (ReadLine(s.source, line, kBlockLineMax) != nullptr) {
     result = true;
-    if (IsEndLine(line)) break;
+    ++s.linesRead;
+    if (IsEndLine(line)) {
+      s.endLine = true;
+      break;
+    }
     if (IsStartLine(line)) {
       BeginBlock(s);
       continue;
@@ -255,6 +264,9 @@ void CloseXfer() {
   s.nextFree = 1;
   s.lineCount = 0;
   s.tmpIndex = 0;
+  s.endLine = false;
+  s.linesRead = 0;
+  s.header[0] = '\0';
 }
 
 char* ReadXferLine(char* buffer, int max, FILE* file) {
@@ -296,3 +308,11 @@ char* CltBuffWritable() { return State().cltBuff; }
 char* TmpBuffBase() { return State().tmpBuff; }
 int& TmpBuffIndex() { return State().tmpIndex; }
 char* NullBuff() { return State().nullBuff; }
+const char* HeaderLine() { return State().header; }
+const char* HeaderVersion(const char* header) {
+  if (strlen(header) < static_cast<size_t>(kTypeOffset)) return nullptr;
+  return strchr(header + kTypeOffset, 'V');
+}
+int BlockLineCount() { return State().lineCount; }
+bool BlockHadEndLine() { return State().endLine; }
+long LinesRead() { return State().linesRead; }
