@@ -58,7 +58,8 @@ constexpr const char* kInsertRun =
     "INSERT INTO conversion_run (started, file_name, file_size, file_sha256, package, host_year, first_account) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr const char* kInsertClient =
-    "INSERT INTO conversion_client (run, block, account, source_account, name, year, status, reason, digest) "
+    "INSERT OR IGNORE INTO conversion_client (run, block, account, source_account, name, year, status, reason, "
+    "digest) "
     "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
 constexpr const char* kCountClient =
     "UPDATE conversion_run SET stored = stored + (?2 = 'stored'), not_stored = not_stored + (?2 <> 'stored') "
@@ -307,6 +308,8 @@ bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
     }
     if (!insert.Run()) return Fail("cannot record client block " + std::to_string(client.block));
   }
+  // A block recorded before keeps its row and its count.
+  if (sqlite3_changes(statements_->db) == 0) return unit.Commit() || Fail("cannot record client block");
   if (!Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() || !unit.Commit()) {
     return Fail("cannot record client block " + std::to_string(client.block));
   }

@@ -247,6 +247,7 @@ TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
   StoreAndLog(first, 1, 1, "A1", 2023);
   LogNotStored(first, 2, "skipped", "image too large\nClient image too large (18811 bytes), client not stored");
   LogNotStored(first, 3, "duplicate", "already converted as account 1 (run 1)");
+  LogNotStored(first, 3, "failed", "store failure");  // recorded already: kept as it was
   ASSERT_TRUE(log_->FinishRun(first, 0, 1700000100));
   int64_t second = Start("second.xtr");  // killed: never finished
   EXPECT_EQ(second, 2);

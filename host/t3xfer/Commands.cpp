@@ -11,7 +11,8 @@ namespace t3xfer {
 
 const char* const kConvertExitTable =
     "Exit status:\n"
-    "  0    every client block of the file was stored (with --max-clients N: the first N)\n"
+    "  0    every client block of the file was stored or found already converted (with\n"
+    "       --max-clients N: the first N)\n"
     "  1    the command could not do its work (an internal error)\n"
     "  2    bad command line\n"
     "  3    the extraction file is unusable: missing, unreadable, not a regular file, no\n"
@@ -55,7 +56,15 @@ const char* ConvertHelp() {
       "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
       "                       (converted to Windows-1252 for the conversion), or\n"
       "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
-      "                       or UTF-16 is refused unless this is given.\n") + kConvertExitTable;
+      "                       or UTF-16 is refused unless this is given.\n"
+      "  --allow-duplicates   store clients that were converted before all the same\n"
+      "Every run and every client block of it is recorded in the database's conversion\n"
+      "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
+      "source account and year match a client that an earlier run (not undone) or an\n"
+      "earlier block of this run stored is not stored again: it is counted as already\n"
+      "converted (\"already converted as account N (run R)\"); a block without a source\n"
+      "account never is. Running the same command again after an interruption therefore\n"
+      "stores exactly the clients that were missing.\n") + kConvertExitTable;
   return help.c_str();
 }
 }  // namespace
@@ -64,11 +73,11 @@ const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"convert",
        "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
-       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC]",
+       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC] [--allow-duplicates]",
        ConvertHelp(),
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
         {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--verbose", false},
-        {"--report", true}, {"--input-encoding", true}},
+        {"--report", true}, {"--input-encoding", true}, {"--allow-duplicates", false}},
        {"--keywords", "--db"},
        1,
        RunConvert},

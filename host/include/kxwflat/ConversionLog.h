@@ -83,7 +83,8 @@ class KXWFLAT_API ConversionLog {
   // not read) and commits it at once when no transaction is open. The run number, 0 on
   // failure.
   int64_t StartRun(const LoggedRun& run);
-  // Records one client block of the run and counts it as stored or not stored.
+  // Records one client block of the run and counts it as stored or not stored; a block
+  // the run recorded before keeps its row (true, nothing changed).
   bool LogClient(int64_t run, const LoggedClient& client);
   // Records the end of the run: the conversion's result and the time.
   bool FinishRun(int64_t run, int result, int64_t finished);
