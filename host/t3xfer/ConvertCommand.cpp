@@ -130,13 +130,14 @@ class StopSignals {
 class ConversionRun {
  public:
   ConversionRun(CKxDb& db, RunDisplay& display, int expected, ClientReview& review, RunRecorder& recorder,
-                bool allowDuplicates)
+                bool allowDuplicates, int maxStored)
       : db_(db),
         display_(display),
         expected_(expected),
         review_(review),
         recorder_(recorder),
-        allowDuplicates_(allowDuplicates) {
+        allowDuplicates_(allowDuplicates),
+        maxStored_(maxStored) {
     MarkCounters();
   }
 
@@ -146,7 +147,7 @@ class ConversionRun {
 
   // After Xfer_T3 returned with result: ends a client the library left open, commits
   // the batch, and records the blocks the run did not reach.
-  void RunEnded(int result, int maxClients, int merged) {
+  void RunEnded(int result) {
     if (clientOpen_) {
       db_.EndClient(false);
       clientOpen_ = false;
@@ -174,7 +175,7 @@ class ConversionRun {
         Log(outcome);
         outcomes_.push_back(std::move(outcome));
       }
-    } else if (merged >= maxClients) {
+    } else if (maxStored_ <= 0 || stored_ >= maxStored_) {
       notConverted_ = left;
     }
   }
@@ -210,7 +211,8 @@ class ConversionRun {
     if (!db_.CommitBatch(false)) CommitFailed();
     SyncDurable();
     ReportUpTo(pending_.empty() ? outcomes_.size() : pending_.front());
-    return g_stopSignal != 0 || stopAsked_ ? kStopAnswer : 0;
+    const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
+    return g_stopSignal != 0 || stopAsked_ || enough ? kStopAnswer : 0;
   }
 
   // Ends a client the library merged: rolled back when it was converted before, else
@@ -252,6 +254,7 @@ class ConversionRun {
   void ClientEnded(BlockOutcome outcome) {
     if (outcome.status == BlockStatus::Stored) {
       pending_.push_back(outcomes_.size());
+      ++stored_;
     } else {
       Log(outcome);
     }
@@ -332,6 +335,10 @@ class ConversionRun {
   ClientReview& review_;
   RunRecorder& recorder_;
   bool allowDuplicates_;
+  // --max-clients: the run stops once this many clients were stored (the library's own
+  // count would take the clients rolled back as already converted too).
+  int maxStored_;
+  int stored_ = 0;
   std::string logError_;  // the first block the conversion log could not record
   size_t reported_ = 0;  // outcomes written to the report
   std::vector<BlockOutcome> outcomes_;
@@ -509,17 +516,19 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   // denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
   const int expected = display.Blocks();
-  ConversionRun run(db, display, expected, review, recorder, s.allowDuplicates);
+  ConversionRun run(db, display, expected, review, recorder, s.allowDuplicates, s.maxClients);
   std::string captureError;
   if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
   XferT3_SetCallBack(1, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
+  // The run itself stops after --max-clients stored clients; 0 or less the library reads
+  // one block and converts none.
   int result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
-                       s.maxClients);
+                       s.maxClients > 0 ? INT_MAX : s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
-  run.RunEnded(result, s.maxClients, XferT3_GetNumberMerged());
+  run.RunEnded(result);
   if (!recorder.Finish(result, &error)) Fail("cannot record the end of the run in the conversion log: " + error);
   run.ReportRemaining();
   // Every block was read unless the run was refused, stopped or reached --max-clients.

@@ -118,6 +118,21 @@ TEST_F(Reconversion, SecondRunOfTheSameFileStoresNothingAndSaysWhy) {
   EXPECT_EQ(StoredSources().begin()->second, 2);
 }
 
+TEST_F(Reconversion, MaxClientsCountsTheClientsStoredSoAFileGoesInParts) {
+  std::string file = Generated(25);
+  for (int part = 0; part < 3; ++part) {
+    CommandResult r = Convert(file, {"--max-clients", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const int stored = part < 2 ? 10 : 5;
+    EXPECT_NE(r.out.find(std::to_string(stored) + " clients merged, 0 skipped, " + std::to_string(10 * part) +
+                         " already converted"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(StoredSources().size(), 25u);
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "25");
+}
+
 TEST_F(Reconversion, RepeatedBlocksOfOneFileAreStoredOnce) {
   // Blocks 1 and 3 carry the same source account and year; block 2 has none, twice over.
   std::vector<kxtest::FieldMap> clients = {
