@@ -110,6 +110,12 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
       "keywords frob",
       "keywords build a.tsv",
       "keywords show",
+      "runs",
+      "runs --db c.db extra",
+      "undo --db c.db",
+      "undo 1",
+      "undo one --db c.db",
+      "undo 0 --db c.db",
   };
   for (const char* line : lines) {
     Result r = Run(line);
@@ -121,7 +127,7 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
 }
 
 TEST_F(T3xferTest, EveryCommandHasHelp) {
-  for (const char* name : {"convert", "count", "clients", "show", "keywords build", "keywords show"}) {
+  for (const char* name : {"convert", "count", "clients", "show", "runs", "undo", "keywords build", "keywords show"}) {
     Result r = Run(std::string(name) + " --help");
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
