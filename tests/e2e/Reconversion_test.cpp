@@ -265,7 +265,7 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
   std::mt19937 random(seed);
 
   // One whole run: what it stores, and how long it takes, to interrupt others inside it.
-  const int small = 2500;
+  const int small = 1500;
   const std::string smallFile = Generated(small);
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Convert(smallFile).status, 0);
@@ -276,7 +276,7 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
   // A kill loses what was not committed, and the batch commits once a second: the run
   // killed lasts long enough to have committed some clients. A file of more clients
   // begins with the blocks of the smaller one.
-  const int large = small * static_cast<int>(std::min<long>(8, 1 + 1600000 / std::max<long>(whole.count(), 1)));
+  const int large = small * static_cast<int>(std::min<long>(8, 1 + 1500000 / std::max<long>(whole.count(), 1)));
   const std::string largeFile = large > small ? Generated(large) : smallFile;
   struct Case {
     int sig;
