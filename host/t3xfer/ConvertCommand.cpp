@@ -119,9 +119,10 @@ class StopSignals {
 // failed commit turns exactly those into failures.
 //
 // Every block is recorded in the conversion log: a stored one inside its client (kept or
-// rolled back with it), any other once it has ended. A block whose source account and
-// year n a client stored before carries (by an earlier run, or an earlier block of this
-// one) is rolled back as a duplicate, unless duplicates are allowed.
+// rolled back with it), any other once it has ended. A merged block with the source
+// account and year n of a client stored before (by an earlier run not undone, or by an
+// earlier block of this one) is rolled back as already converted, unless duplicates are
+// allowed.
 //
 // Hooks for what follows a client or the run: ClientEnded and RunEnded. Each block's
 // outcome carries the source account, name and year the review's scan read; its report
@@ -505,8 +506,12 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   // goes, and still when it is killed.
   RunRecorder recorder(db);
   std::string error;
-  if (!recorder.Start(RunFacts{s.extract, PackageOf(review.Listing().header), s.year, firstAccount}, &error) ||
-      (!db.CommitBatch(true) && (error = db.ErrorText(), true))) {
+  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Listing().header), s.year, firstAccount}, &error);
+  if (recorded && !db.CommitBatch(true)) {
+    recorded = false;
+    error = db.ErrorText();
+  }
+  if (!recorded) {
     db.EndBatch();
     return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, false};
   }

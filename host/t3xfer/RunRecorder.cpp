@@ -1,3 +1,5 @@
+// The run recorder: the extraction file's digest, and the run's rows in the conversion
+// log as convert goes.
 #include "RunRecorder.h"
 
 #include <cstdio>
