@@ -95,6 +95,15 @@ constexpr const char* kRemoveClient[] = {
     "DELETE FROM client_directory WHERE account = ?1",
 };
 
+// SQLite's text for the last statement of the log that failed, kept at once: resetting
+// the statement or rolling back afterwards replaces what sqlite3_errmsg says.
+thread_local std::string tLastFailure;
+
+void NoteFailure(sqlite3* db, int rc) {
+  tLastFailure = db != nullptr ? sqlite3_errmsg(db) : "";
+  if (tLastFailure.empty() || tLastFailure == "not an error") tLastFailure = sqlite3_errstr(rc);
+}
+
 // A prepared statement of the cache in use: binds, steps, reads; reset when it goes.
 class Statement {
  public:
@@ -125,7 +134,12 @@ class Statement {
     if (stmt_ != nullptr) sqlite3_bind_blob(stmt_, index, bytes, count, SQLITE_TRANSIENT);
     return *this;
   }
-  int Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+  int Step() {
+    if (stmt_ == nullptr) return SQLITE_MISUSE;  // not prepared: noted then
+    int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
+    return rc;
+  }
   bool Run() {
     int rc = Step();
     while (rc == SQLITE_ROW) rc = Step();
@@ -180,7 +194,11 @@ struct ConversionLog::Statements {
     auto found = prepared.find(sql);
     if (found != prepared.end()) return found->second;
     sqlite3_stmt* stmt = nullptr;
-    if (db == nullptr || sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) return nullptr;
+    if (db == nullptr) return nullptr;
+    if (int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); rc != SQLITE_OK) {
+      NoteFailure(db, rc);
+      return nullptr;
+    }
     prepared.emplace(sql, stmt);
     return stmt;
   }
@@ -194,12 +212,19 @@ ConversionLog::ConversionLog(CKxDb& db)
 ConversionLog::~ConversionLog() { delete statements_; }
 
 bool ConversionLog::Fail(const std::string& what) {
-  sqlite3* handle = statements_ != nullptr ? statements_->db : nullptr;
-  error_ = what + (handle != nullptr ? std::string(": ") + sqlite3_errmsg(handle) : std::string());
+  error_ = what + (tLastFailure.empty() ? std::string() : ": " + tLastFailure);
+  tLastFailure.clear();
   return false;
 }
 
 namespace {
+
+// Runs sql (no rows); a failure is noted.
+bool ExecSql(sqlite3* db, const char* sql) {
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) NoteFailure(db, rc);
+  return rc == SQLITE_OK;
+}
 
 // A unit of writes: a transaction of its own (taking the write lock at once) when none is
 // open, else a savepoint inside the one that is. Rolled back unless committed.
@@ -207,9 +232,7 @@ class Unit {
  public:
   explicit Unit(sqlite3* db) : db_(db) {
     own_ = db_ != nullptr && sqlite3_get_autocommit(db_) != 0;
-    started_ = db_ != nullptr &&
-               sqlite3_exec(db_, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT conversion_log", nullptr, nullptr, nullptr) ==
-                   SQLITE_OK;
+    started_ = db_ != nullptr && ExecSql(db_, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT conversion_log");
   }
   ~Unit() {
     if (!started_ || done_) return;
@@ -221,7 +244,7 @@ class Unit {
   bool Started() const { return started_; }
   bool Commit() {
     if (!started_ || done_) return false;
-    done_ = sqlite3_exec(db_, own_ ? "COMMIT" : "RELEASE conversion_log", nullptr, nullptr, nullptr) == SQLITE_OK;
+    done_ = ExecSql(db_, own_ ? "COMMIT" : "RELEASE conversion_log");
     return done_;
   }
 
@@ -252,17 +275,17 @@ bool ConversionLog::Ensure() {
       Statement read(statements_->Get(kUserVersion));
       if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
     }
-    if (sqlite3_exec(db, kLogSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!ExecSql(db, kLogSchema)) {
       return Fail("cannot create the conversion log");
     }
     if (version < kLogUserVersion) {
       std::string raise = "PRAGMA user_version = " + std::to_string(kLogUserVersion);
-      if (sqlite3_exec(db, raise.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+      if (!ExecSql(db, raise.c_str())) {
         return Fail("cannot create the conversion log");
       }
     }
   }
-  if (sqlite3_exec(db, kIndex, nullptr, nullptr, nullptr) != SQLITE_OK || !unit.Commit()) {
+  if (!ExecSql(db, kIndex) || !unit.Commit()) {
     return Fail("cannot create the conversion log");
   }
   return true;
@@ -309,7 +332,9 @@ bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
     if (!insert.Run()) return Fail("cannot record client block " + std::to_string(client.block));
   }
   // A block recorded before keeps its row and its count.
-  if (sqlite3_changes(statements_->db) == 0) return unit.Commit() || Fail("cannot record client block");
+  if (sqlite3_changes(statements_->db) == 0) {
+    return unit.Commit() || Fail("cannot record client block " + std::to_string(client.block));
+  }
   if (!Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() || !unit.Commit()) {
     return Fail("cannot record client block " + std::to_string(client.block));
   }

@@ -159,10 +159,11 @@ class ConversionRun {
     }
     if (!db_.EndBatch()) CommitFailed();
     SyncDurable();
-    // A failed commit lost the log rows of the blocks since the previous one with their
-    // clients: they are recorded again as they ended (the others keep their rows).
-    if (CommitFailedOnce()) {
-      for (const BlockOutcome& outcome : outcomes_) Log(outcome);
+    // A failed commit, or a transaction SQLite rolled back by itself (a full disk), lost
+    // the log rows written since the previous commit with their clients: every block not
+    // stored is recorded again as it ended (one recorded before keeps its row).
+    for (const BlockOutcome& outcome : outcomes_) {
+      if (outcome.status != BlockStatus::Stored) Log(outcome);
     }
     const int reached = static_cast<int>(outcomes_.size());
     const int left = expected_ > reached ? expected_ - reached : 0;

@@ -133,6 +133,37 @@ TEST_F(Reconversion, MaxClientsCountsTheClientsStoredSoAFileGoesInParts) {
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "25");
 }
 
+TEST_F(Reconversion, RunOnAFullDiskIsCompletedByRunningItAgain) {
+  std::string file = Generated(1000);
+  // The database may not grow past 1.5 MB: stores and commits fail as on a full disk.
+  std::string command = "cd " + kxe2e::Quoted(dir_.path().string()) + " && bash -c " +
+                        kxe2e::Quoted("trap '' XFSZ; ulimit -f 1500; exec " + kxe2e::Quoted(E2E_T3XFER) +
+                                      " convert " + kxe2e::Quoted(file) + " --keywords " +
+                                      kxe2e::Quoted(E2E_KEYWORDS) + " --db " + kxe2e::Quoted(Db()) +
+                                      " --year 2025 --quiet") +
+                        " >full.out 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << raw;
+  EXPECT_EQ(WEXITSTATUS(raw), 6) << kxe2e::ReadAll(dir_.path() / "full.out");
+  // The log claims no client that is not there, and every client there is in the log.
+  const std::string kept = One(Db(), "SELECT count(*) FROM client_directory");
+  EXPECT_LT(std::stoi(kept), 1000);
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client AS c JOIN client_directory AS d ON d.account = "
+                      "c.account WHERE c.status = 'stored'"),
+            kept);
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client WHERE status = 'stored'"), kept);
+
+  CommandResult resumed = Convert(file);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.out.find(std::to_string(1000 - std::stoi(kept)) + " clients merged, 0 skipped, " + kept +
+                             " already converted"),
+            std::string::npos)
+      << resumed.out;
+  std::map<std::string, int> sources = StoredSources();
+  EXPECT_EQ(sources.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(sources[kxgen::SourceAccount(i)], 1) << i;
+}
+
 TEST_F(Reconversion, RepeatedBlocksOfOneFileAreStoredOnce) {
   // Blocks 1 and 3 carry the same source account and year; block 2 has none, twice over.
   std::vector<kxtest::FieldMap> clients = {
