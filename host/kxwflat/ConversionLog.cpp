@@ -45,8 +45,6 @@ CREATE TABLE conversion_client (
 
 namespace {
 
-constexpr const char* kStoredStatus = "stored";
-
 constexpr const char* kIndex =
     "CREATE INDEX IF NOT EXISTS conversion_client_source ON conversion_client(source_account, year)";
 constexpr const char* kHasLog = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'conversion_run'";
