@@ -514,7 +514,8 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   }
   if (!recorded) {
     db.EndBatch();
-    return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, false};
+    // Before its first client: a database this run created is removed again.
+    return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, true};
   }
   HostObjects host(db);
   StopSignals signals;
