@@ -12,7 +12,7 @@ namespace t3xfer {
 const char* const kConvertExitTable =
     "Exit status:\n"
     "  0    every client block of the file was stored or found already converted (with\n"
-    "       --max-clients N: the first N)\n"
+    "       --max-clients N: every block up to the Nth client stored)\n"
     "  1    the command could not do its work (an internal error)\n"
     "  2    bad command line\n"
     "  3    the extraction file is unusable: missing, unreadable, not a regular file, no\n"
