@@ -304,10 +304,8 @@ int64_t ConversionLog::StartRun(const LoggedRun& run) {
   return sqlite3_last_insert_rowid(statements_->db);
 }
 
-bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
-  if (statements_ == nullptr) return Fail("the database is not open");
-  Unit unit(statements_->db);
-  if (!unit.Started()) return Fail("cannot record client block " + std::to_string(client.block));
+bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
+  const std::string what = "cannot record client block " + std::to_string(client.block);
   {
     Statement insert(statements_->Get(kInsertClient));
     insert.Bind(1, run).Bind(2, client.block);
@@ -327,16 +325,26 @@ bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
     } else {
       insert.BindNull(9);
     }
-    if (!insert.Run()) return Fail("cannot record client block " + std::to_string(client.block));
+    if (!insert.Run()) return Fail(what);
   }
   // A block recorded before keeps its row and its count.
-  if (sqlite3_changes(statements_->db) == 0) {
-    return unit.Commit() || Fail("cannot record client block " + std::to_string(client.block));
+  if (sqlite3_changes(statements_->db) == 0) return true;
+  return Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() || Fail(what);
+}
+
+bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
+  return LogClients(run, std::vector<LoggedClient>{client});
+}
+
+bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& clients) {
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (clients.empty()) return true;
+  Unit unit(statements_->db);
+  if (!unit.Started()) return Fail("cannot record client block " + std::to_string(clients.front().block));
+  for (const LoggedClient& client : clients) {
+    if (!Insert(run, client)) return false;
   }
-  if (!Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() || !unit.Commit()) {
-    return Fail("cannot record client block " + std::to_string(client.block));
-  }
-  return true;
+  return unit.Commit() || Fail("cannot record client block " + std::to_string(clients.back().block));
 }
 
 bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {

@@ -159,27 +159,31 @@ class ConversionRun {
     }
     if (!db_.EndBatch()) CommitFailed();
     SyncDurable();
-    // A failed commit, or a transaction SQLite rolled back by itself (a full disk), lost
-    // the log rows written since the previous commit with their clients: every block not
-    // stored is recorded again as it ended (one recorded before keeps its row).
-    for (const BlockOutcome& outcome : outcomes_) {
-      if (outcome.status != BlockStatus::Stored) Log(outcome);
-    }
     const int reached = static_cast<int>(outcomes_.size());
     const int left = expected_ > reached ? expected_ - reached : 0;
-    if (left == 0 || result != XFERT3_DONE) return;
-    if (g_stopSignal != 0 || stopAsked_) {
-      for (int i = 0; i < left; ++i) {
-        BlockOutcome outcome = display_.Unreached(static_cast<int>(outcomes_.size()) + 1);
-        outcome.status = BlockStatus::Skipped;
-        outcome.reason = kReasonStopped;
-        display_.Show(outcome);  // counted, so that the progress ends where the summary does
-        Log(outcome);
-        outcomes_.push_back(std::move(outcome));
+    if (left > 0 && result == XFERT3_DONE) {
+      if (g_stopSignal != 0 || stopAsked_) {
+        for (int i = 0; i < left; ++i) {
+          BlockOutcome outcome = display_.Unreached(static_cast<int>(outcomes_.size()) + 1);
+          outcome.status = BlockStatus::Skipped;
+          outcome.reason = kReasonStopped;
+          display_.Show(outcome);  // counted, so that the progress ends where the summary does
+          outcomes_.push_back(std::move(outcome));
+        }
+      } else if (maxStored_ <= 0 || stored_ >= maxStored_) {
+        notConverted_ = left;
       }
-    } else if (maxStored_ <= 0 || stored_ >= maxStored_) {
-      notConverted_ = left;
     }
+    // Every block not stored is recorded (again) in one transaction: those the run did
+    // not reach, and those whose rows a failed commit or a transaction SQLite rolled back
+    // by itself (a full disk) lost with their clients. A block recorded before keeps its
+    // row.
+    std::vector<BlockOutcome> notStored;
+    for (const BlockOutcome& outcome : outcomes_) {
+      if (outcome.status != BlockStatus::Stored) notStored.push_back(outcome);
+    }
+    std::string error;
+    if (!recorder_.RecordAll(notStored, &error) && logError_.empty()) logError_ = error;
   }
 
   // Writes the report rows of every outcome not written yet: all are final once the run

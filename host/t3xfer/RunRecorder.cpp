@@ -70,22 +70,36 @@ std::string RunRecorder::DuplicateReason(const kxwflat::Converted& earlier) {
          std::to_string(earlier.run) + ")";
 }
 
-bool RunRecorder::Record(const BlockOutcome& block, std::string* error) {
-  kxwflat::LoggedClient client;
-  client.block = block.block;
-  client.sourceAccount = block.sourceAccount;
-  client.name = block.name;
-  client.year = block.year;
-  client.status = StatusWord(block.status);
+bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* client, std::string* error) {
+  client->block = block.block;
+  client->sourceAccount = block.sourceAccount;
+  client->name = block.name;
+  client->year = block.year;
+  client->status = StatusWord(block.status);
   if (block.status == BlockStatus::Stored) {
-    client.account = block.account;
+    client->account = block.account;
     kxwflat::Sha256Digest digest{};
     if (!log_.ClientDigest(block.account, &digest)) return *error = log_.ErrorText(), false;
-    client.digest = digest;
+    client->digest = digest;
   } else {
-    client.reason = LoggedReason(block);
+    client->reason = LoggedReason(block);
   }
+  return true;
+}
+
+bool RunRecorder::Record(const BlockOutcome& block, std::string* error) {
+  kxwflat::LoggedClient client;
+  if (!Logged(block, &client, error)) return false;
   if (!log_.LogClient(run_, client)) return *error = log_.ErrorText(), false;
+  return true;
+}
+
+bool RunRecorder::RecordAll(const std::vector<BlockOutcome>& blocks, std::string* error) {
+  std::vector<kxwflat::LoggedClient> clients(blocks.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!Logged(blocks[i], &clients[i], error)) return false;
+  }
+  if (!log_.LogClients(run_, clients)) return *error = log_.ErrorText(), false;
   return true;
 }
 

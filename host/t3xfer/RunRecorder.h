@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "BlockOutcome.h"
 #include "kxwflat/ConversionLog.h"
@@ -41,12 +42,15 @@ class RunRecorder {
   // Records the block as it ended, in the connection's current transaction; a stored
   // block with the digest of its rows as they are now. False with *error set.
   bool Record(const BlockOutcome& block, std::string* error /* OUT */);
+  // Record for each block, in one transaction; a block recorded before keeps its row.
+  bool RecordAll(const std::vector<BlockOutcome>& blocks, std::string* error /* OUT */);
   // Records the conversion's result and the end time.
   bool Finish(int result, std::string* error /* OUT */);
 
   int64_t Run() const { return run_; }
 
  private:
+  bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */, std::string* error /* OUT */);
   kxwflat::ConversionLog log_;
   int64_t run_ = 0;
 };

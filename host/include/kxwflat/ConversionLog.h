@@ -86,6 +86,8 @@ class KXWFLAT_API ConversionLog {
   // Records one client block of the run and counts it as stored or not stored; a block
   // the run recorded before keeps its row (true, nothing changed).
   bool LogClient(int64_t run, const LoggedClient& client);
+  // LogClient for each block, all in one transaction (or savepoint): all or none.
+  bool LogClients(int64_t run, const std::vector<LoggedClient>& clients);
   // Records the end of the run: the conversion's result and the time.
   bool FinishRun(int64_t run, int result, int64_t finished);
 
@@ -120,6 +122,8 @@ class KXWFLAT_API ConversionLog {
  private:
   struct Statements;
   bool Fail(const std::string& what);
+  // The row of one block and its count, in the unit of writes open.
+  bool Insert(int64_t run, const LoggedClient& client);
   CKxDb& db_;
   Statements* statements_;
   std::string error_;
