@@ -323,16 +323,19 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
     const long latest = std::max(c.earliest + 1, static_cast<long>(whole.count()) * c.clients / small * 8 / 10);
     std::uniform_int_distribution<long> when(c.earliest, latest);
     bool interrupted = false;
+    int kept = 0;
     for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
       for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Db() + suffix);
       ConvertAndInterrupt(dir_.path(),
                           {"convert", *c.file, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025", "--quiet"},
                           c.sig, std::chrono::microseconds(when(random) >> attempt), &interrupted);
+      // A run that had stored every client when the signal came was not interrupted:
+      // again, sooner.
+      kept = std::stoi(One(Db(), "SELECT count(*) FROM client_directory"));
+      interrupted = interrupted && kept < c.clients;
     }
     ASSERT_TRUE(interrupted);
-    const int kept = std::stoi(One(Db(), "SELECT count(*) FROM client_directory"));
     SCOPED_TRACE(std::to_string(kept) + " clients kept by the interrupted run");
-    EXPECT_LT(kept, c.clients);
     // The interrupted run is in the log, with the clients it kept.
     EXPECT_EQ(One(Db(), "SELECT stored FROM conversion_run WHERE run = 1"), std::to_string(kept));
 
