@@ -315,8 +315,8 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
     int clients;
     long earliest;  // microseconds after the start
   };
-  const Case cases[] = {{SIGINT, &smallFile, small, static_cast<long>(whole.count()) / 5},
-                        {SIGTERM, &smallFile, small, static_cast<long>(whole.count()) / 5},
+  const Case cases[] = {{SIGINT, &smallFile, small, static_cast<long>(whole.count()) * 2 / 5},
+                        {SIGTERM, &smallFile, small, static_cast<long>(whole.count()) * 2 / 5},
                         {SIGKILL, &largeFile, large, 1300000}};
   for (const Case& c : cases) {
     SCOPED_TRACE("signal " + std::to_string(c.sig));
@@ -324,15 +324,20 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
     std::uniform_int_distribution<long> when(c.earliest, latest);
     bool interrupted = false;
     int kept = 0;
-    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+    int sooner = 0;
+    for (int attempt = 0; attempt < 6 && !interrupted; ++attempt) {
       for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Db() + suffix);
+      bool running = false;
       ConvertAndInterrupt(dir_.path(),
                           {"convert", *c.file, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025", "--quiet"},
-                          c.sig, std::chrono::microseconds(when(random) >> attempt), &interrupted);
-      // A run that had stored every client when the signal came was not interrupted:
-      // again, sooner.
-      kept = std::stoi(One(Db(), "SELECT count(*) FROM client_directory"));
-      interrupted = interrupted && kept < c.clients;
+                          c.sig, std::chrono::microseconds(when(random) >> sooner), &running);
+      const std::string stored = One(Db(), "SELECT count(*) FROM client_directory");
+      kept = stored.empty() ? 0 : std::stoi(stored);
+      // A run that had ended, or stored every client, when the signal came was not
+      // interrupted: again, sooner. One that had not recorded its start: again.
+      const bool begun = One(Db(), "SELECT count(*) FROM conversion_run") == "1";
+      interrupted = running && begun && kept < c.clients;
+      if (!running || kept >= c.clients) ++sooner;
     }
     ASSERT_TRUE(interrupted);
     SCOPED_TRACE(std::to_string(kept) + " clients kept by the interrupted run");
