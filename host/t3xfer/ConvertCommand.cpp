@@ -511,7 +511,9 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   // goes, and still when it is killed.
   RunRecorder recorder(db);
   std::string error;
-  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Listing().header), s.year, firstAccount}, &error);
+  // The library starts numbering at 1 for a first account below 1.
+  const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
+  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Listing().header), s.year, numberedFrom}, &error);
   if (recorded && !db.CommitBatch(true)) {
     recorded = false;
     error = db.ErrorText();
