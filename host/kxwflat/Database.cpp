@@ -3,6 +3,7 @@
 // changing a byte, creates the schema in a new file, keeps the prepared statements of the
 // connection, and runs the write scopes of single commits and of the conversion batch.
 #include "Database.h"
+#include "LogSchema.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,7 +24,8 @@ namespace kxwflat {
 namespace {
 
 // The schema, created as written; an existing database must hold exactly these tables
-// with exactly these columns, types, NOT NULL constraints and primary keys.
+// with exactly these columns, types, NOT NULL constraints and primary keys, and may also
+// hold the two tables of the conversion log, exactly as the log creates them.
 constexpr const char* kSchema = R"(CREATE TABLE client_directory (
   account INTEGER PRIMARY KEY,   -- the account number
   record  BLOB NOT NULL          -- the 90-byte KxDbRec_t as last stored
@@ -169,19 +171,24 @@ std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
   return out;
 }
 
-// The description of the schema as this library creates it, made once in memory.
-const std::vector<std::string>& ExpectedSchema() {
-  static const std::vector<std::string> expected = [] {
-    std::vector<std::string> description;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK && sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      description = Strings(db, kDescribeSchema, &rc);
-    }
-    sqlite3_close(db);
-    return description;
-  }();
-  return expected;
+// The description of a schema created by sql in an empty database.
+std::vector<std::string> Describe(const std::string& sql) {
+  std::vector<std::string> description;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+    description = Strings(db, kDescribeSchema, &rc);
+  }
+  sqlite3_close(db);
+  return description;
+}
+
+// True when found describes the schema as this library creates it, made once in memory,
+// with or without the tables of the conversion log (both of them, exactly as created).
+bool ExpectedSchema(const std::vector<std::string>& found) {
+  static const std::vector<std::string> clients = Describe(kSchema);
+  static const std::vector<std::string> logged = Describe(std::string(kSchema) + kLogSchema);
+  return !clients.empty() && !logged.empty() && (found == clients || found == logged);
 }
 
 }  // namespace
@@ -316,7 +323,7 @@ bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   }
   // Column names, types, NOT NULL and primary keys all count: with another key, storing
   // would add rows where it must replace them.
-  if (ExpectedSchema().empty() || found != ExpectedSchema()) {
+  if (!ExpectedSchema(found)) {
     return Fail(Quoted(path) + " is a database of another schema, not a client database");
   }
   return true;
@@ -337,7 +344,7 @@ bool Database::CreateSchema(const std::string& path) {
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   if (!found.empty()) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (found != ExpectedSchema()) return Fail(Quoted(path) + " is a database of another schema, not a client database");
+    if (!ExpectedSchema(found)) return Fail(Quoted(path) + " is a database of another schema, not a client database");
     return true;
   }
   if (sqlite3_exec(db_, (std::string(kSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {

@@ -70,6 +70,8 @@ class Database {
   const char* StoreFailed();
   int StoreFailures() const { return storeFailures_; }
   void SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+  // The connection, for the conversion log's own statements; null when not open.
+  sqlite3* Handle() const { return db_; }
   // Notes a failed statement: keeps SQLite's text and, inside a batch, fails the client.
   void NoteFailure(int rc);
   const std::string& LastFailure() const { return lastFailure_; }

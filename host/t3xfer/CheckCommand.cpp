@@ -5,8 +5,6 @@
 // its own warnings from a scan of the same file with the library's reader. Per client
 // with anything to say, its place in the file, source account, name and year are shown
 // with those lines, then a summary.
-#include <unistd.h>
-
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>

@@ -230,11 +230,13 @@ class ConvertRobustness : public testing::Test {
     fs::remove_all(*dir_);
     delete dir_;
   }
-  // The convert arguments of extract into db.
+  // The convert arguments of extract into db. These runs convert the same files again and
+  // again into one database to see every run store whole clients and go on with the
+  // numbering, so earlier conversions of a block are stored again, not skipped.
   static std::vector<std::string> Convert(const std::string& extract, const std::string& db,
                                           std::vector<std::string> more = {}) {
     std::vector<std::string> args = {"convert", extract, "--keywords", "kw.bin", "--db", db,
-                                     "--year", std::to_string(kHostYear), "--quiet"};
+                                     "--year", std::to_string(kHostYear), "--quiet", "--allow-duplicates"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }

@@ -111,6 +111,12 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
       "keywords frob",
       "keywords build a.tsv",
       "keywords show",
+      "runs",
+      "runs --db c.db extra",
+      "undo --db c.db",
+      "undo 1",
+      "undo one --db c.db",
+      "undo 0 --db c.db",
   };
   for (const char* line : lines) {
     Result r = Run(line);
@@ -133,7 +139,7 @@ TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
 }
 
 TEST_F(T3xferTest, EveryCommandHasHelp) {
-  for (const char* name : {"convert", "count", "clients", "show", "keywords build", "keywords show"}) {
+  for (const char* name : {"convert", "count", "clients", "show", "runs", "undo", "keywords build", "keywords show"}) {
     Result r = Run(std::string(name) + " --help");
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
@@ -268,10 +274,10 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
                         "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1";
   const int rc = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 6) << "some blocks not stored: " << rc;
-  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped)");
+  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
   const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
-                              R"(stored|Data truncated in RawField))");
-  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, .* clients per second)");
+                              R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
+  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   std::smatch lastProgress, last;
   int attributedLines = 0;
   bool sawSummary = false;
@@ -289,7 +295,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       EXPECT_EQ(lastProgress[1], "40");
       EXPECT_EQ(lastProgress[2], "40") << "the denominator counts blocks";
       EXPECT_EQ(lastProgress[4], last[2]);
-      EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]), 40);
+      EXPECT_EQ(lastProgress[6].matched ? std::stoi(lastProgress[6]) : 0, std::stoi(last[3]));
+      EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]) + std::stoi(last[3]), 40);
       sawSummary = true;
     }
   }
@@ -303,7 +310,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
 
   Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
   EXPECT_EQ(verbose.status, 6);
-  const std::regex result(R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large))");
+  const std::regex result(
+      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|duplicate: already converted as .*))");
   int results = 0;
   for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
   EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
@@ -333,7 +341,7 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
   EXPECT_NE(first.out.find("clients per second"), std::string::npos);
   EXPECT_NE(first.err.find(" of " + std::to_string(clients) + " clients"), std::string::npos) << first.err;
 
-  Result quiet = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet");
+  Result quiet = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet --allow-duplicates");
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_TRUE(quiet.err.empty()) << quiet.err;
 
