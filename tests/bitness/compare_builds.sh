@@ -38,8 +38,10 @@ for package in fernwick quillan; do
   done
 done
 
-# Converts every file with one build into $work/NAME/clients.db; the exit status of each
-# conversion goes into $work/NAME/statuses.
+# Converts every file with one build, each into a database of its own (the generated
+# files of a package share source accounts, which convert refuses as already converted
+# within one database): $work/NAME/FILE.db. The exit status of each conversion goes into
+# $work/NAME/statuses.
 convert_all() {
   local build="$1" name="$2"
   local out="$work/$name"
@@ -48,7 +50,7 @@ convert_all() {
   for file in "$work"/in/*.xtr; do
     local status=0
     (cd "$out" && LD_PRELOAD="$build/tests/bitness/libkxw_fixed_clock.so" "$build/host/t3xfer/t3xfer" convert \
-      "$file" --keywords "$build/examples/keywords.kw" --db "$out/clients.db" --year 2024 \
+      "$file" --keywords "$build/examples/keywords.kw" --db "$out/$(basename "$file" .xtr).db" --year 2024 \
       --first-account "$first" --quiet >>"$out/log" 2>&1) || status=$?
     if ((status >= 128)); then
       echo "compare_builds: t3xfer of $name died on $(basename "$file") (status $status)" >&2
@@ -60,9 +62,12 @@ convert_all() {
   done
 }
 
-# Every row of the client tables, blobs in hexadecimal, in key order.
+# Every row of the client tables of every database of one build, blobs in hexadecimal,
+# in file and key order.
 dump() {
-  sqlite3 "$1" <<'SQL'
+  local db
+  for db in "$1"/*.db; do
+    sqlite3 "$db" <<SQL
 SELECT 'client_directory', account, hex(record) FROM client_directory ORDER BY account;
 SELECT 'family_file', account, year FROM family_file ORDER BY account, year;
 SELECT 'member', account, year, member_id, identifier, hex(perm_record) FROM member
@@ -70,6 +75,7 @@ SELECT 'member', account, year, member_id, identifier, hex(perm_record) FROM mem
 SELECT 'member_record', account, year, member_id, record_no, hex(data) FROM member_record
   ORDER BY account, year, member_id, record_no;
 SQL
+  done
 }
 
 convert_all "$build_a" a
@@ -84,16 +90,16 @@ if ! diff -u "$work/a/statuses" "$work/b/statuses" >&2; then
 fi
 # The shim took effect: every fixed record holds its second (1735689600, little-endian
 # 80 85 74 67) as the time of storing, at offset 116.
-for name in a b; do
-  unfixed=$(sqlite3 "$work/$name/clients.db" \
+for db in "$work"/a/*.db "$work"/b/*.db; do
+  unfixed=$(sqlite3 "$db" \
     "SELECT count(*) FROM member WHERE length(perm_record) >= 120 AND hex(substr(perm_record, 117, 4)) <> '80857467'")
   if [ "$unfixed" != 0 ]; then
-    echo "compare_builds: the fixed clock did not take effect in build $name" >&2
+    echo "compare_builds: the fixed clock did not take effect for $db" >&2
     exit 1
   fi
 done
-dump "$work/a/clients.db" >"$work/a.dump"
-dump "$work/b/clients.db" >"$work/b.dump"
+dump "$work/a" >"$work/a.dump"
+dump "$work/b" >"$work/b.dump"
 if ! cmp -s "$work/a.dump" "$work/b.dump"; then
   echo "compare_builds: the databases differ (first ten rows: table|key: lengths, first differing byte):" >&2
   # Rows by their key (every column but the last); the last column is compared.
