@@ -101,7 +101,8 @@ void RunDisplay::Finish(bool complete) {
   std::vector<std::string> rest = capture_.Stop();
   if (!rest.empty()) {
     const BlockOutcome unread = Unreached(taken_ + 1);
-    const bool aBlockWasRead = !complete && unread.block <= Blocks();
+    // Before any block ended, what came after was the run's (its open failed, say).
+    const bool aBlockWasRead = !complete && taken_ > 0 && unread.block <= Blocks();
     for (const std::string& line : rest) ShowLine(aBlockWasRead ? &unread : nullptr, line);
   }
   progress_.Finish(complete);

@@ -60,7 +60,8 @@ class RunDisplay {
   void Show(const BlockOutcome& outcome);
   // Ends the capture and the progress display. complete: every block of the file was
   // read. Lines printed after the last block taken belong to the block read but not
-  // converted (the run ended on --max-clients or a stop), else to the run.
+  // converted (the run ended on --max-clients or a stop), else (also when no block was
+  // taken at all) to the run.
   void Finish(bool complete);
 
   // Client blocks of the file, as the scan found them.
