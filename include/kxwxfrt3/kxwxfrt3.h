@@ -30,8 +30,15 @@
 #ifndef KXWXFRT3_KXWXFRT3_H
 #define KXWXFRT3_KXWXFRT3_H
 
-#if defined(_WIN32)
+// Windows: exported when the library is built (KXWXFRT3_BUILDING), imported by its users.
+// GCC would also export its own decorations of the four, so its build exports them
+// through the module definition file instead, under the Microsoft C++ names only.
+#if defined(_WIN32) && defined(KXWXFRT3_BUILDING) && defined(_MSC_VER)
 #define KXWXFRT3_API __declspec(dllexport)
+#elif defined(_WIN32) && defined(KXWXFRT3_BUILDING)
+#define KXWXFRT3_API
+#elif defined(_WIN32)
+#define KXWXFRT3_API __declspec(dllimport)
 #else
 #define KXWXFRT3_API __attribute__((visibility("default")))
 #endif

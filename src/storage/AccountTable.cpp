@@ -68,7 +68,9 @@ AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount)
 
 // Seeds the entries from "CHKPT": one "account stamp text" a line; other lines are skipped.
 void AccountTable::ReadCheckPoint() {
-  std::FILE* file = std::fopen(kCheckPointFile, "r");
+  // Binary mode: the same bytes on every platform (a Windows text mode would end the
+  // file at a Ctrl-Z); CR LF line ends read as blanks.
+  std::FILE* file = std::fopen(kCheckPointFile, "rb");
   if (!file) return;
   char line[kCheckPointLine];
   while (ReadLine(file, line)) {

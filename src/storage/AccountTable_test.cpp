@@ -86,6 +86,7 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
       "\n"
       "12 34 ABCDEFGHIJKLMNOP trailing words\n"
       "0 55 ZeroAcct\r\n"
+      "\x1a end of a text file to some runtimes, not here\n"
       "-3 99999999999 Clamped\n");
   testing::internal::CaptureStdout();
   AccountTable table(record_.data(), 1);
