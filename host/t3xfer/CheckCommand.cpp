@@ -263,6 +263,8 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 }
 
 int Check(const Settings& s) {
+  // One that is not a regular file (a directory, a pipe) would hang or mislead the reader.
+  if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
   ClientReview review;
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;

@@ -152,6 +152,7 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
   const Case cases[] = {
       {"empty.xtr", "extraction file \"empty.xtr\" is empty"},
       {"missing.xtr", "cannot open extraction file \"missing.xtr\""},
+      {".", "is not a regular file"},
       {"old.xtr", "the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
       {"bom.xtr", "\"bom.xtr\" is UTF-8 with a byte-order mark; the conversion reads Windows-1252. Give "
                   "--input-encoding utf-8 to convert it, or --input-encoding windows-1252 to read it as it is."},
