@@ -227,6 +227,10 @@ TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
   r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet --input-encoding utf-8 --report r.json");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("t3xfer: \"utf8.xtr\" converted to Windows-1252: 1 characters without a Windows-1252 form "
+                       "written as '?', 0 bytes of no character kept as they are\nt3xfer: line "),
+            std::string::npos)
+      << r.err;
   const std::string json = ReadFile(dir_.path() / "r.json");
   EXPECT_NE(json.find("\"name\": \"D\xC3\xA9penses ?\""), std::string::npos) << json;
   EXPECT_NE(json.find("U+4E2D has no Windows-1252 form, written as '?'"), std::string::npos) << json;
