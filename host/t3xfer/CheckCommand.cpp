@@ -264,7 +264,7 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 }
 
 int Check(const Settings& s) {
-  // One that is not a regular file (a directory, a pipe) would hang or mislead the reader.
+  // A FIFO, a device or a directory would hang the scan or read as a file without header.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
   ClientReview review;
   std::string error;

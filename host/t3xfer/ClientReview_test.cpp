@@ -99,7 +99,8 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
   const std::string before = ReadFile(dir_.path() / "c.db");
   Generated("more.xtr", kxgen::Kind::Odd, 1, false);
-  const Result r = Run("check more.xtr --keywords kw.bin --db c.db --year 2024");
+  // (Its client has the source account and year of the first: stored again when allowed.)
+  const Result r = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
