@@ -255,12 +255,11 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
   *firstAccount = 1;
   std::error_code ec;
   if (s.database.empty() || !std::filesystem::exists(s.database, ec)) return true;
-  CKxDb db(s.database.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return *error = db.ErrorText(), false;
-  const long highest = db.HighestAccount();
+  if (!earlier->Open(s.database, error)) return false;
+  const long highest = earlier->HighestAccount();
   if (highest < 0) return *error = "cannot read the client directory of \"" + s.database + "\"", false;
   *firstAccount = highest < LONG_MAX ? highest + 1 : highest;
-  return earlier->Open(s.database, error);
+  return true;
 }
 
 int Check(const Settings& s) {

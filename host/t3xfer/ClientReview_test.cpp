@@ -114,6 +114,28 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   EXPECT_EQ(other.status, 5) << other.out << other.err;
 }
 
+// Converting the same file again: check foretells the duplicates the second convert finds.
+TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 3, false);
+  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
+  const Result check = Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (run 1))\n"), std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("3 client blocks: 0 would be stored, 0 skipped, 0 failed, 3 already converted; "),
+            std::string::npos)
+      << check.out;
+  const Result again = Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report again.csv");
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(ReadFile(dir_.path() / "again.csv"), ReadFile(dir_.path() / "check.csv"));
+  // Allowed duplicates are stored again, after the accounts in use.
+  const Result allowed = Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
+  EXPECT_NE(allowed.out.find("would be stored as account 4\n  warning: already converted as account 1 (run 1): "
+                             "stored again because duplicates are allowed\n"),
+            std::string::npos)
+      << allowed.out;
+}
+
 TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
   const kxtest::FieldMap client = {{1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
   dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));

@@ -1,4 +1,4 @@
-// Earlier conversions from a conversion log made by hand with the log's schema.
+// Earlier conversions from a conversion log whose rows are written by hand.
 #include "EarlierConversions.h"
 
 #include <gtest/gtest.h>
@@ -9,15 +9,8 @@
 namespace t3xfer {
 namespace {
 
-constexpr const char* kDatabase = R"(
-CREATE TABLE client_directory (account INTEGER PRIMARY KEY, record BLOB NOT NULL);
-CREATE TABLE conversion_run (run INTEGER PRIMARY KEY, started INTEGER NOT NULL, finished INTEGER,
-  file_name TEXT NOT NULL, file_size INTEGER NOT NULL, file_sha256 TEXT NOT NULL, package TEXT NOT NULL,
-  host_year INTEGER NOT NULL, first_account INTEGER NOT NULL, result INTEGER, undone INTEGER,
-  stored INTEGER NOT NULL DEFAULT 0, not_stored INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE conversion_client (run INTEGER NOT NULL, block INTEGER NOT NULL, account INTEGER,
-  source_account TEXT NOT NULL, name TEXT NOT NULL, year INTEGER NOT NULL, status TEXT NOT NULL,
-  reason TEXT, digest BLOB, PRIMARY KEY (run, block));
+// Rows of the log and of the client directory; the tables are made by kxwflat.
+constexpr const char* kRows = R"(
 INSERT INTO conversion_run (run, started, file_name, file_size, file_sha256, package, host_year, first_account, undone)
   VALUES (1, 0, 'a', 0, '', 'FW3', 2024, 1, NULL), (2, 0, 'a', 0, '', 'FW3', 2024, 10, NULL),
          (3, 0, 'b', 0, '', 'FW3', 2024, 20, 99);
@@ -32,17 +25,31 @@ INSERT INTO conversion_client VALUES
   (1, 4, 2, '', 'No source', 2023, 'stored', NULL, NULL);
 )";
 
+// A client database with the log's tables, made by kxwflat, then sql run on it.
+void MakeDatabase(const std::string& path, bool withLog, const char* sql) {
+  {
+    CKxDb db(path.c_str());
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    kxwflat::ConversionLog log(db);
+    if (withLog) {
+      ASSERT_TRUE(log.Ensure()) << log.ErrorText();
+    }
+  }
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
 TEST(EarlierConversions, StoredByARunNotUndoneAndStillThere) {
   kxtest::TempDir dir;
   const std::string path = (dir.path() / "log.db").string();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, kDatabase, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
+  MakeDatabase(path, true, kRows);
 
   EarlierConversions earlier;
   std::string error;
   ASSERT_TRUE(earlier.Open(path, &error)) << error;
+  EXPECT_EQ(earlier.HighestAccount(), 20);
   struct Case {
     const char* source;
     int year;
@@ -66,19 +73,17 @@ TEST(EarlierConversions, StoredByARunNotUndoneAndStillThere) {
 TEST(EarlierConversions, DatabaseWithoutTheLogHasNone) {
   kxtest::TempDir dir;
   const std::string path = (dir.path() / "plain.db").string();
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE client_directory (account INTEGER PRIMARY KEY, record BLOB NOT NULL);",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
-  sqlite3_close(db);
+  MakeDatabase(path, false, "INSERT INTO client_directory VALUES (7, x'')");
   EarlierConversions earlier;
   std::string error;
   ASSERT_TRUE(earlier.Open(path, &error)) << error;
   EarlierConversion found;
   EXPECT_FALSE(earlier.Find("WILSON404", 2023, &found));
+  EXPECT_EQ(earlier.HighestAccount(), 7);
   EarlierConversions none;
   EXPECT_FALSE(none.Find("WILSON404", 2023, &found));
+  EXPECT_FALSE(none.Open((dir.path() / "missing.db").string(), &error));
+  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
 }
 
 }  // namespace
