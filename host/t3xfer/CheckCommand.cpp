@@ -319,6 +319,8 @@ int Check(const Settings& s) {
   if (!review.Finish(ended, run.FileLines(), &error)) Fail(error);
   const ReportSummary& summary = review.Summary();
   PrintResults(run, review.Listing(), summary);
+  // Lost output is not a list of warnings: main says why, with this status.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
   if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&

@@ -160,6 +160,15 @@ TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
       << r.out;
 }
 
+TEST_F(CheckTest, LostOutputIsNotAWarning) {
+  Generated("odd.xtr", kxgen::Kind::Odd, 2, false);
+  const std::string command = "cd '" + dir_.path().string() + "' && '" T3XFER_PATH
+                              "' check odd.xtr --keywords kw.bin >/dev/full 2>stderr.txt";
+  const int rc = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 9);
+  EXPECT_NE(ReadFile(dir_.path() / "stderr.txt").find("cannot write standard output"), std::string::npos);
+}
+
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
   dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
   const Result r = Run("check header.xtr --keywords kw.bin");
