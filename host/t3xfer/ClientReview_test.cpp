@@ -33,9 +33,10 @@ std::string ReadFile(const fs::path& path) {
 class CheckTest : public testing::Test {
  protected:
   // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
-  // Temporary files go to the folder too (TMPDIR), so that a test sees what is left.
+  // Temporary files go to the folder too (TMPDIR), so that a test sees what is left; the
+  // locale is UTF-8 whatever the caller's, so that texts are shown converted.
   Result Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.path().string() + "' && TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
+    const std::string command = "cd '" + dir_.path().string() + "' && LC_ALL=C.UTF-8 TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
                                 "' " + args + " >stdout.txt 2>stderr.txt";
     const int rc = std::system(command.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_.path() / "stdout.txt"),
