@@ -186,6 +186,20 @@ std::string DescribeLoss(const EncodingLoss& loss) {
   return text + CodePointName(loss.codePoint) + " has no Windows-1252 form, written as '?'";
 }
 
+std::vector<std::string> SummarizeLosses(const std::string& path, const std::vector<EncodingLoss>& losses,
+                                         size_t shown) {
+  if (losses.empty()) return {};
+  size_t invalid = 0;
+  for (const EncodingLoss& loss : losses) invalid += loss.invalid ? 1 : 0;
+  std::vector<std::string> lines = {"\"" + path + "\" converted to Windows-1252: " +
+                                    std::to_string(losses.size() - invalid) +
+                                    " characters without a Windows-1252 form written as '?', " +
+                                    std::to_string(invalid) + " bytes of no character kept as they are"};
+  for (size_t i = 0; i < losses.size() && i < shown; ++i) lines.push_back(DescribeLoss(losses[i]));
+  if (losses.size() > shown) lines.push_back("and " + std::to_string(losses.size() - shown) + " more");
+  return lines;
+}
+
 PreparedInput::~PreparedInput() {
   if (!temporary_.empty()) std::remove(temporary_.c_str());
 }
