@@ -546,8 +546,14 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     // Before its first client: a database this run created is removed again.
     return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, true};
   }
+  if (g_stopSignal != 0) {
+    // Stopped while the run started up (the extraction file's digest takes a while):
+    // no client is converted, and a database this run created is removed again.
+    db.EndBatch();
+    std::printf("stopped by a signal before the first client; nothing was stored\n");
+    return Converted{kExitSignalBase + g_stopSignal, true};
+  }
   HostObjects host(db);
-  StopSignals signals;
   // The blocks as the library will read them: their count is the progress display's
   // denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
@@ -658,6 +664,9 @@ int RunConvert(const ParsedArgs& args) {
   const bool existed = std::filesystem::exists(dbPath, ec);
   Converted converted;
   {
+    // From the moment the database may be created, a stop asked for waits for the run:
+    // before the first client nothing is converted, later the client in progress ends.
+    StopSignals signals;
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
     converted = Convert(s, *db, review);
