@@ -306,6 +306,26 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
   EXPECT_GT(stoppedBySignal, 0);
 }
 
+TEST_F(ConvertRobustness, StopWhileTheRunStartsUpLeavesNoNewDatabase) {
+  // From the moment the database file appears, a stop is the run's to act on: it ends
+  // before the first client (the new database removed) or after a whole client, and is
+  // never the signal's default end, which left an empty new database behind.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const std::string db = "startup" + std::to_string(signal) + ".db";
+    Process run(Dir(), db, Convert("f2000.xtr", db));
+    while (Running(run.Pid()) && !fs::exists(Dir() / db)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    run.Signal(signal);
+    const Ended ended = run.Wait();
+    if (ended == (Ended{true, 0})) continue;  // done before the signal came
+    EXPECT_EQ(ended, (Ended{true, 128 + signal})) << run.Err();
+    if (run.Out().find("before the first client") != std::string::npos) {
+      EXPECT_FALSE(fs::exists(Dir() / db)) << run.Out();
+    } else {
+      ExpectWhole(Check(Dir() / db), db);
+    }
+  }
+}
+
 TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   const std::string db = "full.db";
   Process first(Dir(), "full1", Convert("q300.xtr", db));
