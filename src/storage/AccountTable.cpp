@@ -54,6 +54,13 @@ bool ReadWord(const char* cursor, size_t max, std::string* word /* OUT */) {
   return true;
 }
 
+// The text with its ASCII letters in upper case: equal for texts that EqualNoCase finds equal.
+std::string Folded(const char* text) {
+  std::string folded(text);
+  for (char& c : folded) c = AsciiUpper(c);
+  return folded;
+}
+
 }  // namespace
 
 int32_t ClockSeconds() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
@@ -129,13 +136,14 @@ bool AccountTable::Lookup(const char* text, int32_t* account, int32_t* stamp) co
   const char* wanted = text ? text : "";
   *account = 0;
   *stamp = 0;
-  for (const Entry& entry : entries_) {
-    if (!EqualNoCase(entry.text.c_str(), wanted)) continue;
-    *account = entry.account;
-    *stamp = entry.stamp;
-    return entry.account != 0;
-  }
-  return false;
+  for (; indexed_ < entries_.size(); ++indexed_)
+    firstByText_.try_emplace(Folded(entries_[indexed_].text.c_str()), indexed_);
+  const auto found = firstByText_.find(Folded(wanted));
+  if (found == firstByText_.end()) return false;
+  const Entry& entry = entries_[found->second];
+  *account = entry.account;
+  *stamp = entry.stamp;
+  return entry.account != 0;
 }
 
 bool AccountTable::Append(const char* text, int32_t account, int32_t stamp) {

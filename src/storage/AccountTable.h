@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 constexpr int CLIENT_RECORD_SIZE = 16150;
@@ -82,6 +83,10 @@ class AccountTable {
   int32_t currentStamp_ = 0;
   int32_t nextAccount_ = 1;
   std::vector<Entry> entries_;  // entry 0 is the empty text with account 0
+  // Lookup's index: the text in upper case -> the position of its first entry. Entries
+  // are indexed when a Lookup comes after them, so adding one costs nothing more.
+  mutable std::unordered_map<std::string, size_t> firstByText_;
+  mutable size_t indexed_ = 0;  // entries_[0, indexed_) are in firstByText_
 };
 
 #endif
