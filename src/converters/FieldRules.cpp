@@ -107,7 +107,7 @@ bool FieldRuleTable::Apply(int field, char* text) const {
   const FieldRule& rule = byField_[static_cast<std::size_t>(field)];
   if (rule.action == nullptr) return false;
   if (text == nullptr || (rule.onlyIfText && *text == '\0')) return true;
-  rule.action(text, RuleCall{field, WholeValue(text), rule.arg, rule.word, rule.table});
+  rule.action(text, RuleCall{field, rule.arg, rule.word, rule.table});
   return true;
 }
 
@@ -139,7 +139,7 @@ const char* CodeOfWord(const char* text, std::span<const WordCode> words, WordMa
   return otherwise;
 }
 
-void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.table->Lookup(call.n)); }
+void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.table->Lookup(WholeValue(text))); }
 
 void WordFlag(char* text, const RuleCall& call) {
   SetFieldText(text, std::strcmp(text, call.word) == 0 ? "1" : "2");

@@ -14,13 +14,20 @@
 
 namespace {
 
-bool StartsWith(const char* text, const char* form) {
-  return std::strncmp(text, form, std::strlen(form)) == 0;
-}
+// A form the province and title tables compare texts with, its length taken at compile time.
+struct Form {
+  const char* text;
+  std::size_t length;
+  template <std::size_t N>
+  constexpr Form(const char (&literal)[N]) : text(literal), length(N - 1) {}  // NOLINT: implicit
+};
 
-// The text equals the form (wholeText) or begins with it.
-bool MatchesForm(const char* text, const char* form, bool wholeText) {
-  return wholeText ? std::strcmp(text, form) == 0 : StartsWith(text, form);
+// The text equals the form (wholeText) or begins with it. The first character decides
+// most comparisons; a text shorter than the form ends the comparison at its NUL.
+bool MatchesForm(const char* text, const Form& form, bool wholeText) {
+  if (text[0] != form.text[0]) return false;
+  if (std::strncmp(text, form.text, form.length) != 0) return false;
+  return !wholeText || text[form.length] == '\0';
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -52,7 +59,7 @@ constexpr ProvinceGroup kProvinceGroups[] = {
 static_assert(kProvinceGroups[kQuebec].firstSet == PROVINCE_CODE_QUEBEC);
 
 struct ProvinceForm {
-  const char* form;
+  Form form;
   ProvinceGroupId group;
   bool wholeText;  // the text must equal the form, not only begin with it
 };
@@ -95,7 +102,7 @@ constexpr ProvinceForm kProvinceForms[] = {
 // --- Titles --------------------------------------------------------------------
 
 struct TitleForm {
-  const char* form;
+  Form form;
   bool wholeText;
   int code;
 };
@@ -149,6 +156,8 @@ constexpr double kIntegralTolerance = 0.00005;
 
 int ProvinceCode(char* text, int keyword) {
   UpperCaseAscii(text);
+  // Every form has a first character, so an empty text matches none.
+  if (text[0] == '\0') return 0;
   for (const ProvinceForm& form : kProvinceForms) {
     if (!MatchesForm(text, form.form, form.wholeText)) continue;
     const ProvinceGroup& group = kProvinceGroups[form.group];
