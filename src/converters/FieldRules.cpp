@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "converters/ValueParsers.h"
+#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 
 namespace {
@@ -113,7 +114,7 @@ bool FieldRuleTable::Apply(int field, char* text) const {
 
 std::span<const FieldRuleRow> SharedFieldRules() { return kSharedRows; }
 
-void WriteNumber(char* text, long long value) { std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%lld", value); }
+void WriteNumber(char* text, long long value) { WriteDecimal(text, value); }
 
 double SinglePrecisionValue(const char* text) {
   const double value = std::strtod(text, nullptr);

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 
+#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 #include "extract/NoCase.h"
 #include "model/NameTable.h"
@@ -196,7 +197,12 @@ void FormatNineDigits(int32_t value, char* out) {
     std::memcpy(out, kBlankNineDigits, sizeof kBlankNineDigits);
     return;
   }
-  std::snprintf(out, 12, "%.3d-%.3d-%.3d", value / 1000000, (value / 1000) % 1000, value % 1000);
+  constexpr int kGroupDigits = static_cast<int>(kDigitGroup);
+  char* at = WriteDecimal(out, value / 1000000, kGroupDigits);
+  *at++ = '-';
+  at = WriteDecimal(at, (value / 1000) % 1000, kGroupDigits);
+  *at++ = '-';
+  WriteDecimal(at, value % 1000, kGroupDigits);
 }
 
 void SplitDate(const char* text, int* day, int* month, int* year) {
@@ -264,7 +270,7 @@ void FirstWord(const char* text, char* out) {
 
 void RestAfterFirstWord(const char* text, char* out) {
   const char* blank = std::strchr(text, ' ');
-  std::snprintf(out, GET_FIELD_BUFFER_SIZE, "%s", blank ? blank + 1 : text);
+  AppendText(out, out + GET_FIELD_BUFFER_SIZE - 1, blank ? blank + 1 : text);
 }
 
 void YearEndDate(char* text, const char* prefix) {
@@ -272,7 +278,8 @@ void YearEndDate(char* text, const char* prefix) {
   constexpr std::size_t kReplacedDayMonth = 6;
   const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
   char result[GET_FIELD_BUFFER_SIZE];
-  std::snprintf(result, sizeof result, "%s%s", prefix, kept);
+  const char* last = result + sizeof result - 1;
+  AppendText(AppendText(result, last, prefix), last, kept);
   SetFieldText(text, result);
 }
 
@@ -283,7 +290,15 @@ void UpperCaseAscii(char* text) {
 }
 
 void SetFieldText(char* text, const char* result) {
-  if (text != result) std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%s", result);
+  if (text == result) return;
+  const std::size_t length = strnlen(result, GET_FIELD_BUFFER_SIZE - 1);
+  std::memmove(text, result, length);
+  text[length] = '\0';
+}
+
+char* JoinTexts(char* out, const char* a, const char* separator, const char* b) {
+  const char* last = out + GET_FIELD_BUFFER_SIZE - 1;
+  return AppendText(AppendText(AppendText(out, last, a), last, separator), last, b);
 }
 
 int32_t CodeWithName(int32_t code, int32_t nameIndex) {
@@ -298,15 +313,14 @@ int32_t CodeWithName(int32_t code, int32_t nameIndex) {
 void CodeWithNameText(const NameLookup& names, int32_t value, char* out) {
   constexpr std::size_t kNamedCodeText = 71;  // 70 characters and the terminator
   if (value < kNameIndexUnit) {
-    std::snprintf(out, kNamedCodeText, "%d", value);
+    WriteDecimal(out, value);
     return;
   }
   const char* name = names.GetName(value / kNameIndexUnit);
-  if (name == nullptr) {
-    std::snprintf(out, kNamedCodeText, "%d", value % kNameIndexUnit);
-  } else {
-    std::snprintf(out, kNamedCodeText, "%d\xF1  %s", value % kNameIndexUnit, name);
-  }
+  char* at = WriteDecimal(out, value % kNameIndexUnit);
+  if (name == nullptr) return;
+  const char* last = out + kNamedCodeText - 1;
+  AppendText(AppendText(at, last, "\xF1  "), last, name);
 }
 
 void NumberFormatFor(char* out, double value) {

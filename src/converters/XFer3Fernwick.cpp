@@ -88,7 +88,7 @@ void DistributionCode(char* text, const RuleCall&) {
 // arg: the distance of the appended field from this one.
 void AppendRaw(char* text, const RuleCall& call) {
   char result[GET_FIELD_BUFFER_SIZE];
-  std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(call.field + call.arg));
+  JoinTexts(result, text, " ", RawFieldText(call.field + call.arg));
   SetFieldText(text, result);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "converters/ValueParsers.h"
+#include "extract/DecimalText.h"
 #include "extract/NoCase.h"
 #include "extract/Reader.h"
 
@@ -210,13 +211,18 @@ int TextToNum(const char* text, NumMode mode) {
 }
 
 void CentsToText(int cents, char* buffer) {
+  constexpr int kCentsDigits = 2;
   const long long value = cents;
   const unsigned long long magnitude = static_cast<unsigned long long>(value < 0 ? -value : value);
   char digits[24];
-  snprintf(digits, sizeof digits, "%03llu", magnitude);
-  const size_t length = strlen(digits);
-  snprintf(buffer, 13, "%s%.*s.%s", cents < 0 ? "-" : "", static_cast<int>(length - 2), digits,
-           digits + length - 2);
+  const size_t length = static_cast<size_t>(WriteDigits(digits, magnitude, kCentsDigits + 1) - digits);
+  const size_t whole = length - kCentsDigits;
+  char* at = buffer;
+  if (cents < 0) *at++ = '-';
+  memcpy(at, digits, whole);
+  at += whole;
+  *at++ = '.';
+  memcpy(at, digits + whole, kCentsDigits + 1);  // the cents and the NUL
 }
 
 void TrimLeft(char* text) {

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "converters/ValueParsers.h"
+#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
@@ -72,7 +73,7 @@ void ShowText(const TextOrData& word, char* out) {
 int32_t NumberOf(const TextOrData& word) { return word.IsText() ? 0 : word.data; }
 
 // A whole number in decimal.
-void ShowNumber(int32_t number, char* out) { std::snprintf(out, ColumnAccum::TEXT_SIZE, "%d", number); }
+void ShowNumber(int32_t number, char* out) { WriteDecimal(out, number); }
 
 // Single-precision bits shown with the format NumberFormatFor builds; empty from 1e8 up.
 void ShowReal(int32_t bits, char* out) {
