@@ -157,7 +157,8 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
   if (FormatCell(keyword, value, word, jkey, text1, text2)) return true;
   if (!AddItem(keyword, text1, text2, nested)) return false;
 
-  double own = LeadingNumber(text1);
+  // The Cell's own number is read only when alternative values are compared with it.
+  const double own = jkey != 0 ? LeadingNumber(text1) : 0.0;
   for (bool more = jkey != 0; more; more = column.NextJCell(jkey, &jkey, &jvalue, &jword)) {
     char alt1[TEXT_SIZE];
     char alt2[TEXT_SIZE];
