@@ -140,7 +140,7 @@ inline bool ChunkSource::ReadLineInChunk(char* buffer, int max, LineShape* shape
     const size_t runLength = static_cast<size_t>(p - run);
     const size_t room = static_cast<size_t>(max - n);
     const size_t copied = runLength < room ? runLength : room;
-    memcpy(buffer + n, run, copied);
+    if (copied != 0) memcpy(buffer + n, run, copied);  // most lines of a block are empty
     n += static_cast<int>(copied);
     if (p + 1 >= end) return false;  // the line end, or the byte after it, is beyond the chunk
     const unsigned char c = *p++;
@@ -273,7 +273,7 @@ class BlockWriter {
       printf("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
       return false;
     }
-    memcpy(buff_ + nextFree_, line + start, static_cast<size_t>(length));
+    if (length != 0) memcpy(buff_ + nextFree_, line + start, static_cast<size_t>(length));
     buff_[nextFree_ + length] = '\0';
     index_[lineCount_] = static_cast<uint32_t>(nextFree_);
     nextFree_ += length + 1;
