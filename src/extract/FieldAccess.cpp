@@ -94,8 +94,34 @@ void NegateParenthesised(char* text) {
   text[0] = '-';
 }
 
+// Cents of a plain decimal text, an optional sign, 1 to 12 digits, and a point with at
+// most two decimals, read exactly; false for any other text. For such a text the reading
+// through strtod below gives the same cents: the product is within a hundredth of the
+// whole number of cents, which the rounding then gives.
+bool PlainCents(const char* text, int* cents /* OUT */) {
+  constexpr int kMaxWholeDigits = 12;
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t value = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) value = value * 10 + (*p - '0');
+  if (digits == 0 || digits > kMaxWholeDigits) return false;
+  int decimals = 0;
+  value *= CENTS_PER_UNIT;
+  if (*p == '.') {
+    for (++p; *p >= '0' && *p <= '9' && decimals < 2; ++p, ++decimals)
+      value += (*p - '0') * (decimals == 0 ? 10 : 1);
+  }
+  if (*p != '\0') return false;
+  *cents = SaturateToInt32(negative ? -value : value);
+  return true;
+}
+
 // Cents of a decimal text, rounded half away from zero; NaN gives 0.
 int CentsOf(const char* text) {
+  int cents = 0;
+  if (PlainCents(text, &cents)) return cents;
   const double product = strtod(text, nullptr) * 100.0;
   return SaturateToInt32(product >= 0 ? product + 0.5 : product - 0.5);
 }
@@ -201,8 +227,9 @@ bool AnyData(int first, ...) {
 
 int TextToNum(const char* text, NumMode mode) {
   char copy[kNumberTextMax + 1];
-  strncpy(copy, text, kNumberTextMax);
-  copy[kNumberTextMax] = '\0';
+  const size_t length = strnlen(text, kNumberTextMax);
+  memcpy(copy, text, length);
+  copy[length] = '\0';
   StripChar(copy, ',');
   StripChar(copy, kNoBreakSpace);
   NegateParenthesised(copy);
