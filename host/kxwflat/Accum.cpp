@@ -4,8 +4,22 @@
 
 #include "kxwflat/kxwflat.h"
 
+namespace {
+// Allocations left before the test seam makes them fail; -1 when the seam is off.
+int g_allocationsAllowed = -1;
+
+bool AllocationAllowed() {
+  if (g_allocationsAllowed < 0) return true;
+  if (g_allocationsAllowed == 0) return false;
+  --g_allocationsAllowed;
+  return true;
+}
+}  // namespace
+
+void AccumFailAllocationsAfter(int allowed) { g_allocationsAllowed = allowed < 0 ? -1 : allowed; }
+
 Accum::Accum(int initialSize, int growthStep) : growth_(growthStep > 0 ? growthStep : 1) {
-  if (initialSize > 0) {
+  if (initialSize > 0 && AllocationAllowed()) {
     data_ = static_cast<unsigned char*>(std::malloc(static_cast<size_t>(initialSize)));
     if (data_ != nullptr) capacity_ = initialSize;
   }
@@ -22,7 +36,7 @@ bool Accum::AddData(const void* data, int count) {
     long long capacity = static_cast<long long>(capacity_) + growth_;
     if (capacity < needed) capacity = needed;
     if (capacity > 0x7FFFFFFF) capacity = 0x7FFFFFFF;
-    void* grown = std::realloc(data_, static_cast<size_t>(capacity));
+    void* grown = AllocationAllowed() ? std::realloc(data_, static_cast<size_t>(capacity)) : nullptr;
     if (grown == nullptr) return false;
     data_ = static_cast<unsigned char*>(grown);
     capacity_ = static_cast<int>(capacity);

@@ -1,6 +1,8 @@
 // The client directory: CKxDb hands out new directory records, refusing an account that
-// is already taken (stored or only made), and stores each record in its own transaction.
-// Also the process-wide host pointers and the client notification hook.
+// is already taken (made in this session, or used by any row of the database), stores
+// each record in its own transaction or in the current client of a conversion batch,
+// and runs the batch. Also the process-wide host pointers and the client notification
+// hook.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -73,11 +75,18 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
   if (!FitsInt32(account) || !FitsInt32(account2) || !FitsInt32(stamp)) {
     return SetError(error, KXWFLAT_ERR_BAD_ARGUMENT), nullptr;
   }
-  if (impl_->records.count(account) != 0) return SetError(error, KXWFLAT_ERR_ACCOUNT_EXISTS), nullptr;
-  Query has(impl_->db, Stmt::DirectoryHas);
-  int rc = has.Bind(1, static_cast<int64_t>(account)).Step();
-  if (rc == SQLITE_ROW) return SetError(error, KXWFLAT_ERR_ACCOUNT_EXISTS), nullptr;
-  if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+  auto refuse = [&] {
+    ++impl_->refusedAccounts;
+    SetError(error, KXWFLAT_ERR_ACCOUNT_EXISTS);
+    return nullptr;
+  };
+  if (impl_->records.count(account) != 0) return refuse();
+  // Any row that carries the account refuses it: a family file or record left without
+  // its directory record must not end up with a second client.
+  Query used(impl_->db, Stmt::AccountUsed);
+  int rc = used.Bind(1, static_cast<int64_t>(account)).Step();
+  if (rc != SQLITE_ROW) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+  if (used.Int(0) != 0) return refuse();
   try {
     std::unique_ptr<CKxDbRec> rec(new CKxDbRec);
     rec->key_ = account;
@@ -139,9 +148,19 @@ bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
 
 long CKxDb::HighestAccount() const {
   if (!Ok()) return -1;
-  Query max(impl_->db, Stmt::DirectoryMax);
+  Query max(impl_->db, Stmt::HighestAccount);
   return max.Step() == SQLITE_ROW ? static_cast<long>(max.Int(0)) : -1;
 }
+
+int CKxDb::RefusedAccounts() const { return impl_ != nullptr ? impl_->refusedAccounts : 0; }
+
+bool CKxDb::BeginBatch() { return Ok() && impl_->db.BeginBatch(); }
+bool CKxDb::EndClient(bool stored) { return Ok() && impl_->db.EndClient(stored); }
+bool CKxDb::CommitBatch(bool force) { return Ok() && impl_->db.CommitBatch(force); }
+bool CKxDb::EndBatch() { return Ok() && impl_->db.EndBatch(); }
+bool CKxDb::InBatch() const { return Ok() && impl_->db.InBatch(); }
+int CKxDb::PendingClients() const { return Ok() ? impl_->db.PendingClients() : 0; }
+long CKxDb::DurableClients() const { return Ok() ? impl_->db.DurableClients() : 0; }
 
 bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   if (!Ok() || years == nullptr) return false;

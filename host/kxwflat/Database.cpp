@@ -1,11 +1,19 @@
 // Database: opens the SQLite file, refuses anything that is not a client database of the
-// expected schema (or that is read-only or locked) before changing a byte, creates the
-// schema in a new file, and keeps the prepared statements of the connection.
+// expected schema (or that is read-only, locked or being written by a conversion) before
+// changing a byte, creates the schema in a new file, keeps the prepared statements of the
+// connection, and runs the write scopes of single commits and of the conversion batch.
 #include "Database.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
+#include <cctype>
 #include <filesystem>
 
 namespace kxwflat {
@@ -54,10 +62,18 @@ constexpr int kOpenBusyTimeoutMs = 1000;
 constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kStatements[] = {
-    /* DirectoryHas */ "SELECT 1 FROM client_directory WHERE account = ?1",
     /* DirectoryStore */ "INSERT OR REPLACE INTO client_directory (account, record) VALUES (?1, ?2)",
     /* DirectoryList */ "SELECT record FROM client_directory ORDER BY account",
-    /* DirectoryMax */ "SELECT COALESCE(MAX(account), 0) FROM client_directory",
+    /* AccountUsed */
+    "SELECT EXISTS (SELECT 1 FROM client_directory WHERE account = ?1) "
+    "OR EXISTS (SELECT 1 FROM family_file WHERE account = ?1) "
+    "OR EXISTS (SELECT 1 FROM member WHERE account = ?1) "
+    "OR EXISTS (SELECT 1 FROM member_record WHERE account = ?1)",
+    /* HighestAccount */
+    "SELECT MAX((SELECT COALESCE(MAX(account), 0) FROM client_directory), "
+    "(SELECT COALESCE(MAX(account), 0) FROM family_file), "
+    "(SELECT COALESCE(MAX(account), 0) FROM member), "
+    "(SELECT COALESCE(MAX(account), 0) FROM member_record))",
     /* FamilyHas */ "SELECT 1 FROM family_file WHERE account = ?1 AND year = ?2",
     /* FamilyStore */ "INSERT OR IGNORE INTO family_file (account, year) VALUES (?1, ?2)",
     /* FamilyYears */ "SELECT year FROM family_file WHERE account = ?1 ORDER BY year",
@@ -75,12 +91,46 @@ constexpr const char* kStatements[] = {
     /* Begin */ "BEGIN IMMEDIATE",
     /* Commit */ "COMMIT",
     /* Rollback */ "ROLLBACK",
+    /* SavepointClient */ "SAVEPOINT kx_client",
+    /* ReleaseClient */ "RELEASE kx_client",
+    /* RollbackClient */ "ROLLBACK TO kx_client",
+    /* SavepointObject */ "SAVEPOINT kx_object",
+    /* ReleaseObject */ "RELEASE kx_object",
+    /* RollbackObject */ "ROLLBACK TO kx_object",
 };
 static_assert(sizeof kStatements / sizeof kStatements[0] == static_cast<size_t>(Stmt::Count));
 
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+
+// Batch commits come at least this often, so that a crash loses little.
+constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
+
+// Names SQLite takes as they are rather than as a file of that name.
+bool IsSpecialName(const std::string& path) { return path == ":memory:" || path.rfind("file:", 0) == 0; }
+
+// True when the file lies on a file system mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path) {
+  struct statvfs fs {};
+  return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+
+// A URI naming path as an immutable database: no lock, no -shm file, nothing written.
+// Only for a file on a read-only file system, which no other program can change.
+std::string ImmutableUri(const std::string& path) {
+  std::string uri = "file:";
+  for (unsigned char c : path) {
+    if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri + "?immutable=1";
+}
 
 // The first column of every row of sql, as texts; *rc is SQLITE_OK or the error.
 std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
@@ -115,8 +165,11 @@ const std::vector<std::string>& ExpectedSchema() {
 }  // namespace
 
 Database::~Database() {
+  // A batch that was not ended loses what it did not commit: the host never heard it
+  // was durable.
   for (sqlite3_stmt*& s : statements_) sqlite3_finalize(s);
   if (db_ != nullptr) sqlite3_close(db_);
+  if (lockFd_ >= 0) close(lockFd_);
 }
 
 bool Database::Fail(const std::string& text) {
@@ -127,6 +180,8 @@ bool Database::Fail(const std::string& text) {
   }
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
+  if (lockFd_ >= 0) close(lockFd_);
+  lockFd_ = -1;
   return false;
 }
 
@@ -135,6 +190,7 @@ void Database::Open(const char* path, KxDbMode mode) {
     Fail("no database file given");
     return;
   }
+  path_ = path;
   std::error_code ec;
   bool exists = std::filesystem::exists(path, ec);
   if (!exists && mode == KxDbMode::ReadOnly) {
@@ -143,12 +199,16 @@ void Database::Open(const char* path, KxDbMode mode) {
   }
   if (exists && mode == KxDbMode::ReadWrite && !CheckWritable(path)) return;
   if (!Connect(path, mode, exists)) return;
+  if (mode == KxDbMode::ReadWrite && !IsSpecialName(path) && !OpenWriterLock(path)) return;
   if (!CheckSchema(path, mode)) return;
   if (mode == KxDbMode::ReadOnly) return;
   // The write lock is tried before anything is changed, so a database another program
   // is writing is refused untouched.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    Fail(Quoted(path) + " is locked by another program");
+    // A conversion that began its batch meanwhile holds the lock: say so.
+    const bool converting = lockFd_ >= 0 && flock(lockFd_, LOCK_SH | LOCK_NB) != 0;
+    if (!converting && lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    Fail(Quoted(path) + (converting ? " is being written by a conversion in progress" : " is locked by another program"));
     return;
   }
   if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
@@ -160,6 +220,7 @@ void Database::Open(const char* path, KxDbMode mode) {
 }
 
 bool Database::CheckWritable(const std::string& path) {
+  if (OnReadOnlyFileSystem(path)) return Fail(Quoted(path) + " is on a read-only file system");
   struct stat st {};
   // The permission bits are looked at as well: a privileged user may write any file, but a
   // file marked read-only is still not to be changed.
@@ -169,10 +230,28 @@ bool Database::CheckWritable(const std::string& path) {
   return true;
 }
 
+bool Database::OpenWriterLock(const std::string& path) {
+  lockFd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (lockFd_ < 0) return true;  // nothing to lock on; SQLite's own locks still hold
+  if (flock(lockFd_, LOCK_SH | LOCK_NB) != 0) {
+    if (errno == EWOULDBLOCK) return Fail(Quoted(path) + " is being written by a conversion in progress");
+    return true;
+  }
+  flock(lockFd_, LOCK_UN);
+  return true;
+}
+
 bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   int flags = mode == KxDbMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (!exists) flags |= SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(path.c_str(), &db_, flags, nullptr);
+  // A database on a read-only file system cannot get the -shm file that WAL reading
+  // needs; nothing can change it there, so it is read as immutable.
+  std::string name = path;
+  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) && OnReadOnlyFileSystem(path)) {
+    name = ImmutableUri(path);
+    flags |= SQLITE_OPEN_URI;
+  }
+  int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     return Fail("cannot open database " + Quoted(path) + ": " + why);
@@ -188,6 +267,9 @@ bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   int rc = SQLITE_OK;
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
+  if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || (rc & 0xFF) == SQLITE_IOERR) {
+    return Fail("cannot read database " + Quoted(path) + ": " + sqlite3_errstr(rc));
+  }
   if (rc != SQLITE_OK) return Fail(Quoted(path) + " is not a database (" + sqlite3_errstr(rc) + ")");
   if (found.empty()) {
     if (mode == KxDbMode::ReadOnly) return Fail(Quoted(path) + " is an empty database, not a client database");
@@ -202,18 +284,180 @@ bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
 }
 
 bool Database::CreateSchema(const std::string& path) {
-  std::string sql = std::string("BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-    std::string why = sqlite3_errmsg(db_);
+  // The file is looked at again under the write lock: another program that opened the
+  // same new file at the same time may have created the schema meanwhile.
+  auto failed = [&](const std::string& why) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return Fail("cannot create the client database " + Quoted(path) + ": " + why);
+  };
+  int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
+  if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
+  std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
+  if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
+  if (!found.empty()) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (found != ExpectedSchema()) return Fail(Quoted(path) + " is a database of another schema, not a client database");
+    return true;
+  }
+  if (sqlite3_exec(db_, (std::string(kSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return failed(sqlite3_errmsg(db_));
   }
   return true;
 }
 
 const char* Database::StoreFailed() {
   ++storeFailures_;
-  return db_ != nullptr ? sqlite3_errmsg(db_) : "no database";
+  if (db_ == nullptr) return "no database";
+  return lastFailure_.empty() ? sqlite3_errmsg(db_) : lastFailure_.c_str();
+}
+
+void Database::NoteFailure(int rc) {
+  lastFailure_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+  if (lastFailure_.empty() || lastFailure_ == "not an error") lastFailure_ = sqlite3_errstr(rc);
+  if (batch_.active) batch_.clientFailed = true;
+}
+
+bool Database::Exec(Stmt which) { return Query(*this, which).Run(); }
+
+bool Database::BatchFail(const std::string& text) {
+  error_ = text;
+  return false;
+}
+
+void Database::LoseTransaction() {
+  batch_.transaction = false;
+  batch_.client = false;
+  batch_.pending = 0;
+}
+
+void Database::CheckTransactionLost() {
+  if (batch_.active && batch_.transaction && sqlite3_get_autocommit(db_) != 0) LoseTransaction();
+}
+
+bool Database::EnsureClient() {
+  if (!batch_.transaction) {
+    if (!Exec(Stmt::Begin)) return false;
+    batch_.transaction = true;
+  }
+  if (!batch_.client) {
+    if (!Exec(Stmt::SavepointClient)) {
+      CheckTransactionLost();
+      return false;
+    }
+    batch_.client = true;
+  }
+  return true;
+}
+
+bool Database::BeginWrite() {
+  if (!batch_.active) return Exec(Stmt::Begin);
+  if (!EnsureClient()) {
+    batch_.clientFailed = true;
+    return false;
+  }
+  if (Exec(Stmt::SavepointObject)) return true;
+  batch_.clientFailed = true;
+  CheckTransactionLost();
+  return false;
+}
+
+bool Database::EndWrite(bool ok) {
+  if (!batch_.active) {
+    if (ok && Exec(Stmt::Commit)) return true;
+    if (sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
+    return false;
+  }
+  if (ok && Exec(Stmt::ReleaseObject)) return true;
+  batch_.clientFailed = true;
+  CheckTransactionLost();
+  if (batch_.transaction) {
+    Exec(Stmt::RollbackObject);
+    Exec(Stmt::ReleaseObject);
+  }
+  return false;
+}
+
+bool Database::BeginBatch() {
+  if (db_ == nullptr) return BatchFail("the database is not open");
+  if (batch_.active) return BatchFail("a conversion batch is already open");
+  if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    return BatchFail(Quoted(path_) + " is being written by a conversion in progress");
+  }
+  batch_ = BatchState{};
+  if (!Exec(Stmt::Begin)) {
+    std::string why = IsBusy(sqlite3_errcode(db_)) ? "it is locked by another program" : lastFailure_;
+    if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    return BatchFail("cannot write to " + Quoted(path_) + ": " + why);
+  }
+  batch_.active = true;
+  batch_.transaction = true;
+  batch_.lastCommit = std::chrono::steady_clock::now();
+  return true;
+}
+
+bool Database::EndClient(bool stored) {
+  if (!batch_.active) return true;
+  const bool failed = batch_.clientFailed;
+  batch_.clientFailed = false;
+  bool kept = stored && !failed;
+  if (batch_.client) {
+    batch_.client = false;
+    if (kept && !Exec(Stmt::ReleaseClient)) {
+      kept = false;
+      CheckTransactionLost();
+      batch_.client = batch_.transaction;  // still on the stack: rolled back below
+    }
+    if (!kept && batch_.transaction) {
+      if (!Exec(Stmt::RollbackClient) || !Exec(Stmt::ReleaseClient)) {
+        // The savepoint cannot be undone alone: the whole transaction goes.
+        Exec(Stmt::Rollback);
+        LoseTransaction();
+        error_ = "cannot undo a client: " + lastFailure_;
+        return false;
+      }
+    }
+  }
+  batch_.clientFailed = false;
+  if (kept) {
+    ++batch_.pending;
+    return true;
+  }
+  if (failed || stored) error_ = lastFailure_;
+  return !stored;
+}
+
+bool Database::CommitBatch(bool force) {
+  if (!batch_.active) return BatchFail("no conversion batch is open");
+  if (batch_.client) EndClient(false);
+  auto now = std::chrono::steady_clock::now();
+  if (!force && now - batch_.lastCommit < kBatchCommitInterval) return true;
+  batch_.lastCommit = now;
+  if (!batch_.transaction) {
+    batch_.durable += batch_.pending;
+    batch_.pending = 0;
+    return true;
+  }
+  if (Exec(Stmt::Commit)) {
+    batch_.transaction = false;
+    batch_.durable += batch_.pending;
+    batch_.pending = 0;
+    return true;
+  }
+  std::string why = lastFailure_;
+  if (sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
+  LoseTransaction();
+  return BatchFail("cannot commit to " + Quoted(path_) + ": " + why);
+}
+
+bool Database::EndBatch() {
+  if (!batch_.active) return BatchFail("no conversion batch is open");
+  bool committed = CommitBatch(true);
+  if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
+  batch_.active = false;
+  batch_.transaction = false;
+  if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+  return committed;
 }
 
 sqlite3_stmt* Database::Get(Stmt which) {
@@ -249,7 +493,11 @@ Query& Query::Bind(int index, const void* bytes, int count) {
   return *this;
 }
 
-int Query::Step() { return stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE; }
+int Query::Step() {
+  int rc = stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) db_.NoteFailure(rc);
+  return rc;
+}
 
 bool Query::Run() {
   int rc = Step();
@@ -266,16 +514,16 @@ std::vector<unsigned char> Query::Blob(int column) const {
   return std::vector<unsigned char>(data, data + count);
 }
 
-Transaction::Transaction(Database& db) : db_(db) { started_ = Query(db_, Stmt::Begin).Run(); }
+Transaction::Transaction(Database& db) : db_(db) { started_ = db_.BeginWrite(); }
 
 Transaction::~Transaction() {
-  if (started_ && !done_) Query(db_, Stmt::Rollback).Run();
+  if (started_ && !done_) db_.EndWrite(false);
 }
 
 bool Transaction::Commit() {
   if (!started_ || done_) return false;
-  done_ = Query(db_, Stmt::Commit).Run();
-  return done_;
+  done_ = true;
+  return db_.EndWrite(true);
 }
 
 }  // namespace kxwflat

@@ -1,11 +1,18 @@
 // The SQLite connection behind kxwflat: opening a database file and checking (or
 // creating) its schema, the prepared statements of the client directory and the family
-// files, and transactions. Every value reaches SQL through bound parameters only.
+// files, transactions and the conversion batch. Every value reaches SQL through bound
+// parameters only.
+//
+// Outside a batch every Commit is one transaction of its own. Inside a batch one write
+// transaction stays open between the batch's commits; the rows of the current client
+// sit in the savepoint kx_client, and each Commit of an object in a savepoint of its own
+// inside it, so that an object is stored whole or not at all even within the client.
 #ifndef KXWFLAT_DATABASE_H
 #define KXWFLAT_DATABASE_H
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -18,10 +25,10 @@ namespace kxwflat {
 
 // The statements kxwflat runs, prepared once per connection.
 enum class Stmt {
-  DirectoryHas,
   DirectoryStore,
   DirectoryList,
-  DirectoryMax,
+  AccountUsed,
+  HighestAccount,
   FamilyHas,
   FamilyStore,
   FamilyYears,
@@ -32,6 +39,12 @@ enum class Stmt {
   Begin,
   Commit,
   Rollback,
+  SavepointClient,
+  ReleaseClient,
+  RollbackClient,
+  SavepointObject,
+  ReleaseObject,
+  RollbackObject,
   Count
 };
 
@@ -52,28 +65,72 @@ class Database {
   // The prepared statement, reset and with its bindings cleared; null when not open.
   sqlite3_stmt* Get(Stmt which);
 
-  // Counts a failed store; gives SQLite's reason for the report.
+  // Counts a failed store; gives SQLite's reason for the report (the text of the
+  // statement that failed, kept before any rollback could replace it).
   const char* StoreFailed();
   int StoreFailures() const { return storeFailures_; }
   void SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+  // Notes a failed statement: keeps SQLite's text and, inside a batch, fails the client.
+  void NoteFailure(int rc);
+  const std::string& LastFailure() const { return lastFailure_; }
+
+  // The write scope of one object's Commit: its own transaction outside a batch, a
+  // savepoint inside the current client of a batch. EndWrite(false) rolls it back.
+  bool BeginWrite();
+  bool EndWrite(bool ok);
+
+  // The conversion batch (see CKxDb).
+  bool BeginBatch();
+  bool EndClient(bool stored);
+  bool CommitBatch(bool force);
+  bool EndBatch();
+  bool InBatch() const { return batch_.active; }
+  int PendingClients() const { return batch_.pending; }
+  long DurableClients() const { return batch_.durable; }
 
  private:
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
   bool CheckSchema(const std::string& path, KxDbMode mode);
   bool CheckWritable(const std::string& path);
   bool CreateSchema(const std::string& path);
+  bool OpenWriterLock(const std::string& path);
   bool Fail(const std::string& text);
+  bool Exec(Stmt which);
+  // Opens the batch's write transaction and the current client's savepoint when needed.
+  bool EnsureClient();
+  // After a failed statement: when SQLite rolled the whole transaction back by itself,
+  // the clients kept since the last commit are lost with it.
+  void CheckTransactionLost();
+  void LoseTransaction();
+  bool BatchFail(const std::string& text);
+
+  struct BatchState {
+    bool active = false;
+    bool transaction = false;   // the write transaction is open
+    bool client = false;        // the savepoint of the current client is open
+    bool clientFailed = false;  // a statement of the current client failed
+    int pending = 0;            // clients kept since the last durable commit
+    long durable = 0;           // clients made durable by the batch's commits
+    std::chrono::steady_clock::time_point lastCommit{};
+  };
 
   sqlite3* db_ = nullptr;
+  std::string path_;
   std::string error_;
+  std::string lastFailure_;
   int storeFailures_ = 0;
+  // A descriptor of the database file that carries the conversion writers' lock (flock):
+  // held exclusively for a batch, probed when the file is opened for writing. It is
+  // closed only after the connection, so that closing it cannot drop SQLite's own locks.
+  int lockFd_ = -1;
+  BatchState batch_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};
 };
 
 // A statement in use: binds parameters, steps, reads columns, and resets on destruction.
 class Query {
  public:
-  Query(Database& db, Stmt which) : stmt_(db.Get(which)) {}
+  Query(Database& db, Stmt which) : db_(db), stmt_(db.Get(which)) {}
   ~Query();
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
@@ -90,10 +147,12 @@ class Query {
   std::vector<unsigned char> Blob(int column) const;
 
  private:
+  Database& db_;
   sqlite3_stmt* stmt_;
 };
 
-// One transaction: Begin in the constructor, rolled back unless committed.
+// The write scope of one object's Commit (Database::BeginWrite), rolled back unless
+// committed.
 class Transaction {
  public:
   explicit Transaction(Database& db);
@@ -116,6 +175,8 @@ struct CKxDb::Impl {
   kxwflat::Database db;
   // Every record made, committed or not, by account: a made account is never made again.
   std::unordered_map<int64_t, std::unique_ptr<CKxDbRec>> records;
+  // orphanMakeNewKxDbRec calls refused with error 5.
+  int refusedAccounts = 0;
 };
 
 #endif

@@ -300,6 +300,151 @@ TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
   EXPECT_TRUE(file->Commit(&error));
 }
 
+// Executes sql on its own connection; SQLite's result code.
+int Exec(const fs::path& db, const std::string& sql) {
+  sqlite3* conn = nullptr;
+  int rc = sqlite3_open(db.c_str(), &conn);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr);
+  sqlite3_close(conn);
+  return rc;
+}
+
+TEST_F(KxwflatTest, AnAccountUsedByAnyRowIsRefusedAndCountsAsTheHighest) {
+  struct Case {
+    const char* table;
+    const char* sql;
+  };
+  const Case cases[] = {
+      {"client_directory", "INSERT INTO client_directory VALUES (40, x'00')"},
+      {"family_file", "INSERT INTO family_file VALUES (41, 2024)"},
+      {"member", "INSERT INTO member VALUES (42, 2024, 42, 42, x'')"},
+      {"member_record", "INSERT INTO member_record VALUES (43, 2024, 43, 22, x'')"},
+  };
+  OpenHost();
+  CloseHost();
+  for (const Case& c : cases) ASSERT_EQ(Exec(path_, c.sql), SQLITE_OK) << c.table;
+  OpenHost();
+  int error = 0;
+  for (long account = 40; account <= 43; ++account) {
+    EXPECT_EQ(db_->orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error), nullptr) << account;
+    EXPECT_EQ(error, KXWFLAT_ERR_ACCOUNT_EXISTS) << account;
+  }
+  EXPECT_EQ(db_->RefusedAccounts(), 4);
+  EXPECT_EQ(db_->HighestAccount(), 43);
+  EXPECT_NE(db_->orphanMakeNewKxDbRec(44, 44, 1, 1, 2024, "", &error), nullptr);
+  EXPECT_NE(db_->orphanMakeNewKxDbRec(39, 39, 1, 1, 2024, "", &error), nullptr);
+}
+
+// Stores one whole client in the open host: directory record and a member in the
+// family file of 2024. False when a Commit failed.
+bool StoreWholeClient(CKxDb& db, CFamFileMgr_DB& mgr, long account) {
+  int error = 0;
+  CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error);
+  if (rec == nullptr || !db.Commit(rec, false, &error)) return false;
+  std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, 2024, 1));
+  auto* member = new CFamMemAllData(file.get(), 1);
+  member->Init(rec, 2024);
+  member->GetPermRec()->WriteRec("perm", 4, 1);
+  file->AddMemberAndTakeOwnership(member);
+  return file->Commit(&error);
+}
+
+std::vector<std::string> Rows(const fs::path& db) {
+  return Sql(db, "SELECT 'd' || account FROM client_directory UNION ALL SELECT 'f' || account FROM family_file "
+                 "UNION ALL SELECT 'm' || account FROM member UNION ALL SELECT 'r' || account || '.' || record_no "
+                 "FROM member_record ORDER BY 1");
+}
+
+TEST_F(KxwflatTest, BatchKeepsEachClientWholeOrNotAtAll) {
+  OpenHost();
+  ASSERT_TRUE(db_->BeginBatch()) << db_->ErrorText();
+  EXPECT_TRUE(db_->InBatch());
+  EXPECT_FALSE(db_->BeginBatch());
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 1));
+  EXPECT_TRUE(db_->EndClient(true));
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 2));
+  EXPECT_TRUE(db_->EndClient(false));  // rolled back: as if never stored
+  EXPECT_TRUE(db_->EndClient(true));   // a client that wrote nothing
+  EXPECT_EQ(db_->PendingClients(), 2);
+  // Not a second yet since the batch began: nothing committed, nothing visible to a reader.
+  EXPECT_TRUE(db_->CommitBatch(false));
+  EXPECT_EQ(db_->DurableClients(), 0);
+  EXPECT_EQ(Rows(path_), std::vector<std::string>{});
+  CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
+  ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+  EXPECT_TRUE(db_->CommitBatch(true));
+  EXPECT_EQ(db_->DurableClients(), 2);
+  EXPECT_EQ(db_->PendingClients(), 0);
+  EXPECT_EQ(Rows(path_), (std::vector<std::string>{"d1", "f1", "m1", "r1.22", "r1.23"}));
+  std::vector<KxDbRec_t> listed;
+  EXPECT_TRUE(reader.ListClients(&listed));
+  EXPECT_EQ(listed.size(), 1u);
+
+  // The account of the rolled-back client stays taken in this session; a client left
+  // open at the end of the batch is rolled back.
+  int error = 0;
+  EXPECT_EQ(db_->orphanMakeNewKxDbRec(2, 2, 1, 1, 2024, "", &error), nullptr);
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 3));
+  EXPECT_TRUE(db_->EndBatch());
+  EXPECT_FALSE(db_->InBatch());
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM client_directory"), std::vector<std::string>{"1"});
+  // Outside a batch every Commit is its own transaction again.
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 4));
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM client_directory"), std::vector<std::string>{"2"});
+}
+
+TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {
+  OpenHost();
+  AddClient(1, 2024, Bytes(3, 'a'));
+  ASSERT_TRUE(db_->BeginBatch());
+  {
+    CKxDb second(path_.c_str());
+    EXPECT_FALSE(second.Ok());
+    EXPECT_NE(std::string(second.ErrorText()).find("is being written by a conversion in progress"),
+              std::string::npos)
+        << second.ErrorText();
+    CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 1);
+  }
+  EXPECT_TRUE(db_->EndBatch());
+  CKxDb after(path_.c_str());
+  EXPECT_TRUE(after.Ok()) << after.ErrorText();
+  EXPECT_TRUE(after.BeginBatch());
+  EXPECT_FALSE(db_->BeginBatch());  // the other connection holds it now
+  EXPECT_NE(std::string(db_->ErrorText()).find("is being written by a conversion in progress"), std::string::npos);
+  EXPECT_TRUE(after.EndBatch());
+}
+
+TEST_F(KxwflatTest, ClientWhoseStoreFailsInABatchIsRolledBackWithTheRealError) {
+  OpenHost();
+  db_->SetBusyTimeout(30);
+  ASSERT_TRUE(db_->BeginBatch());
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 1));
+  ASSERT_TRUE(db_->EndClient(true));
+  ASSERT_TRUE(db_->CommitBatch(true));
+  // Another program takes the write lock between two commits of the batch.
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(StoreWholeClient(*db_, *mgr_, 2));
+  std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
+            std::string::npos)
+      << reported;
+  EXPECT_FALSE(db_->EndClient(true));
+  EXPECT_NE(std::string(db_->ErrorText()).find("database is locked"), std::string::npos) << db_->ErrorText();
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 3));
+  EXPECT_TRUE(db_->EndClient(true));
+  EXPECT_TRUE(db_->EndBatch());
+  EXPECT_EQ(db_->DurableClients(), 2);
+  EXPECT_EQ(Rows(path_), (std::vector<std::string>{"d1", "d3", "f1", "f3", "m1", "m3", "r1.22", "r1.23", "r3.22",
+                                                   "r3.23"}));
+}
+
 // The schema of the client database as other tools create it, with one change.
 std::string WithChange(const std::string& from, const std::string& to) {
   std::string schema = R"(CREATE TABLE client_directory (

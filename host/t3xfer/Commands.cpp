@@ -1,34 +1,71 @@
 // The command table of t3xfer.
 #include "Commands.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace t3xfer {
 
+const char* const kConvertExitTable =
+    "Exit status:\n"
+    "  0    every client block of the file was stored (with --max-clients N: the first N)\n"
+    "  1    the command could not do its work (an internal error)\n"
+    "  2    bad command line\n"
+    "  3    the extraction file is unusable: missing, unreadable, not a regular file, no\n"
+    "       valid header, unknown package, or the utility's version does not match;\n"
+    "       nothing was stored\n"
+    "  4    memory ran out; the summary tells what was stored\n"
+    "  5    the database or the keyword file was refused (not a client database,\n"
+    "       read-only, locked, being written by another conversion; a keyword file that\n"
+    "       cannot be read or holds no keyword records); nothing was stored\n"
+    "  6    some client blocks were not stored; the summary says how many and why\n"
+    "       (image too large, refused account, store failure, stopped)\n"
+    "  128+N  stopped by signal N after the client in progress: 130 Ctrl-C (SIGINT),\n"
+    "       143 SIGTERM, 129 SIGHUP; a second one ends the program at once\n"
+    "Every client is stored whole or not at all, also when the run is stopped, killed or\n"
+    "the disk fills up.\n";
+
+namespace {
+// The help of convert: its text followed by the table of exit statuses.
+const char* ConvertHelp() {
+  static const std::string help = std::string(
+      "Converts every client of the extraction file EXTRACT into the client database DB\n"
+      "(created when missing). Progress goes to standard error, the conversion's own\n"
+      "messages and a summary to standard output. The check-point file CHKPT is read from\n"
+      "the current directory. One conversion writes a database at a time; a second one is\n"
+      "refused at once, while clients and show keep reading it.\n"
+      "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
+      "  --db DB              the client database\n"
+      "  --year Y             the host's year (default: the current calendar year)\n"
+      "  --first-account N    the first account number handed out (default: one more\n"
+      "                       than the highest account any row of DB uses, 1 for a new\n"
+      "                       database)\n"
+      "  --max-clients N      stop after N clients were merged (default: no limit)\n"
+      "  --busy-timeout MS    how long a store waits for another program's lock on DB\n"
+      "                       before the client fails (default: 10000)\n"
+      "  --quiet              no progress display\n") + kConvertExitTable;
+  return help.c_str();
+}
+}  // namespace
+
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
-      {"convert", "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--quiet]",
-       "Converts every client of the extraction file EXTRACT into the client database DB\n"
-       "(created when missing). Progress goes to standard error, the conversion's own\n"
-       "messages and a summary to standard output. The check-point file CHKPT is read from\n"
-       "the current directory.\n"
-       "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
-       "  --db DB              the client database\n"
-       "  --year Y             the host's year (default: the current calendar year)\n"
-       "  --first-account N    the first account number handed out (default: one more\n"
-       "                       than the highest account in DB, 1 for a new database)\n"
-       "  --max-clients N      stop after N clients were merged (default: no limit)\n"
-       "  --quiet              no progress display\n"
-       "Exit status: the conversion's result (0 done, 1 extraction file cannot be opened,\n"
-       "2 no valid header, 3 out of memory, 4 version mismatch), 2 for a bad command line,\n"
-       "5 when the database or the keyword file is refused, 130 when interrupted: the first\n"
-       "Ctrl-C stops the conversion after the client in progress.\n",
+      {"convert",
+       "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
+       "[--quiet]",
+       ConvertHelp(),
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
-        {"--max-clients", true}, {"--quiet", false}},
+        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}},
        {"--keywords", "--db"},
        1,
        RunConvert},
-      {"count", "EXTRACT", "Prints the number of clients of the extraction file EXTRACT.\n", {}, {}, 1, RunCount},
+      {"count", "EXTRACT",
+       "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
+       "a regular file is refused (status 1).\n",
+       {}, {}, 1, RunCount},
       {"clients", "--db DB",
        "Lists the clients of the database DB: account, name, stamp and the years of their\n"
        "family files. The name is the full name of the client's fixed record in its earliest\n"
@@ -81,11 +118,32 @@ int Fail(const std::string& message) {
   return kExitFailed;
 }
 
-bool ExtractionFileReadable(const std::string& path) {
+namespace {
+const char* FileKind(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISCHR(mode)) return "a character device";
+  if (S_ISBLK(mode)) return "a block device";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "not a file";
+}
+}  // namespace
+
+bool ExtractionFileUsable(const std::string& path) {
+  const std::string quoted = "\"" + path + "\"";
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) {
+    return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return Fail("extraction file " + quoted + " is not a regular file (" + FileKind(st.st_mode) + ")"), false;
+  }
   std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) return Fail("cannot open extraction file \"" + path + "\""), false;
+  if (probe == nullptr) return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
   std::fclose(probe);
   return true;
 }
+
+bool ExtractionFileReadable(const std::string& path) { return ExtractionFileUsable(path); }
 
 }  // namespace t3xfer

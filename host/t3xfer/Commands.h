@@ -12,12 +12,22 @@
 
 namespace t3xfer {
 
-// Exit statuses other than those of Xfer_T3 (which convert passes on, 0 to 4).
-constexpr int kExitOk = 0;
-constexpr int kExitFailed = 1;   // the command could not do its work
-constexpr int kExitUsage = 2;    // bad command line
-constexpr int kExitNoStart = 5;  // convert: the database or keyword file was refused
-constexpr int kExitInterrupted = 130;  // convert: stopped by an interrupt (128 + SIGINT)
+// Exit statuses of every command, and the table convert --help and the README print
+// (kConvertExitTable). Usage errors have a status of their own, distinct from every
+// conversion result.
+constexpr int kExitOk = 0;                // convert: every client block of the file was stored
+constexpr int kExitFailed = 1;            // the command could not do its work
+constexpr int kExitUsage = 2;             // bad command line
+constexpr int kExitExtractRefused = 3;    // convert: the extraction file is unusable
+constexpr int kExitOutOfMemory = 4;       // convert: memory ran out
+constexpr int kExitNoStart = 5;           // convert: the database or keyword file was refused
+constexpr int kExitNotAllStored = 6;      // convert: some client blocks were not stored
+// 7 is kept for clients found already converted, 8 and 9 for the check command.
+constexpr int kExitSignalBase = 128;      // convert: stopped by signal N: 128 + N
+constexpr int kExitInterrupted = kExitSignalBase + 2;  // stopped by Ctrl-C (SIGINT)
+
+// The exit statuses of convert, as its --help prints them.
+extern const char* const kConvertExitTable;
 
 struct Command {
   const char* name;      // "convert", "keywords build", ...
@@ -41,7 +51,12 @@ int RunKeywordsShow(const ParsedArgs& args);
 
 // Prints "t3xfer: message" on standard error and returns kExitFailed.
 int Fail(const std::string& message);
-// True when the extraction file can be read; otherwise says so on standard error.
+// True when path names a regular file that can be read; otherwise says why on standard
+// error ("is not a regular file (a directory)", "cannot open ..."). Nothing opens the
+// path for reading before it is known to be a regular file: a FIFO, a device or a
+// directory would hang a reader or look like a file without a header.
+bool ExtractionFileUsable(const std::string& path);
+// The same check, under its earlier name.
 bool ExtractionFileReadable(const std::string& path);
 // Prints the usage line of a command.
 void PrintCommandUsage(const Command& command, std::FILE* to);

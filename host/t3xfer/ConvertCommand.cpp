@@ -1,15 +1,21 @@
-// t3xfer convert: sets up the host objects on the database, installs a callback that
-// feeds the progress display, and runs the conversion library over an extraction file.
+// t3xfer convert: sets up the host objects on the database, opens a conversion batch on
+// it, runs the conversion library over an extraction file with a callback that ends
+// every client in the batch (stored, or rolled back) and feeds the progress display, and
+// tells what became of every client block: a summary and an honest exit status.
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "BlockOutcome.h"
 #include "Commands.h"
 #include "KeywordRecord.h"
 #include "Progress.h"
@@ -20,10 +26,17 @@ namespace t3xfer {
 namespace {
 
 // Callback codes of the conversion.
+constexpr int kCodeMemberWritten = 10;
 constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
-// Exit status when the extraction file cannot be opened: the result Xfer_T3 gives for it.
-constexpr int kExitNoExtract = 1;
+constexpr int kStopAnswer = -1;  // the callback's answer that stops the run
+
+// Reasons a client block was not stored, as the summary and the outcomes name them.
+constexpr const char* kReasonImage = "image too large";
+constexpr const char* kReasonAccount = "refused account";
+constexpr const char* kReasonStore = "store failure";
+constexpr const char* kReasonStopped = "stopped";
+constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
 
 struct Settings {
   std::string extract;
@@ -32,6 +45,7 @@ struct Settings {
   long firstAccount = 0;
   bool firstAccountGiven = false;
   int maxClients = INT_MAX;
+  int busyTimeoutMs = -1;  // -1: the library's default
   bool quiet = false;
 };
 
@@ -56,35 +70,210 @@ class HostObjects {
   CFamFileMgr_DB mgr_;
 };
 
-constexpr int kStopAnswer = -1;  // the callback's answer that stops the run
+// The number of the first signal that asked the run to stop (Ctrl-C, termination,
+// hang-up); 0 while none did. The run stops after the client in progress, so no client
+// is left half stored; a second signal of the same kind ends the program as usual.
+volatile std::sig_atomic_t g_stopSignal = 0;
 
-// Set by the first interrupt (Ctrl-C): the run stops after the client in progress, so no
-// client is left half stored. A second interrupt ends the program as usual.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnInterrupt(int) {
-  g_interrupted = 1;
-  std::signal(SIGINT, SIG_DFL);
+extern "C" void OnStopSignal(int signal) {
+  if (g_stopSignal == 0) g_stopSignal = signal;
 }
 
-// Installs OnInterrupt for the lifetime of the run.
-class InterruptStop {
+// Installs OnStopSignal for the lifetime of the run.
+class StopSignals {
  public:
-  InterruptStop() : previous_(std::signal(SIGINT, OnInterrupt)) { g_interrupted = 0; }
-  ~InterruptStop() { std::signal(SIGINT, previous_); }
-  InterruptStop(const InterruptStop&) = delete;
-  InterruptStop& operator=(const InterruptStop&) = delete;
+  StopSignals() {
+    g_stopSignal = 0;
+    struct sigaction stop {};
+    stop.sa_handler = OnStopSignal;
+    stop.sa_flags = SA_RESETHAND;  // the next one of the same signal acts as usual
+    sigemptyset(&stop.sa_mask);
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &stop, &previous_[i]);
+  }
+  ~StopSignals() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  void (*previous_)(int);
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  struct sigaction previous_[std::size(kSignals)] {};
 };
 
-int OnMessage(void* context, int code, const char*) {
-  auto* progress = static_cast<Progress*>(context);
-  if (code == kCodeMerged) progress->Merged();
-  if (code == kCodeSkipped) progress->Skipped();
-  return g_interrupted ? kStopAnswer : 0;
-}
+// One conversion into an open batch. Follows the library's messages client by client:
+// every client block ends with code 11 or 12, where the client is ended in the batch
+// (kept or rolled back) and its outcome recorded; the batch commits at least once a
+// second at those boundaries. Clients kept but not yet committed are tracked, so that a
+// failed commit turns exactly those into failures.
+//
+// Hooks for what follows a client or the run: ClientEnded and RunEnded.
+class ConversionRun {
+ public:
+  ConversionRun(CKxDb& db, Progress& progress, int expected)
+      : db_(db), progress_(progress), expected_(expected) {
+    MarkCounters();
+  }
+
+  static int Callback(void* context, int code, const char* text) {
+    return static_cast<ConversionRun*>(context)->OnMessage(code, text);
+  }
+
+  // After Xfer_T3 returned with result: ends a client the library left open, commits
+  // the batch, and records the blocks the run did not reach.
+  void RunEnded(int result, int maxClients, int merged) {
+    if (clientOpen_) {
+      db_.EndClient(false);
+      clientOpen_ = false;
+      BlockOutcome outcome = NewOutcome();
+      outcome.status = BlockStatus::Failed;
+      outcome.reason = kReasonStopped;
+      ClientEnded(std::move(outcome));
+    }
+    if (!db_.EndBatch()) CommitFailed();
+    SyncDurable();
+    const int reached = static_cast<int>(outcomes_.size());
+    const int left = expected_ > reached ? expected_ - reached : 0;
+    if (left == 0 || result != XFERT3_DONE) return;
+    if (g_stopSignal != 0 || stopAsked_) {
+      for (int i = 0; i < left; ++i) {
+        BlockOutcome outcome = NewOutcome();
+        outcome.status = BlockStatus::Skipped;
+        outcome.reason = kReasonStopped;
+        outcomes_.push_back(std::move(outcome));
+      }
+    } else if (merged >= maxClients) {
+      notConverted_ = left;
+    }
+  }
+
+  const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
+  int NotConverted() const { return notConverted_; }
+  bool CommitFailedOnce() const { return !commitError_.empty(); }
+  const std::string& CommitError() const { return commitError_; }
+  const std::string& FirstStoreError() const { return firstStoreError_; }
+
+ private:
+  int OnMessage(int code, const char* text) {
+    if (code == kCodeMemberWritten) {
+      clientOpen_ = true;
+      return 0;  // a client is never interrupted between its steps
+    }
+    if (code != kCodeMerged && code != kCodeSkipped) return 0;
+    clientOpen_ = false;
+    BlockOutcome outcome = NewOutcome();
+    if (code == kCodeMerged) {
+      ReadMergedText(text != nullptr ? text : "", &outcome);
+      if (db_.EndClient(true)) {
+        outcome.status = BlockStatus::Stored;
+      } else {
+        outcome.status = BlockStatus::Failed;
+        outcome.reason = kReasonStore;
+        NoteStoreError(db_.ErrorText(), &outcome);
+      }
+    } else {
+      db_.EndClient(false);  // before SkippedReason, which reads what it says
+      SkippedReason(&outcome);
+    }
+    ClientEnded(std::move(outcome));
+    if (!db_.CommitBatch(false)) CommitFailed();
+    SyncDurable();
+    return g_stopSignal != 0 || stopAsked_ ? kStopAnswer : 0;
+  }
+
+  // A client block has its status (a stored one may still be lost by a failed commit).
+  void ClientEnded(BlockOutcome outcome) {
+    if (outcome.status == BlockStatus::Stored) {
+      pending_.push_back(outcomes_.size());
+      progress_.Merged();
+    } else {
+      progress_.Skipped();
+    }
+    outcomes_.push_back(std::move(outcome));
+    MarkCounters();
+  }
+
+  BlockOutcome NewOutcome() const {
+    BlockOutcome outcome;
+    outcome.block = static_cast<int>(outcomes_.size()) + 1;
+    return outcome;
+  }
+
+  // The text of code 11: "member number, name".
+  static void ReadMergedText(const std::string& text, BlockOutcome* outcome) {
+    const size_t comma = text.find(", ");
+    outcome->account = std::strtol(text.c_str(), nullptr, 10);
+    outcome->name = comma == std::string::npos ? "" : text.substr(comma + 2);
+  }
+
+  // Why the library skipped the client: what kxwflat counted for it since the last
+  // client, else the library's own refusal (its image did not fit).
+  void SkippedReason(BlockOutcome* outcome) {
+    if (db_.StoreFailures() > storeFailuresMark_) {
+      outcome->status = BlockStatus::Failed;
+      outcome->reason = kReasonStore;
+      NoteStoreError(db_.ErrorText(), outcome);
+    } else if (db_.RefusedAccounts() > refusedMark_) {
+      outcome->status = BlockStatus::Skipped;
+      outcome->reason = kReasonAccount;
+    } else {
+      outcome->status = BlockStatus::Skipped;
+      outcome->reason = kReasonImage;
+    }
+  }
+
+  void NoteStoreError(const std::string& text, BlockOutcome* outcome) {
+    outcome->lines.push_back(text);
+    if (firstStoreError_.empty()) firstStoreError_ = text;
+  }
+
+  void MarkCounters() {
+    storeFailuresMark_ = db_.StoreFailures();
+    refusedMark_ = db_.RefusedAccounts();
+  }
+
+  // A commit failed: the clients kept since the previous one are lost, and the run
+  // stops (the database cannot take more).
+  void CommitFailed() {
+    if (commitError_.empty()) commitError_ = db_.ErrorText();
+    stopAsked_ = true;
+  }
+
+  // Moves the clients the batch made durable out of pending_, and turns the ones the
+  // batch lost into failures.
+  void SyncDurable() {
+    long newlyDurable = db_.DurableClients() - durableSeen_;
+    durableSeen_ = db_.DurableClients();
+    size_t durable = std::min(pending_.size(), static_cast<size_t>(newlyDurable < 0 ? 0 : newlyDurable));
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(durable));
+    const size_t stillPending = static_cast<size_t>(db_.PendingClients());
+    if (pending_.size() <= stillPending) return;
+    const size_t lost = pending_.size() - stillPending;
+    const std::string why = commitError_.empty() ? std::string(db_.ErrorText()) : commitError_;
+    for (size_t i = 0; i < lost; ++i) {
+      BlockOutcome& outcome = outcomes_[pending_[i]];
+      outcome.status = BlockStatus::Failed;
+      outcome.reason = kReasonStore;
+      outcome.account = 0;
+      NoteStoreError(why, &outcome);
+    }
+    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(lost));
+  }
+
+  CKxDb& db_;
+  Progress& progress_;
+  int expected_;
+  std::vector<BlockOutcome> outcomes_;
+  std::vector<size_t> pending_;  // outcomes kept in the batch, not yet committed, in order
+  long durableSeen_ = 0;
+  bool clientOpen_ = false;  // a code 10 came since the last client ended
+  bool stopAsked_ = false;   // a commit failed: the run stops after this client
+  int storeFailuresMark_ = 0;
+  int refusedMark_ = 0;
+  int notConverted_ = 0;     // blocks after --max-clients was reached
+  std::string commitError_;
+  std::string firstStoreError_;
+};
 
 int CurrentYear() {
   std::time_t now = std::time(nullptr);
@@ -100,9 +289,11 @@ bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
     long long min;
     long long max;
   };
-  const Numeric numerics[] = {{"--year", INT_MIN, INT_MAX}, {"--first-account", LONG_MIN, LONG_MAX},
-                              {"--max-clients", INT_MIN, INT_MAX}};
-  long long values[3] = {CurrentYear(), 0, INT_MAX};
+  const Numeric numerics[] = {{"--year", INT_MIN, INT_MAX},
+                              {"--first-account", LONG_MIN, LONG_MAX},
+                              {"--max-clients", INT_MIN, INT_MAX},
+                              {"--busy-timeout", 0, INT_MAX}};
+  long long values[4] = {CurrentYear(), 0, INT_MAX, -1};
   for (size_t i = 0; i < std::size(numerics); ++i) {
     if (!args.Has(numerics[i].option)) continue;
     auto value = ParseWholeNumber(args.Value(numerics[i].option), numerics[i].min, numerics[i].max);
@@ -113,53 +304,123 @@ bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
   s->firstAccount = static_cast<long>(values[1]);
   s->firstAccountGiven = args.Has("--first-account");
   s->maxClients = static_cast<int>(values[2]);
+  s->busyTimeoutMs = static_cast<int>(values[3]);
   return true;
 }
 
 const char* ResultText(int result) {
   switch (result) {
-    case 1: return "the extraction file cannot be opened";
-    case 2: return "the extraction file has no valid header";
-    case 3: return "out of memory";
-    case 4: return "the extraction utility's version does not match";
+    case XFERT3_NO_EXTRACT_FILE: return "the extraction file cannot be opened";
+    case XFERT3_NO_HEADER: return "the extraction file has no valid header";
+    case XFERT3_OUT_OF_MEMORY: return "out of memory";
+    case XFERT3_VERSION_MISMATCH: return "the extraction utility's version does not match";
+    case XFERT3_KEYWORD_FILE_UNUSABLE: return "the keyword file cannot be used";
+    case XFERT3_RUN_IN_PROGRESS: return "a conversion is already in progress";
     default: return "unknown result";
   }
 }
 
-int Convert(const Settings& s, CKxDb& db) {
+// The exit status of a run that did not take place.
+int ResultStatus(int result) {
+  switch (result) {
+    case XFERT3_NO_EXTRACT_FILE:
+    case XFERT3_NO_HEADER:
+    case XFERT3_VERSION_MISMATCH: return kExitExtractRefused;
+    case XFERT3_OUT_OF_MEMORY: return kExitOutOfMemory;
+    case XFERT3_KEYWORD_FILE_UNUSABLE: return kExitNoStart;
+    default: return kExitFailed;
+  }
+}
+
+// The summary on standard output, the failures on standard error, and the exit status.
+int Report(const ConversionRun& run, int result, double seconds, int maxClients) {
+  int stored = 0;
+  int reasons[std::size(kReasons)] = {};
+  for (const BlockOutcome& outcome : run.Outcomes()) {
+    if (outcome.status == BlockStatus::Stored) {
+      ++stored;
+      continue;
+    }
+    for (size_t i = 0; i < std::size(kReasons); ++i)
+      if (outcome.reason == kReasons[i]) ++reasons[i];
+  }
+  const int notStored = static_cast<int>(run.Outcomes().size()) - stored;
+  std::printf("%d clients merged, %d skipped, %.2f s, %.1f clients per second\n", stored, notStored, seconds,
+              seconds > 0 ? stored / seconds : 0.0);
+  if (notStored > 0) {
+    std::string why;
+    for (size_t i = 0; i < std::size(kReasons); ++i) {
+      if (reasons[i] == 0) continue;
+      why += (why.empty() ? "" : ", ") + std::to_string(reasons[i]) + " " + kReasons[i];
+    }
+    std::printf("skipped: %s\n", why.c_str());
+  }
+  if (run.NotConverted() > 0) {
+    std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
+  }
+  if (run.CommitFailedOnce()) Fail(run.CommitError() + "; the run stopped");
+  if (!run.FirstStoreError().empty() && run.FirstStoreError() != run.CommitError()) {
+    Fail("clients could not be stored: " + run.FirstStoreError());
+  }
+  if (result != XFERT3_DONE) {
+    Fail(std::string("conversion failed: ") + ResultText(result));
+    return ResultStatus(result);
+  }
+  if (g_stopSignal != 0) {
+    Fail("stopped by a signal after the last complete client");
+    return kExitSignalBase + g_stopSignal;
+  }
+  return notStored > 0 ? kExitNotAllStored : kExitOk;
+}
+
+// What Convert leaves to its caller.
+struct Converted {
+  int status = kExitOk;
+  bool reachedNoClient = false;  // the run failed before its first client
+};
+
+Converted Convert(const Settings& s, CKxDb& db) {
+  Converted out;
+  if (s.busyTimeoutMs >= 0) db.SetBusyTimeout(s.busyTimeoutMs);
+  if (!db.BeginBatch()) return Fail(db.ErrorText()), Converted{kExitNoStart, false};
   long firstAccount = s.firstAccount;
   if (!s.firstAccountGiven) {
+    // Read inside the batch's transaction: no other conversion can take an account now.
     long highest = db.HighestAccount();
-    if (highest < 0) return Fail("cannot read the client directory"), kExitNoStart;
+    if (highest < 0) {
+      db.EndBatch();
+      return Fail("cannot read the client directory"), Converted{kExitFailed, false};
+    }
     firstAccount = highest < LONG_MAX ? highest + 1 : highest;
   }
   HostObjects host(db);
-  InterruptStop interrupts;
-  Progress progress(XferT3_GetClientCount(s.extract.c_str()), !s.quiet, isatty(STDERR_FILENO) == 1, stderr);
-  XferT3_SetCallBack(1, &progress, OnMessage);
+  StopSignals signals;
+  const int expected = XferT3_GetClientCount(s.extract.c_str());
+  Progress progress(expected, !s.quiet, isatty(STDERR_FILENO) == 1, stderr);
+  ConversionRun run(db, progress, expected);
+  XferT3_SetCallBack(1, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
   int result = Xfer_T3(0, s.extract.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
                        s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
+  run.RunEnded(result, s.maxClients, XferT3_GetNumberMerged());
   progress.Finish();
-  if (result != 0) {
+  out.reachedNoClient = run.Outcomes().empty() && result != XFERT3_DONE;
+  if (out.reachedNoClient) {
     Fail(std::string("conversion failed: ") + ResultText(result));
-    return result;
+    out.status = ResultStatus(result);
+    return out;
   }
-  int merged = XferT3_GetNumberMerged();
-  std::printf("%d clients merged, %d skipped, %.2f s, %.1f clients per second\n", merged, progress.skipped(),
-              seconds, seconds > 0 ? merged / seconds : 0.0);
-  // The conversion does not look at the results of its stores; failures are told here.
-  if (db.StoreFailures() > 0) {
-    Fail(std::to_string(db.StoreFailures()) + " records could not be stored in the database");
-  }
-  if (g_interrupted) {
-    Fail("interrupted: stopped after the last complete client");
-    return kExitInterrupted;
-  }
-  return result;
+  out.status = Report(run, result, seconds, s.maxClients);
+  return out;
+}
+
+// Removes a database file this run created and left without a client.
+void RemoveNewDatabase(const std::string& path) {
+  std::error_code ec;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix, ec);
 }
 
 }  // namespace
@@ -173,15 +434,23 @@ int RunConvert(const ParsedArgs& args) {
   s.quiet = args.Has("--quiet");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
+  // An extraction file that cannot be read would leave a new, empty database behind; one
+  // that is not a regular file would hang the count and the reader.
+  if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
-  // An extraction file that cannot be read would leave a new, empty database behind.
-  if (!ExtractionFileReadable(s.extract)) return kExitNoExtract;
   std::string dbPath = args.Value("--db");
-  CKxDb db(dbPath.c_str(), KxDbMode::ReadWrite);
-  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
-  return Convert(s, db);
+  std::error_code ec;
+  const bool existed = std::filesystem::exists(dbPath, ec);
+  Converted converted;
+  {
+    auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
+    if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
+    converted = Convert(s, *db);
+  }
+  if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
+  return converted.status;
 }
 
 }  // namespace t3xfer

@@ -8,8 +8,9 @@ namespace t3xfer {
 
 int RunCount(const ParsedArgs& args) {
   const std::string& path = args.positional[0];
-  // The library answers 0 for a file it cannot open; a missing file is an error here.
-  if (!ExtractionFileReadable(path)) return kExitFailed;
+  // The library answers 0 for a file it cannot open, and would hang on a FIFO: a path
+  // that is not a readable regular file is an error here.
+  if (!ExtractionFileUsable(path)) return kExitFailed;
   std::printf("%d\n", XferT3_GetClientCount(path.c_str()));
   return kExitOk;
 }

@@ -162,7 +162,7 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
 TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   SampleKeywords();
   Result r = Run("convert none.xtr --keywords kw.bin --db c.db");
-  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
 }

@@ -21,9 +21,22 @@
 // Answering -1 stops the run before the next client.
 typedef int (*XferT3Callback)(void* context, int code, const char* text);
 
-// Converts every client of extractFile. Returns 0 when the run took place, 1 the
-// extraction file cannot be opened, 2 no valid header line (or an unknown conversion
-// type), 3 out of memory, 4 the extraction utility's version does not match.
+// Results of Xfer_T3.
+enum XferT3Result {
+  XFERT3_DONE = 0,                   // the run took place (whatever became of single clients)
+  XFERT3_NO_EXTRACT_FILE = 1,        // the extraction file cannot be opened
+  XFERT3_NO_HEADER = 2,              // no valid header line, or an unknown conversion type
+  XFERT3_OUT_OF_MEMORY = 3,
+  XFERT3_VERSION_MISMATCH = 4,       // the extraction utility's version does not match
+  XFERT3_KEYWORD_FILE_UNUSABLE = 5,  // the keyword file cannot be opened or holds no keyword
+                                     // records; checked before any client, nothing stored
+  XFERT3_RUN_IN_PROGRESS = 6         // called while a run is in progress (from inside the
+                                     // callback): refused, the run in progress goes on as
+                                     // if the call had not been made
+};
+
+// Converts every client of extractFile; returns one of XferT3Result. A client is
+// reported with code 11 only when every one of its records was stored, else with 12.
 // Unnamed arguments are not used.
 KXWXFRT3_API int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*,
                          const char*, char, int hostYear, int, int, char, long firstAccount,

@@ -172,12 +172,12 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
   if (sub != nullptr) {
     char group[TEXT_SIZE];
     ShowNumber(group_, group);
-    AddItem(ITEM_SUB_BEGIN, group, nullptr, false);
+    if (!AddItem(ITEM_SUB_BEGIN, group, nullptr, false)) return false;
     int32_t saved = group_;
     group_ = -1;
-    WriteColumn(*sub, true);
+    const bool written = WriteColumn(*sub, true);
     group_ = saved;
-    AddItem(ITEM_SUB_END, nullptr, nullptr, false);
+    if (!written || !AddItem(ITEM_SUB_END, nullptr, nullptr, false)) return false;
   }
   return true;
 }

@@ -23,10 +23,10 @@ bool TableAccum::BuildImage() {
     keywords_.Get(first->GroupKeyword(), &rec);
     if (rec.cls == SUB_COLUMN_ONLY_CLASS) continue;
     for (Column* column = first; column != nullptr; column = TableMgr::NextInstance(column)) {
+      // Every failed append fails the image: a cut image is never stored.
       ColumnAccum* accum = new (std::nothrow) ColumnAccum(table_, keywords_);
-      if (accum == nullptr) break;
-      bool written = accum->WriteColumn(*column, false);
-      if (written) accum->FlushColumn(*this);
+      if (accum == nullptr) return false;
+      const bool written = accum->WriteColumn(*column, false) && accum->FlushColumn(*this);
       delete accum;
       if (!written) return false;
     }

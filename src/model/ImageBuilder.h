@@ -19,7 +19,8 @@ class TableMgr;
 class TableAccum : public Accum {
  public:
   TableAccum(TableMgr& table, KeyWordTable& keywords, int flag);
-  // False only when an append failed; what was built so far stays.
+  // False when any append (or the memory of a Column's accumulator) failed; the bytes
+  // built so far are then not a whole image and must not be stored.
   bool BuildImage();
   int Flag() const { return flag_; }
 

@@ -5,18 +5,17 @@
 namespace {
 
 // Stores through the storage subsystem, whose steps catch every exception themselves:
-// memory running out inside one client fails that client only (step 1 reports failure,
-// steps 2 and 3 fail quietly).
+// memory running out inside one client fails that client only.
 class HostSteps final : public ClientSteps {
  public:
   bool Create(KeyWordTable& keywords, AccountTable& accounts, int year, StoredClient* out) override {
     return CreateClient(keywords, accounts, year, out);
   }
-  void MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) override {
-    WriteMemberYears(keywords, year, client);
+  bool MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) override {
+    return WriteMemberYears(keywords, year, client);
   }
-  void HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) override {
-    WriteHostYear(keywords, hostYear, client);
+  bool HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) override {
+    return WriteHostYear(keywords, hostYear, client);
   }
 };
 

@@ -14,10 +14,12 @@ struct ClientSteps {
   // Step 1: false when the client was not stored.
   virtual bool Create(KeyWordTable& keywords, AccountTable& accounts, int year,
                       StoredClient* out /* OUT */) = 0;
-  // Step 2: the member's records in the family files of year and year + 1.
-  virtual void MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) = 0;
-  // Step 3: the member's record in the family file of hostYear.
-  virtual void HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) = 0;
+  // Step 2: the member's records in the family files of year and year + 1; false when
+  // something could not be stored.
+  virtual bool MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) = 0;
+  // Step 3: the member's record in the family file of hostYear; false when it could not
+  // be stored.
+  virtual bool HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) = 0;
 };
 
 // The steps that store clients in the host's database; lives for the process.

@@ -31,6 +31,7 @@ struct RunState {
   void* context = nullptr;
   XferT3Callback second = nullptr;
   bool stop = false;
+  bool running = false;
   int merged = 0;
   int hostYear = 0;
 };
@@ -47,15 +48,18 @@ void Send(int code, const char* text) {
   if (s.callback(s.context, code, text) == ANSWER_STOP) s.stop = true;
 }
 
-// The year of the taxation-year end: the number from the date's seventh character on,
-// saturated to the int32 range; an empty or short date gives 0 (the buffer is zeroed).
+// The year of the taxation-year end: the number from the cleaned date's seventh
+// character on, saturated to the int32 range; a cleaned date shorter than that gives 0,
+// whatever cleaning left behind in the buffer.
 int YearEnd() {
   char date[GET_FIELD_BUFFER_SIZE] = {};
   GetField(kYearEndField, date);
+  if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
   return WholeValue(date + kYearOffset);
 }
 
-// Stores one client block through the three steps and reports it.
+// Stores one client block through the three steps and reports it: code 11 only when
+// every step stored what it had to, code 12 (and nothing more) at the first that failed.
 void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
   accounts.InitFixedRec();
@@ -63,13 +67,15 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
   GetField(kNameField, name);
   const int year = YearEnd();
   StoredClient client;
-  if (!steps.Create(keywords, accounts, year, &client)) {
+  if (!steps.Create(keywords, accounts, year, &client) || !steps.MemberYears(keywords, year, client)) {
     Send(MSG_CLIENT_SKIPPED, "");
     return;
   }
-  steps.MemberYears(keywords, year, client);
   Send(MSG_MEMBER_WRITTEN, "");
-  steps.HostYear(keywords, s.hostYear, client);
+  if (!steps.HostYear(keywords, s.hostYear, client)) {
+    Send(MSG_CLIENT_SKIPPED, "");
+    return;
+  }
   Send(MSG_MEMBER_WRITTEN, "");
   ++s.merged;
   char merged[GET_FIELD_BUFFER_SIZE + 16];
@@ -95,19 +101,27 @@ struct RunObjects {
   }
 };
 
-// Creates the per-run objects; false when memory runs out.
-bool CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
+// Creates the per-run objects: RUN_DONE, RUN_OUT_OF_MEMORY, or RUN_KEYWORD_FILE_UNUSABLE
+// (message printed) before the account table reads the check-point file: a keyword file
+// that cannot be opened or holds no keyword records would store every client with an
+// empty image.
+int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
   try {
+    const char* keywordPath = args.keywordFile != nullptr ? args.keywordFile : "";
     run->keywordFile = std::make_unique<SysFileIn>();
-    run->keywordFile->Init(args.keywordFile != nullptr ? args.keywordFile : "", kKeywordSection, 0, 0, 0);
+    const bool opened = run->keywordFile->Init(keywordPath, kKeywordSection, 0, 0, 0);
     run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
+    if (!opened || run->keywords->Count() == 0) {
+      printf("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
+      return RUN_KEYWORD_FILE_UNUSABLE;
+    }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
-    if (run->record == nullptr) return false;
+    if (run->record == nullptr) return RUN_OUT_OF_MEMORY;
     run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount);
   } catch (const std::bad_alloc&) {
-    return false;
+    return RUN_OUT_OF_MEMORY;
   }
-  return true;
+  return RUN_DONE;
 }
 
 // The run once the extraction file is open: per-run objects, then the client loop.
@@ -115,7 +129,7 @@ int ConvertOpenFile(const RunArgs& args, ClientSteps& steps) {
   RunState& s = State();
   RunObjects run;
   s.hostYear = args.hostYear;
-  if (!CreateRunObjects(args, &run)) return RUN_OUT_OF_MEMORY;
+  if (const int created = CreateRunObjects(args, &run); created != RUN_DONE) return created;
   while (!s.stop && LoadClient()) {
     if (s.merged >= args.maxClients) break;
     ConvertClient(*run.keywords, *run.accounts, steps);
@@ -128,10 +142,22 @@ struct ReaderRelease {
   ~ReaderRelease() { CloseXfer(); }
 };
 
+// Marks the run as in progress for its lifetime.
+struct RunInProgress {
+  RunInProgress() { State().running = true; }
+  ~RunInProgress() { State().running = false; }
+  RunInProgress(const RunInProgress&) = delete;
+  RunInProgress& operator=(const RunInProgress&) = delete;
+};
+
 }  // namespace
 
 int RunConversion(const RunArgs& args, ClientSteps& steps) {
   RunState& s = State();
+  // A run started from inside the callback would reset the reader and the counts of the
+  // run that called it.
+  if (s.running) return RUN_IN_PROGRESS;
+  const RunInProgress inProgress;
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;

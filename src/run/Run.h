@@ -29,10 +29,18 @@ enum : int {
 };
 
 // Results of a run besides XferLdr's own codes.
-enum : int { RUN_DONE = 0, RUN_OUT_OF_MEMORY = 3, RUN_VERSION_MISMATCH = 4 };
+enum : int {
+  RUN_DONE = XFERT3_DONE,
+  RUN_OUT_OF_MEMORY = XFERT3_OUT_OF_MEMORY,
+  RUN_VERSION_MISMATCH = XFERT3_VERSION_MISMATCH,
+  RUN_KEYWORD_FILE_UNUSABLE = XFERT3_KEYWORD_FILE_UNUSABLE,
+  RUN_IN_PROGRESS = XFERT3_RUN_IN_PROGRESS,
+};
 
 // 0 when the run took place, else XferLdr's code (1 to 4), 3 also when the run's own
-// buffers cannot be had. Exceptions other than from allocation pass to the caller.
+// buffers cannot be had, 5 when the keyword file is unusable, 6 when a run is already in
+// progress (nothing of that run is touched). Exceptions other than from allocation pass
+// to the caller.
 int RunConversion(const RunArgs& args, ClientSteps& steps);
 
 // XferT3_SetCallBack: type 1 message callback and context, type 2 second callback.

@@ -8,6 +8,7 @@
 
 #include "ExtractFixture.h"
 #include "extract/Reader.h"
+#include "kxwkw/SysFileOut.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
 #include "storage/StoreClient.h"
@@ -33,31 +34,58 @@ int Record(void* context, int code, const char* text) {
   return recorder->messages++ == recorder->stopAt ? ANSWER_STOP : 0;
 }
 
-// Storing steps that only log; Create fails for the calls listed in failing.
+// Storing steps that only log; each step fails for the calls (0-based, counted per
+// step) listed for it.
+struct Failing {
+  std::vector<int> create, years, host;
+};
+
 class FakeSteps : public ClientSteps {
  public:
-  explicit FakeSteps(Recorder& recorder, std::vector<int> failing = {})
-      : recorder_(recorder), failing_(std::move(failing)) {}
+  explicit FakeSteps(Recorder& recorder, std::vector<int> failing = {}) : recorder_(recorder) {
+    failing_.create = std::move(failing);
+  }
+  FakeSteps(Recorder& recorder, Failing failing) : recorder_(recorder), failing_(std::move(failing)) {}
   bool Create(KeyWordTable&, AccountTable&, int year, StoredClient* out) override {
     const int call = creates_++;
     recorder_.log.push_back("create " + std::to_string(year));
     out->member = 100 + call;
-    for (int f : failing_)
-      if (f == call) return false;
-    return true;
+    return !Fails(failing_.create, call);
   }
-  void MemberYears(KeyWordTable&, int year, const StoredClient& client) override {
+  bool MemberYears(KeyWordTable&, int year, const StoredClient& client) override {
     recorder_.log.push_back("years " + std::to_string(year) + " " + std::to_string(client.member));
+    return !Fails(failing_.years, years_++);
   }
-  void HostYear(KeyWordTable&, int hostYear, const StoredClient& client) override {
+  bool HostYear(KeyWordTable&, int hostYear, const StoredClient& client) override {
     recorder_.log.push_back("host " + std::to_string(hostYear) + " " + std::to_string(client.member));
+    return !Fails(failing_.host, hosts_++);
   }
 
  private:
+  static bool Fails(const std::vector<int>& calls, int call) {
+    for (int f : calls)
+      if (f == call) return true;
+    return false;
+  }
   Recorder& recorder_;
-  std::vector<int> failing_;
+  Failing failing_;
   int creates_ = 0;
+  int years_ = 0;
+  int hosts_ = 0;
 };
+
+// A keyword file with one keyword record, as the run needs one to start.
+std::string WriteKeywordFile(const TempDir& dir) {
+  std::vector<unsigned char> section = {1, 0};   // one record
+  std::vector<unsigned char> record(14, 0);
+  record[0] = 1;                                 // keyword 1, standing alone
+  section.insert(section.end(), record.begin(), record.end());
+  SysFileOut out;
+  out.AddSection("T1KW", 1, section);
+  const std::string path = (dir.path() / "kw.bin").string();
+  EXPECT_TRUE(out.Write(path));
+  return path;
+}
 
 std::vector<std::string> g_boxes;
 void RecordBox(const char* text) { g_boxes.push_back(text); }
@@ -78,8 +106,9 @@ class RunTest : public testing::Test {
     const std::string path = dir_.Write("run.xtr", content);
     RunArgs args;
     args.extractFile = path.c_str();
-    char keywords[] = "no-such-keyword-file";
-    args.keywordFile = keywords;
+    std::vector<char> keywords(keywordFile_.begin(), keywordFile_.end());
+    keywords.push_back('\0');
+    args.keywordFile = keywords.data();
     args.hostYear = kHostYear;
     args.firstAccount = 1;
     args.maxClients = maxClients;
@@ -91,6 +120,7 @@ class RunTest : public testing::Test {
                                                     {{1031, "Gamma"}, {1032, "31-12-99999999999"}}});
   }
   TempDir dir_;
+  std::string keywordFile_ = WriteKeywordFile(dir_);
   Recorder recorder_;
 };
 
@@ -217,6 +247,89 @@ TEST_F(RunTest, MergedCountIsResetByARunThatFailsToOpen) {
   EXPECT_EQ(MergedCount(), 0);
 }
 
+TEST_F(RunTest, ClientWhoseMemberRecordsFailIsSkippedNotMerged) {
+  FakeSteps steps(recorder_, Failing{{}, {0}, {1}});
+  EXPECT_EQ(Run(ThreeClients(), steps), 0);
+  EXPECT_EQ(recorder_.log, (Log{"create 2024", "years 2024 100", "12",                              // step 2 failed
+                                "create 0", "years 0 101", "10", "host 2025 101", "10", "11 101, Beta",
+                                "create 2147483647", "years 2147483647 102", "10", "host 2025 102", "12"}));
+  EXPECT_EQ(MergedCount(), 1);
+}
+
+TEST_F(RunTest, MaskedOrShortYearEndGivesYearZero) {
+  FakeSteps steps(recorder_);
+  const std::string file = kxtest::ExtractFile(
+      XFER_TYPE_FERNWICK, {{{1031, "A"}, {1032, "DD-MM-2023"}}, {{1031, "B"}, {1032, "____/2023"}},
+                           {{1031, "C"}, {1032, "31-12"}}, {{1031, "D"}, {1032, "31-12-2023"}}});
+  ASSERT_EQ(Run(file, steps), 0);
+  Log creates;
+  for (const std::string& line : recorder_.log)
+    if (line.rfind("create", 0) == 0) creates.push_back(line);
+  EXPECT_EQ(creates, (Log{"create 0", "create 0", "create 0", "create 2023"}));
+}
+
+TEST_F(RunTest, UnusableKeywordFileStopsTheRunBeforeAnyClient) {
+  SysFileOut noRecords;
+  noRecords.AddSection("T1KW", 1, {0, 0});
+  const std::string empty = (dir_.path() / "empty.bin").string();
+  ASSERT_TRUE(noRecords.Write(empty));
+  SysFileOut otherSection;
+  otherSection.AddSection("OTHER", 1, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  const std::string other = (dir_.path() / "other.bin").string();
+  ASSERT_TRUE(otherSection.Write(other));
+  for (const std::string& path : {(dir_.path() / "missing.bin").string(), empty, other,
+                                  dir_.Write("text.bin", "not a keyword file\n")}) {
+    keywordFile_ = path;
+    recorder_.log.clear();
+    FakeSteps steps(recorder_);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Run(ThreeClients(), steps), RUN_KEYWORD_FILE_UNUSABLE) << path;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "Keyword file " + path + " cannot be opened or holds no keyword records, no client converted\n");
+    EXPECT_EQ(recorder_.log, Log{}) << path;
+    EXPECT_EQ(MergedCount(), 0);
+    EXPECT_EQ(CltBuff(), nullptr);
+  }
+}
+
+// A callback that starts a second run from inside the first one.
+struct Reentry {
+  static int Callback(void* context, int code, const char* text) {
+    auto* self = static_cast<Reentry*>(context);
+    self->log.push_back(std::to_string(code) + (text[0] != '\0' ? " " + std::string(text) : ""));
+    if (code == MSG_CLIENT_MERGED && self->inner.empty()) {
+      RunArgs args;
+      args.extractFile = self->path.c_str();
+      args.keywordFile = self->keywords.data();
+      args.maxClients = 5;
+      FakeSteps steps(self->recorder);
+      self->inner.push_back(RunConversion(args, steps));
+      self->inner.push_back(MergedCount());
+    }
+    return 0;
+  }
+  std::string path;
+  std::string keywords;
+  Recorder recorder;
+  Log log;
+  std::vector<int> inner;
+};
+
+TEST_F(RunTest, RunStartedFromInsideTheCallbackIsRefusedAndTheOuterRunGoesOn) {
+  Reentry reentry;
+  reentry.path = dir_.Write("inner.xtr", ThreeClients());
+  reentry.keywords = keywordFile_;
+  SetRunCallBack(1, &reentry, Reentry::Callback);
+  FakeSteps steps(recorder_);
+  EXPECT_EQ(Run(ThreeClients(), steps), 0);
+  EXPECT_EQ(reentry.inner, (std::vector<int>{RUN_IN_PROGRESS, 1}));
+  EXPECT_EQ(reentry.recorder.log, Log{});
+  EXPECT_EQ(reentry.log, (Log{"10", "10", "11 100, Alpha", "10", "10", "11 101, Beta", "10", "10", "11 102, Gamma"}));
+  EXPECT_EQ(MergedCount(), 3);
+  // Once the run is over, a new one starts as usual.
+  EXPECT_EQ(Run(ThreeClients(), steps), 0);
+}
+
 TEST(RunCallBack, Types) {
   Recorder first, other;
   EXPECT_EQ(SetRunCallBack(1, &first, Record), 0);
@@ -227,7 +340,9 @@ TEST(RunCallBack, Types) {
   FakeSteps steps(first);
   RunArgs args;
   const std::string path = dir.Write("one.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Q"}}}));
+  std::string keywords = WriteKeywordFile(dir);
   args.extractFile = path.c_str();
+  args.keywordFile = keywords.data();
   args.maxClients = 1;
   EXPECT_EQ(RunConversion(args, steps), 0);
   EXPECT_EQ(first.log, (Log{"create 0", "years 0 100", "10", "host 0 100", "10", "11 100, Q"}));

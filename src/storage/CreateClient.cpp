@@ -70,24 +70,29 @@ KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed
 // Writes the fixed record and image as the member's permanent record in the family file
 // of the pass's year, adding the member when the file does not exist yet. In the pass
 // for n + 1 a permanent record that holds more than the fixed record is left alone.
-void WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pass,
+// False when the record or the file could not be stored.
+bool WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pass,
                           const unsigned char* record, int length) {
   const int y = PassYear(yearN, pass);
   std::unique_ptr<CFamFile> file(g_pCFamFileMgr->OpenFamFile(account, y, FAMFILE_MODE));
-  if (!file) return;
+  if (!file) return false;
   int error = 0;
   if (file->Load(account, y, true, &error)) {
     CFamMemAllData* member = file->GetMemberById(account);
     CMemRecPerm* perm = member ? member->GetPermRec() : nullptr;
-    if (perm && (pass == YearPass::YearN || perm->StoredLength() <= FIXED_RECORD_SIZE))
-      perm->WriteRec(record, length, RECORD_MODE);
+    if (perm && (pass == YearPass::YearN || perm->StoredLength() <= FIXED_RECORD_SIZE) &&
+        !perm->WriteRec(record, length, RECORD_MODE))
+      return false;
+  } else if (error != KXWFLAT_ERR_NOT_FOUND) {
+    return false;  // the file could not be read: it is not written over blindly
   } else {
     auto member = std::make_unique<CFamMemAllData>(file.get(), FAMFILE_MODE);
     member->Init(rec, yearN);
-    if (CMemRecPerm* perm = member->GetPermRec()) perm->WriteRec(record, length, RECORD_MODE);
+    CMemRecPerm* perm = member->GetPermRec();
+    if (!perm || !perm->WriteRec(record, length, RECORD_MODE)) return false;
     file->AddMemberAndTakeOwnership(member.release());
   }
-  file->Commit(&error);
+  return file->Commit(&error);
 }
 
 // Hands out the client's numbers: the account number an earlier conversion gave its
@@ -121,7 +126,8 @@ bool PlaceImage(unsigned char* record, const StoredClient& numbers, const Client
 }
 
 // Makes the client directory record, changes it as the fixed record says and commits it.
-// Null when the directory refuses the account.
+// Null when the directory refuses the account or the record could not be stored: no
+// family file is then written for the client.
 CKxDbRec* StoreDirectoryRecord(const unsigned char* record, const StoredClient& numbers, int year) {
   if (!g_pCKxDb) return nullptr;
   const int32_t account = numbers.family;
@@ -130,8 +136,8 @@ CKxDbRec* StoreDirectoryRecord(const unsigned char* record, const StoredClient& 
       g_pCKxDb->orphanMakeNewKxDbRec(account, account, kClientKind, numbers.stamp, year, "", &error);
   if (!rec || error == KXWFLAT_ERR_ACCOUNT_EXISTS) return nullptr;
   const KxDbRec_t changed = ChangedDirectoryRecord(*rec, record, account, numbers.stamp);
-  rec->SetKxDbRec(&changed, kDirectoryReserved);
-  g_pCKxDb->Commit(rec, false, &error);
+  if (!rec->SetKxDbRec(&changed, kDirectoryReserved) || !g_pCKxDb->Commit(rec, false, &error))
+    return nullptr;
   return rec;
 }
 
@@ -147,7 +153,7 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   if (!rec || !g_pCFamFileMgr) return false;
   const int length = FIXED_RECORD_SIZE + image.Length();
   for (const YearPass pass : YEAR_PASSES)
-    WritePermanentRecord(rec, numbers.family, year, pass, record, length);
+    if (!WritePermanentRecord(rec, numbers.family, year, pass, record, length)) return false;
   *out = numbers;
   return true;
 }

@@ -47,78 +47,93 @@ std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t s
   return block;
 }
 
-// Writes bytes on the member's record recordNo when that record exists.
-void WriteMemberRecord(CFamMemAllData& member, int recordNo, const std::vector<unsigned char>& bytes) {
-  if (CMemRec* rec = member.GetRec(recordNo, 0, false))
-    rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), RECORD_MODE);
+// Writes bytes on the member's record recordNo when that record exists. False when the
+// record exists and refused the bytes.
+bool WriteMemberRecord(CFamMemAllData& member, int recordNo, const std::vector<unsigned char>& bytes) {
+  CMemRec* rec = member.GetRec(recordNo, 0, false);
+  return !rec || rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), RECORD_MODE);
 }
 
+enum class Appended { No, Done, Failed };
+
 // Record 22 of a later year that already holds more than a prefix gets the image
-// appended. False when the record is missing or holds 20 bytes or fewer. A record too
+// appended. No when the record is missing or holds 20 bytes or fewer. A record too
 // long for the read buffer, or one the image would push past it, is left as it is
 // rather than written back cut.
-bool AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
+Appended AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
   CMemRec* rec = member.GetRec(kRecordLater, 0, false);
-  if (!rec) return false;
+  if (!rec) return Appended::No;
   std::vector<unsigned char> buffer(kReadBufferSize, 0);
   int length = 0;
   const bool whole = rec->ReadRec(buffer.data(), kReadBufferSize, &length, RECORD_MODE);
-  if (whole && length <= Prefix::kSize) return false;
-  if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return true;
+  if (whole && length <= Prefix::kSize) return Appended::No;
+  if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return Appended::Done;
   std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
-  rec->WriteRec(buffer.data(), length + image.Length(), RECORD_MODE);
-  return true;
+  return rec->WriteRec(buffer.data(), length + image.Length(), RECORD_MODE) ? Appended::Done
+                                                                          : Appended::Failed;
 }
 
-// Step 2 for one year of the client's family file.
-void WriteMemberYear(const ClientImage& image, int yearN, YearPass pass, const StoredClient& client) {
+// Step 2 for one year of the client's family file. A family file that does not exist
+// gets nothing; one that cannot be read or stored fails the step.
+bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass, const StoredClient& client) {
   int error = 0;
   CFamFile* file = g_pCFamFileMgr->GetFamFile(client.family, PassYear(yearN, pass), 0, 0, 0, &error);
-  if (!file) return;
+  if (!file) return error == KXWFLAT_ERR_NOT_FOUND;
+  bool stored = true;
   file->InitializeFromFile(false);
   if (CFamMemAllData* member = file->GetMemberById(client.member)) {
     const bool later = pass == YearPass::YearAfter;
-    if (!later || !AppendToLaterRecord(*member, image))
-      WriteMemberRecord(*member, later ? kRecordLater : kRecordYearN,
-                        PrefixedImage(*member, client.stamp, kPrefixKindMemberYears, image));
+    const Appended appended = later ? AppendToLaterRecord(*member, image) : Appended::No;
+    if (appended == Appended::Failed) stored = false;
+    if (appended == Appended::No)
+      stored = WriteMemberRecord(*member, later ? kRecordLater : kRecordYearN,
+                                 PrefixedImage(*member, client.stamp, kPrefixKindMemberYears, image));
   }
-  file->Commit(&error);
+  stored = file->Commit(&error) && stored;
   file->ReleaseFile();
+  return stored;
 }
 
-void WriteMemberYearsSteps(KeyWordTable& keywords, int year, const StoredClient& client) {
+bool WriteMemberYearsSteps(KeyWordTable& keywords, int year, const StoredClient& client) {
   ClientImage image;
-  if (!BuildClientImage(keywords, nullptr, &image) || !g_pCFamFileMgr) return;
-  for (const YearPass pass : YEAR_PASSES) WriteMemberYear(image, year, pass, client);
+  if (!BuildClientImage(keywords, nullptr, &image) || !g_pCFamFileMgr) return false;
+  for (const YearPass pass : YEAR_PASSES)
+    if (!WriteMemberYear(image, year, pass, client)) return false;
+  return true;
 }
 
-void WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
+bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
   auto file = std::make_unique<CFamFile>(client.family, hostYear, FAMFILE_MODE, false);
   file->InitializeFromFile(false);
-  ClientImage image;
+  bool stored = true;
   CFamMemAllData* member = file->GetMemberById(client.member);
-  if (member && BuildClientImage(keywords, nullptr, &image)) {
-    WriteMemberRecord(*member, kRecordLater,
-                      PrefixedImage(*member, client.stamp, kPrefixKindHostYear, image));
+  if (member) {
+    ClientImage image;
+    stored = BuildClientImage(keywords, nullptr, &image) &&
+             WriteMemberRecord(*member, kRecordLater,
+                               PrefixedImage(*member, client.stamp, kPrefixKindHostYear, image));
     int error = 0;
-    file->Commit(&error);
+    stored = stored && file->Commit(&error);
     file->SetModified(0);
   }
   file->ReleaseFile();
+  return stored;
 }
 
 }  // namespace
 
-void WriteMemberYears(KeyWordTable& keywords, int year, const StoredClient& client) {
+bool WriteMemberYears(KeyWordTable& keywords, int year, const StoredClient& client) {
   try {
-    WriteMemberYearsSteps(keywords, year, client);
+    return WriteMemberYearsSteps(keywords, year, client);
   } catch (...) {
+    return false;
   }
 }
 
-void WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
+bool WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
   try {
-    WriteHostYearSteps(keywords, hostYear, client);
+    return WriteHostYearSteps(keywords, hostYear, client);
   } catch (...) {
+    return false;
   }
 }

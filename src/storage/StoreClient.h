@@ -6,6 +6,9 @@
 // The run calls them in this order for every client block; steps 2 and 3 only after
 // step 1 succeeded. Each step builds and releases its own TableMgr and image; none of
 // them throws: an exception inside a step (memory running out) fails that step only.
+// Every step looks at the result of every store it makes (Commit, WriteRec, the image):
+// a step that could not store what it had to returns false, and the run reports the
+// client as not stored. The host that brackets clients then rolls its rows back.
 #ifndef KX_STORAGE_STORECLIENT_H
 #define KX_STORAGE_STORECLIENT_H
 
@@ -24,9 +27,11 @@ struct StoredClient {
 // when the client was not stored (the run reports code 12).
 bool CreateClient(KeyWordTable& keywords, AccountTable& accounts, int year,
                   StoredClient* out /* OUT */);
-// Step 2: the member records 23 (year n) and 22 (year n + 1).
-void WriteMemberYears(KeyWordTable& keywords, int year, const StoredClient& client);
-// Step 3: the member record 22 in the family file of hostYear.
-void WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client);
+// Step 2: the member records 23 (year n) and 22 (year n + 1). False when a family file
+// could not be read or stored, or a record refused its bytes.
+bool WriteMemberYears(KeyWordTable& keywords, int year, const StoredClient& client);
+// Step 3: the member record 22 in the family file of hostYear. A host year without the
+// member writes nothing and succeeds. False when the record could not be stored.
+bool WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client);
 
 #endif

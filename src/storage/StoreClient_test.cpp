@@ -201,17 +201,17 @@ TEST_F(StoreClientTest, MemberRecordsCarryThePrefixOfTheirStep) {
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
 
-  WriteMemberYears(keywords_, kYear, out);
+  EXPECT_TRUE(WriteMemberYears(keywords_, kYear, out));
   EXPECT_EQ(Member(1, kYear).rec23, Prefixed(1, out.stamp, 1));
   EXPECT_EQ(Member(1, kYear).rec22, Bytes());
   EXPECT_EQ(Member(1, kYear + 1).rec22, Prefixed(1, out.stamp, 1));
 
-  WriteHostYear(keywords_, kYear + 1, out);
+  EXPECT_TRUE(WriteHostYear(keywords_, kYear + 1, out));
   EXPECT_EQ(Member(1, kYear + 1).rec22, Prefixed(1, out.stamp, 2));
   EXPECT_EQ(Member(1, kYear + 1).rec23, Bytes());
 
   // A host year without a family file of the client gets nothing.
-  WriteHostYear(keywords_, 2030, out);
+  EXPECT_TRUE(WriteHostYear(keywords_, 2030, out));
   EXPECT_EQ(Years(1), (std::vector<int>{kYear, kYear + 1}));
 }
 
@@ -225,46 +225,46 @@ TEST_F(StoreClientTest, YearAfterTheLastSaturatesAndStillGetsItsPass) {
   ASSERT_TRUE(client.ok());
   ASSERT_TRUE(CreateClient(keywords_, accounts, kLastYear, &out));
   EXPECT_EQ(Years(1), std::vector<int>{kLastYear});
-  WriteMemberYears(keywords_, kLastYear, out);
+  EXPECT_TRUE(WriteMemberYears(keywords_, kLastYear, out));
   EXPECT_EQ(Member(1, kLastYear).rec23, Prefixed(1, out.stamp, 1));
   EXPECT_EQ(Member(1, kLastYear).rec22, Prefixed(1, out.stamp, 1));
 }
 
-TEST_F(StoreClientTest, LaterYearKeepsLargerPermanentRecordAndLongerRecord22) {
-  // An earlier session left a family file of account 700 for the year after, whose
-  // member holds a full permanent record and a record 22 with data behind its prefix.
+TEST_F(StoreClientTest, AccountOfAFamilyFileWithoutDirectoryRecordIsRefusedUntouched) {
+  // An earlier session left a family file of account 700 for the year after, without its
+  // directory record: account 700 is taken, and the client is not stored over it.
   const Bytes oldPerm(300, 0x5A);
   const Bytes oldRec22(40, 0x22);
   SeedYearAfter(700, oldPerm, oldRec22);
   AccountTable accounts(record_.data(), 700);
   StoredClient out;
-  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
+  EXPECT_EQ(DirectoryRecord(700), Bytes());
+  EXPECT_EQ(Years(700), std::vector<int>{kYear + 1});
   EXPECT_EQ(Member(700, kYear + 1).perm, oldPerm);
-  EXPECT_EQ(GetLE32(Member(700, kYear).perm.data(), 0), 700);
+  EXPECT_EQ(Member(700, kYear + 1).rec22, oldRec22);
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  EXPECT_EQ(out.family, 701);
+}
 
-  WriteMemberYears(keywords_, kYear, out);
+TEST_F(StoreClientTest, LaterYearRecord22HoldingMoreThanAPrefixGetsTheImageAppended) {
+  AccountTable accounts(record_.data(), 1);
+  StoredClient out;
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  const Bytes oldRec22(40, 0x22);
+  {
+    CFamFile file(1, kYear + 1, 1, false);
+    ASSERT_TRUE(file.InitializeFromFile(false));
+    file.GetMemberById(1)->GetRec(22, 0, false)->WriteRec(oldRec22.data(), 40, 1);
+    int error = 0;
+    ASSERT_TRUE(file.Commit(&error));
+  }
+  ASSERT_TRUE(WriteMemberYears(keywords_, kYear, out));
   Bytes expected = oldRec22;
   const Bytes image = EmptyImage();
   expected.insert(expected.end(), image.begin(), image.end());
-  EXPECT_EQ(Member(700, kYear + 1).rec22, expected);
-  EXPECT_EQ(Member(700, kYear).rec23, Prefixed(700, out.stamp, 1));
-}
-
-TEST_F(StoreClientTest, LaterYearPermanentRecordOfAtMostTheFixedRecordIsReplaced) {
-  struct Case {
-    int32_t account;
-    size_t oldSize;
-    bool replaced;
-  };
-  for (const Case& c : {Case{800, 0, true}, Case{810, 150, true}, Case{820, 151, false}}) {
-    const Bytes oldPerm(c.oldSize, 0x5A);
-    SeedYearAfter(c.account, oldPerm, Bytes());
-    AccountTable accounts(record_.data(), c.account);
-    StoredClient out;
-    ASSERT_TRUE(Create(accounts, kHarrowgate, &out)) << c.oldSize;
-    const Bytes yearN = Member(c.account, kYear).perm;
-    EXPECT_EQ(Member(c.account, kYear + 1).perm, c.replaced ? yearN : oldPerm) << c.oldSize;
-  }
+  EXPECT_EQ(Member(1, kYear + 1).rec22, expected);
+  EXPECT_EQ(Member(1, kYear).rec23, Prefixed(1, out.stamp, 1));
 }
 
 TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
@@ -279,7 +279,7 @@ TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
-  WriteMemberYears(keywords_, kYear, out);
+  EXPECT_TRUE(WriteMemberYears(keywords_, kYear, out));
   EXPECT_EQ(Member(1, kYear + 1).rec22, longRecord);
   EXPECT_EQ(Member(1, kYear).rec23, Prefixed(1, out.stamp, 1));
 }
@@ -316,11 +316,37 @@ TEST_F(StoreClientTest, HostYearStepWithoutTheMemberWritesNothing) {
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   StoredClient stranger = out;
   stranger.member = 99;
-  WriteHostYear(keywords_, kYear, stranger);
-  WriteMemberYears(keywords_, kYear, stranger);
+  EXPECT_TRUE(WriteHostYear(keywords_, kYear, stranger));
+  EXPECT_TRUE(WriteMemberYears(keywords_, kYear, stranger));
   EXPECT_EQ(Member(1, kYear).rec22, Bytes());
   EXPECT_EQ(Member(1, kYear).rec23, Bytes());
   EXPECT_EQ(Member(1, kYear + 1).rec22, Bytes());
+}
+
+TEST_F(StoreClientTest, StoresThatFailFailTheirStep) {
+  AccountTable accounts(record_.data(), 1);
+  StoredClient out;
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
+  // Another writer holds the database's write lock for as long as the stores wait.
+  db_.SetBusyTimeout(20);
+  CKxDb other(dbPath_.c_str());
+  ASSERT_TRUE(other.BeginBatch()) << other.ErrorText();
+  testing::internal::CaptureStderr();
+  StoredClient second;
+  EXPECT_FALSE(Create(accounts, kHarrowgate, &second));
+  EXPECT_FALSE(WriteMemberYears(keywords_, kYear, out));
+  EXPECT_FALSE(WriteHostYear(keywords_, kYear + 1, out));
+  const std::string reported = testing::internal::GetCapturedStderr();
+  EXPECT_NE(reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
+            std::string::npos)
+      << reported;
+  EXPECT_TRUE(other.EndBatch());
+  // The refused directory record left no family file behind, and its account stays used.
+  EXPECT_EQ(DirectoryRecord(2), Bytes());
+  EXPECT_EQ(Years(2), std::vector<int>());
+  EXPECT_EQ(Member(1, kYear).rec23, Bytes());
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &second));
+  EXPECT_EQ(second.family, 3);
 }
 
 TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) {
@@ -332,8 +358,8 @@ TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) 
   EXPECT_EQ(DirectoryRecord(9).size(), 90u);  // the directory record was made first
   EXPECT_EQ(Years(9), std::vector<int>());
   StoredClient stored{9, 9, 1};
-  WriteMemberYears(keywords_, kYear, stored);
-  WriteHostYear(keywords_, kYear, stored);
+  EXPECT_FALSE(WriteMemberYears(keywords_, kYear, stored));
+  EXPECT_TRUE(WriteHostYear(keywords_, kYear, stored));  // no family file to write in
 
   g_pCKxDb = nullptr;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));

@@ -309,7 +309,9 @@ TEST_F(ConvertCommand, RefusedClientIsSkippedAndTheNextNumberGoesOn) {
     ASSERT_TRUE(host.Commit(rec, false, &error));
   }
   const kxe2e::CommandResult result = Convert(kxe2e::Sample("fernwick.xtr"), {"--first-account", "1", "--year", "2030"});
-  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.status, 6) << result.err;  // not every client was stored
+  EXPECT_NE(result.out.find("3 clients merged, 1 skipped, "), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("skipped: 1 refused account\n"), std::string::npos) << result.out;
   HostDatabase db(Db());
   // The second client was refused with account 2; the third and fourth get 3 and 4.
   EXPECT_EQ(db.Accounts(), (std::vector<int64_t>{1, 2, 3, 4}));
@@ -336,14 +338,12 @@ TEST_F(ConvertCommand, VersionMismatchWritesNothing) {
   const std::string extract = dir_.Write("old.xtr",
                                          "#{FW3 T3 extract 2023.4 V2023\r\n#{/S1\r\nHARR-0417\r\n####\r\n");
   const kxe2e::CommandResult result = Convert(extract);
-  EXPECT_EQ(result.status, 4);
+  EXPECT_EQ(result.status, 3);  // the extraction file is unusable
   EXPECT_NE(result.err.find("ERROR! Conversion extraction utility version does not match Kexmar."),
             std::string::npos)
       << result.err;
-  HostDatabase db(Db());
-  if (db.ok()) {
-    EXPECT_EQ(db.Count("client_directory"), 0);
-  }
+  // The run failed before its first client: the database it created is gone again.
+  EXPECT_FALSE(std::filesystem::exists(Db()));
 }
 
 TEST_F(ConvertCommand, CheckPointFileOfEarlierConversionsIsRead) {

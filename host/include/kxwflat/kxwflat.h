@@ -5,6 +5,20 @@
 // Lifetimes: a CKxDb outlives every CKxDbRec it hands out, the CFamFileMgr_DB built on it
 // and every CFamFile of that manager. A CFamFile owns its members; a member owns its
 // records. Everything runs on one thread.
+//
+// Storing. Commit of a client directory record or of a family file stores that object in
+// one SQLite transaction of its own. A host that converts many clients opens a
+// conversion batch instead (CKxDb::BeginBatch): one writer at a time, whose Commits add
+// each object's rows to the current client, all inside one write transaction. The host
+// ends every client with EndClient, as stored (its rows are kept, and become durable
+// together with the batch's next commit) or not stored (its rows are rolled back, as if
+// none of its Commits had happened). CommitBatch makes the kept clients durable, at
+// least once a second when called at every client boundary; EndBatch commits the rest.
+// A client is thus in the database whole or not at all, also when the process is killed
+// or the disk fills up: what was not committed is rolled back by SQLite when the file is
+// next opened. The host learns which clients are durable from PendingClients and
+// DurableClients; when a commit fails, the clients kept since the previous commit are
+// lost and must be reported as not stored.
 #ifndef KXWFLAT_KXWFLAT_H
 #define KXWFLAT_KXWFLAT_H
 
@@ -32,6 +46,11 @@ class KXWFLAT_API Accum {
   int growth_ = 0;
 };
 
+// Test seam of the accumulators: when allowed is 0 or more, every Accum allocation (the
+// initial buffer and each growth) fails once that many further allocations have
+// succeeded; -1, the default, ends the seam. Process-wide; for tests only.
+KXWFLAT_API void AccumFailAllocationsAfter(int allowed);
+
 // Error codes returned through the error pointers.
 enum KxwflatError : int {
   KXWFLAT_OK = 0,
@@ -39,7 +58,7 @@ enum KxwflatError : int {
   KXWFLAT_ERR_DATABASE = 2,      // SQLite refused the statement (locked, disk full, ...)
   KXWFLAT_ERR_NOT_FOUND = 3,     // no such family file
   KXWFLAT_ERR_BAD_ARGUMENT = 4,  // a null object or a value outside the stored range
-  KXWFLAT_ERR_ACCOUNT_EXISTS = 5 // the account number is already in the client directory
+  KXWFLAT_ERR_ACCOUNT_EXISTS = 5 // the account number is already used by a row of the database
 };
 
 // The 90-byte client directory record, as raw little-endian bytes.
@@ -76,8 +95,10 @@ enum class KxDbMode {
 class KXWFLAT_API CKxDb {
  public:
   // Opens (or creates) the database file. Check Ok() / ErrorText() afterwards. A file
-  // that is not a database of this schema, is read-only or is locked by another program
-  // is refused and left unchanged.
+  // that is not a database of this schema, is read-only (or on a read-only file system),
+  // is locked by another program or is being written by a conversion batch is refused
+  // for writing and left unchanged. ReadOnly works beside a running batch, and reads a
+  // database on a read-only file system as it is.
   explicit CKxDb(const char* path);
   CKxDb(const char* path, KxDbMode mode);
   virtual ~CKxDb();
@@ -87,12 +108,42 @@ class KXWFLAT_API CKxDb {
   const char* ErrorText() const;
 
   // Makes a new record (offset 0 account, 28 account2, 40 kind, 44 year, 52 stamp, all
-  // else 0). Null with *error = 5 when the account is already in the directory. The
-  // record is stored on Commit; the directory owns it.
+  // else 0). Null with *error = 5 when the account is already used: made before by this
+  // CKxDb, or carried by any row of the database (client directory, family file, member
+  // or member record). The record is stored on Commit; the directory owns it.
   CKxDbRec* orphanMakeNewKxDbRec(long account, long account2, int kind, long stamp, int year,
                                  const char* text, int* error /* OUT */);
-  // Stores the record in one transaction.
+  // Stores the record in one transaction, or in the current client of a batch.
   bool Commit(CKxDbRec* rec, bool reserved, int* error /* OUT */);
+
+  // The conversion batch (see the top of this file). Only one CKxDb, in any process, has
+  // a batch open on a database file at a time; while it does, opening the file for
+  // writing is refused at once ("being written by a conversion in progress").
+  //
+  // Opens the write transaction of a conversion batch; false (ErrorText says why) when
+  // it cannot: another batch is writing the file, another program holds its write lock
+  // longer than the busy timeout, or a batch is already open here.
+  bool BeginBatch();
+  // Ends the current client: stored keeps its rows (in the open transaction), else rolls
+  // them back. False when keeping failed (then rolled back): a statement of the client
+  // failed (a Commit, or a read), or its savepoint could not be released. A client that
+  // wrote nothing is kept or dropped without touching the database.
+  bool EndClient(bool stored);
+  // Makes the kept clients durable: when force, or when at least a second has passed
+  // since the last commit. False on failure (ErrorText says why; the clients since the
+  // last commit are then lost and must be reported as not stored). A client not yet
+  // ended is rolled back first.
+  bool CommitBatch(bool force);
+  // CommitBatch(true) and leaves batch mode (also when the commit failed).
+  bool EndBatch();
+  bool InBatch() const;
+  // Clients kept by EndClient since the last durable commit of the batch.
+  int PendingClients() const;
+  // Clients made durable by the commits of the current (or last) batch. The host that
+  // keeps its own list of kept clients, in order, knows after every call which of them
+  // are durable (the first DurableClients) and which were lost (those beyond the durable
+  // ones and the PendingClients).
+  long DurableClients() const;
 
   // The stored client directory records, by ascending account. False on a database error.
   bool ListClients(std::vector<KxDbRec_t>* records /* OUT */) const;
@@ -102,8 +153,11 @@ class KXWFLAT_API CKxDb {
   // Commits of directory records and family files that failed since the database was
   // opened (each is also reported on standard error).
   int StoreFailures() const;
-  // The highest account number of the client directory (0 when empty, -1 on error).
+  // The highest account number used by any row of the database: client directory,
+  // family file, member or member record (0 when empty, -1 on error).
   long HighestAccount() const;
+  // orphanMakeNewKxDbRec calls refused with error 5 since the database was opened.
+  int RefusedAccounts() const;
   // The years of the family files of account, ascending. False on a database error.
   bool FamilyYears(long account, std::vector<int>* years /* OUT */) const;
 
