@@ -55,11 +55,13 @@ class NoDatabaseSteps final : public ClientSteps {
     out->family = out->member = clients_;
     return true;
   }
-  void MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) override {
+  bool MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) override {
     HostClientSteps().MemberYears(keywords, year, client);
+    return true;
   }
-  void HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) override {
+  bool HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) override {
     HostClientSteps().HostYear(keywords, hostYear, client);
+    return true;
   }
   int clients() const { return clients_; }
 
