@@ -70,7 +70,8 @@ constexpr int KXDBREC_SIZE = 90;
 class CKxDb;
 
 // One client directory record. Owned by the CKxDb that made it; valid until that CKxDb
-// is destroyed, also after Commit.
+// is destroyed, also after Commit. A record made inside a conversion batch is valid until
+// its client ends (EndClient, or the CommitBatch or EndBatch that rolls the client back).
 class KXWFLAT_API CKxDbRec {
  public:
   const KxDbRec_t* GetKxDbRec() const { return &rec_; }
@@ -177,6 +178,9 @@ class KXWFLAT_API CKXFileDir {
 
 class CFamFile;
 class CFamFileMgr_DB;
+namespace kxwflat {
+class Database;  // the connection behind a CKxDb (internal)
+}
 class CFamMemAllData;
 
 // A member record (22, 23, ...) of a family file member. Owned by its member.
@@ -281,6 +285,13 @@ class KXWFLAT_API CFamFile : public CFam {
   friend class CFamFileMgr_DB;
   // Replaces the members in memory by those stored for (account_, year_).
   bool LoadMembers(int* error /* OUT */);
+  // Inside a batch: the members the current client committed for this file (*found), or
+  // none when the account is one the client made fresh. False when the database must be
+  // read instead.
+  bool LoadFromClientRows(kxwflat::Database& db, bool* found /* OUT */);
+  // Inside a batch: keeps the file's rows with the current client's, to be written when
+  // the client ends.
+  bool KeepInClientRows(kxwflat::Database& db, int* error /* OUT */);
   long account_;
   int year_;
   bool modified_ = false;
