@@ -3,7 +3,10 @@
 //   fields  LoadClient, then every field of the sequence read once through GetField;
 //   core    the whole conversion without a database: the run's loop with the storing
 //           steps cut off where they would reach the host's database (read, map, build
-//           the images, number the clients).
+//           the images, number the clients);
+//   store   the whole conversion into a fresh database through kxwflat's conversion batch,
+//           as t3xfer convert drives it but without the host command's own bookkeeping
+//           (its peak memory is the library's and kxwflat's alone).
 // Prints "clients seconds" on standard error (standard output takes the library's lines).
 #include <chrono>
 #include <cstdio>
@@ -85,11 +88,50 @@ int ConvertWithoutDatabase(const char* path, const char* keywords) {
   return steps.clients();
 }
 
+// Ends every client as the host command does: kept when merged, rolled back otherwise,
+// with a batch commit offered at every client boundary.
+int EndEachClient(void* context, int code, const char*) {
+  auto* db = static_cast<CKxDb*>(context);
+  if (code == MSG_CLIENT_MERGED || code == MSG_CLIENT_SKIPPED) {
+    db->EndClient(code == MSG_CLIENT_MERGED);
+    db->CommitBatch(false);
+  }
+  return 0;
+}
+
+int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPath) {
+  CKxDb db(dbPath);
+  if (!db.Ok() || !db.BeginBatch()) return -1;
+  CKXFileDir directory;
+  CFamFileMgr_DB families(&db);
+  g_pCKxDb = &db;
+  g_pCKXFileDir = &directory;
+  g_pCFamFileMgr = &families;
+  std::string keywordFile = keywords;
+  RunArgs args;
+  args.extractFile = path;
+  args.keywordFile = keywordFile.data();
+  args.hostYear = 2024;
+  args.firstAccount = 1;
+  args.maxClients = 1 << 30;
+  SetRunCallBack(1, &db, EndEachClient);
+  const int result = RunConversion(args, HostClientSteps());
+  SetRunCallBack(1, nullptr, nullptr);
+  const bool committed = db.EndBatch();
+  g_pCKxDb = nullptr;
+  g_pCKXFileDir = nullptr;
+  g_pCFamFileMgr = nullptr;
+  return result == 0 && committed ? static_cast<int>(db.DurableClients()) : -1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || (std::strcmp(argv[1], "core") == 0 && argc < 4)) {
-    std::fprintf(stderr, "usage: kxw_stage reader|fields FILE | kxw_stage core FILE KEYWORDS\n");
+  const bool needsKeywords = argc > 1 && (std::strcmp(argv[1], "core") == 0 || std::strcmp(argv[1], "store") == 0);
+  if (argc < 3 || (needsKeywords && argc < 4) || (std::strcmp(argv[1], "store") == 0 && argc < 5)) {
+    std::fprintf(stderr,
+                 "usage: kxw_stage reader|fields FILE | kxw_stage core FILE KEYWORDS | "
+                 "kxw_stage store FILE KEYWORDS DB\n");
     return 2;
   }
   const std::string mode = argv[1];
@@ -100,6 +142,7 @@ int main(int argc, char** argv) {
   if (mode == "reader") clients = ReadBlocks(argv[2], false);
   if (mode == "fields") clients = ReadBlocks(argv[2], true);
   if (mode == "core") clients = ConvertWithoutDatabase(argv[2], argv[3]);
+  if (mode == "store") clients = ConvertIntoDatabase(argv[2], argv[3], argv[4]);
   const double seconds = Seconds(start);
   if (clients < 0) {
     std::fprintf(stderr, "kxw_stage: %s failed on %s\n", mode.c_str(), argv[2]);

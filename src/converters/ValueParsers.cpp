@@ -278,8 +278,7 @@ void YearEndDate(char* text, const char* prefix) {
   constexpr std::size_t kReplacedDayMonth = 6;
   const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
   char result[GET_FIELD_BUFFER_SIZE];
-  const char* last = result + sizeof result - 1;
-  AppendText(AppendText(result, last, prefix), last, kept);
+  JoinTexts(result, prefix, "", kept);
   SetFieldText(text, result);
 }
 
