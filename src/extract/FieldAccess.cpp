@@ -105,8 +105,11 @@ bool PlainCents(const char* text, int* cents /* OUT */) {
   if (*p == '-' || *p == '+') ++p;
   int64_t value = 0;
   int digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits) value = value * 10 + (*p - '0');
-  if (digits == 0 || digits > kMaxWholeDigits) return false;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == kMaxWholeDigits) return false;
+    value = value * 10 + (*p - '0');
+  }
+  if (digits == 0) return false;
   int decimals = 0;
   value *= CENTS_PER_UNIT;
   if (*p == '.') {
