@@ -1,5 +1,6 @@
 #include "extract/Reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -46,6 +47,19 @@ class ChunkSource {
   // otherwise (a line across the chunk's end) byte by byte through Get and Peek. Also
   // tells where the kept text ends and where its first '#' stands.
   char* ReadLine(char* buffer, int max, struct LineShape* shape /* OUT */);
+  // Consumes up to limit empty lines at the read position, each a LF whose next byte is
+  // in the chunk and is not a CR (that pair is one line end, left to ReadLine); the
+  // number consumed. Most lines of a block are empty: they are taken as a run.
+  int TakeEmptyLines(int limit) {
+    size_t p = pos_;
+    int n = 0;
+    while (n < limit && p + 1 < len_ && chunk_[p] == '\n' && chunk_[p + 1] != '\r') {
+      ++p;
+      ++n;
+    }
+    pos_ = p;
+    return n;
+  }
 
  private:
   // The line at pos_ when it and the byte after its line end lie in the chunk; false,
@@ -257,6 +271,23 @@ class BlockWriter {
     nextFree_ = 1;
   }
 
+  // Empty data lines that can be stored in a row with no limit reached: the block's end
+  // after the sequence's last line, and the buffers' ends, are left to StoreDataLine.
+  int EmptyLinesRoom() const {
+    const long room = std::min({static_cast<long>(sequenceCount_) - lineCount_,
+                                static_cast<long>(CLT_FIELD_IDX_SIZE) - 2 - lineCount_,
+                                static_cast<long>(CLT_BUFF_SIZE) - 2 - nextFree_});
+    return room > 0 ? static_cast<int>(room) : 0;
+  }
+  // Stores count empty data lines (within EmptyLinesRoom): each an entry pointing at a
+  // NUL of its own, as StoreDataLine stores an empty line.
+  void StoreEmptyLines(int count) {
+    for (int i = 0; i < count; ++i) {
+      buff_[nextFree_] = '\0';
+      index_[++lineCount_] = static_cast<uint32_t>(nextFree_++);
+    }
+  }
+
   // Stores one data line of the block. False when the block ends here: a buffer is full
   // (the line is lost, with a warning) or the line lies beyond the field sequence.
   bool StoreDataLine(const char* line, const LineShape& shape) {
@@ -343,7 +374,15 @@ bool LoadClient() {
     BlockWriter block(s);
     char line[kBlockLineMax + 1];
     LineShape shape;
-    while (s.source.ReadLine(line, kBlockLineMax, &shape) != nullptr) {
+    for (;;) {
+      if (const int room = block.EmptyLinesRoom(); room > 0) {
+        if (const int empty = s.source.TakeEmptyLines(room); empty > 0) {
+          result = true;
+          block.StoreEmptyLines(empty);
+          continue;
+        }
+      }
+      if (s.source.ReadLine(line, kBlockLineMax, &shape) == nullptr) break;
       result = true;
       if (IsEndLine(line, shape)) break;
       if (IsStartLine(line, shape)) {
