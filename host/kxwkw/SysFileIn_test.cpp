@@ -111,7 +111,7 @@ TEST_F(SysFileInTest, DamagedFilesFailWithoutReadingOutsideThem) {
     EXPECT_FALSE(in.Read(buf, 1)) << c.what;
   }
   SysFileIn missing;
-  EXPECT_FALSE(missing.Init((dir_ / "none").c_str(), "T1KW", 0, 0, 0));
+  EXPECT_FALSE(missing.Init((dir_ / "none").string().c_str(), "T1KW", 0, 0, 0));
 }
 
 TEST_F(SysFileInTest, SectionPastTheEndOfTheFileCannotBeOpened) {

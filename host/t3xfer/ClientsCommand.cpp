@@ -1,13 +1,16 @@
-// t3xfer clients: the client directory as an aligned table. The name is the full name of
-// the client's fixed record (in its earliest year) when there is one, otherwise the 20
-// characters the directory record keeps.
+// t3xfer clients: the client directory as an aligned table or as JSON. The name is the
+// full name of the client's fixed record (in its earliest year) when there is one,
+// otherwise the 20 characters the directory record keeps; the table shows it in the
+// display's character set, JSON as UTF-8.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "DisplayText.h"
 #include "FixedRecord.h"
+#include "ImageTree.h"
 #include "LittleEndian.h"
 #include "PermanentRecord.h"
 #include "kxwflat/kxwflat.h"
@@ -22,6 +25,13 @@ constexpr int kDirNameWidth = 20;
 constexpr int kDirStamp = 52;
 
 using Row = std::vector<std::string>;
+
+struct Client {
+  int32_t account = 0;
+  std::string name;  // host text
+  int32_t stamp = 0;
+  std::vector<int> years;
+};
 
 // The client's name from the fixed record of its earliest family file, else from the
 // directory record.
@@ -42,20 +52,36 @@ std::string YearList(const std::vector<int>& years) {
   return text;
 }
 
-void PrintTable(const std::vector<Row>& rows) {
+void PrintTable(const std::vector<Client>& clients) {
+  std::vector<Row> rows = {{"account", "name", "stamp", "years"}};
+  for (const Client& c : clients) {
+    rows.push_back({std::to_string(c.account), ForDisplay(c.name), std::to_string(c.stamp), YearList(c.years)});
+  }
   std::vector<size_t> widths(rows.front().size(), 0);
   for (const Row& r : rows) {
-    for (size_t i = 0; i < r.size(); ++i) widths[i] = std::max(widths[i], r[i].size());
+    for (size_t i = 0; i < r.size(); ++i) widths[i] = std::max(widths[i], DisplayWidth(r[i]));
   }
   for (const Row& r : rows) {
     std::string line;
     for (size_t i = 0; i < r.size(); ++i) {
       bool number = i == 0 || i == 2;  // account and stamp are right-aligned
-      std::string pad(widths[i] - r[i].size(), ' ');
+      std::string pad(widths[i] - DisplayWidth(r[i]), ' ');
       line += (i > 0 ? "  " : "") + (number ? pad + r[i] : r[i] + (i + 1 < r.size() ? pad : ""));
     }
     std::printf("%s\n", line.c_str());
   }
+}
+
+// [{"account":N,"name":"...","stamp":N,"years":[Y,...]},...]
+void PrintJson(const std::vector<Client>& clients) {
+  std::string out = "[";
+  for (size_t i = 0; i < clients.size(); ++i) {
+    const Client& c = clients[i];
+    out += std::string(i > 0 ? "," : "") + "{\"account\":" + std::to_string(c.account) +
+           ",\"name\":" + JsonString(c.name) + ",\"stamp\":" + std::to_string(c.stamp) + ",\"years\":[" +
+           YearList(c.years) + "]}";
+  }
+  std::printf("%s]\n", out.c_str());
 }
 
 }  // namespace
@@ -66,16 +92,20 @@ int RunClients(const ParsedArgs& args) {
   if (!db.Ok()) return Fail(db.ErrorText());
   std::vector<KxDbRec_t> records;
   if (!db.ListClients(&records)) return Fail("cannot read the client directory of \"" + path + "\"");
-  std::vector<Row> rows = {{"account", "name", "stamp", "years"}};
+  std::vector<Client> clients;
   for (const KxDbRec_t& rec : records) {
-    int32_t account = GetLE32(rec.bytes + kDirAccount);
-    std::vector<int> years;
-    db.FamilyYears(account, &years);
-    rows.push_back({std::to_string(account), ClientName(db, rec, account, years),
-                    std::to_string(GetLE32(rec.bytes + kDirStamp)),
-                    YearList(years)});
+    Client c;
+    c.account = GetLE32(rec.bytes + kDirAccount);
+    db.FamilyYears(c.account, &c.years);
+    c.name = ClientName(db, rec, c.account, c.years);
+    c.stamp = GetLE32(rec.bytes + kDirStamp);
+    clients.push_back(std::move(c));
   }
-  PrintTable(rows);
+  if (args.Has("--json")) {
+    PrintJson(clients);
+  } else {
+    PrintTable(clients);
+  }
   return kExitOk;
 }
 

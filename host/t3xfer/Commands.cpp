@@ -33,10 +33,12 @@ namespace {
 const char* ConvertHelp() {
   static const std::string help = std::string(
       "Converts every client of the extraction file EXTRACT into the client database DB\n"
-      "(created when missing). Progress goes to standard error, the conversion's own\n"
-      "messages and a summary to standard output. The check-point file CHKPT is read from\n"
-      "the current directory. One conversion writes a database at a time; a second one is\n"
-      "refused at once, while clients and show keep reading it.\n"
+      "(created when missing). The conversion's own lines go to standard output, each\n"
+      "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
+      "then a summary; progress goes to standard error, never on a line with them. The\n"
+      "check-point file CHKPT is read from the current directory. One conversion writes a\n"
+      "database at a time; a second one is refused at once, while clients and show keep\n"
+      "reading it.\n"
       "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
       "  --db DB              the client database\n"
       "  --year Y             the host's year (default: the current calendar year)\n"
@@ -46,7 +48,14 @@ const char* ConvertHelp() {
       "  --max-clients N      stop after N clients were merged (default: no limit)\n"
       "  --busy-timeout MS    how long a store waits for another program's lock on DB\n"
       "                       before the client fails (default: 10000)\n"
-      "  --quiet              no progress display\n") + kConvertExitTable;
+      "  --quiet              print only the summary (no progress, no lines about clients)\n"
+      "  --verbose            also print each client block's result\n"
+      "  --report FILE        write one row per client block to FILE as the run goes:\n"
+      "                       .csv, .json or .html (a page to open in a browser)\n"
+      "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
+      "                       (converted to Windows-1252 for the conversion), or\n"
+      "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
+      "                       or UTF-16 is refused unless this is given.\n") + kConvertExitTable;
   return help.c_str();
 }
 }  // namespace
@@ -55,30 +64,71 @@ const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"convert",
        "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
-       "[--quiet]",
+       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC]",
        ConvertHelp(),
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
-        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}},
+        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--verbose", false},
+        {"--report", true}, {"--input-encoding", true}},
        {"--keywords", "--db"},
        1,
        RunConvert},
+      {"check",
+       "EXTRACT --keywords KWFILE [--db DB] [--year Y] [--first-account N] [--report FILE]\n"
+       "             [--input-encoding ENC] [--allow-duplicates]",
+       "A dry run of 'convert' that writes nothing anywhere: the conversion runs against a\n"
+       "client database in memory; DB, when given, is only read, to find where numbering\n"
+       "would start and which clients were converted before. The check-point file CHKPT\n"
+       "is read from the current directory, as convert reads it. Prints, per client block\n"
+       "with anything to say, its place in the file, source account, name and year, every\n"
+       "line the conversion printed for it and the host's warnings: no name; year 0 or a\n"
+       "year more than 5 years from the host year; no end line (file cut short); too few\n"
+       "or too many lines for the package; an image too large to store; a source account\n"
+       "seen twice; a client already converted into DB (same source account and year);\n"
+       "text that looks like UTF-8 or a byte-order mark. Then a summary.\n"
+       "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
+       "  --db DB              the client database convert would store into (only read)\n"
+       "  --year Y             the host's year (default: the current calendar year)\n"
+       "  --first-account N    the first account number (default: as convert)\n"
+       "  --report FILE        also write one row per client block to FILE: .csv, .json\n"
+       "                       or .html (a page to open in a browser)\n"
+       "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
+       "                       (converted to Windows-1252 for the conversion), or\n"
+       "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
+       "                       or UTF-16 is refused unless this is given.\n"
+       "  --allow-duplicates   clients converted before are checked as stored again\n"
+       "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
+       "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
+       "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
+       "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
+       "the database or the report file is refused, 9 the dry run could not be made (no\n"
+       "temporary file), 128 + N stopped by signal N (130 for Ctrl-C).\n",
+       {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true}, {"--report", true},
+        {"--input-encoding", true}, {"--allow-duplicates", false}},
+       {"--keywords"},
+       1,
+       RunCheck},
       {"count", "EXTRACT",
        "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
-       "a regular file is refused (status 1).\n",
+       "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
+       "header, unknown type, another version) is counted all the same, with a warning.\n",
        {}, {}, 1, RunCount},
-      {"clients", "--db DB",
+      {"clients", "--db DB [--json]",
        "Lists the clients of the database DB: account, name, stamp and the years of their\n"
        "family files. The name is the full name of the client's fixed record in its earliest\n"
-       "year, or the 20 characters of the client directory record when there is none.\n",
-       {{"--db", true}}, {"--db"}, 0, RunClients},
+       "year, or the 20 characters of the client directory record when there is none.\n"
+       "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
+       "UTF-8 or not set, as stored otherwise.\n"
+       "  --json               print a JSON array of {account, name, stamp, years}, UTF-8\n",
+       {{"--db", true}, {"--json", false}}, {"--db"}, 0, RunClients},
       {"show", "--db DB ACCOUNT [--year Y] [--keywords KWFILE] [--json]",
        "Shows one client of the database DB: the fixed record and the decoded client image\n"
        "of its permanent record.\n"
        "  --year Y             the family file's year (default: the client's earliest year)\n"
        "  --keywords KWFILE    label items with the keyword file's display names\n"
        "  --json               print JSON instead of text\n"
-       "Texts are single-byte (Latin-1) as stored: the text output prints their bytes\n"
-       "unchanged; --json gives them as UTF-8, with control characters escaped.\n",
+       "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
+       "locale is UTF-8 or not set, as stored otherwise; --json gives them as UTF-8, with\n"
+       "control characters escaped.\n",
        {{"--db", true}, {"--year", true}, {"--keywords", true}, {"--json", false}},
        {"--db"},
        1,

@@ -22,7 +22,9 @@ constexpr int kExitExtractRefused = 3;    // convert: the extraction file is unu
 constexpr int kExitOutOfMemory = 4;       // convert: memory ran out
 constexpr int kExitNoStart = 5;           // convert: the database or keyword file was refused
 constexpr int kExitNotAllStored = 6;      // convert: some client blocks were not stored
-// 7 is kept for clients found already converted, 8 and 9 for the check command.
+// 7 is kept for clients found already converted.
+constexpr int kExitCheckWarnings = 1;     // check: clients to look at (skipped, warned, duplicate)
+constexpr int kExitCheckFailed = 9;       // check: the dry run itself could not be made
 constexpr int kExitSignalBase = 128;      // convert: stopped by signal N: 128 + N
 constexpr int kExitInterrupted = kExitSignalBase + 2;  // stopped by Ctrl-C (SIGINT)
 
@@ -43,6 +45,7 @@ struct Command {
 const std::vector<Command>& AllCommands();
 
 int RunConvert(const ParsedArgs& args);
+int RunCheck(const ParsedArgs& args);
 int RunCount(const ParsedArgs& args);
 int RunClients(const ParsedArgs& args);
 int RunShow(const ParsedArgs& args);

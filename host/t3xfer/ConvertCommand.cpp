@@ -1,7 +1,8 @@
 // t3xfer convert: sets up the host objects on the database, opens a conversion batch on
 // it, runs the conversion library over an extraction file with a callback that ends
-// every client in the batch (stored, or rolled back) and feeds the progress display, and
-// tells what became of every client block: a summary and an honest exit status.
+// every client in the batch (stored, or rolled back) and feeds the run's display (the
+// library's lines named after their client block, the progress), and tells what became
+// of every client block: a summary and an honest exit status.
 #include <unistd.h>
 
 #include <chrono>
@@ -12,13 +13,17 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BlockOutcome.h"
+#include "ClientReview.h"
 #include "Commands.h"
+#include "ExtractScan.h"
+#include "HeaderCheck.h"
 #include "KeywordRecord.h"
-#include "Progress.h"
+#include "RunDisplay.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -46,7 +51,10 @@ struct Settings {
   bool firstAccountGiven = false;
   int maxClients = INT_MAX;
   int busyTimeoutMs = -1;  // -1: the library's default
-  bool quiet = false;
+  Verbosity verbosity = Verbosity::Normal;
+  std::string library;     // the file the library reads: extract, or its Windows-1252 copy
+  std::string report;      // --report FILE, "" for none
+  std::optional<TextEncoding> encoding;  // --input-encoding
 };
 
 // Installs the host objects as the process-wide pointers for the lifetime of the run.
@@ -103,15 +111,19 @@ class StopSignals {
 
 // One conversion into an open batch. Follows the library's messages client by client:
 // every client block ends with code 11 or 12, where the client is ended in the batch
-// (kept or rolled back) and its outcome recorded; the batch commits at least once a
+// (kept or rolled back) and its outcome recorded with the library's lines for it, and
+// shown; the batch commits at least once a
 // second at those boundaries. Clients kept but not yet committed are tracked, so that a
 // failed commit turns exactly those into failures.
 //
-// Hooks for what follows a client or the run: ClientEnded and RunEnded.
+// Hooks for what follows a client or the run: ClientEnded and RunEnded. Each block's
+// outcome carries the source account, name and year the review's scan read; its report
+// row is written once the outcome is final (a stored client once it is durable), in the
+// order of the blocks.
 class ConversionRun {
  public:
-  ConversionRun(CKxDb& db, Progress& progress, int expected)
-      : db_(db), progress_(progress), expected_(expected) {
+  ConversionRun(CKxDb& db, RunDisplay& display, int expected, ClientReview& review)
+      : db_(db), display_(display), expected_(expected), review_(review) {
     MarkCounters();
   }
 
@@ -125,7 +137,7 @@ class ConversionRun {
     if (clientOpen_) {
       db_.EndClient(false);
       clientOpen_ = false;
-      BlockOutcome outcome = NewOutcome();
+      BlockOutcome outcome = display_.TakeBlock();
       outcome.status = BlockStatus::Failed;
       outcome.reason = kReasonStopped;
       ClientEnded(std::move(outcome));
@@ -137,15 +149,20 @@ class ConversionRun {
     if (left == 0 || result != XFERT3_DONE) return;
     if (g_stopSignal != 0 || stopAsked_) {
       for (int i = 0; i < left; ++i) {
-        BlockOutcome outcome = NewOutcome();
+        BlockOutcome outcome = display_.Unreached(static_cast<int>(outcomes_.size()) + 1);
         outcome.status = BlockStatus::Skipped;
         outcome.reason = kReasonStopped;
+        display_.Show(outcome);  // counted, so that the progress ends where the summary does
         outcomes_.push_back(std::move(outcome));
       }
     } else if (merged >= maxClients) {
       notConverted_ = left;
     }
   }
+
+  // Writes the report rows of every outcome not written yet: all are final once the run
+  // has ended.
+  void ReportRemaining() { ReportUpTo(outcomes_.size()); }
 
   const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
   int NotConverted() const { return notConverted_; }
@@ -161,7 +178,7 @@ class ConversionRun {
     }
     if (code != kCodeMerged && code != kCodeSkipped) return 0;
     clientOpen_ = false;
-    BlockOutcome outcome = NewOutcome();
+    BlockOutcome outcome = display_.TakeBlock();
     if (code == kCodeMerged) {
       ReadMergedText(text != nullptr ? text : "", &outcome);
       if (db_.EndClient(true)) {
@@ -178,32 +195,28 @@ class ConversionRun {
     ClientEnded(std::move(outcome));
     if (!db_.CommitBatch(false)) CommitFailed();
     SyncDurable();
+    ReportUpTo(pending_.empty() ? outcomes_.size() : pending_.front());
     return g_stopSignal != 0 || stopAsked_ ? kStopAnswer : 0;
   }
 
   // A client block has its status (a stored one may still be lost by a failed commit).
   void ClientEnded(BlockOutcome outcome) {
-    if (outcome.status == BlockStatus::Stored) {
-      pending_.push_back(outcomes_.size());
-      progress_.Merged();
-    } else {
-      progress_.Skipped();
-    }
+    if (outcome.status == BlockStatus::Stored) pending_.push_back(outcomes_.size());
+    display_.Show(outcome);
     outcomes_.push_back(std::move(outcome));
     MarkCounters();
   }
 
-  BlockOutcome NewOutcome() const {
-    BlockOutcome outcome;
-    outcome.block = static_cast<int>(outcomes_.size()) + 1;
-    return outcome;
+  void ReportUpTo(size_t end) {
+    for (; reported_ < end; ++reported_) review_.ReportRow(outcomes_[reported_]);
   }
 
-  // The text of code 11: "member number, name".
+  // The text of code 11: "member number, name" (the scan of the file, when it read the
+  // block, already gave the same name).
   static void ReadMergedText(const std::string& text, BlockOutcome* outcome) {
     const size_t comma = text.find(", ");
     outcome->account = std::strtol(text.c_str(), nullptr, 10);
-    outcome->name = comma == std::string::npos ? "" : text.substr(comma + 2);
+    if (outcome->name.empty() && comma != std::string::npos) outcome->name = text.substr(comma + 2);
   }
 
   // Why the library skipped the client: what kxwflat counted for it since the last
@@ -261,8 +274,10 @@ class ConversionRun {
   }
 
   CKxDb& db_;
-  Progress& progress_;
+  RunDisplay& display_;
   int expected_;
+  ClientReview& review_;
+  size_t reported_ = 0;  // outcomes written to the report
   std::vector<BlockOutcome> outcomes_;
   std::vector<size_t> pending_;  // outcomes kept in the batch, not yet committed, in order
   long durableSeen_ = 0;
@@ -373,13 +388,26 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
   return notStored > 0 ? kExitNotAllStored : kExitOk;
 }
 
+// A file the header check refused. Unless it would end the process, the library refuses
+// it too, in its own words (it does so before it reads the keyword file or touches any
+// host object); the host's message follows with the facts.
+int RefuseExtractionFile(const Settings& s, const HeaderVerdict& header) {
+  if (header.status != kHeaderCannotOpen && !header.unknownType) {
+    std::vector<char> keywordFile = s.keywordFile;
+    Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, 1, 0);
+    std::fflush(stdout);
+  }
+  Fail(header.message);
+  return kExitExtractRefused;
+}
+
 // What Convert leaves to its caller.
 struct Converted {
   int status = kExitOk;
   bool reachedNoClient = false;  // the run failed before its first client
 };
 
-Converted Convert(const Settings& s, CKxDb& db) {
+Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   Converted out;
   if (s.busyTimeoutMs >= 0) db.SetBusyTimeout(s.busyTimeoutMs);
   if (!db.BeginBatch()) return Fail(db.ErrorText()), Converted{kExitNoStart, false};
@@ -395,26 +423,57 @@ Converted Convert(const Settings& s, CKxDb& db) {
   }
   HostObjects host(db);
   StopSignals signals;
-  const int expected = XferT3_GetClientCount(s.extract.c_str());
-  Progress progress(expected, !s.quiet, isatty(STDERR_FILENO) == 1, stderr);
-  ConversionRun run(db, progress, expected);
+  // The blocks as the library will read them: their count is the progress display's
+  // denominator, and each gives its source account, name and year to its lines.
+  RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
+  const int expected = display.Blocks();
+  ConversionRun run(db, display, expected, review);
+  std::string captureError;
+  if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
   XferT3_SetCallBack(1, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
-  int result = Xfer_T3(0, s.extract.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
+  int result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
                        s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
   run.RunEnded(result, s.maxClients, XferT3_GetNumberMerged());
-  progress.Finish();
+  run.ReportRemaining();
+  // Every block was read unless the run was refused, stopped or reached --max-clients.
+  display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
+  if (display.OutFailed()) {
+    Fail("cannot write standard output");
+    out.status = kExitFailed;
+    return out;
+  }
   out.reachedNoClient = run.Outcomes().empty() && result != XFERT3_DONE;
   if (out.reachedNoClient) {
-    Fail(std::string("conversion failed: ") + ResultText(result));
+    Fail("conversion of \"" + s.extract + "\" failed: " + ResultText(result));
     out.status = ResultStatus(result);
     return out;
   }
   out.status = Report(run, result, seconds, s.maxClients);
   return out;
+}
+
+// What the report says of the run at its top.
+ReportRun AboutRun(const Settings& s, const std::string& database, const ClientReview& review) {
+  ReportRun about;
+  about.command = "convert";
+  about.extractFile = s.extract;
+  about.database = database;
+  about.package = review.Listing().header.typeText;
+  about.hostYear = s.year;
+  about.started = static_cast<long long>(std::time(nullptr));
+  return about;
+}
+
+// How the run ended, in the report's words, from its exit status.
+std::string ResultWords(int status) {
+  if (status == kExitOk) return "done";
+  if (status == kExitNotAllStored) return "done; some client blocks were not stored";
+  if (status > kExitSignalBase) return "stopped by signal " + std::to_string(status - kExitSignalBase);
+  return "failed (exit status " + std::to_string(status) + ")";
 }
 
 // Removes a database file this run created and left without a client.
@@ -431,15 +490,37 @@ int RunConvert(const ParsedArgs& args) {
   std::string keywordPath = args.Value("--keywords");
   s.keywordFile.assign(keywordPath.begin(), keywordPath.end());
   s.keywordFile.push_back('\0');
-  s.quiet = args.Has("--quiet");
+  if (args.Has("--quiet") && args.Has("--verbose")) {
+    return UsageError("convert", "--quiet and --verbose exclude each other");
+  }
+  if (args.Has("--quiet")) s.verbosity = Verbosity::Quiet;
+  if (args.Has("--verbose")) s.verbosity = Verbosity::Verbose;
+  s.report = args.Value("--report");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
+  if (args.Has("--input-encoding")) {
+    s.encoding = ParseInputEncoding(args.Value("--input-encoding"));
+    if (!s.encoding) return UsageError("convert", "--input-encoding takes utf-8, utf-16 or windows-1252");
+  }
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
+  // set is named, and then converted to Windows-1252 in a copy that the library reads.
+  ClientReview review;
+  if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
+  s.library = review.LibraryPath();
+  // One the library would refuse (or end the process for) is refused here, naming what
+  // was found and what was expected.
+  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year)); header.status != kHeaderOk) {
+    return RefuseExtractionFile(s, header);
+  }
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
+  if (!s.report.empty() && !review.OpenReport(s.report, AboutRun(s, args.Value("--db"), review), &error)) {
+    return Fail(error), kExitNoStart;
+  }
   std::string dbPath = args.Value("--db");
   std::error_code ec;
   const bool existed = std::filesystem::exists(dbPath, ec);
@@ -447,9 +528,12 @@ int RunConvert(const ParsedArgs& args) {
   {
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
-    converted = Convert(s, *db);
+    converted = Convert(s, *db, review);
   }
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
+  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) && converted.status == kExitOk) {
+    return Fail(error);
+  }
   return converted.status;
 }
 

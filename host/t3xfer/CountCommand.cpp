@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "HeaderCheck.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
 namespace t3xfer {
@@ -11,7 +12,13 @@ int RunCount(const ParsedArgs& args) {
   // The library answers 0 for a file it cannot open, and would hang on a FIFO: a path
   // that is not a readable regular file is an error here.
   if (!ExtractionFileUsable(path)) return kExitFailed;
+  // The count stays the library's; a file the conversion would refuse is said so beside it.
+  HeaderVerdict header = JudgeExtractionHeader(path);
   std::printf("%d\n", XferT3_GetClientCount(path.c_str()));
+  if (header.status != kHeaderOk) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "t3xfer: warning: %s; convert refuses it\n", header.message.c_str());
+  }
   return kExitOk;
 }
 

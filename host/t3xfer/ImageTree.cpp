@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Cp1252.h"
 #include "LittleEndian.h"
 
 namespace t3xfer {
@@ -175,9 +176,7 @@ std::string JsonString(const std::string& text) {
       std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
       out += escaped;
     } else if (c >= 0x80) {
-      // A Latin-1 byte is the code point of the same number, two bytes in UTF-8.
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
+      AppendUtf8(Cp1252ToCodePoint(c), &out);  // the host's text is Windows-1252
     } else {
       out += static_cast<char>(c);
     }

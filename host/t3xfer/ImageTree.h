@@ -40,7 +40,7 @@ std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, in
 std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names);
 
 // A text as a JSON string literal: control bytes escaped, bytes above 127 read as
-// Latin-1 and written as UTF-8.
+// Windows-1252 (the host's text) and written as UTF-8.
 std::string JsonString(const std::string& text);
 
 }  // namespace t3xfer

@@ -83,7 +83,7 @@ TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
   EXPECT_EQ(tree.problem, "the image ends inside an item at byte 3");
 }
 
-TEST(ImageTreeTest, JsonStringsEscapeControlsAndGiveLatin1AsUtf8) {
+TEST(ImageTreeTest, JsonStringsEscapeControlsAndGiveWindows1252AsUtf8) {
   struct Case {
     std::string text;
     std::string json;
@@ -92,7 +92,7 @@ TEST(ImageTreeTest, JsonStringsEscapeControlsAndGiveLatin1AsUtf8) {
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"\n\x01\x1F\x7F", "\"\\u000a\\u0001\\u001f\\u007f\""},
       {"Qu\xE9" "bec", "\"Qu\xC3\xA9" "bec\""},  // e acute
-      {"\x80\xA0\xFF", "\"\xC2\x80\xC2\xA0\xC3\xBF\""},   // lowest, no-break space, y diaeresis
+      {"\x80\x92\xA0\xFF", "\"\xE2\x82\xAC\xE2\x80\x99\xC2\xA0\xC3\xBF\""},  // euro, apostrophe, no-break space, y diaeresis
       {"", "\"\""},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;

@@ -2,7 +2,9 @@
 // offsets, little-endian.
 #include "KeywordRecord.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "LittleEndian.h"
 #include "kxwkw/SysFileIn.h"
@@ -87,6 +89,31 @@ bool ReadNames(SysFileIn& in, KeywordFile* file, std::string* error) {
   return true;
 }
 
+// True when the file's first line is text holding a tab or a '#' comment: a keyword
+// source table given where the built keyword file belongs.
+bool LooksLikeSourceTable(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  char head[256];
+  size_t got = std::fread(head, 1, sizeof head, in);
+  std::fclose(in);
+  std::string line(head, got);
+  line = line.substr(0, line.find('\n'));
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  for (unsigned char c : line) {
+    if (c < 0x20 && c != '\t') return false;
+  }
+  return line.find('\t') != std::string::npos || line.rfind("#", 0) == 0;
+}
+
+bool IsEmptyFile(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return false;
+  bool empty = std::fgetc(in) == EOF;
+  std::fclose(in);
+  return empty;
+}
+
 }  // namespace
 
 bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* error) {
@@ -96,11 +123,18 @@ bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* er
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {
     std::fclose(probe);
   } else {
-    *error = "cannot open keyword file \"" + path + "\"";
+    *error = "cannot open keyword file \"" + path + "\": " + std::strerror(errno);
     return false;
   }
   if (!in.Init(path.c_str(), kKeywordSectionFile, 0, 0, 0)) {
-    why = std::string("is not a keyword file (no section file \"") + kKeywordSectionFile + "\")";
+    if (IsEmptyFile(path)) {
+      why = "is empty";
+    } else if (LooksLikeSourceTable(path)) {
+      why = "is a keyword source table, not a built keyword file: build one with 't3xfer keywords build " + path +
+            " KWFILE' and give KWFILE";
+    } else {
+      why = std::string("is not a keyword file (no section file \"") + kKeywordSectionFile + "\")";
+    }
   } else if (ReadRecords(in, file, &why) && ReadNames(in, file, &why)) {
     return true;
   }

@@ -1,17 +1,29 @@
 // Progress display: redraws are limited to a few a second on a terminal; plain lines
-// appear at every tenth of the expected clients (every 1000 clients when unknown).
+// appear at every tenth of the expected client blocks (every 1000 when unknown).
 #include "Progress.h"
+
+#include <algorithm>
 
 namespace t3xfer {
 namespace {
 constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
 constexpr int kStepsPerRun = 10;
 constexpr int kStepWithoutCount = 1000;
+constexpr const char* kClearLine = "\r\033[K";  // back to the line's start, erase it
 }  // namespace
 
+int Percent(int done, int total) {
+  if (total <= 0) return 0;
+  return static_cast<int>(std::min<long long>(100, static_cast<long long>(done) * 100 / total));
+}
+
 Progress::Progress(int expected, bool enabled, bool terminal, std::FILE* to)
-    : expected_(expected), enabled_(enabled), terminal_(terminal), to_(to) {
-  nextLine_ = expected_ > 0 ? (expected_ + kStepsPerRun - 1) / kStepsPerRun : kStepWithoutCount;
+    : expected_(std::max(expected, 0)), enabled_(enabled), terminal_(terminal), to_(to) {
+  nextLine_ = Step();
+}
+
+int Progress::Step() const {
+  return expected_ > 0 ? (expected_ + kStepsPerRun - 1) / kStepsPerRun : kStepWithoutCount;
 }
 
 void Progress::Merged() {
@@ -24,30 +36,57 @@ void Progress::Skipped() {
   Update(false);
 }
 
+std::string Progress::Text() const {
+  return std::to_string(Done()) + " of " + std::to_string(expected_) + " clients (" +
+         std::to_string(Percent(Done(), expected_)) + "%), " + std::to_string(skipped_) + " skipped";
+}
+
+void Progress::Draw() {
+  std::fprintf(to_, "%s%s", kClearLine, Text().c_str());
+  std::fflush(to_);
+  drawn_ = true;
+}
+
 void Progress::Update(bool force) {
+  // More blocks than counted beforehand (a last block without its end line, say).
+  if (Done() > expected_) expected_ = Done();
   if (!enabled_) return;
   if (terminal_) {
     auto now = std::chrono::steady_clock::now();
     if (!force && drawn_ && now - lastDraw_ < kRedrawInterval) return;
     lastDraw_ = now;
-    drawn_ = true;
-    int percent = expected_ > 0 ? Done() * 100 / expected_ : 0;
-    std::fprintf(to_, "\r%d of %d clients (%d%%), %d skipped ", Done(), expected_, percent, skipped_);
-    std::fflush(to_);
+    Draw();
     return;
   }
-  if (Done() < nextLine_) return;
-  int step = expected_ > 0 ? (expected_ + kStepsPerRun - 1) / kStepsPerRun : kStepWithoutCount;
-  while (nextLine_ <= Done()) nextLine_ += step;
-  std::fprintf(to_, "%d of %d clients, %d skipped\n", Done(), expected_, skipped_);
+  if (!force && Done() < nextLine_) return;
+  while (nextLine_ <= Done()) nextLine_ += Step();
+  std::string line = Text();
+  if (line == lastPlain_) return;  // the final line repeats no line already printed
+  lastPlain_ = line;
+  std::fprintf(to_, "%s\n", line.c_str());
   std::fflush(to_);
 }
 
-void Progress::Finish() {
-  if (!enabled_ || !terminal_) return;
+void Progress::Line(std::FILE* out, const std::string& text) {
+  bool redraw = enabled_ && terminal_ && drawn_;
+  if (redraw) {
+    std::fputs(kClearLine, to_);
+    std::fflush(to_);
+  }
+  std::fprintf(out, "%s\n", text.c_str());
+  std::fflush(out);
+  if (redraw) Draw();
+}
+
+void Progress::Finish(bool complete) {
+  if (complete) expected_ = Done();
+  if (!enabled_) return;
   Update(true);
-  std::fputc('\n', to_);
-  std::fflush(to_);
+  if (terminal_) {
+    std::fputc('\n', to_);
+    std::fflush(to_);
+    drawn_ = false;
+  }
 }
 
 }  // namespace t3xfer

@@ -1,11 +1,13 @@
 // t3xfer show: one client's permanent record, the fixed record's fields and the decoded
 // client image, as text or JSON.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Commands.h"
+#include "DisplayText.h"
 #include "FixedRecord.h"
 #include "ImageTree.h"
 #include "KeywordRecord.h"
@@ -26,13 +28,21 @@ struct Shown {
 bool ReadShown(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std::string* error) {
   std::vector<int> years;
   if (!db.FamilyYears(account, &years) || years.empty()) {
-    *error = "no client " + std::to_string(account) + " with a family file in the database";
+    *error = "no client " + std::to_string(account) + " with a family file in the database \"" +
+             args.Value("--db") + "\"";
     return false;
   }
   out->account = account;
   out->year = years.front();
   if (args.Has("--year")) {
     out->year = static_cast<int>(ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX).value_or(0));
+    if (std::find(years.begin(), years.end(), out->year) == years.end()) {
+      std::string list;
+      for (int y : years) list += (list.empty() ? "" : ", ") + std::to_string(y);
+      *error = "client " + std::to_string(account) + " has no family file of " + std::to_string(out->year) +
+               " in \"" + args.Value("--db") + "\" (its years: " + list + ")";
+      return false;
+    }
   }
   return ReadPermanentRecord(db, account, out->year, &out->perm, error);
 }
@@ -41,9 +51,9 @@ void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
                const KeywordNames& names, size_t imageLength) {
   std::printf("client %ld, year %d\n", s.account, s.year);
   std::printf("fixed record\n");
-  for (const FixedFieldValue& f : fixed) std::printf("  %-12s %s\n", f.name, f.text.c_str());
+  for (const FixedFieldValue& f : fixed) std::printf("  %-12s %s\n", f.name, ForDisplay(f.text).c_str());
   std::printf("client image, %zu bytes, %zu items\n", imageLength, tree.items);
-  std::fputs(RenderImageText(tree, names, 2).c_str(), stdout);
+  std::fputs(ForDisplay(RenderImageText(tree, names, 2)).c_str(), stdout);
 }
 
 void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,

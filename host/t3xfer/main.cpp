@@ -1,6 +1,8 @@
 // t3xfer: the host command. Finds the command in the table, parses its arguments, prints
 // usage for --help or a bad command line, and runs it.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ namespace {
 constexpr const char* kCommandHelpHint = "'t3xfer COMMAND --help' describes a command.\n";
 
 void PrintOverallUsage(std::FILE* to) {
-  std::fprintf(to, "usage: t3xfer COMMAND [ARGUMENTS]\ncommands:\n");
+  std::fprintf(to, "usage: t3xfer COMMAND [ARGUMENTS]\n       t3xfer --version\ncommands:\n");
   for (const Command& c : AllCommands()) std::fprintf(to, "  t3xfer %s %s\n", c.name, c.synopsis);
   std::fputs(kCommandHelpHint, to);
 }
@@ -66,6 +68,10 @@ int Run(const std::vector<std::string>& args) {
     PrintOverallUsage(stdout);
     return kExitOk;
   }
+  if (args[0] == "--version") {
+    std::printf("t3xfer %s\n", T3XFER_VERSION);
+    return kExitOk;
+  }
   size_t words = 0;
   const Command* command = FindCommand(args, &words);
   if (command == nullptr) {
@@ -94,13 +100,22 @@ int Run(const std::vector<std::string>& args) {
   return command->run(parsed);
 }
 
+// What the command wrote must have reached its standard output: a full disk or a closed
+// pipe is an error, not a success with a lost listing.
+int FlushStandardOutput(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (flushed && !std::ferror(stdout)) return status;
+  std::fprintf(stderr, "t3xfer: cannot write standard output: %s\n", error != 0 ? std::strerror(error) : "write error");
+  return status != kExitOk ? status : kExitFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    int status = Run(std::vector<std::string>(argv + 1, argv + argc));
-    std::fflush(stdout);
-    return status;
+    return FlushStandardOutput(Run(std::vector<std::string>(argv + 1, argv + argc)));
   } catch (const std::exception& e) {
     return Fail(std::string("internal error: ") + e.what());
   }

@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Generator.h"
 #include "kxwflat/kxwflat.h"
 
 namespace {
@@ -43,9 +46,11 @@ class T3xferTest : public testing::Test {
     fs::remove_all(dir_);
   }
 
-  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
-  Result Run(const std::string& args) {
-    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
+  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder; env: variable
+  // settings for the command ("LC_ALL=C.UTF-8").
+  Result Run(const std::string& args, const std::string& env = "") {
+    std::string command =
+        "cd '" + dir_.string() + "' && " + env + " '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
     int rc = std::system(command.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_ / "stdout.txt"), ReadFile(dir_ / "stderr.txt")};
   }
@@ -130,6 +135,23 @@ TEST_F(T3xferTest, EveryCommandHasHelp) {
   EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
 }
 
+TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
+  Result version = Run("--version");
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("t3xfer ", 0), 0u) << version.out;
+  EXPECT_EQ(std::count(version.out.begin(), version.out.end(), '\n'), 1);
+
+  // A listing lost on a full disk is an error, not a success.
+  SampleKeywords();
+  for (const char* args : {"--help", "keywords show kw.bin", "--version"}) {
+    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >/dev/full 2>stderr.txt";
+    int rc = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << args;
+    EXPECT_NE(ReadFile(dir_ / "stderr.txt").find("t3xfer: cannot write standard output: No space left on device"),
+              std::string::npos) << args;
+  }
+}
+
 TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   std::string kw = SampleKeywords();
   Result shown = Run("keywords show kw.bin");
@@ -146,7 +168,13 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
   Result notKw = Run("keywords show bad.tsv");
   EXPECT_EQ(notKw.status, 1);
-  EXPECT_NE(notKw.err.find("is not a keyword file"), std::string::npos);
+  EXPECT_NE(notKw.err.find("keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
+                           "with 't3xfer keywords build bad.tsv KWFILE'"),
+            std::string::npos) << notKw.err;
+  Write("other.bin", std::string("\x01\x02\0\0", 4));
+  EXPECT_NE(Run("keywords show other.bin").err.find("is not a keyword file"), std::string::npos);
+  Write("empty.bin", "");
+  EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"), std::string::npos);
 }
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
@@ -154,6 +182,17 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
   Result r = Run("count two.xtr");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out, "2\n");
+  // A file the conversion would refuse keeps its count, with a warning that says why.
+  Write("old.xtr", "#{FW3 T3 extract 2023.1 V2023\nx\n####\n");
+  Write("empty.xtr", "");
+  for (const char* file : {"old.xtr", "empty.xtr"}) {
+    Result refused = Run(std::string("count ") + file);
+    EXPECT_EQ(refused.status, 0);
+    EXPECT_EQ(refused.out, file[0] == 'o' ? "1\n" : "0\n");
+    EXPECT_NE(refused.err.find(std::string("t3xfer: warning: extraction file \"") + file + "\""), std::string::npos)
+        << refused.err;
+    EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
+  }
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
@@ -165,6 +204,107 @@ TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+}
+
+// Files the library would refuse are refused before a database exists, each with what
+// was found and what was expected (status 3, the extraction file is unusable).
+TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
+  SampleKeywords();
+  struct Case {
+    const char* file;
+    const char* text;  // nullptr: a directory
+    int status;
+    const char* message;
+  } cases[] = {
+      {"empty.xtr", "", 3, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
+      {"dir.xtr", nullptr, 3, "extraction file \"dir.xtr\" is not a regular file (a directory)"},
+      {"plain.csv", "name,account\nA,1\n", 3,
+       "extraction file \"plain.csv\" has no header: found \"name,account\", expected a first line"},
+      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 3,
+       "extraction file \"type.xtr\": unknown type \"ZZ9 T3 extract V2024\" in the header; known types: "},
+      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 3,
+       "extraction file \"old.xtr\": the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
+      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 3, "version is missing (no upper-case 'V' in the header"},
+  };
+  for (const Case& c : cases) {
+    if (c.text != nullptr) Write(c.file, c.text);
+    else fs::create_directory(dir_ / c.file);
+    Result r = Run(std::string("convert ") + c.file + " --keywords kw.bin --db c.db");
+    EXPECT_EQ(r.status, c.status) << c.file << ": " << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
+    EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
+    EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.file;
+  }
+}
+
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
+// lines): in a log of both streams every line is whole and is a progress line, a library
+// line named after its block, or the summary; the last progress line agrees with it.
+TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
+  SampleKeywords();
+  kxgen::Write({.package = kxgen::Package::Fernwick, .kind = kxgen::Kind::Mixed, .clients = 40, .seed = 3,
+                .cutLastBlock = true},
+               (dir_ / "mixed.xtr").string());
+  std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH
+                        "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1";
+  const int rc = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 6) << "some blocks not stored: " << rc;
+  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped)");
+  const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
+                              R"(stored|Data truncated in RawField))");
+  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, .* clients per second)");
+  std::smatch lastProgress, last;
+  int attributedLines = 0;
+  bool sawSummary = false;
+  for (const std::string& line : LinesOf(ReadFile(dir_ / "log.txt"))) {
+    if (std::regex_match(line, last, progress)) {
+      EXPECT_LE(std::stoi(last[3]), 100) << line;
+      lastProgress = last;
+    } else if (std::regex_match(line, attributed)) {
+      ++attributedLines;
+    } else if (line.rfind("skipped: ", 0) == 0) {
+      EXPECT_EQ(line, "skipped: 2 image too large");  // the summary's second line
+    } else {
+      ASSERT_TRUE(std::regex_match(line, last, summary)) << "a line of neither kind: " << line;
+      ASSERT_FALSE(lastProgress.empty());
+      EXPECT_EQ(lastProgress[1], "40");
+      EXPECT_EQ(lastProgress[2], "40") << "the denominator counts blocks";
+      EXPECT_EQ(lastProgress[4], last[2]);
+      EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]), 40);
+      sawSummary = true;
+    }
+  }
+  EXPECT_GT(attributedLines, 2);
+  EXPECT_TRUE(sawSummary);
+
+  Result quiet = Run("convert mixed.xtr --keywords kw.bin --db q.db --year 2024 --quiet");
+  EXPECT_EQ(quiet.status, 6);
+  EXPECT_EQ(quiet.err, "");
+  EXPECT_EQ(LinesOf(quiet.out).size(), 2u) << "the summary only: " << quiet.out;
+
+  Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
+  EXPECT_EQ(verbose.status, 6);
+  const std::regex result(R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large))");
+  int results = 0;
+  for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
+  EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
+}
+
+// More clients than the account table once held: every one is stored, no table-size line.
+TEST_F(T3xferTest, ConvertOfMoreThan1999ClientsKeepsEveryEntry) {
+  SampleKeywords();
+  kxgen::Write({.package = kxgen::Package::Fernwick, .clients = 2100}, (dir_ / "big.xtr").string());
+  Result r = Run("convert big.xtr --keywords kw.bin --db c.db --year 2024");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("2100 clients merged, 0 skipped", 0), 0u) << r.out.substr(0, 500);
+  EXPECT_EQ(r.out.find("ACCOUNTTABLESIZE"), std::string::npos);
 }
 
 TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
@@ -300,7 +440,10 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
       << json.out;
 
   EXPECT_EQ(Run("show --db c.db 43").status, 1);
-  EXPECT_EQ(Run("show --db c.db 42 --year 2024").status, 1);
+  Result otherYear = Run("show --db c.db 42 --year 2024");
+  EXPECT_EQ(otherYear.status, 1);
+  EXPECT_NE(otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"), std::string::npos)
+      << otherYear.err;
   EXPECT_EQ(Run("show --db missing.db 42").status, 1);
   EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
 }
@@ -314,12 +457,26 @@ TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
   StoreClient(2, 2024, std::vector<unsigned char>(20, 0), "SHORT RECORD TRUST");  // no fixed record
   StoreClient(3, 2024, std::vector<unsigned char>(150, 0), "NO FIXED NAME");       // blank fixed name
 
-  Result list = Run("clients --db c.db");
-  ASSERT_EQ(list.status, 0) << list.err;
-  EXPECT_NE(list.out.find("      1  " + full + "  "), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST "), std::string::npos) << list.out;
-  EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+  // Stored as Windows-1252; shown as UTF-8 in a UTF-8 (or unset) locale, with the
+  // columns aligned by characters, and as stored in any other.
+  const std::string utf8 = "THE ESTATE OF MARIE-\xC3\x89" "LISE TREMBLAY TRUST";
+  for (const char* env : {"LC_ALL=C.UTF-8", "LC_ALL= LC_CTYPE= LANG=", "LC_ALL=fr_CA.ISO-8859-1"}) {
+    Result list = Run("clients --db c.db", env);
+    ASSERT_EQ(list.status, 0) << list.err;
+    const std::string& name = std::string(env).find("ISO") != std::string::npos ? full : utf8;
+    EXPECT_NE(list.out.find("      1  " + name + "  "), std::string::npos) << env << "\n" << list.out;
+    EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST" + std::string(full.size() - 18, ' ') + "  "),
+              std::string::npos) << env << "\n" << list.out;
+    EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+  }
+  Result clientsJson = Run("clients --db c.db --json", "LC_ALL=C");
+  ASSERT_EQ(clientsJson.status, 0) << clientsJson.err;
+  EXPECT_EQ(clientsJson.out.rfind("[{\"account\":1,\"name\":\"" + utf8 + "\",\"stamp\":7,\"years\":[2024]},", 0), 0u)
+      << clientsJson.out;
+  EXPECT_NE(clientsJson.out.find("{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
+            std::string::npos) << clientsJson.out;
 
+  EXPECT_NE(Run("show --db c.db 1", "LC_ALL=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
   // The JSON of show carries the name as UTF-8.
   Result json = Run("show --db c.db 1 --json");
   ASSERT_EQ(json.status, 0) << json.err;

@@ -6,11 +6,39 @@
 // XferT3_GetNumberMerged afterwards. All four run on the caller's thread; one run at a
 // time, and no export may be called while a run is in progress except from inside the
 // callback. The library never ends its host: every failure is a result code.
+//
+// What a host sets up (the t3xfer command of this project is such a host):
+// - Linking: find_package(kxwxfrt3) and link kxwxfrt3::kxwxfrt3; it brings the host
+//   libraries kxwxfrt3::kxwflat (<kxwflat/kxwflat.h>) and kxwxfrt3::kxwkw with it.
+// - The host objects, before Xfer_T3: the three process-wide pointers of kxwflat,
+//   g_pCKxDb (the open client database, a CKxDb), g_pCFamFileMgr (a CFamFileMgr_DB made on
+//   that same CKxDb) and g_pCKXFileDir (a CKXFileDir, told of every client created; may
+//   be null). They must stay alive and set until Xfer_T3 returns; the library keeps
+//   nothing of them afterwards. Without a database or a family file manager no client
+//   can be created: every block is reported with code 12 and the run merges 0.
+// - The keyword file (keywordFile): the host keyword file, section file "T1KW" of a
+//   sectioned system file. The host application ships the real one; `t3xfer keywords
+//   build` makes one from a keyword source table, and the package installs a sample in
+//   the folder its config names kxwxfrt3_SAMPLE_DIR.
+// - The check-point file "CHKPT" of earlier conversions is read, when present, from the
+//   current working directory at the start of every run; the library never writes it.
+// - The callback's text is valid only during the call; copy it to keep it.
+// - Diagnostics: the library prints its messages with printf on standard output, one
+//   line each. A line printed after the callback's last code for one client (11 or 12)
+//   and up to its last code for the next belongs to that next client; flush stdout in
+//   the callback to read them there.
 #ifndef KXWXFRT3_KXWXFRT3_H
 #define KXWXFRT3_KXWXFRT3_H
 
-#if defined(_WIN32)
+// Windows: exported when the library is built (KXWXFRT3_BUILDING), imported by its users.
+// GCC would also export its own decorations of the four, so its build exports them
+// through the module definition file instead, under the Microsoft C++ names only.
+#if defined(_WIN32) && defined(KXWXFRT3_BUILDING) && defined(_MSC_VER)
 #define KXWXFRT3_API __declspec(dllexport)
+#elif defined(_WIN32) && defined(KXWXFRT3_BUILDING)
+#define KXWXFRT3_API
+#elif defined(_WIN32)
+#define KXWXFRT3_API __declspec(dllimport)
 #else
 #define KXWXFRT3_API __attribute__((visibility("default")))
 #endif

@@ -7,10 +7,12 @@
 #include "converters/XFer3Quillan.h"
 #include "extract/NoCase.h"
 
+const char* const kKnownTypeCodes[KNOWN_TYPE_CODE_COUNT] = {"QL", "FW3"};
+
 namespace {
 
-constexpr const char* kQuillanCode = "QL";
-constexpr const char* kFernwickCode = "FW3";
+const char* const kQuillanCode = kKnownTypeCodes[0];
+const char* const kFernwickCode = kKnownTypeCodes[1];
 
 // Creates a converter; null when memory runs out (constructors build vectors).
 template <class Converter>

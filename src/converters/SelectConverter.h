@@ -9,4 +9,9 @@
 // printing "Unknown conversion type >%s<\n".
 int SelectConverter(const char* typeText, XferProg** out /* OUT */);
 
+// The type codes that select a converter, as a type text must begin (any case): the
+// Quillan code, then the Fernwick code. For messages that list the known types.
+constexpr int KNOWN_TYPE_CODE_COUNT = 2;
+extern const char* const kKnownTypeCodes[KNOWN_TYPE_CODE_COUNT];
+
 #endif

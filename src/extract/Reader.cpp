@@ -203,6 +203,9 @@ struct ReaderState {
   int nextFree = 1;   // offset in CltBuff of the next line of the block
   int lineCount = 0;  // data lines of the block so far
   int tmpIndex = 0;
+  bool endLine = false;  // the block ended with its end line
+  long linesRead = 0;    // physical lines read, the header included
+  char header[kHeaderMax + 1] = {};
   char tmpBuff[TMP_BUFF_SIZE] = {};
   char nullBuff[1] = {};
   ChunkSource source;
@@ -233,7 +236,7 @@ bool IsStartLine(const char* line, const LineShape& shape) {
 // the converter's tag ignoring case; an empty tag accepts any header.
 bool VersionMatches(const char* header, const char* tag) {
   if (tag[0] == '\0') return true;
-  const char* version = strchr(header + kTypeOffset, 'V');
+  const char* version = HeaderVersion(header);
   return version != nullptr && EqualNoCase(version, tag);
 }
 
@@ -332,12 +335,13 @@ int XferLdr(const char* path) {
     return 1;
   }
   s.source.Attach(s.file);
-  char header[kHeaderMax + 1];
+  char* header = s.header;
   LineShape headerShape;
   if (s.source.ReadLine(header, kHeaderMax, &headerShape) == nullptr || !IsHeader(header)) {
     printf("No header at top of input file to indicate conversion type\n");
     return 2;
   }
+  s.linesRead = 1;
   s.xferType = SelectConverter(header + kTypeOffset, &s.converter);
   if (s.xferType == 0) return 2;
   if (s.converter == nullptr || !s.converter->Ready()) {
@@ -370,6 +374,7 @@ bool LoadClient() {
   }
   if (s.file == nullptr || s.cltBuff == nullptr || s.cltFieldIdx == nullptr) return false;
   bool result = false;
+  s.endLine = false;
   {
     BlockWriter block(s);
     char line[kBlockLineMax + 1];
@@ -378,13 +383,18 @@ bool LoadClient() {
       if (const int room = block.EmptyLinesRoom(); room > 0) {
         if (const int empty = s.source.TakeEmptyLines(room); empty > 0) {
           result = true;
+          s.linesRead += empty;
           block.StoreEmptyLines(empty);
           continue;
         }
       }
       if (s.source.ReadLine(line, kBlockLineMax, &shape) == nullptr) break;
       result = true;
-      if (IsEndLine(line, shape)) break;
+      ++s.linesRead;
+      if (IsEndLine(line, shape)) {
+        s.endLine = true;
+        break;
+      }
       if (IsStartLine(line, shape)) {
         block.Begin();
         continue;
@@ -413,6 +423,9 @@ void CloseXfer() {
   s.nextFree = 1;
   s.lineCount = 0;
   s.tmpIndex = 0;
+  s.endLine = false;
+  s.linesRead = 0;
+  s.header[0] = '\0';
 }
 
 char* ReadXferLine(char* buffer, int max, FILE* file) {
@@ -454,3 +467,11 @@ char* CltBuffWritable() { return State().cltBuff; }
 char* TmpBuffBase() { return State().tmpBuff; }
 int& TmpBuffIndex() { return State().tmpIndex; }
 char* NullBuff() { return State().nullBuff; }
+const char* HeaderLine() { return State().header; }
+const char* HeaderVersion(const char* header) {
+  if (strlen(header) < static_cast<size_t>(kTypeOffset)) return nullptr;
+  return strchr(header + kTypeOffset, 'V');
+}
+int BlockLineCount() { return State().lineCount; }
+bool BlockHadEndLine() { return State().endLine; }
+long LinesRead() { return State().linesRead; }

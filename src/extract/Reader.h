@@ -56,4 +56,18 @@ int& TmpBuffIndex();
 // The shared empty text; nobody may write into it.
 char* NullBuff();
 
+// What the reader saw besides the fields, for the host's tools that check a file.
+// The header line as XferLdr read it ("" before a file is opened or when it had none).
+const char* HeaderLine();
+// The version part of a header line: from its first upper-case 'V' after the "#{" on;
+// null when there is none.
+const char* HeaderVersion(const char* header);
+// Data lines of the current block (a start line discards those before it).
+int BlockLineCount();
+// True when the current block ended with its end line ("####"), not at the end of the file
+// or early (a full buffer, a line beyond the field sequence).
+bool BlockHadEndLine();
+// Physical lines of the file read so far, the header included.
+long LinesRead();
+
 #endif

@@ -339,7 +339,7 @@ TEST(CountClientMarkers, CountsEveryRunOnce) {
       {"run that starts exactly at the chunk end", std::string(32000, 'x') + "####", 1},
   };
   for (const Case& c : cases) EXPECT_EQ(CountClientMarkers(dir.Write("f", c.content).c_str()), c.count) << c.name;
-  EXPECT_EQ(CountClientMarkers((dir.path() / "missing").c_str()), 0);
+  EXPECT_EQ(CountClientMarkers((dir.path() / "missing").string().c_str()), 0);
   EXPECT_EQ(CountClientMarkers(nullptr), 0);
 }
 

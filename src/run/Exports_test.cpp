@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ExtractFixture.h"
+#include "MessageBoxWatch.h"
 #include "extract/XferProg.h"
 
 namespace {
@@ -27,7 +29,7 @@ TEST(Exports, ClientCount) {
   TempDir dir;
   const std::string path = dir.Write("three.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}, {}, {}}));
   EXPECT_EQ(XferT3_GetClientCount(path.c_str()), 3);
-  EXPECT_EQ(XferT3_GetClientCount((dir.path() / "missing.xtr").c_str()), 0);
+  EXPECT_EQ(XferT3_GetClientCount((dir.path() / "missing.xtr").string().c_str()), 0);
   EXPECT_EQ(XferT3_GetClientCount(nullptr), 0);
 }
 
@@ -51,10 +53,10 @@ TEST(Exports, ConversionThatCannotStartGivesItsCode) {
   EXPECT_NE(out.find("Unknown conversion type >ZZ V2024<\n"), std::string::npos);
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 
-  testing::internal::CaptureStderr();
+  kxtest::MessageBoxWatch boxes;
   EXPECT_EQ(Convert(dir, "#{FW3 V1999\n####\n"), 4);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Kexmar: ERROR! Conversion extraction utility version does not match Kexmar.\n");
+  EXPECT_EQ(boxes.Stop(),
+            std::vector<std::string>{"Kexmar: ERROR! Conversion extraction utility version does not match Kexmar."});
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "extract/Reader.h"
 #include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
+#include "run/ClientFields.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
 #include "storage/AccountTable.h"
@@ -21,9 +22,6 @@ const char* const kVersionMismatchText = "ERROR! Conversion extraction utility v
 namespace {
 
 constexpr const char* kKeywordSection = "T1KW";
-constexpr int kNameField = 1031;
-constexpr int kYearEndField = 1032;
-constexpr int kYearOffset = 6;  // the year of a day-month-year date
 enum : int { CALLBACK_MESSAGES = 1, CALLBACK_SECOND = 2 };
 
 struct RunState {
@@ -48,24 +46,14 @@ void Send(int code, const char* text) {
   if (s.callback(s.context, code, text) == ANSWER_STOP) s.stop = true;
 }
 
-// The year of the taxation-year end: the number from the cleaned date's seventh
-// character on, saturated to the int32 range; a cleaned date shorter than that gives 0,
-// whatever cleaning left behind in the buffer.
-int YearEnd() {
-  char date[GET_FIELD_BUFFER_SIZE] = {};
-  GetField(kYearEndField, date);
-  if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
-  return WholeValue(date + kYearOffset);
-}
-
 // Stores one client block through the three steps and reports it: code 11 only when
 // every step stored what it had to, code 12 (and nothing more) at the first that failed.
 void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
   accounts.InitFixedRec();
   char name[GET_FIELD_BUFFER_SIZE];
-  GetField(kNameField, name);
-  const int year = YearEnd();
+  GetField(CLIENT_NAME_FIELD, name);
+  const int year = ClientYearEnd();
   StoredClient client;
   if (!steps.Create(keywords, accounts, year, &client) || !steps.MemberYears(keywords, year, client)) {
     Send(MSG_CLIENT_SKIPPED, "");

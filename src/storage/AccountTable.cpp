@@ -69,23 +69,18 @@ AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount)
     : record_(clientRecord) {
   const int32_t first = SaturateToInt32(static_cast<int64_t>(firstAccount));
   if (first > nextAccount_) nextAccount_ = first;
-  entries_.reserve(ACCOUNTTABLESIZE);
   entries_.emplace_back();
   ReadCheckPoint();
 }
 
-bool AccountTable::Full() const { return entries_.size() >= static_cast<size_t>(ACCOUNTTABLESIZE); }
-
 // Seeds the entries from "CHKPT": one "account stamp text" a line; other lines are skipped.
 void AccountTable::ReadCheckPoint() {
-  std::FILE* file = std::fopen(kCheckPointFile, "r");
+  // Binary mode: the same bytes on every platform (a Windows text mode would end the
+  // file at a Ctrl-Z); CR LF line ends read as blanks.
+  std::FILE* file = std::fopen(kCheckPointFile, "rb");
   if (!file) return;
   char line[kCheckPointLine];
   while (ReadLine(file, line)) {
-    if (Full()) {
-      std::printf("ACCOUNTTABLESIZE exceeded initializing from %s\n", kCheckPointFile);
-      continue;
-    }
     Entry entry;
     const char* cursor = line;
     if (ReadNumber(&cursor, &entry.account) && ReadNumber(&cursor, &entry.stamp) &&
@@ -146,13 +141,8 @@ bool AccountTable::Lookup(const char* text, int32_t* account, int32_t* stamp) co
   return entry.account != 0;
 }
 
-bool AccountTable::Append(const char* text, int32_t account, int32_t stamp) {
-  if (Full()) {
-    std::printf("ACCOUNTTABLESIZE exceeded! Remove old file %s ?\n", kCheckPointFile);
-    return false;
-  }
+void AccountTable::Append(const char* text, int32_t account, int32_t stamp) {
   entries_.push_back(Entry{account, stamp, text ? text : ""});
-  return true;
 }
 
 void AccountTable::SetFixedName(const char* text) {

@@ -16,8 +16,6 @@ constexpr int CLIENT_RECORD_SIZE = 16150;
 constexpr int FIXED_RECORD_SIZE = 150;
 // Room for the client image behind the fixed record.
 constexpr int MAX_IMAGE_SIZE = CLIENT_RECORD_SIZE - FIXED_RECORD_SIZE;
-// Entries of the table, entry 0 (the empty text) included.
-constexpr int ACCOUNTTABLESIZE = 2000;
 // The record tag of the fixed record, the client directory record and the record prefix.
 constexpr uint16_t RECORD_TAG = 3535;
 
@@ -57,8 +55,9 @@ class AccountTable {
   // First entry whose text equals text (letter case ignored); true when its account is
   // not 0. Without an equal entry account and stamp are 0.
   bool Lookup(const char* text, int32_t* account, int32_t* stamp /* OUT */) const;
-  // Records a converted client; false (message printed) when the table is full.
-  bool Append(const char* text, int32_t account, int32_t stamp);
+  // Records a converted client. The table has no fixed size: every client of the run
+  // and every line of "CHKPT" keeps its entry.
+  void Append(const char* text, int32_t account, int32_t stamp);
 
   // Bytes 8-67: the first 60 characters of text, blank-padded.
   void SetFixedName(const char* text);
@@ -76,7 +75,6 @@ class AccountTable {
     std::string text;  // kept whole; texts read from "CHKPT" are cut to 10 characters
   };
   void ReadCheckPoint();
-  bool Full() const;
 
   unsigned char* record_;
   int32_t lastStamp_ = 0;

@@ -86,6 +86,7 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
       "\n"
       "12 34 ABCDEFGHIJKLMNOP trailing words\n"
       "0 55 ZeroAcct\r\n"
+      "\x1a end of a text file to some runtimes, not here\n"
       "-3 99999999999 Clamped\n");
   testing::internal::CaptureStdout();
   AccountTable table(record_.data(), 1);
@@ -115,9 +116,9 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
 TEST_F(AccountTableTest, LookupComparesWholeTextsOfAnyLengthAndFindsTheFirst) {
   AccountTable table(record_.data(), 1);
   const std::string longText = "TRUST-ACCOUNT-0000000000000001-ONTARIO";
-  EXPECT_TRUE(table.Append(longText.c_str(), 40, 400));
-  EXPECT_TRUE(table.Append("TRUST-ACCOUNT-0000000000000001-ONTARIO-2", 41, 410));
-  EXPECT_TRUE(table.Append(longText.c_str(), 42, 420));
+  table.Append(longText.c_str(), 40, 400);
+  table.Append("TRUST-ACCOUNT-0000000000000001-ONTARIO-2", 41, 410);
+  table.Append(longText.c_str(), 42, 420);
 
   int32_t account = 0, stamp = 0;
   EXPECT_TRUE(table.Lookup("trust-account-0000000000000001-ontario", &account, &stamp));
@@ -129,28 +130,26 @@ TEST_F(AccountTableTest, LookupComparesWholeTextsOfAnyLengthAndFindsTheFirst) {
   EXPECT_EQ(account, 41);
 }
 
-TEST_F(AccountTableTest, FullTableRefusesFurtherLinesAndEntries) {
+// The table has no fixed size: a check-point file and a run of more than 1999 clients
+// keep every entry, and nothing but the count of lines read is printed.
+TEST_F(AccountTableTest, KeepsEveryEntryHoweverManyThereAre) {
+  constexpr int kLines = 2500;
   std::string lines;
-  for (int i = 1; i <= ACCOUNTTABLESIZE + 1; ++i)
+  for (int i = 1; i <= kLines; ++i)
     lines += std::to_string(i) + " " + std::to_string(1000 + i) + " SRC" + std::to_string(i) + "\n";
   WriteCheckPoint(lines);
   testing::internal::CaptureStdout();
   AccountTable table(record_.data(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "ACCOUNTTABLESIZE exceeded initializing from CHKPT\n"
-            "ACCOUNTTABLESIZE exceeded initializing from CHKPT\n"
-            "Read 1999 account numbers from old check point file\n");
+  for (int i = 1; i <= kLines; ++i) table.Append(("NEW" + std::to_string(i)).c_str(), 5000 + i, i);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read 2500 account numbers from old check point file\n");
 
   int32_t account = 0, stamp = 0;
-  EXPECT_TRUE(table.Lookup("src1999", &account, &stamp));
-  EXPECT_EQ(account, 1999);
-  EXPECT_FALSE(table.Lookup("src2000", &account, &stamp));
-
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(table.Append("NEW", 5000, 1));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "ACCOUNTTABLESIZE exceeded! Remove old file CHKPT ?\n");
-  EXPECT_FALSE(table.Lookup("NEW", &account, &stamp));
+  EXPECT_TRUE(table.Lookup("src2500", &account, &stamp));
+  EXPECT_EQ(account, 2500);
+  EXPECT_EQ(stamp, 3500);
+  EXPECT_TRUE(table.Lookup("new2500", &account, &stamp));
+  EXPECT_EQ(account, 7500);
+  EXPECT_EQ(stamp, 2500);
 }
 
 TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {

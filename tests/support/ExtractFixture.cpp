@@ -1,9 +1,9 @@
 #include "ExtractFixture.h"
 
-#include <stdlib.h>
-
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 #include "converters/XFer3Fernwick.h"
@@ -17,6 +17,7 @@ namespace {
 constexpr const char* kFernwickHeader = "#{FW3 T3 extraction V2024\n";
 constexpr const char* kQuillanHeader = "#{QL T3 extraction V2024\n";
 constexpr const char* kEndLine = "####\n";
+constexpr int kTempDirAttempts = 100;
 
 void CheckType(int xferType) {
   if (xferType != XFER_TYPE_QUILLAN && xferType != XFER_TYPE_FERNWICK)
@@ -56,10 +57,19 @@ std::string BlockWithStart(int xferType, const FieldMap& fields, int number) {
 
 }  // namespace
 
+// A random name that no other folder has: create_directory fails for one that exists.
 TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kxtest-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create a temporary folder");
-  path_ = pattern;
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  std::random_device random;
+  for (int attempt = 0; attempt < kTempDirAttempts; ++attempt) {
+    char name[32];
+    snprintf(name, sizeof name, "kxtest-%08x", static_cast<unsigned>(random()));
+    if (std::filesystem::create_directory(base / name)) {
+      path_ = base / name;
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
 TempDir::~TempDir() {

@@ -25,7 +25,13 @@
 #include <cstdint>
 #include <vector>
 
+#if defined(_WIN32) && defined(KXWFLAT_BUILDING)
+#define KXWFLAT_API __declspec(dllexport)
+#elif defined(_WIN32)
+#define KXWFLAT_API __declspec(dllimport)
+#else
 #define KXWFLAT_API __attribute__((visibility("default")))
+#endif
 
 // Growable byte accumulator.
 class KXWFLAT_API Accum {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#define KXWKW_API __attribute__((visibility("default")))
+#include "kxwkw/Export.h"
 
 class KXWKW_API SysFileIn {
  public:

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#define KXWKW_API __attribute__((visibility("default")))
+#include "kxwkw/Export.h"
 
 class KXWKW_API SysFileOut {
  public:

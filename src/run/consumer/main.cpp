@@ -1,9 +1,50 @@
-// Links against the installed library and calls its exports: a missing extraction file
-// counts 0 clients, and an unknown callback type is refused.
+// A host outside the project, written from the public header: it links the installed
+// package, sets up the host objects on a fresh client database, converts the installed
+// sample extraction file with the installed sample keyword file, and expects every
+// client merged.
+#include <kxwflat/kxwflat.h>
 #include <kxwxfrt3/kxwxfrt3.h>
 
-int main() {
+#include <cstdio>
+#include <string>
+
+namespace {
+
+int g_merged = 0;
+
+int OnMessage(void*, int code, const char*) {
+  if (code == 11) ++g_merged;  // "member, name" once a client is merged
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
   if (XferT3_GetClientCount("/nonexistent/file.xtr") != 0) return 1;
   if (XferT3_SetCallBack(3, nullptr, nullptr) != -1) return 1;
-  return XferT3_GetNumberMerged();
+
+  const std::string extract = std::string(KXWXFRT3_SAMPLE_DIR) + "/fernwick.xtr";
+  std::string keywords = std::string(KXWXFRT3_SAMPLE_DIR) + "/keywords.kw";
+  const int expected = XferT3_GetClientCount(extract.c_str());
+  {
+    CKxDb db(argv[1]);  // the host objects live from before Xfer_T3 until it returns
+    if (!db.Ok()) return std::fprintf(stderr, "%s\n", db.ErrorText()), 1;
+    CKXFileDir directory;
+    CFamFileMgr_DB families(&db);
+    g_pCKxDb = &db;
+    g_pCKXFileDir = &directory;
+    g_pCFamFileMgr = &families;
+    XferT3_SetCallBack(1, nullptr, OnMessage);
+    const int result = Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 1000000);
+    XferT3_SetCallBack(1, nullptr, nullptr);
+    g_pCKxDb = nullptr;
+    g_pCKXFileDir = nullptr;
+    g_pCFamFileMgr = nullptr;
+    if (result != 0) return std::fprintf(stderr, "Xfer_T3 returned %d\n", result), 1;
+  }
+  if (expected <= 0 || XferT3_GetNumberMerged() != expected || g_merged != expected) {
+    return std::fprintf(stderr, "%d of %d clients merged\n", XferT3_GetNumberMerged(), expected), 1;
+  }
+  return 0;
 }

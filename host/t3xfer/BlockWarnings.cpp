@@ -1,0 +1,67 @@
+#include "BlockWarnings.h"
+
+#include <utility>
+
+namespace t3xfer {
+
+void DescribeFromScan(const ScannedBlock& block, BlockOutcome* outcome) {
+  outcome->sourceAccount = block.sourceAccount;
+  outcome->name = block.name;
+  outcome->year = block.year;
+}
+
+BlockWarnings::BlockWarnings(const ExtractHeader& header, int hostYear, std::vector<EncodingLoss> losses)
+    : header_(header), hostYear_(hostYear), losses_(std::move(losses)), placed_(losses_.size(), false) {}
+
+void BlockWarnings::Warn(BlockOutcome* outcome, const std::string& text) const {
+  outcome->lines.push_back(kWarningPrefix + text);
+}
+
+void BlockWarnings::Judge(const ScannedBlock& b, BlockOutcome* o) {
+  const int expected = header_.blockLines;
+  if (b.name.empty()) Warn(o, "no name (field 1031 is empty)");
+  if (b.year == 0) {
+    Warn(o, "year 0: the taxation-year end (field 1032) gives no year");
+  } else if (b.year > hostYear_ + kFarYears || b.year < hostYear_ - kFarYears) {
+    Warn(o, "year " + std::to_string(b.year) + " is more than " + std::to_string(kFarYears) +
+                " years from the host year " + std::to_string(hostYear_));
+  }
+  if (b.dataLines > expected) {
+    Warn(o, "too many lines: " + std::to_string(b.dataLines) + " data lines, a block of this package holds " +
+                std::to_string(expected) + "; the lines after them are read as the next block");
+  } else if (!b.endLine) {
+    Warn(o, "no end line \"####\": the block ends at the end of the file (cut short?) or where the reader's "
+            "buffer was full");
+  }
+  if (b.dataLines < expected) {
+    Warn(o, "too few lines: " + std::to_string(b.dataLines) + " data lines, a block of this package holds " +
+                std::to_string(expected));
+  }
+  if (b.utf8Sequences > 0 && b.utf8Sequences >= b.otherHighBytes) {
+    Warn(o, "text looks like UTF-8 (" + std::to_string(b.utf8Sequences) +
+                " multi-byte characters): it would be stored as Windows-1252, garbled");
+  }
+  if (b.bomLine != 0) {
+    Warn(o, "line " + std::to_string(b.bomLine) + " begins with a byte-order mark (files joined together?)");
+  }
+  for (size_t i = 0; i < losses_.size(); ++i) {
+    if (losses_[i].line < b.firstLine || losses_[i].line > b.lastLine) continue;
+    Warn(o, DescribeLoss(losses_[i]));
+    placed_[i] = true;
+  }
+  if (b.sourceAccount.empty()) {
+    Warn(o, "no source account (field 1028 is empty): a later conversion cannot tell it was converted");
+  } else if (auto first = firstBlock_.emplace(b.sourceAccount, o->block); !first.second) {
+    Warn(o, "source account " + b.sourceAccount + " also in block " + std::to_string(first.first->second));
+  }
+}
+
+std::vector<std::string> BlockWarnings::Unplaced() const {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i < losses_.size(); ++i) {
+    if (!placed_[i]) lines.push_back(kWarningPrefix + DescribeLoss(losses_[i]));
+  }
+  return lines;
+}
+
+}  // namespace t3xfer

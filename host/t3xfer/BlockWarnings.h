@@ -1,0 +1,49 @@
+// The host's own warnings about a client block, beside the library's lines: what a
+// preparer should look at before trusting the client (no name, a year 0 or far from the
+// host year, a block cut short or of the wrong length, text that looks like UTF-8, a
+// byte-order mark inside the file, characters lost to Windows-1252, a source account
+// missing or seen twice). check and convert add them to each block's outcome.
+#ifndef T3XFER_BLOCKWARNINGS_H
+#define T3XFER_BLOCKWARNINGS_H
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BlockOutcome.h"
+#include "ExtractScan.h"
+#include "InputEncoding.h"
+
+namespace t3xfer {
+
+// Every host warning begins with it, so that it stands apart from the library's lines.
+constexpr const char* kWarningPrefix = "warning: ";
+// A year n further than this from the host year is warned of.
+constexpr int kFarYears = 5;
+
+// Source account, name and year n of the outcome, as the scan read them.
+void DescribeFromScan(const ScannedBlock& block, BlockOutcome* outcome /* IN/OUT */);
+
+class BlockWarnings {
+ public:
+  // losses: what the conversion of the file to Windows-1252 could not carry over.
+  BlockWarnings(const ExtractHeader& header, int hostYear, std::vector<EncodingLoss> losses);
+
+  // Appends the block's warnings to outcome->lines; blocks in file order.
+  void Judge(const ScannedBlock& block, BlockOutcome* outcome /* IN/OUT */);
+  // The warnings about lines of no judged block (the header, or after the last block).
+  std::vector<std::string> Unplaced() const;
+
+ private:
+  void Warn(BlockOutcome* outcome, const std::string& text) const;
+
+  ExtractHeader header_;
+  int hostYear_;
+  std::vector<EncodingLoss> losses_;
+  std::vector<bool> placed_;             // per loss: on a line of a judged block
+  std::map<std::string, int> firstBlock_;  // source account: the first block with it
+};
+
+}  // namespace t3xfer
+
+#endif

@@ -1,0 +1,332 @@
+// t3xfer check: a dry run of convert that writes nothing anywhere. The real conversion
+// runs against a client database in memory; a database given with --db is only read, for
+// its highest account (where numbering would start) and its earlier conversions. The
+// library's lines are captured and told to the client block they belong to; the host adds
+// its own warnings from a scan of the same file with the library's reader. Per client
+// with anything to say, its place in the file, source account, name and year are shown
+// with those lines, then a summary.
+#include <unistd.h>
+
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "BlockOutcome.h"
+#include "BlockWarnings.h"
+#include "ClientReview.h"
+#include "Commands.h"
+#include "DisplayText.h"
+#include "EarlierConversions.h"
+#include "ExtractScan.h"
+#include "HeaderCheck.h"
+#include "InputEncoding.h"
+#include "KeywordRecord.h"
+#include "OutputCapture.h"
+#include "ReportWriter.h"
+#include "RunDisplay.h"
+#include "kxwflat/kxwflat.h"
+#include "kxwxfrt3/kxwxfrt3.h"
+
+namespace t3xfer {
+namespace {
+
+constexpr const char* kCommand = "check";
+constexpr int kCodeMerged = 11;
+constexpr int kCodeSkipped = 12;
+constexpr int kStopAnswer = -1;
+constexpr const char* kImageTooLarge = "Client image too large";
+
+struct Settings {
+  std::string extract;
+  std::vector<char> keywordFile;  // NUL-terminated; the library takes it as char*
+  int year = 0;
+  std::optional<long> firstAccount;
+  std::string database;
+  std::string report;
+  std::optional<TextEncoding> encoding;
+  bool allowDuplicates = false;
+};
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+extern "C" void OnCheckInterrupt(int) {
+  g_interrupted = 1;
+  std::signal(SIGINT, SIG_DFL);
+}
+
+// The first interrupt stops the dry run after the client in progress.
+class InterruptStop {
+ public:
+  InterruptStop() : previous_(std::signal(SIGINT, OnCheckInterrupt)) { g_interrupted = 0; }
+  ~InterruptStop() { std::signal(SIGINT, previous_); }
+  InterruptStop(const InterruptStop&) = delete;
+  InterruptStop& operator=(const InterruptStop&) = delete;
+
+ private:
+  void (*previous_)(int);
+};
+
+// The in-memory database as the process-wide host objects for the lifetime of the run.
+class MemoryHost {
+ public:
+  MemoryHost() : db_(":memory:"), mgr_(&db_) {
+    g_pCKxDb = &db_;
+    g_pCKXFileDir = &dir_;
+    g_pCFamFileMgr = &mgr_;
+  }
+  ~MemoryHost() {
+    g_pCKxDb = nullptr;
+    g_pCKXFileDir = nullptr;
+    g_pCFamFileMgr = nullptr;
+  }
+  MemoryHost(const MemoryHost&) = delete;
+  MemoryHost& operator=(const MemoryHost&) = delete;
+  bool Ok() const { return db_.Ok(); }
+  const char* ErrorText() const { return db_.ErrorText(); }
+
+ private:
+  CKxDb db_;
+  CKXFileDir dir_;
+  CFamFileMgr_DB mgr_;
+};
+
+int CurrentYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
+
+// Everything the dry run learns, filled from the callback as the blocks end.
+class DryRun {
+ public:
+  DryRun(const Settings& s, ClientReview& review, EarlierConversions& earlier, OutputCapture& capture)
+      : s_(s), review_(review), earlier_(earlier), capture_(capture) {}
+
+  // A client block has ended: code 11 (stored, "account, name") or 12 (not stored).
+  void BlockEnded(int code, const char* text) {
+    std::vector<std::string> lines = capture_.TakeLines();
+    if (outcomes_.empty()) lines = TakeRunLines(std::move(lines));
+    BlockOutcome o;
+    o.block = static_cast<int>(outcomes_.size()) + 1;
+    o.lines = std::move(lines);
+    if (code == kCodeMerged) {
+      o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
+    } else {
+      o.status = BlockStatus::Skipped;
+      o.reason = "store failure";
+      for (const std::string& line : o.lines) {
+        if (line.rfind(kImageTooLarge, 0) == 0) o.reason = "image too large";
+      }
+    }
+    review_.Complete(&o);
+    JudgeDuplicate(&o);
+    review_.Row(o);
+    outcomes_.push_back(std::move(o));
+  }
+
+  // The run has returned: what was printed after the last block is about the file.
+  void Finished(std::vector<std::string> rest) {
+    for (std::string& line : rest) FileWarning(std::move(line));
+    for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
+    if (review_.Listing().blocks.empty()) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
+  }
+
+  const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
+  const std::vector<std::string>& FileLines() const { return fileLines_; }
+  bool FileWarned() const { return fileWarned_; }
+
+ private:
+  // The lines about the whole run (the check-point file read) are notes, not warnings.
+  std::vector<std::string> TakeRunLines(std::vector<std::string> lines) {
+    std::vector<std::string> block;
+    for (std::string& line : lines) (IsRunLine(line) ? fileLines_ : block).push_back(std::move(line));
+    return block;
+  }
+
+  void FileWarning(std::string line) {
+    fileLines_.push_back(std::move(line));
+    fileWarned_ = true;
+  }
+
+  // A client stored before, by an earlier run or an earlier block of this file, with the
+  // same source account and year n, would not be stored again.
+  void JudgeDuplicate(BlockOutcome* o) {
+    if (o->sourceAccount.empty() || o->status != BlockStatus::Stored) return;
+    const auto key = std::make_pair(o->sourceAccount, o->year);
+    std::string reason;
+    if (auto inFile = storedInFile_.find(key); inFile != storedInFile_.end()) {
+      reason = "already converted as account " + std::to_string(inFile->second.second) + " (block " +
+               std::to_string(inFile->second.first) + " of this file)";
+    } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
+      reason = "already converted as account " + std::to_string(found.account) + " (run " +
+               std::to_string(found.run) + ")";
+    }
+    if (reason.empty()) {
+      storedInFile_.emplace(key, std::make_pair(o->block, o->account));
+      return;
+    }
+    if (s_.allowDuplicates) {
+      o->lines.push_back(kWarningPrefix + reason + ": stored again because duplicates are allowed");
+      storedInFile_.emplace(key, std::make_pair(o->block, o->account));
+      return;
+    }
+    o->status = BlockStatus::Duplicate;
+    o->reason = reason;
+    o->account = 0;
+  }
+
+  const Settings& s_;
+  ClientReview& review_;
+  EarlierConversions& earlier_;
+  OutputCapture& capture_;
+  std::vector<BlockOutcome> outcomes_;
+  std::vector<std::string> fileLines_;
+  bool fileWarned_ = false;
+  std::map<std::pair<std::string, int>, std::pair<int, long>> storedInFile_;  // block, account
+};
+
+int OnCheckMessage(void* context, int code, const char* text) {
+  if (code == kCodeMerged || code == kCodeSkipped) static_cast<DryRun*>(context)->BlockEnded(code, text);
+  return g_interrupted ? kStopAnswer : 0;
+}
+
+// "client 3 (lines 2224-3335), source account WILSON404, "Estate of ...", year 2023: skipped (image too large)"
+std::string ClientTitle(const BlockOutcome& o, const ExtractListing& listing) {
+  std::string title = "client " + std::to_string(o.block);
+  if (o.block <= static_cast<int>(listing.blocks.size())) {
+    const ScannedBlock& b = listing.blocks[static_cast<size_t>(o.block) - 1];
+    title += " (lines " + std::to_string(b.firstLine) + "-" + std::to_string(b.lastLine) + ")";
+  }
+  title += ", source account " + (o.sourceAccount.empty() ? std::string("(none)") : ForDisplay(o.sourceAccount));
+  title += ", \"" + ForDisplay(o.name) + "\", year " + std::to_string(o.year) + ": ";
+  if (o.status == BlockStatus::Stored) return title + "would be stored as account " + std::to_string(o.account);
+  return title + StatusWord(o.status) + " (" + ForDisplay(o.reason) + ")";
+}
+
+void PrintResults(const DryRun& run, const ExtractListing& listing, const ReportSummary& s) {
+  for (const BlockOutcome& o : run.Outcomes()) {
+    if (o.lines.empty() && o.status == BlockStatus::Stored) continue;
+    std::printf("%s\n", ClientTitle(o, listing).c_str());
+    for (const std::string& line : o.lines) std::printf("  %s\n", ForDisplay(line).c_str());
+  }
+  for (const std::string& line : run.FileLines()) std::printf("%s\n", ForDisplay(line).c_str());
+  std::printf("%d client blocks: %d would be stored, %d skipped, %d failed, %d already converted; %d with "
+              "diagnostics. Nothing was stored.\n",
+              s.blocks, s.stored, s.skipped, s.failed, s.duplicate, s.withDiagnostics);
+}
+
+bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
+  s->extract = args.positional[0];
+  const std::string keywordPath = args.Value("--keywords");
+  s->keywordFile.assign(keywordPath.begin(), keywordPath.end());
+  s->keywordFile.push_back('\0');
+  s->database = args.Value("--db");
+  s->report = args.Value("--report");
+  s->allowDuplicates = args.Has("--allow-duplicates");
+  s->year = CurrentYear();
+  if (args.Has("--year")) {
+    auto year = ParseWholeNumber(args.Value("--year"), INT_MIN, INT_MAX);
+    if (!year) return *error = "--year needs a whole number", false;
+    s->year = static_cast<int>(*year);
+  }
+  if (args.Has("--first-account")) {
+    auto first = ParseWholeNumber(args.Value("--first-account"), LONG_MIN, LONG_MAX);
+    if (!first) return *error = "--first-account needs a whole number", false;
+    s->firstAccount = static_cast<long>(*first);
+  }
+  if (args.Has("--input-encoding")) {
+    s->encoding = ParseInputEncoding(args.Value("--input-encoding"));
+    if (!s->encoding) return *error = "--input-encoding takes utf-8, utf-16 or windows-1252", false;
+  }
+  return true;
+}
+
+// Where numbering would start, and the earlier conversions, from the database when one
+// is given and exists (only read); a new database starts at 1 with none.
+bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* earlier, std::string* error) {
+  *firstAccount = 1;
+  std::error_code ec;
+  if (s.database.empty() || !std::filesystem::exists(s.database, ec)) return true;
+  CKxDb db(s.database.c_str(), KxDbMode::ReadOnly);
+  if (!db.Ok()) return *error = db.ErrorText(), false;
+  const long highest = db.HighestAccount();
+  if (highest < 0) return *error = "cannot read the client directory of \"" + s.database + "\"", false;
+  *firstAccount = highest < LONG_MAX ? highest + 1 : highest;
+  return earlier->Open(s.database, error);
+}
+
+int Check(const Settings& s) {
+  ClientReview review;
+  std::string error;
+  if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
+  const ExtractHeader& header = review.Scan(s.year);
+  if (HeaderStatus(header) != kHeaderOk) return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
+
+  long firstAccount = 1;
+  EarlierConversions earlier;
+  if (!ReadDatabase(s, &firstAccount, &earlier, &error)) return Fail(error), kExitNoStart;
+  if (s.firstAccount) firstAccount = *s.firstAccount;
+
+  if (!s.report.empty()) {
+    ReportRun about;
+    about.command = kCommand;
+    about.dryRun = true;
+    about.extractFile = s.extract;
+    about.database = s.database;
+    about.package = header.typeText;
+    about.hostYear = s.year;
+    about.started = static_cast<long long>(std::time(nullptr));
+    if (!review.OpenReport(s.report, about, &error)) return Fail(error), kExitNoStart;
+  }
+
+  MemoryHost host;
+  if (!host.Ok()) return Fail(std::string("no database in memory: ") + host.ErrorText()), kExitCheckFailed;
+  OutputCapture capture;
+  if (!capture.Start(&error)) return Fail(error), kExitCheckFailed;
+  DryRun run(s, review, earlier, capture);
+  int result = 0;
+  {
+    InterruptStop interrupts;
+    XferT3_SetCallBack(1, &run, OnCheckMessage);
+    std::vector<char> keywordFile = s.keywordFile;
+    result = Xfer_T3(0, review.LibraryPath().c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
+                     INT_MAX);
+    XferT3_SetCallBack(1, nullptr, nullptr);
+  }
+  run.Finished(capture.Stop());
+
+  const std::string ended = g_interrupted ? "interrupted"
+                            : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
+                                          : "done";
+  if (!review.Finish(ended, run.FileLines(), &error)) Fail(error);
+  const ReportSummary& summary = review.Summary();
+  PrintResults(run, review.Listing(), summary);
+  if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
+  if (result != 0) return kExitExtractRefused;
+  const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&
+                     !run.FileWarned();
+  return clean ? kExitOk : kExitCheckWarnings;
+}
+
+}  // namespace
+
+int RunCheck(const ParsedArgs& args) {
+  Settings s;
+  std::string error;
+  if (!ReadSettings(args, &s, &error)) return UsageError(kCommand, error);
+  KeywordFile keywords;
+  if (!ReadKeywordFile(args.Value("--keywords"), &keywords, &error)) return Fail(error), kExitNoStart;
+  return Check(s);
+}
+
+}  // namespace t3xfer

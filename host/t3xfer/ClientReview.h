@@ -1,0 +1,78 @@
+// What check and convert add around the library's run so that a preparer can review
+// every client: the extraction file in a form the library reads (a Windows-1252 copy of a
+// Unicode file), a scan of its blocks with the library's own reader, each block's outcome
+// completed with its source account, name, year and the host's warnings, and the report
+// rows written as the blocks end.
+//
+// Use in this order: PrepareInput, Scan, OpenReport (optional), then per block in file
+// order Complete and Row (or ReportRow), and Finish at the end.
+#ifndef T3XFER_CLIENTREVIEW_H
+#define T3XFER_CLIENTREVIEW_H
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "BlockOutcome.h"
+#include "BlockWarnings.h"
+#include "ExtractScan.h"
+#include "InputEncoding.h"
+#include "ReportWriter.h"
+
+namespace t3xfer {
+
+class ClientReview {
+ public:
+  ClientReview() = default;
+  // A report still open is ended as cut short ("ended early").
+  ~ClientReview();
+  ClientReview(const ClientReview&) = delete;
+  ClientReview& operator=(const ClientReview&) = delete;
+
+  // Recognises the file's character set (encoding: the --input-encoding given, if any).
+  // False with *error set when the file is to be refused as it is.
+  bool PrepareInput(const std::string& extract, std::optional<TextEncoding> encoding, std::string* error /* OUT */);
+  // The file the library is to read: the extraction file or its converted copy, which
+  // lives as long as this object.
+  const std::string& LibraryPath() const { return input_.Path(); }
+  const PreparedInput& Input() const { return input_; }
+
+  // Reads every block of LibraryPath() with the library's reader; the header as judged.
+  const ExtractHeader& Scan(int hostYear);
+  const ExtractListing& Listing() const { return listing_; }
+
+  // Opens the report and writes its beginning; false with *error set.
+  bool OpenReport(const std::string& path, const ReportRun& run, std::string* error /* OUT */);
+
+  // The scanned block of outcome->block, null when the scan did not see it.
+  const ScannedBlock* Block(int block) const;
+  // Fills the source account, name and year n from the scan.
+  void Describe(BlockOutcome* outcome /* IN/OUT */) const;
+  // Describe, and adds the host's warnings to the outcome's lines.
+  void Complete(BlockOutcome* outcome /* IN/OUT */);
+  // Writes the outcome as a report row and counts it.
+  void Row(const BlockOutcome& outcome);
+  // Writes a row of the outcome with the host's warnings added, leaving the outcome as
+  // it is.
+  void ReportRow(const BlockOutcome& outcome);
+
+  // The warnings about lines of no block, once every block was completed.
+  std::vector<std::string> Unplaced() const;
+  // Ends the report with the result and the lines about the file; false with *error set
+  // when the report could not be written whole.
+  bool Finish(const std::string& result, const std::vector<std::string>& fileLines, std::string* error /* OUT */);
+
+  const ReportSummary& Summary() const { return summary_; }
+
+ private:
+  PreparedInput input_;
+  ExtractListing listing_;
+  std::unique_ptr<BlockWarnings> warnings_;
+  std::unique_ptr<ReportWriter> report_;
+  ReportSummary summary_;
+};
+
+}  // namespace t3xfer
+
+#endif

@@ -1,0 +1,224 @@
+// check, and what convert shares with it (reports, input encodings), run as a process on
+// generated and hand-made extraction files.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "ExtractFixture.h"
+#include "Generator.h"
+#include "extract/XferProg.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Result {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class CheckTest : public testing::Test {
+ protected:
+  // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
+  // Temporary files go to the folder too (TMPDIR), so that a test sees what is left.
+  Result Run(const std::string& args) {
+    const std::string command = "cd '" + dir_.path().string() + "' && TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
+                                "' " + args + " >stdout.txt 2>stderr.txt";
+    const int rc = std::system(command.c_str());
+    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_.path() / "stdout.txt"),
+            ReadFile(dir_.path() / "stderr.txt")};
+  }
+  void SetUp() override {
+    Result r = Run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin");
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  std::string Generated(const std::string& name, kxgen::Kind kind, int clients, bool cut) {
+    kxgen::Options options{kxgen::Package::Fernwick, kind, clients, 3, cut};
+    return dir_.Write(name, kxgen::Generate(options));
+  }
+
+  kxtest::TempDir dir_;
+};
+
+TEST_F(CheckTest, CleanFileSaysOnlyTheSummary) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 4, false);
+  const Result r = Run("check typical.xtr --keywords kw.bin --year 2024");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out,
+            "4 client blocks: 4 would be stored, 0 skipped, 0 failed, 0 already converted; 0 with diagnostics. "
+            "Nothing was stored.\n");
+  EXPECT_EQ(r.err, "");
+}
+
+// Full clients beyond the image limit, odd clients and a cut-short last block: every one
+// is told with its place, and nothing is written anywhere but the report.
+TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
+  Generated("mixed.xtr", kxgen::Kind::Mixed, 12, true);
+  const Result r = Run("check mixed.xtr --keywords kw.bin --db new.db --year 2024 --report r.csv");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("client 5 (lines 4450-5561), source account GEN0000005, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": skipped (image too large)\n  Client image too large ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("client 3 (lines 2226-3337), source account GEN0000003, \"\", year 2024: would be stored as "
+                       "account 3\n  warning: no name (field 1031 is empty)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("warning: no end line \"####\""), std::string::npos);
+  EXPECT_NE(r.out.find("warning: too few lines: "), std::string::npos);
+  EXPECT_NE(r.out.find("12 client blocks: 11 would be stored, 1 skipped, 0 failed, 0 already converted; "),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
+  const std::string csv = ReadFile(dir_.path() / "r.csv");
+  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n') - std::count(csv.begin(), csv.end(), '\r') + 13, 13)
+      << "CR LF line ends only";
+  EXPECT_NE(csv.find("\r\n5,,GEN0000005,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",skipped,image too large,\"Client image too large ("), std::string::npos) << csv;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "kw.bin" || name == "mixed.xtr" || name == "r.csv" || name == "stdout.txt" ||
+                name == "stderr.txt")
+        << name;
+  }
+}
+
+TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 3, false);
+  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
+  const std::string before = ReadFile(dir_.path() / "c.db");
+  Generated("more.xtr", kxgen::Kind::Odd, 1, false);
+  const Result r = Run("check more.xtr --keywords kw.bin --db c.db --year 2024");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
+  const Result other = Run("check more.xtr --keywords kw.bin --db kw.bin");
+  EXPECT_EQ(other.status, 5) << other.out << other.err;
+}
+
+TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
+  const kxtest::FieldMap client = {{1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
+  dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));
+  Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
+                       "duplicate (already converted as account 1 (block 1 of this file))\n"
+                       "  warning: source account WILSON404 also in block 1\n"),
+            std::string::npos)
+      << r.out;
+  const std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (block 1 of this "
+                      "file)\""),
+            std::string::npos)
+      << json;
+  r = Run("check twice.xtr --keywords kw.bin --year 2024 --allow-duplicates");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("would be stored as account 2\n  warning: source account WILSON404 also in block 1\n"
+                       "  warning: already converted as account 1 (block 1 of this file): stored again because "
+                       "duplicates are allowed\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
+  const std::string typical = kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2, 3, false});
+  dir_.Write("empty.xtr", "");
+  dir_.Write("old.xtr", std::regex_replace(typical, std::regex("V2024"), "V2023", std::regex_constants::format_first_only));
+  dir_.Write("bom.xtr", "\xEF\xBB\xBF" + typical);
+  struct Case {
+    const char* args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"empty.xtr", "extraction file \"empty.xtr\" is empty"},
+      {"missing.xtr", "cannot open extraction file \"missing.xtr\""},
+      {"old.xtr", "the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
+      {"bom.xtr", "\"bom.xtr\" is UTF-8 with a byte-order mark; the conversion reads Windows-1252. Give "
+                  "--input-encoding utf-8 to convert it, or --input-encoding windows-1252 to read it as it is."},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(std::string("check ") + c.args + " --keywords kw.bin");
+    EXPECT_EQ(r.status, 3) << c.args << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
+  EXPECT_EQ(Run("check bom.xtr --keywords kw.bin --input-encoding latin-9").status, 2);
+  // The generated names hold Windows-1252 letters, which are not UTF-8: kept and told.
+  const Result converted = Run("check bom.xtr --keywords kw.bin --year 2024 --input-encoding utf-8");
+  EXPECT_EQ(converted.status, 1) << converted.out << converted.err;
+  EXPECT_NE(converted.out.find(": byte 0xE9 is not part of a character, kept as it is\n"), std::string::npos)
+      << converted.out;
+  const Result asItIs = Run("check bom.xtr --keywords kw.bin --input-encoding windows-1252");
+  EXPECT_EQ(asItIs.status, 3) << asItIs.err;
+  EXPECT_NE(asItIs.err.find("has no header: found \"\xEF\xBB\xBF#{FW3"), std::string::npos) << asItIs.err;
+}
+
+TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
+  const kxtest::FieldMap client = {{1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  Result r = Run("check utf8.xtr --keywords kw.bin --year 2024");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_NE(r.err.find("is UTF-8 (2 multi-byte characters, the first on line "), std::string::npos) << r.err;
+  r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding utf-8");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("\"D\xC3\xA9penses ?\", year 2023: would be stored as account 1\n  warning: line "),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(": U+4E2D has no Windows-1252 form, written as '?'\n"), std::string::npos) << r.out;
+  r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding windows-1252");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"), std::string::npos) << r.out;
+}
+
+// The dry run foretells the conversion: convert's report of a fresh database holds the
+// rows check's report held, written as the run went.
+TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
+  Generated("mixed.xtr", kxgen::Kind::Mixed, 12, true);
+  const Result check = Run("check mixed.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
+  EXPECT_EQ(check.status, 1) << check.err;
+  const Result convert = Run("convert mixed.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
+  EXPECT_EQ(convert.status, 6) << convert.out << convert.err;
+  const std::string rows = ReadFile(dir_.path() / "convert.csv");
+  EXPECT_EQ(rows, ReadFile(dir_.path() / "check.csv"));
+  EXPECT_NE(rows.find("\r\n5,,GEN0000005,Fiducie familiale Petrov"), std::string::npos) << rows;
+  EXPECT_NE(rows.find(",2024,skipped,image too large,\"Client image too large ("), std::string::npos) << rows;
+  EXPECT_NE(rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty)\r\n"), std::string::npos)
+      << rows;
+  // The HTML report of a run that failed before its first client still ends.
+  const Result refused = Run("convert mixed.xtr --keywords kw.bin --db kw.bin --report refused.html");
+  EXPECT_EQ(refused.status, 5) << refused.err;
+  EXPECT_NE(ReadFile(dir_.path() / "refused.html").find("data-result=\"ended early\""), std::string::npos);
+  EXPECT_EQ(Run("convert mixed.xtr --keywords kw.bin --db new.db --report no/such/dir.csv").status, 5);
+  EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
+}
+
+TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
+  const kxtest::FieldMap client = {{1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  Result r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet");
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_NE(r.err.find("--input-encoding utf-8"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
+  r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet --input-encoding utf-8 --report r.json");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  const std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"name\": \"D\xC3\xA9penses ?\""), std::string::npos) << json;
+  EXPECT_NE(json.find("U+4E2D has no Windows-1252 form, written as '?'"), std::string::npos) << json;
+  r = Run("clients --db c.db --json");
+  EXPECT_NE(r.out.find("D\xC3\xA9penses ?"), std::string::npos) << r.out;
+  for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
+    EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos) << "left behind";
+  }
+}
+
+}  // namespace

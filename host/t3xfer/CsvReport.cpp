@@ -1,0 +1,50 @@
+// The CSV report: RFC 4180 (fields quoted where needed, quotes doubled, CR LF line ends),
+// UTF-8 without a byte-order mark, one header row and one row per client block. A
+// client's lines are one field, separated by line ends inside the quotes.
+#include <string>
+
+#include "Cp1252.h"
+#include "ReportWriter.h"
+
+namespace t3xfer {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+constexpr const char* kHeader = "block,account,source_account,name,year,status,reason,diagnostics";
+
+std::string Field(const std::string& cp1252) {
+  const std::string text = Cp1252ToUtf8(cp1252);
+  if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+class CsvReport : public ReportWriter {
+ public:
+  using ReportWriter::ReportWriter;
+  void Begin(const ReportRun&) override {
+    Put(std::string(kHeader) + kLineEnd);
+    Flush();
+  }
+  void Row(const BlockOutcome& row) override {
+    std::string diagnostics;
+    for (const std::string& line : row.lines) diagnostics += (diagnostics.empty() ? "" : kLineEnd) + line;
+    Put(std::to_string(row.block) + "," + (row.account != 0 ? std::to_string(row.account) : "") + "," +
+        Field(row.sourceAccount) + "," + Field(row.name) + "," + std::to_string(row.year) + "," +
+        StatusWord(row.status) + "," + Field(row.reason) + "," + Field(diagnostics) + kLineEnd);
+    Flush();
+  }
+  void End(const ReportSummary&) override { Flush(); }
+};
+
+}  // namespace
+
+std::unique_ptr<ReportWriter> MakeCsvReport(std::FILE* file, const std::string& path) {
+  return std::unique_ptr<ReportWriter>(new CsvReport(file, path));
+}
+
+}  // namespace t3xfer

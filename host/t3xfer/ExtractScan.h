@@ -1,0 +1,81 @@
+// Reading an extraction file the way the conversion library reads it, for the commands
+// that check a file or report on its clients: the header the library found and what it
+// expected, and per client block its place in the file, its line count, whether it had
+// its end line, and the source account, name and year n as the library cleans them.
+//
+// The scan runs the library's own reader and field access, linked into t3xfer from the
+// library's archives. That copy has its own process-wide reader state, separate from the
+// one inside the shared library, so a scan may be open while Xfer_T3 runs. The copy's
+// own diagnostic lines are not shown: the run prints the same ones. One scan at a time.
+#ifndef T3XFER_EXTRACTSCAN_H
+#define T3XFER_EXTRACTSCAN_H
+
+#include <string>
+#include <vector>
+
+namespace t3xfer {
+
+// The header of an extraction file as the library judged it.
+struct ExtractHeader {
+  int opened = 1;                // XferLdr's result: 0 open, 1 cannot open, 2 no valid header
+                                 // or unknown type, 3 out of memory, 4 version mismatch
+  std::string line;              // the first line as read ("" for an empty file)
+  bool empty = false;            // the file holds no byte at all
+  bool isHeader = false;         // the line begins with "#{" or "#["
+  std::string typeText;          // the line from its third character on
+  bool knownType = false;        // the type text selects a converter
+  std::string versionFound;      // from the first upper-case 'V' after "#{" ("" when none)
+  std::string versionExpected;   // the converter's version tag
+  int blockLines = 0;            // data lines a client block of this package holds
+};
+
+// One client block as the library read it.
+struct ScannedBlock {
+  int block = 0;               // position in the file, from 1
+  long firstLine = 0;          // first and last physical line of the block in the file
+  long lastLine = 0;
+  int dataLines = 0;           // data lines after the block's last start line
+  bool endLine = false;        // ended with its end line ("####")
+  std::string sourceAccount;   // field 1028, cleaned and through the converter's hook
+  std::string name;            // field 1031, likewise
+  int year = 0;                // year n, read as the run reads it
+  int utf8Sequences = 0;       // multi-byte UTF-8 sequences in the block's lines
+  int otherHighBytes = 0;      // bytes above 127 that are not part of one
+  long bomLine = 0;            // a line of the block that begins with a byte-order mark
+};
+
+class ExtractScan {
+ public:
+  ExtractScan() = default;
+  ~ExtractScan();
+  ExtractScan(const ExtractScan&) = delete;
+  ExtractScan& operator=(const ExtractScan&) = delete;
+
+  // Opens the file with the library's reader and judges its header.
+  const ExtractHeader& Open(const std::string& path);
+  // Reads the next client block; false at the end of the file (or when Open failed).
+  bool Next(ScannedBlock* block /* OUT */);
+  // Releases the reader; done by the destructor too.
+  void Close();
+
+  const ExtractHeader& Header() const { return header_; }
+
+ private:
+  ExtractHeader header_;
+  bool open_ = false;
+  int blocks_ = 0;
+};
+
+// Every block of the file, read with one ExtractScan.
+struct ExtractListing {
+  ExtractHeader header;
+  std::vector<ScannedBlock> blocks;
+};
+ExtractListing ScanExtract(const std::string& path);
+
+// The type codes the library knows, as a type text must begin: "QL", "FW3".
+std::vector<std::string> KnownTypeCodes();
+
+}  // namespace t3xfer
+
+#endif

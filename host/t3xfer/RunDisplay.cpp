@@ -1,0 +1,118 @@
+// The run's display: the library's lines by client block, the progress line and the
+// per-block records.
+#include "RunDisplay.h"
+
+#include <cstring>
+#include <utility>
+
+#include "DisplayText.h"
+
+namespace t3xfer {
+namespace {
+
+// The library's line about the check-point file, printed once before the first block:
+// "Read %d account numbers from old check point file".
+constexpr const char* kRunLineStart = "Read ";
+constexpr const char* kRunLineEnd = " account numbers from old check point file";
+
+bool StartsWith(const std::string& text, const char* start) { return text.rfind(start, 0) == 0; }
+
+bool EndsWith(const std::string& text, const char* end) {
+  const size_t n = std::strlen(end);
+  return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// A name longer than this is cut, with an ellipsis, so that the line's message stays in
+// view; reports keep it whole.
+constexpr size_t kLabelNameWidth = 40;
+
+std::string ShortName(const std::string& hostName) {
+  if (hostName.size() <= kLabelNameWidth) return ForDisplay(hostName);
+  return ForDisplay(hostName.substr(0, kLabelNameWidth - 1)) + (DisplayIsUtf8() ? "\xE2\x80\xA6" : "...");
+}
+
+}  // namespace
+
+bool IsRunLine(const std::string& line) { return StartsWith(line, kRunLineStart) && EndsWith(line, kRunLineEnd); }
+
+std::string BlockLabel(const BlockOutcome& outcome) {
+  std::string label = "client " + std::to_string(outcome.block);
+  if (!outcome.sourceAccount.empty()) label += ", " + ForDisplay(outcome.sourceAccount);
+  if (!outcome.name.empty()) label += ", " + ShortName(outcome.name);
+  return label;
+}
+
+std::string OutcomeText(const BlockOutcome& outcome) {
+  switch (outcome.status) {
+    case BlockStatus::Stored:
+      return "stored as account " + std::to_string(outcome.account);
+    case BlockStatus::Skipped:
+    case BlockStatus::Failed:
+    case BlockStatus::Duplicate:
+      break;
+  }
+  std::string text = StatusWord(outcome.status);
+  return outcome.reason.empty() ? text : text + ": " + outcome.reason;
+}
+
+RunDisplay::RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal,
+                       std::FILE* progressTo)
+    : blocks_(std::move(blocks)),
+      verbosity_(verbosity),
+      progress_(static_cast<int>(blocks_.size()), verbosity != Verbosity::Quiet, terminal, progressTo) {}
+
+bool RunDisplay::Start(std::string* error) { return capture_.Start(error); }
+
+BlockOutcome RunDisplay::Unreached(int block) const {
+  BlockOutcome outcome;
+  outcome.block = block;
+  if (block >= 1 && static_cast<size_t>(block) <= blocks_.size()) {
+    const ScannedBlock& scanned = blocks_[static_cast<size_t>(block) - 1];
+    outcome.sourceAccount = scanned.sourceAccount;
+    outcome.name = scanned.name;
+    outcome.year = scanned.year;
+  }
+  return outcome;
+}
+
+BlockOutcome RunDisplay::TakeBlock() {
+  BlockOutcome outcome = Unreached(++taken_);
+  for (std::string& line : capture_.TakeLines()) {
+    if (taken_ == 1 && IsRunLine(line)) {
+      ShowLine(nullptr, line);
+    } else {
+      outcome.lines.push_back(std::move(line));
+    }
+  }
+  return outcome;
+}
+
+void RunDisplay::Show(const BlockOutcome& outcome) {
+  if (outcome.status == BlockStatus::Stored) {
+    progress_.Merged();
+  } else {
+    progress_.Skipped();
+  }
+  for (const std::string& line : outcome.lines) ShowLine(&outcome, line);
+  if (verbosity_ == Verbosity::Verbose) ShowLine(&outcome, OutcomeText(outcome));
+}
+
+void RunDisplay::Finish(bool complete) {
+  std::vector<std::string> rest = capture_.Stop();
+  if (!rest.empty()) {
+    const BlockOutcome unread = Unreached(taken_ + 1);
+    // Before any block ended, what came after was the run's (its open failed, say).
+    const bool aBlockWasRead = !complete && taken_ > 0 && unread.block <= Blocks();
+    for (const std::string& line : rest) ShowLine(aBlockWasRead ? &unread : nullptr, line);
+  }
+  progress_.Finish(complete);
+}
+
+void RunDisplay::ShowLine(const BlockOutcome* outcome, const std::string& line) {
+  // Quiet keeps the lines about the run as a whole: they belong with the summary.
+  if (verbosity_ == Verbosity::Quiet && outcome != nullptr) return;
+  const std::string text = ForDisplay(line);  // the library's lines may quote host text
+  progress_.Line(Out(), outcome != nullptr ? BlockLabel(*outcome) + ": " + text : text);
+}
+
+}  // namespace t3xfer

@@ -1,0 +1,112 @@
+// The client images of the shipped samples, built without a database: item by item the
+// listings that the end-to-end tests compare with the stored images. Built the same way
+// on every platform, so that the Windows DLL is shown to store the same bytes.
+#include "storage/ClientImage.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ExtractFixture.h"
+#include "extract/Reader.h"
+#include "mapping/MappingTestSupport.h"
+#include "storage/AccountTable.h"
+
+namespace {
+
+struct Item {
+  int keyword;
+  std::string text;
+  bool operator==(const Item&) const = default;
+};
+
+// A listing: one item a line, keyword, a tab and the text, bytes outside printable ASCII
+// written \xHH; '#' lines are comments.
+std::vector<Item> ReadListing(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<Item> items;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t tab = line.find('\t');
+    Item item{std::atoi(line.substr(0, tab).c_str()), {}};
+    for (size_t i = tab + 1; i < line.size(); ++i) {
+      if (line.compare(i, 2, "\\x") == 0 && i + 4 <= line.size()) {
+        item.text += static_cast<char>(std::strtol(line.substr(i + 2, 2).c_str(), nullptr, 16));
+        i += 3;
+      } else {
+        item.text += line[i];
+      }
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+// The items of an image: a little-endian 16-bit keyword, then a NUL-terminated text.
+std::vector<Item> Items(const std::vector<unsigned char>& bytes) {
+  std::vector<Item> items;
+  size_t at = 0;
+  while (at + 2 <= bytes.size()) {
+    Item item{bytes[at] | (bytes[at + 1] << 8), {}};
+    for (at += 2; at < bytes.size() && bytes[at] != 0; ++at) item.text += static_cast<char>(bytes[at]);
+    ++at;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+class SampleImages : public testing::Test {
+ protected:
+  SampleImages() : previous_(std::filesystem::current_path()) {
+    std::filesystem::current_path(dir_.path());  // no check-point file
+  }
+  ~SampleImages() override {
+    CloseXfer();
+    std::filesystem::current_path(previous_);
+  }
+
+  // The image of block `block` (from 1) of a sample.
+  std::vector<Item> Image(const std::string& sample, int block) {
+    EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str()), 0);
+    for (int i = 0; i < block; ++i) EXPECT_TRUE(LoadClient());
+    std::vector<unsigned char> record(CLIENT_RECORD_SIZE);
+    AccountTable accounts(record.data(), 1);
+    EXPECT_TRUE(accounts.InitFixedRec());
+    ClientImage image;
+    EXPECT_TRUE(BuildClientImage(keywords_.table(), &accounts, &image));
+    return Items(image.bytes);
+  }
+
+  kxtest::TempDir dir_;
+  std::filesystem::path previous_;
+  kxtest::TestKeywords keywords_{kxtest::ReadKeywordTsv(KXW_SAMPLE_KEYWORDS)};
+};
+
+TEST_F(SampleImages, QuebecTrustsItemByItem) {
+  struct Case {
+    const char* sample;
+    int block;
+    const char* listing;
+  };
+  for (const Case& c : {Case{"fernwick.xtr", 3, "fernwick_quebec_trust.items"},
+                        Case{"quillan.xtr", 3, "quillan_quebec_trust.items"}}) {
+    SCOPED_TRACE(c.listing);
+    const std::vector<Item> expected = ReadListing(std::string(KXW_IMAGES) + "/" + c.listing);
+    const std::vector<Item> image = Image(c.sample, c.block);
+    ASSERT_FALSE(expected.empty());
+    for (size_t i = 0; i < std::min(expected.size(), image.size()); ++i) {
+      ASSERT_EQ(image[i], expected[i]) << "item " << i << ": keyword " << image[i].keyword << " text "
+                                       << image[i].text << ", expected keyword " << expected[i].keyword
+                                       << " text " << expected[i].text;
+    }
+    EXPECT_EQ(image.size(), expected.size());
+    CloseXfer();
+  }
+}
+
+}  // namespace
