@@ -8,9 +8,8 @@
 #define KX_STORAGE_ACCOUNTTABLE_H
 
 #include <cstdint>
-#include <string>
-#include <unordered_map>
-#include <vector>
+
+#include "storage/AccountEntries.h"
 
 constexpr int CLIENT_RECORD_SIZE = 16150;
 constexpr int FIXED_RECORD_SIZE = 150;
@@ -69,22 +68,15 @@ class AccountTable {
   unsigned char* ClientRecord() const { return record_; }
 
  private:
-  struct Entry {
-    int32_t account = 0;
-    int32_t stamp = 0;
-    std::string text;  // kept whole; texts read from "CHKPT" are cut to 10 characters
-  };
   void ReadCheckPoint();
 
   unsigned char* record_;
   int32_t lastStamp_ = 0;
   int32_t currentStamp_ = 0;
   int32_t nextAccount_ = 1;
-  std::vector<Entry> entries_;  // entry 0 is the empty text with account 0
-  // Lookup's index: the text in upper case -> the position of its first entry. Entries
-  // are indexed when a Lookup comes after them, so adding one costs nothing more.
-  mutable std::unordered_map<std::string, size_t> firstByText_;
-  mutable size_t indexed_ = 0;  // entries_[0, indexed_) are in firstByText_
+  // Entry 0 is the empty text with account 0. Texts are kept whole; texts read from
+  // "CHKPT" are cut to 10 characters.
+  AccountEntries entries_;
 };
 
 #endif
