@@ -3,15 +3,19 @@
 // changing a byte, creates the schema in a new file, keeps the prepared statements of the
 // connection, and runs the write scopes of single commits and of the conversion batch.
 #include "Database.h"
+#include "LogSchema.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 
 #include <cctype>
 #include <filesystem>
@@ -20,7 +24,8 @@ namespace kxwflat {
 namespace {
 
 // The schema, created as written; an existing database must hold exactly these tables
-// with exactly these columns, types, NOT NULL constraints and primary keys.
+// with exactly these columns, types, NOT NULL constraints and primary keys, and may also
+// hold the two tables of the conversion log, exactly as the log creates them.
 constexpr const char* kSchema = R"(CREATE TABLE client_directory (
   account INTEGER PRIMARY KEY,   -- the account number
   record  BLOB NOT NULL          -- the 90-byte KxDbRec_t as last stored
@@ -110,14 +115,7 @@ constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
 // Names SQLite takes as they are rather than as a file of that name.
 bool IsSpecialName(const std::string& path) { return path == ":memory:" || path.rfind("file:", 0) == 0; }
 
-// True when the file lies on a file system mounted read-only.
-bool OnReadOnlyFileSystem(const std::string& path) {
-  struct statvfs fs {};
-  return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
-}
-
 // A URI naming path as an immutable database: no lock, no -shm file, nothing written.
-// Only for a file on a read-only file system, which no other program can change.
 std::string ImmutableUri(const std::string& path) {
   std::string uri = "file:";
   for (unsigned char c : path) {
@@ -131,6 +129,32 @@ std::string ImmutableUri(const std::string& path) {
   }
   return uri + "?immutable=1";
 }
+
+// The writers' lock: an advisory whole-file lock (flock) on a descriptor of the
+// database file, apart from SQLite's own byte-range locks. Where there is none, a
+// descriptor of -1 stands for "no lock", and SQLite's locks alone keep writers apart.
+#ifndef _WIN32
+int OpenLockFile(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+void CloseLockFile(int fd) { close(fd); }
+// 1 locked, 0 held by another descriptor, -1 cannot tell.
+int TryLock(int fd, bool exclusive) {
+  if (flock(fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return 1;
+  return errno == EWOULDBLOCK ? 0 : -1;
+}
+void Unlock(int fd) { flock(fd, LOCK_UN); }
+
+// True when the file lies on a file system mounted read-only.
+bool OnReadOnlyFileSystem(const std::string& path) {
+  struct statvfs fs {};
+  return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
+}
+#else
+int OpenLockFile(const std::string&) { return -1; }
+void CloseLockFile(int) {}
+int TryLock(int, bool) { return 1; }
+void Unlock(int) {}
+bool OnReadOnlyFileSystem(const std::string&) { return false; }
+#endif
 
 // The first column of every row of sql, as texts; *rc is SQLITE_OK or the error.
 std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
@@ -147,19 +171,24 @@ std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
   return out;
 }
 
-// The description of the schema as this library creates it, made once in memory.
-const std::vector<std::string>& ExpectedSchema() {
-  static const std::vector<std::string> expected = [] {
-    std::vector<std::string> description;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-    if (rc == SQLITE_OK && sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
-      description = Strings(db, kDescribeSchema, &rc);
-    }
-    sqlite3_close(db);
-    return description;
-  }();
-  return expected;
+// The description of a schema created by sql in an empty database.
+std::vector<std::string> Describe(const std::string& sql) {
+  std::vector<std::string> description;
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc == SQLITE_OK && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
+    description = Strings(db, kDescribeSchema, &rc);
+  }
+  sqlite3_close(db);
+  return description;
+}
+
+// True when found describes the schema as this library creates it, made once in memory,
+// with or without the tables of the conversion log (both of them, exactly as created).
+bool ExpectedSchema(const std::vector<std::string>& found) {
+  static const std::vector<std::string> clients = Describe(kSchema);
+  static const std::vector<std::string> logged = Describe(std::string(kSchema) + kLogSchema);
+  return !clients.empty() && !logged.empty() && (found == clients || found == logged);
 }
 
 }  // namespace
@@ -169,7 +198,7 @@ Database::~Database() {
   // was durable.
   for (sqlite3_stmt*& s : statements_) sqlite3_finalize(s);
   if (db_ != nullptr) sqlite3_close(db_);
-  if (lockFd_ >= 0) close(lockFd_);
+  if (lockFd_ >= 0) CloseLockFile(lockFd_);
 }
 
 bool Database::Fail(const std::string& text) {
@@ -180,7 +209,7 @@ bool Database::Fail(const std::string& text) {
   }
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
-  if (lockFd_ >= 0) close(lockFd_);
+  if (lockFd_ >= 0) CloseLockFile(lockFd_);
   lockFd_ = -1;
   return false;
 }
@@ -206,8 +235,7 @@ void Database::Open(const char* path, KxDbMode mode) {
   // is writing is refused untouched.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) != SQLITE_OK) {
     // A conversion that began its batch meanwhile holds the lock: say so.
-    const bool converting = lockFd_ >= 0 && flock(lockFd_, LOCK_SH | LOCK_NB) != 0;
-    if (!converting && lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    const bool converting = ConversionWriting();
     Fail(Quoted(path) + (converting ? " is being written by a conversion in progress" : " is locked by another program"));
     return;
   }
@@ -230,24 +258,40 @@ bool Database::CheckWritable(const std::string& path) {
   return true;
 }
 
+bool Database::ConversionWriting() const {
+  if (lockFd_ < 0) return false;
+  const int locked = TryLock(lockFd_, false);
+  if (locked == 1) Unlock(lockFd_);
+  return locked == 0;
+}
+
+int Database::WaitWhileOpening(void* self, int attempts) {
+  // Another program's short write is waited for, up to the opening timeout; a conversion
+  // batch is not: the file is refused at once.
+  constexpr int kPollMs = 5;
+  if (static_cast<Database*>(self)->ConversionWriting() || attempts * kPollMs >= kOpenBusyTimeoutMs) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  return 1;
+}
+
 bool Database::OpenWriterLock(const std::string& path) {
-  lockFd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  lockFd_ = OpenLockFile(path);
   if (lockFd_ < 0) return true;  // nothing to lock on; SQLite's own locks still hold
-  if (flock(lockFd_, LOCK_SH | LOCK_NB) != 0) {
-    if (errno == EWOULDBLOCK) return Fail(Quoted(path) + " is being written by a conversion in progress");
-    return true;
-  }
-  flock(lockFd_, LOCK_UN);
+  if (ConversionWriting()) return Fail(Quoted(path) + " is being written by a conversion in progress");
   return true;
 }
 
 bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   int flags = mode == KxDbMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (!exists) flags |= SQLITE_OPEN_CREATE;
-  // A database on a read-only file system cannot get the -shm file that WAL reading
-  // needs; nothing can change it there, so it is read as immutable.
+  // On a read-only file system SQLite cannot make the -shm file that reading a WAL
+  // database needs. Without a -wal file the database file holds everything, and nothing
+  // can change it there: it is read as immutable. (With a -wal file SQLite reads both.)
   std::string name = path;
-  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) && OnReadOnlyFileSystem(path)) {
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+  const bool noWal = ec || walSize == 0;
+  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) && noWal && OnReadOnlyFileSystem(path)) {
     name = ImmutableUri(path);
     flags |= SQLITE_OPEN_URI;
   }
@@ -257,6 +301,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
     return Fail("cannot open database " + Quoted(path) + ": " + why);
   }
   sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
+  if (mode == KxDbMode::ReadWrite && !IsSpecialName(path)) sqlite3_busy_handler(db_, WaitWhileOpening, this);
   if (mode == KxDbMode::ReadWrite && sqlite3_db_readonly(db_, "main") == 1) {
     return Fail(Quoted(path) + " is read-only");
   }
@@ -266,7 +311,8 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
 bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   int rc = SQLITE_OK;
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
-  if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
+  if (IsBusy(rc)) return Fail(Quoted(path) + (ConversionWriting() ? " is being written by a conversion in progress"
+                                                                    : " is locked by another program"));
   if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || (rc & 0xFF) == SQLITE_IOERR) {
     return Fail("cannot read database " + Quoted(path) + ": " + sqlite3_errstr(rc));
   }
@@ -277,7 +323,7 @@ bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   }
   // Column names, types, NOT NULL and primary keys all count: with another key, storing
   // would add rows where it must replace them.
-  if (ExpectedSchema().empty() || found != ExpectedSchema()) {
+  if (!ExpectedSchema(found)) {
     return Fail(Quoted(path) + " is a database of another schema, not a client database");
   }
   return true;
@@ -291,13 +337,14 @@ bool Database::CreateSchema(const std::string& path) {
     return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   };
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (IsBusy(rc)) return Fail(Quoted(path) + " is locked by another program");
+  if (IsBusy(rc)) return Fail(Quoted(path) + (ConversionWriting() ? " is being written by a conversion in progress"
+                                                                    : " is locked by another program"));
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   if (!found.empty()) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (found != ExpectedSchema()) return Fail(Quoted(path) + " is a database of another schema, not a client database");
+    if (!ExpectedSchema(found)) return Fail(Quoted(path) + " is a database of another schema, not a client database");
     return true;
   }
   if (sqlite3_exec(db_, (std::string(kSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -326,6 +373,8 @@ bool Database::BatchFail(const std::string& text) {
 }
 
 void Database::LoseTransaction() {
+  ++batch_.losses;
+  error_ = "the open transaction was rolled back: " + lastFailure_;
   batch_.transaction = false;
   batch_.client = false;
   batch_.pending = 0;
@@ -336,10 +385,7 @@ void Database::CheckTransactionLost() {
 }
 
 bool Database::EnsureClient() {
-  if (!batch_.transaction) {
-    if (!Exec(Stmt::Begin)) return false;
-    batch_.transaction = true;
-  }
+  if (!EnsureTransaction()) return false;
   if (!batch_.client) {
     if (!Exec(Stmt::SavepointClient)) {
       CheckTransactionLost();
@@ -347,6 +393,13 @@ bool Database::EnsureClient() {
     }
     batch_.client = true;
   }
+  return true;
+}
+
+bool Database::EnsureTransaction() {
+  if (!batch_.active || batch_.transaction) return true;
+  if (!Exec(Stmt::Begin)) return false;
+  batch_.transaction = true;
   return true;
 }
 
@@ -381,13 +434,13 @@ bool Database::EndWrite(bool ok) {
 bool Database::BeginBatch() {
   if (db_ == nullptr) return BatchFail("the database is not open");
   if (batch_.active) return BatchFail("a conversion batch is already open");
-  if (lockFd_ >= 0 && flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+  if (lockFd_ >= 0 && TryLock(lockFd_, true) == 0) {
     return BatchFail(Quoted(path_) + " is being written by a conversion in progress");
   }
   batch_ = BatchState{};
   if (!Exec(Stmt::Begin)) {
     std::string why = IsBusy(sqlite3_errcode(db_)) ? "it is locked by another program" : lastFailure_;
-    if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+    if (lockFd_ >= 0) Unlock(lockFd_);
     return BatchFail("cannot write to " + Quoted(path_) + ": " + why);
   }
   batch_.active = true;
@@ -454,9 +507,8 @@ bool Database::EndClient(bool stored) {
   if (batch_.client) {
     batch_.client = false;
     if (kept && !Exec(Stmt::ReleaseClient)) {
-      kept = false;
+      kept = false;  // the savepoint is still open: rolled back below
       CheckTransactionLost();
-      batch_.client = batch_.transaction;  // still on the stack: rolled back below
     }
     if (!kept && batch_.transaction) {
       if (!Exec(Stmt::RollbackClient) || !Exec(Stmt::ReleaseClient)) {
@@ -483,6 +535,7 @@ bool Database::CommitBatch(bool force) {
   auto now = std::chrono::steady_clock::now();
   if (!force && now - batch_.lastCommit < kBatchCommitInterval) return true;
   batch_.lastCommit = now;
+  batch_.clientFailed = false;  // what fails here belongs to no client
   if (!batch_.transaction) {
     batch_.durable += batch_.pending;
     batch_.pending = 0;
@@ -497,6 +550,7 @@ bool Database::CommitBatch(bool force) {
   std::string why = lastFailure_;
   if (sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
   LoseTransaction();
+  batch_.clientFailed = false;
   return BatchFail("cannot commit to " + Quoted(path_) + ": " + why);
 }
 
@@ -506,7 +560,7 @@ bool Database::EndBatch() {
   if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
   batch_.active = false;
   batch_.transaction = false;
-  if (lockFd_ >= 0) flock(lockFd_, LOCK_UN);
+  if (lockFd_ >= 0) Unlock(lockFd_);
   return committed;
 }
 

@@ -101,6 +101,8 @@ class Database {
   const char* StoreFailed();
   int StoreFailures() const { return storeFailures_; }
   void SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+  // The connection, for the conversion log's own statements; null when not open.
+  sqlite3* Handle() const { return db_; }
   // Notes a failed statement: keeps SQLite's text and, inside a batch, fails the client.
   void NoteFailure(int rc);
   const std::string& LastFailure() const { return lastFailure_; }
@@ -125,6 +127,12 @@ class Database {
   bool ClientOpen() const { return batch_.client; }
   int PendingClients() const { return batch_.pending; }
   long DurableClients() const { return batch_.durable; }
+  int BatchLosses() const { return batch_.losses; }
+  // Inside a batch, opens its write transaction when it is not open, so that rows the
+  // host writes beside its clients (a conversion log) become durable with the batch's
+  // next commit; outside a client's savepoint they are not rolled back by EndClient.
+  // Outside a batch does nothing. False when the transaction cannot be opened.
+  bool EnsureTransaction();
 
  private:
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
@@ -132,6 +140,10 @@ class Database {
   bool CheckWritable(const std::string& path);
   bool CreateSchema(const std::string& path);
   bool OpenWriterLock(const std::string& path);
+  // True when a conversion batch holds the writers' lock of the file.
+  bool ConversionWriting() const;
+  // SQLite's busy handler while the file is opened for writing.
+  static int WaitWhileOpening(void* self, int attempts);
   bool Fail(const std::string& text);
   bool Exec(Stmt which);
   // Opens the batch's write transaction and the current client's savepoint when needed.
@@ -151,6 +163,7 @@ class Database {
     bool clientFailed = false;  // a statement of the current client failed
     int pending = 0;            // clients kept since the last durable commit
     long durable = 0;           // clients made durable by the batch's commits
+    int losses = 0;             // times the open transaction was lost (failed commit, ...)
     std::chrono::steady_clock::time_point lastCommit{};
   };
 

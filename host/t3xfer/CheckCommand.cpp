@@ -5,8 +5,6 @@
 // its own warnings from a scan of the same file with the library's reader. Per client
 // with anything to say, its place in the file, source account, name and year are shown
 // with those lines, then a summary.
-#include <unistd.h>
-
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -14,7 +12,6 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -266,6 +263,8 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 }
 
 int Check(const Settings& s) {
+  // A FIFO, a device or a directory would hang the scan or read as a file without header.
+  if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
   ClientReview review;
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;

@@ -99,7 +99,8 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
   const std::string before = ReadFile(dir_.path() / "c.db");
   Generated("more.xtr", kxgen::Kind::Odd, 1, false);
-  const Result r = Run("check more.xtr --keywords kw.bin --db c.db --year 2024");
+  // (Its client has the source account and year of the first: stored again when allowed.)
+  const Result r = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
@@ -129,6 +130,15 @@ TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
                        "duplicates are allowed\n"),
             std::string::npos)
       << r.out;
+}
+
+TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
+  dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
+  const Result r = Run("check header.xtr --keywords kw.bin");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.out,
+            "warning: the file holds no client block\n0 client blocks: 0 would be stored, 0 skipped, 0 failed, 0 "
+            "already converted; 0 with diagnostics. Nothing was stored.\n");
 }
 
 TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {

@@ -11,7 +11,8 @@ namespace t3xfer {
 
 const char* const kConvertExitTable =
     "Exit status:\n"
-    "  0    every client block of the file was stored (with --max-clients N: the first N)\n"
+    "  0    every client block of the file was stored or found already converted (with\n"
+    "       --max-clients N: every block up to the Nth client stored)\n"
     "  1    the command could not do its work (an internal error)\n"
     "  2    bad command line\n"
     "  3    the extraction file is unusable: missing, unreadable, not a regular file, no\n"
@@ -45,7 +46,8 @@ const char* ConvertHelp() {
       "  --first-account N    the first account number handed out (default: one more\n"
       "                       than the highest account any row of DB uses, 1 for a new\n"
       "                       database)\n"
-      "  --max-clients N      stop after N clients were merged (default: no limit)\n"
+      "  --max-clients N      stop after N clients were stored (default: no limit); blocks\n"
+      "                       found already converted do not count\n"
       "  --busy-timeout MS    how long a store waits for another program's lock on DB\n"
       "                       before the client fails (default: 10000)\n"
       "  --quiet              print only the summary (no progress, no lines about clients)\n"
@@ -55,7 +57,15 @@ const char* ConvertHelp() {
       "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
       "                       (converted to Windows-1252 for the conversion), or\n"
       "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
-      "                       or UTF-16 is refused unless this is given.\n") + kConvertExitTable;
+      "                       or UTF-16 is refused unless this is given.\n"
+      "  --allow-duplicates   store clients that were converted before all the same\n"
+      "Every run and every client block of it is recorded in the database's conversion\n"
+      "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
+      "source account and year match a client that an earlier run (not undone) or an\n"
+      "earlier block of this run stored is not stored again: it is counted as already\n"
+      "converted (\"already converted as account N (run R)\"); a block without a source\n"
+      "account never is. Running the same command again after an interruption therefore\n"
+      "stores exactly the clients that were missing.\n") + kConvertExitTable;
   return help.c_str();
 }
 }  // namespace
@@ -64,11 +74,11 @@ const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
       {"convert",
        "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
-       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC]",
+       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC] [--allow-duplicates]",
        ConvertHelp(),
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
         {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--verbose", false},
-        {"--report", true}, {"--input-encoding", true}},
+        {"--report", true}, {"--input-encoding", true}, {"--allow-duplicates", false}},
        {"--keywords", "--db"},
        1,
        RunConvert},
@@ -107,6 +117,23 @@ const std::vector<Command>& AllCommands() {
        {"--keywords"},
        1,
        RunCheck},
+      {"runs", "--db DB [--json]",
+       "Lists the conversion runs recorded in the database DB: when each started and\n"
+       "finished, the host year, the first account, how many client blocks were stored and\n"
+       "not stored, what became of the run (finished, failed, unfinished: still running or\n"
+       "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
+       "block of it, in the tables conversion_run and conversion_client of the database.\n"
+       "  --json               print JSON: one object per run with the columns of\n"
+       "                       conversion_run (times in seconds since 1970)\n",
+       {{"--db", true}, {"--json", false}}, {"--db"}, 0, RunRuns},
+      {"undo", "RUN --db DB",
+       "Removes from the database DB, in one transaction, every client that conversion run\n"
+       "RUN stored (client directory record, family files, members and their records) and\n"
+       "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
+       "was changed after the run (its rows differ from what the run stored), nothing is\n"
+       "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
+       "clients, or the database is refused).\n",
+       {{"--db", true}}, {"--db"}, 1, RunUndo},
       {"count", "EXTRACT",
        "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
        "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"

@@ -49,6 +49,8 @@ int RunCheck(const ParsedArgs& args);
 int RunCount(const ParsedArgs& args);
 int RunClients(const ParsedArgs& args);
 int RunShow(const ParsedArgs& args);
+int RunRuns(const ParsedArgs& args);
+int RunUndo(const ParsedArgs& args);
 int RunKeywordsBuild(const ParsedArgs& args);
 int RunKeywordsShow(const ParsedArgs& args);
 

@@ -24,6 +24,7 @@
 #include "HeaderCheck.h"
 #include "KeywordRecord.h"
 #include "RunDisplay.h"
+#include "RunRecorder.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -51,6 +52,7 @@ struct Settings {
   bool firstAccountGiven = false;
   int maxClients = INT_MAX;
   int busyTimeoutMs = -1;  // -1: the library's default
+  bool allowDuplicates = false;  // store clients converted before all the same
   Verbosity verbosity = Verbosity::Normal;
   std::string library;     // the file the library reads: extract, or its Windows-1252 copy
   std::string report;      // --report FILE, "" for none
@@ -116,14 +118,27 @@ class StopSignals {
 // second at those boundaries. Clients kept but not yet committed are tracked, so that a
 // failed commit turns exactly those into failures.
 //
+// Every block is recorded in the conversion log: a stored one inside its client (kept or
+// rolled back with it), any other once it has ended. A merged block with the source
+// account and year n of a client stored before (by an earlier run not undone, or by an
+// earlier block of this one) is rolled back as already converted, unless duplicates are
+// allowed.
+//
 // Hooks for what follows a client or the run: ClientEnded and RunEnded. Each block's
 // outcome carries the source account, name and year the review's scan read; its report
 // row is written once the outcome is final (a stored client once it is durable), in the
 // order of the blocks.
 class ConversionRun {
  public:
-  ConversionRun(CKxDb& db, RunDisplay& display, int expected, ClientReview& review)
-      : db_(db), display_(display), expected_(expected), review_(review) {
+  ConversionRun(CKxDb& db, RunDisplay& display, int expected, ClientReview& review, RunRecorder& recorder,
+                bool allowDuplicates, int maxStored)
+      : db_(db),
+        display_(display),
+        expected_(expected),
+        review_(review),
+        recorder_(recorder),
+        allowDuplicates_(allowDuplicates),
+        maxStored_(maxStored) {
     MarkCounters();
   }
 
@@ -133,7 +148,7 @@ class ConversionRun {
 
   // After Xfer_T3 returned with result: ends a client the library left open, commits
   // the batch, and records the blocks the run did not reach.
-  void RunEnded(int result, int maxClients, int merged) {
+  void RunEnded(int result) {
     if (clientOpen_) {
       db_.EndClient(false);
       clientOpen_ = false;
@@ -142,22 +157,33 @@ class ConversionRun {
       outcome.reason = kReasonStopped;
       ClientEnded(std::move(outcome));
     }
-    if (!db_.EndBatch()) CommitFailed();
+    if (!db_.EndBatch() || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
     const int reached = static_cast<int>(outcomes_.size());
     const int left = expected_ > reached ? expected_ - reached : 0;
-    if (left == 0 || result != XFERT3_DONE) return;
-    if (g_stopSignal != 0 || stopAsked_) {
-      for (int i = 0; i < left; ++i) {
-        BlockOutcome outcome = display_.Unreached(static_cast<int>(outcomes_.size()) + 1);
-        outcome.status = BlockStatus::Skipped;
-        outcome.reason = kReasonStopped;
-        display_.Show(outcome);  // counted, so that the progress ends where the summary does
-        outcomes_.push_back(std::move(outcome));
+    if (left > 0 && result == XFERT3_DONE) {
+      if (g_stopSignal != 0 || stopAsked_) {
+        for (int i = 0; i < left; ++i) {
+          BlockOutcome outcome = display_.Unreached(static_cast<int>(outcomes_.size()) + 1);
+          outcome.status = BlockStatus::Skipped;
+          outcome.reason = kReasonStopped;
+          display_.Show(outcome);  // counted, so that the progress ends where the summary does
+          outcomes_.push_back(std::move(outcome));
+        }
+      } else if (maxStored_ <= 0 || stored_ >= maxStored_) {
+        notConverted_ = left;
       }
-    } else if (merged >= maxClients) {
-      notConverted_ = left;
     }
+    // Every block not stored is recorded (again) in one transaction: those the run did
+    // not reach, and those whose rows a failed commit or a transaction SQLite rolled back
+    // by itself (a full disk) lost with their clients. A block recorded before keeps its
+    // row.
+    std::vector<BlockOutcome> notStored;
+    for (const BlockOutcome& outcome : outcomes_) {
+      if (outcome.status != BlockStatus::Stored) notStored.push_back(outcome);
+    }
+    std::string error;
+    if (!recorder_.RecordAll(notStored, &error) && logError_.empty()) logError_ = error;
   }
 
   // Writes the report rows of every outcome not written yet: all are final once the run
@@ -169,6 +195,7 @@ class ConversionRun {
   bool CommitFailedOnce() const { return !commitError_.empty(); }
   const std::string& CommitError() const { return commitError_; }
   const std::string& FirstStoreError() const { return firstStoreError_; }
+  const std::string& LogError() const { return logError_; }
 
  private:
   int OnMessage(int code, const char* text) {
@@ -181,27 +208,62 @@ class ConversionRun {
     BlockOutcome outcome = display_.TakeBlock();
     if (code == kCodeMerged) {
       ReadMergedText(text != nullptr ? text : "", &outcome);
-      if (db_.EndClient(true)) {
-        outcome.status = BlockStatus::Stored;
-      } else {
-        outcome.status = BlockStatus::Failed;
-        outcome.reason = kReasonStore;
-        NoteStoreError(db_.ErrorText(), &outcome);
-      }
+      EndMerged(&outcome);
     } else {
       db_.EndClient(false);  // before SkippedReason, which reads what it says
       SkippedReason(&outcome);
     }
     ClientEnded(std::move(outcome));
-    if (!db_.CommitBatch(false)) CommitFailed();
+    if (!db_.CommitBatch(false) || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
     ReportUpTo(pending_.empty() ? outcomes_.size() : pending_.front());
-    return g_stopSignal != 0 || stopAsked_ ? kStopAnswer : 0;
+    const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
+    return g_stopSignal != 0 || stopAsked_ || enough ? kStopAnswer : 0;
+  }
+
+  // Ends a client the library merged: rolled back when it was converted before, else
+  // kept with its log row.
+  void EndMerged(BlockOutcome* outcome) {
+    if (!allowDuplicates_) {
+      const kxwflat::Converted earlier = recorder_.Earlier(*outcome);
+      if (earlier.run != 0) {
+        db_.EndClient(false);
+        outcome->status = BlockStatus::Duplicate;
+        outcome->reason = RunRecorder::DuplicateReason(earlier);
+        outcome->account = 0;
+        return;
+      }
+    }
+    outcome->status = BlockStatus::Stored;
+    std::string error;
+    if (!recorder_.Record(*outcome, &error)) {
+      db_.EndClient(false);  // a client the log cannot tell of is not kept
+      outcome->status = BlockStatus::Failed;
+      outcome->reason = kReasonStore;
+      NoteStoreError(error, outcome);
+      return;
+    }
+    if (!db_.EndClient(true)) {  // rolled back with its log row
+      outcome->status = BlockStatus::Failed;
+      outcome->reason = kReasonStore;
+      NoteStoreError(db_.ErrorText(), outcome);
+    }
+  }
+
+  // Records a block that was not stored, in the batch's transaction when one is open.
+  void Log(const BlockOutcome& outcome) {
+    std::string error;
+    if (!recorder_.Record(outcome, &error) && logError_.empty()) logError_ = error;
   }
 
   // A client block has its status (a stored one may still be lost by a failed commit).
   void ClientEnded(BlockOutcome outcome) {
-    if (outcome.status == BlockStatus::Stored) pending_.push_back(outcomes_.size());
+    if (outcome.status == BlockStatus::Stored) {
+      pending_.push_back(outcomes_.size());
+      ++stored_;
+    } else {
+      Log(outcome);
+    }
     display_.Show(outcome);
     outcomes_.push_back(std::move(outcome));
     MarkCounters();
@@ -245,9 +307,11 @@ class ConversionRun {
     refusedMark_ = db_.RefusedAccounts();
   }
 
-  // A commit failed: the clients kept since the previous one are lost, and the run
-  // stops (the database cannot take more).
+  // A commit failed, or SQLite rolled the batch's transaction back after a disk-full or
+  // I/O error: the clients kept since the previous commit are lost, and the run stops
+  // (the database cannot take more).
   void CommitFailed() {
+    lossesSeen_ = db_.BatchLosses();
     if (commitError_.empty()) commitError_ = db_.ErrorText();
     stopAsked_ = true;
   }
@@ -277,10 +341,18 @@ class ConversionRun {
   RunDisplay& display_;
   int expected_;
   ClientReview& review_;
+  RunRecorder& recorder_;
+  bool allowDuplicates_;
+  // --max-clients: the run stops once this many clients were stored (the library's own
+  // count would take the clients rolled back as already converted too).
+  int maxStored_;
+  int stored_ = 0;
+  std::string logError_;  // the first block the conversion log could not record
   size_t reported_ = 0;  // outcomes written to the report
   std::vector<BlockOutcome> outcomes_;
   std::vector<size_t> pending_;  // outcomes kept in the batch, not yet committed, in order
   long durableSeen_ = 0;
+  int lossesSeen_ = 0;
   bool clientOpen_ = false;  // a code 10 came since the last client ended
   bool stopAsked_ = false;   // a commit failed: the run stops after this client
   int storeFailuresMark_ = 0;
@@ -350,18 +422,23 @@ int ResultStatus(int result) {
 // The summary on standard output, the failures on standard error, and the exit status.
 int Report(const ConversionRun& run, int result, double seconds, int maxClients) {
   int stored = 0;
+  int duplicates = 0;
   int reasons[std::size(kReasons)] = {};
   for (const BlockOutcome& outcome : run.Outcomes()) {
     if (outcome.status == BlockStatus::Stored) {
       ++stored;
       continue;
     }
+    if (outcome.status == BlockStatus::Duplicate) {
+      ++duplicates;
+      continue;
+    }
     for (size_t i = 0; i < std::size(kReasons); ++i)
       if (outcome.reason == kReasons[i]) ++reasons[i];
   }
-  const int notStored = static_cast<int>(run.Outcomes().size()) - stored;
-  std::printf("%d clients merged, %d skipped, %.2f s, %.1f clients per second\n", stored, notStored, seconds,
-              seconds > 0 ? stored / seconds : 0.0);
+  const int notStored = static_cast<int>(run.Outcomes().size()) - stored - duplicates;
+  std::printf("%d clients merged, %d skipped, %d already converted, %.2f s, %.1f clients per second\n", stored,
+              notStored, duplicates, seconds, seconds > 0 ? stored / seconds : 0.0);
   if (notStored > 0) {
     std::string why;
     for (size_t i = 0; i < std::size(kReasons); ++i) {
@@ -373,7 +450,11 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
   if (run.NotConverted() > 0) {
     std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
   }
-  if (run.CommitFailedOnce()) Fail(run.CommitError() + "; the run stopped");
+  if (run.CommitFailedOnce()) {
+    Fail("the database took no more: " + run.CommitError() +
+         "; the clients kept since its last commit were rolled back, and the run stopped");
+  }
+  if (!run.LogError().empty()) Fail("the conversion log could not record every client block: " + run.LogError());
   if (!run.FirstStoreError().empty() && run.FirstStoreError() != run.CommitError()) {
     Fail("clients could not be stored: " + run.FirstStoreError());
   }
@@ -401,6 +482,17 @@ int RefuseExtractionFile(const Settings& s, const HeaderVerdict& header) {
   return kExitExtractRefused;
 }
 
+// The package as the log names it: the header's type text without the utility's version.
+std::string PackageOf(const ExtractHeader& header) {
+  std::string package = header.typeText;
+  if (!header.versionFound.empty() && package.size() >= header.versionFound.size() &&
+      package.compare(package.size() - header.versionFound.size(), std::string::npos, header.versionFound) == 0) {
+    package.resize(package.size() - header.versionFound.size());
+  }
+  while (!package.empty() && package.back() == ' ') package.pop_back();
+  return package;
+}
+
 // What Convert leaves to its caller.
 struct Converted {
   int status = kExitOk;
@@ -421,23 +513,42 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     }
     firstAccount = highest < LONG_MAX ? highest + 1 : highest;
   }
+  // The run's row is committed before the first client: the log shows the run while it
+  // goes, and still when it is killed.
+  RunRecorder recorder(db);
+  std::string error;
+  // The library starts numbering at 1 for a first account below 1.
+  const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
+  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Listing().header), s.year, numberedFrom}, &error);
+  if (recorded && !db.CommitBatch(true)) {
+    recorded = false;
+    error = db.ErrorText();
+  }
+  if (!recorded) {
+    db.EndBatch();
+    // Before its first client: a database this run created is removed again.
+    return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, true};
+  }
   HostObjects host(db);
   StopSignals signals;
   // The blocks as the library will read them: their count is the progress display's
   // denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
   const int expected = display.Blocks();
-  ConversionRun run(db, display, expected, review);
+  ConversionRun run(db, display, expected, review, recorder, s.allowDuplicates, s.maxClients);
   std::string captureError;
   if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
   XferT3_SetCallBack(1, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
+  // The run itself stops after --max-clients stored clients; 0 or less the library reads
+  // one block and converts none.
   int result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
-                       s.maxClients);
+                       s.maxClients > 0 ? INT_MAX : s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(1, nullptr, nullptr);
-  run.RunEnded(result, s.maxClients, XferT3_GetNumberMerged());
+  run.RunEnded(result);
+  if (!recorder.Finish(result, &error)) Fail("cannot record the end of the run in the conversion log: " + error);
   run.ReportRemaining();
   // Every block was read unless the run was refused, stopped or reached --max-clients.
   display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
@@ -496,6 +607,7 @@ int RunConvert(const ParsedArgs& args) {
   if (args.Has("--quiet")) s.verbosity = Verbosity::Quiet;
   if (args.Has("--verbose")) s.verbosity = Verbosity::Verbose;
   s.report = args.Value("--report");
+  s.allowDuplicates = args.Has("--allow-duplicates");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   if (args.Has("--input-encoding")) {

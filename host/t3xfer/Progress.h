@@ -21,6 +21,8 @@ class Progress {
   // Counts one merged or one skipped client block and redraws when due.
   void Merged();
   void Skipped();
+  // Counts a client block found already converted (shown once there is one).
+  void AlreadyConverted();
   // Writes one line (without its line end) to out, on a line of its own: a progress
   // line drawn in place on the terminal is cleared first and drawn again after it.
   void Line(std::FILE* out, const std::string& text);
@@ -36,7 +38,7 @@ class Progress {
   void Update(bool force);
   void Draw();
   std::string Text() const;
-  int Done() const { return merged_ + skipped_; }
+  int Done() const { return merged_ + skipped_ + converted_; }
   int Step() const;
 
   int expected_;
@@ -45,6 +47,7 @@ class Progress {
   std::FILE* to_;
   int merged_ = 0;
   int skipped_ = 0;
+  int converted_ = 0;
   int nextLine_;        // blocks done at which the next plain line is printed
   std::string lastPlain_;  // the last plain line printed
   std::chrono::steady_clock::time_point lastDraw_{};

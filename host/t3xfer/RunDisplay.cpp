@@ -90,11 +90,16 @@ BlockOutcome RunDisplay::TakeBlock() {
 void RunDisplay::Show(const BlockOutcome& outcome) {
   if (outcome.status == BlockStatus::Stored) {
     progress_.Merged();
+  } else if (outcome.status == BlockStatus::Duplicate) {
+    progress_.AlreadyConverted();
   } else {
     progress_.Skipped();
   }
   for (const std::string& line : outcome.lines) ShowLine(&outcome, line);
-  if (verbosity_ == Verbosity::Verbose) ShowLine(&outcome, OutcomeText(outcome));
+  // A client not stored because it was converted before is told also when not verbose:
+  // the library says nothing of it.
+  const bool untold = verbosity_ == Verbosity::Normal && outcome.status == BlockStatus::Duplicate;
+  if (verbosity_ == Verbosity::Verbose || untold) ShowLine(&outcome, OutcomeText(outcome));
 }
 
 void RunDisplay::Finish(bool complete) {

@@ -56,7 +56,7 @@ class RunDisplay {
   // scan alone.
   BlockOutcome Unreached(int block) const;
   // A block whose status is known: counted in the progress, its lines shown (and its
-  // result, when verbose).
+  // result, when verbose or when it was found already converted).
   void Show(const BlockOutcome& outcome);
   // Ends the capture and the progress display. complete: every block of the file was
   // read. Lines printed after the last block taken belong to the block read but not

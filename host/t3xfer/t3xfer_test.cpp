@@ -1,6 +1,7 @@
 // The t3xfer command, run as a process on files in a temporary folder.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +111,12 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
       "keywords frob",
       "keywords build a.tsv",
       "keywords show",
+      "runs",
+      "runs --db c.db extra",
+      "undo --db c.db",
+      "undo 1",
+      "undo one --db c.db",
+      "undo 0 --db c.db",
   };
   for (const char* line : lines) {
     Result r = Run(line);
@@ -120,8 +127,19 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
 }
 
+TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
+  Result r = Run("convert --help");
+  ASSERT_EQ(r.status, 0);
+  for (const char* line : {"Exit status:\n", "\n  0    every client block of the file was stored",
+                           "\n  2    bad command line\n", "\n  3    the extraction file is unusable",
+                           "\n  5    the database or the keyword file was refused",
+                           "\n  6    some client blocks were not stored", "\n  128+N  stopped by signal N"}) {
+    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+  }
+}
+
 TEST_F(T3xferTest, EveryCommandHasHelp) {
-  for (const char* name : {"convert", "count", "clients", "show", "keywords build", "keywords show"}) {
+  for (const char* name : {"convert", "count", "clients", "show", "runs", "undo", "keywords build", "keywords show"}) {
     Result r = Run(std::string(name) + " --help");
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
@@ -256,10 +274,10 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
                         "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1";
   const int rc = std::system(command.c_str());
   ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 6) << "some blocks not stored: " << rc;
-  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped)");
+  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
   const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
-                              R"(stored|Data truncated in RawField))");
-  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, .* clients per second)");
+                              R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
+  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   std::smatch lastProgress, last;
   int attributedLines = 0;
   bool sawSummary = false;
@@ -277,7 +295,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       EXPECT_EQ(lastProgress[1], "40");
       EXPECT_EQ(lastProgress[2], "40") << "the denominator counts blocks";
       EXPECT_EQ(lastProgress[4], last[2]);
-      EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]), 40);
+      EXPECT_EQ(lastProgress[6].matched ? std::stoi(lastProgress[6]) : 0, std::stoi(last[3]));
+      EXPECT_EQ(std::stoi(last[1]) + std::stoi(last[2]) + std::stoi(last[3]), 40);
       sawSummary = true;
     }
   }
@@ -291,7 +310,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
 
   Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
   EXPECT_EQ(verbose.status, 6);
-  const std::regex result(R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large))");
+  const std::regex result(
+      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|duplicate: already converted as .*))");
   int results = 0;
   for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
   EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
@@ -321,7 +341,7 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
   EXPECT_NE(first.out.find("clients per second"), std::string::npos);
   EXPECT_NE(first.err.find(" of " + std::to_string(clients) + " clients"), std::string::npos) << first.err;
 
-  Result quiet = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet");
+  Result quiet = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet --allow-duplicates");
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_TRUE(quiet.err.empty()) << quiet.err;
 
@@ -397,6 +417,83 @@ TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
   Result list = Run("clients --db text.db");
   EXPECT_EQ(list.status, 1);
   EXPECT_NE(list.err.find("is not a database"), std::string::npos);
+  // A read-only database is still read.
+  EXPECT_EQ(Run("clients --db readonly.db").status, 0);
+}
+
+TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead) {
+  SampleKeywords();
+  fs::create_directory(dir_ / "folder");
+  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // reading it would wait for a writer
+  struct Case {
+    const char* path;
+    const char* kind;
+  };
+  const Case cases[] = {{"folder", "a directory"}, {"fifo", "a FIFO"}, {"/dev/zero", "a character device"}};
+  for (const Case& c : cases) {
+    const std::string message = "extraction file \"" + std::string(c.path) + "\" is not a regular file (" + c.kind + ")";
+    Result count = Run(std::string("count ") + c.path);
+    EXPECT_EQ(count.status, 1) << c.path;
+    EXPECT_NE(count.err.find(message), std::string::npos) << count.err;
+    EXPECT_TRUE(count.out.empty()) << c.path;
+    Result convert = Run(std::string("convert ") + c.path + " --keywords kw.bin --db c.db");
+    EXPECT_EQ(convert.status, 3) << c.path;
+    EXPECT_NE(convert.err.find(message), std::string::npos) << convert.err;
+    EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.path;
+    Result check = Run(std::string("check ") + c.path + " --keywords kw.bin");
+    EXPECT_EQ(check.status, 3) << c.path;
+    EXPECT_NE(check.err.find(message), std::string::npos) << check.err;
+  }
+}
+
+TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
+  // A keyword file without keyword records: the library refuses it before any client.
+  Write("empty.tsv", "# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n");
+  ASSERT_EQ(Run("keywords build empty.tsv empty.kw").status, 0);
+  const std::string sample = "'" KXW_SOURCE_DIR "/examples/quillan.xtr'";
+  Result r = Run("convert " + sample + " --keywords empty.kw --db c.db");
+  EXPECT_EQ(r.status, 5);
+  EXPECT_NE(r.out.find("Keyword file empty.kw cannot be opened or holds no keyword records"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.err.find("the keyword file cannot be used"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  EXPECT_FALSE(fs::exists(dir_ / "c.db-wal"));
+  Write("noheader.xtr", "not a header\nx\n####\n");
+  SampleKeywords();
+  EXPECT_EQ(Run("convert noheader.xtr --keywords kw.bin --db c.db").status, 3);
+  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  // An existing database stays, untouched by the failed run.
+  ASSERT_EQ(Run("convert " + sample + " --keywords kw.bin --db c.db --quiet").status, 0);
+  EXPECT_EQ(Run("convert " + sample + " --keywords empty.kw --db c.db").status, 5);
+  EXPECT_TRUE(fs::exists(dir_ / "c.db"));
+  EXPECT_EQ(Run("clients --db c.db").status, 0);
+}
+
+TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {
+  // A private mount namespace with a small file system that is made read-only after a
+  // conversion into it; not every machine lets a test do that.
+  SampleKeywords();
+  const std::string script =
+      "set -e; mkdir ro; mount -t tmpfs none ro || exit 77; "
+      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
+      "--year 2024 --quiet >/dev/null; "
+      "mount -o remount,ro ro || exit 77; "
+      "'" T3XFER_PATH "' clients --db ro/c.db >clients.txt 2>clients.err && echo clients=0 || echo clients=$?; "
+      "'" T3XFER_PATH "' show --db ro/c.db 1 >show.txt 2>&1 && echo show=0 || echo show=$?; "
+      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
+      ">convert.txt 2>convert.err && echo convert=0 || echo convert=$?";
+  Write("ro.sh", script);
+  int rc = std::system(("cd '" + dir_.string() + "' && unshare -m sh ro.sh >ro.txt 2>ro.err").c_str());
+  if (!WIFEXITED(rc) || WEXITSTATUS(rc) == 77 || WEXITSTATUS(rc) == 1) {
+    GTEST_SKIP() << "no private read-only mount here: " << ReadFile(dir_ / "ro.err");
+  }
+  const std::string results = ReadFile(dir_ / "ro.txt");
+  EXPECT_NE(results.find("clients=0"), std::string::npos) << results << ReadFile(dir_ / "clients.err");
+  EXPECT_NE(ReadFile(dir_ / "clients.txt").find("Harrowgate Family Trust"), std::string::npos);
+  EXPECT_NE(results.find("show=0"), std::string::npos) << results << ReadFile(dir_ / "show.txt");
+  EXPECT_NE(results.find("convert=5"), std::string::npos) << results;
+  EXPECT_NE(ReadFile(dir_ / "convert.err").find("is on a read-only file system"), std::string::npos)
+      << ReadFile(dir_ / "convert.err");
 }
 
 TEST_F(T3xferTest, MissingKeywordFileIsReportedBeforeTheRun) {

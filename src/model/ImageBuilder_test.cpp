@@ -199,6 +199,43 @@ TEST_F(ImageTest, SubColumnsAreNestedInsideTheirCell) {
                           {9999, ""}}));
 }
 
+TEST_F(ImageTest, EveryFailedAllocationFailsTheImageNoneCutsIt) {
+  // Columns with sub-Columns and alternative values, large enough for every accumulator
+  // to grow. Allocations are made to fail from the first on, one more allowed each time:
+  // the image is either whole or refused.
+  Column* b = table_.NewColumn(30138, 0);
+  b->AddCellData(30138, 1, 0);
+  Column* name = table_.NewColumn(30139, 0);
+  b->AddCell(30139, 0, "Doe family", name);
+  const std::string longText(50, 'x');
+  for (int i = 0; i < 6; ++i) name->AddCell(30217, 0, (longText + std::to_string(i)).c_str());
+  Column* c = table_.NewColumn(30268, 1);
+  c->AddCellData(30268, 1, 0);
+  Column* sub = table_.NewColumn(30139, 0);
+  for (int i = 0; i < 4; ++i) sub->AddCell(30141, 0, (longText + std::to_string(i)).c_str());
+  c->AddCellData(30272, 100, 0, sub);
+  c->AddJCell(2, 200, 0);
+  for (int i = 0; i < 30; ++i) table_.AddCell(30011, 0, (longText + std::to_string(i)).c_str());
+  const std::string whole = Image();
+  ASSERT_GT(whole.size(), 2000u);
+
+  int refused = 0;
+  for (int allowed = 0;; ++allowed) {
+    AccumFailAllocationsAfter(allowed);
+    TableAccum image(table_, keywords_.table(), 1);
+    const bool built = image.BuildImage();
+    AccumFailAllocationsAfter(-1);
+    if (!built) {
+      ++refused;
+      continue;
+    }
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count())), whole)
+        << "a cut image after " << allowed << " allocations";
+    break;
+  }
+  EXPECT_GT(refused, 5);
+}
+
 TEST_F(ImageTest, SubColumnIsWrittenEvenWhenItsCellHasAlternativeValues) {
   Column* c = table_.NewColumn(30268, 1);
   c->AddCellData(30268, 1, 0);

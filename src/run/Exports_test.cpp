@@ -53,6 +53,13 @@ TEST(Exports, ConversionThatCannotStartGivesItsCode) {
   EXPECT_NE(out.find("Unknown conversion type >ZZ V2024<\n"), std::string::npos);
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 
+  // A keyword file that cannot be opened is refused before any client.
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(Convert(dir, kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}}).c_str()), XFERT3_KEYWORD_FILE_UNUSABLE);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("Keyword file missing-keywords cannot be opened"),
+            std::string::npos);
+  EXPECT_EQ(XferT3_GetNumberMerged(), 0);
+
   kxtest::MessageBoxWatch boxes;
   EXPECT_EQ(Convert(dir, "#{FW3 V1999\n####\n"), 4);
   EXPECT_EQ(boxes.Stop(),

@@ -330,7 +330,7 @@ TEST_F(ConvertCommand, MaxClientsAndFirstAccount) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(HostDatabase(Db()).Accounts(), (std::vector<int64_t>{5000, 5001}));
   // The default first account follows the highest account of the database.
-  EXPECT_EQ(Convert(kxe2e::Sample("quillan.xtr")).status, 0);
+  EXPECT_EQ(Convert(kxe2e::Sample("quillan.xtr"), {"--allow-duplicates"}).status, 0);
   EXPECT_EQ(HostDatabase(Db()).Accounts(), (std::vector<int64_t>{5000, 5001, 5002, 5003, 5004}));
 }
 

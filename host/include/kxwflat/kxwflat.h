@@ -104,8 +104,8 @@ class KXWFLAT_API CKxDb {
   // Opens (or creates) the database file. Check Ok() / ErrorText() afterwards. A file
   // that is not a database of this schema, is read-only (or on a read-only file system),
   // is locked by another program or is being written by a conversion batch is refused
-  // for writing and left unchanged. ReadOnly works beside a running batch, and reads a
-  // database on a read-only file system as it is.
+  // for writing and left unchanged. ReadOnly works beside a running batch and on a
+  // read-only file or file system.
   explicit CKxDb(const char* path);
   CKxDb(const char* path, KxDbMode mode);
   virtual ~CKxDb();
@@ -151,6 +151,10 @@ class KXWFLAT_API CKxDb {
   // are durable (the first DurableClients) and which were lost (those beyond the durable
   // ones and the PendingClients).
   long DurableClients() const;
+  // Times the batch lost its open transaction: a failed commit, or SQLite rolling it back
+  // by itself after a disk-full or I/O error. The clients kept since the last commit went
+  // with it; further stores are unlikely to fare better, so a host stops its run.
+  int BatchLosses() const;
 
   // The stored client directory records, by ascending account. False on a database error.
   bool ListClients(std::vector<KxDbRec_t>* records /* OUT */) const;

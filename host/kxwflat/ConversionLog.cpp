@@ -1,0 +1,496 @@
+// The conversion log: creating its tables on a database that lacks them, recording runs
+// and client blocks, finding earlier conversions of a client, and undoing a run. Every
+// value reaches SQL through bound parameters only.
+#include "kxwflat/ConversionLog.h"
+
+#include <sqlite3.h>
+
+#include <cstring>
+#include <map>
+#include <new>
+
+#include "Database.h"
+#include "LogSchema.h"
+
+namespace kxwflat {
+
+const char* const kLogSchema = R"(CREATE TABLE conversion_run (
+  run           INTEGER PRIMARY KEY,  -- 1, 2, ... in the order the runs started
+  started       INTEGER NOT NULL,     -- seconds since 1970
+  finished      INTEGER,              -- NULL while running, or when the run was killed
+  file_name     TEXT NOT NULL,        -- the extraction file as given
+  file_size     INTEGER NOT NULL,
+  file_sha256   TEXT NOT NULL,        -- lower-case hex
+  package       TEXT NOT NULL,        -- the header's type code, e.g. 'FW3 extract'
+  host_year     INTEGER NOT NULL,
+  first_account INTEGER NOT NULL,
+  result        INTEGER,              -- the result of Xfer_T3; NULL until it returned
+  undone        INTEGER,              -- seconds since 1970 when undone, else NULL
+  stored        INTEGER NOT NULL DEFAULT 0,
+  not_stored    INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE conversion_client (
+  run            INTEGER NOT NULL REFERENCES conversion_run(run),
+  block          INTEGER NOT NULL,    -- position of the client block in the file, from 1
+  account        INTEGER,             -- the account it was stored under; NULL if not stored
+  source_account TEXT NOT NULL,       -- field 1028 as the library cleans it ('' if none)
+  name           TEXT NOT NULL,       -- field 1031 as the library cleans it
+  year           INTEGER NOT NULL,    -- year n
+  status         TEXT NOT NULL,       -- 'stored', 'skipped', 'failed', 'duplicate'
+  reason         TEXT,                -- why not stored, and the library's lines for it
+  digest         BLOB,                -- SHA-256 over the client's rows as stored
+  PRIMARY KEY (run, block)
+);
+)";
+
+namespace {
+
+constexpr const char* kIndex =
+    "CREATE INDEX IF NOT EXISTS conversion_client_source ON conversion_client(source_account, year)";
+constexpr const char* kHasLog = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'conversion_run'";
+constexpr const char* kHasIndex =
+    "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'conversion_client_source'";
+constexpr const char* kUserVersion = "PRAGMA user_version";
+
+constexpr const char* kInsertRun =
+    "INSERT INTO conversion_run (started, file_name, file_size, file_sha256, package, host_year, first_account) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr const char* kInsertClient =
+    "INSERT OR IGNORE INTO conversion_client (run, block, account, source_account, name, year, status, reason, "
+    "digest) "
+    "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)";
+constexpr const char* kCountClient =
+    "UPDATE conversion_run SET stored = stored + (?2 = 'stored'), not_stored = not_stored + (?2 <> 'stored') "
+    "WHERE run = ?1";
+constexpr const char* kFinishRun = "UPDATE conversion_run SET finished = ?2, result = ?3 WHERE run = ?1";
+constexpr const char* kListRuns =
+    "SELECT run, started, finished, file_name, file_size, file_sha256, package, host_year, first_account, result, "
+    "undone, stored, not_stored FROM conversion_run ORDER BY run";
+constexpr const char* kFindConverted =
+    "SELECT c.account, c.run FROM conversion_client AS c JOIN conversion_run AS r ON r.run = c.run "
+    "JOIN client_directory AS d ON d.account = c.account "
+    "WHERE c.source_account = ?1 AND c.year = ?2 AND c.status = 'stored' AND r.undone IS NULL "
+    "ORDER BY c.run, c.block LIMIT 1";
+constexpr const char* kRunUndone = "SELECT undone FROM conversion_run WHERE run = ?1";
+constexpr const char* kRunStored =
+    "SELECT account, digest FROM conversion_client WHERE run = ?1 AND status = 'stored' AND account IS NOT NULL "
+    "ORDER BY block";
+constexpr const char* kMarkUndone = "UPDATE conversion_run SET undone = ?2 WHERE run = ?1";
+
+constexpr const char* kDigestDirectory = "SELECT record FROM client_directory WHERE account = ?1";
+constexpr const char* kDigestFamily = "SELECT year FROM family_file WHERE account = ?1 ORDER BY year";
+constexpr const char* kDigestMember =
+    "SELECT year, member_id, identifier, perm_record FROM member WHERE account = ?1 ORDER BY year, member_id";
+constexpr const char* kDigestRecord =
+    "SELECT year, member_id, record_no, data FROM member_record WHERE account = ?1 "
+    "ORDER BY year, member_id, record_no";
+
+// The tables of a client, children first, each with its rows of one account.
+constexpr const char* kRemoveClient[] = {
+    "DELETE FROM member_record WHERE account = ?1",
+    "DELETE FROM member WHERE account = ?1",
+    "DELETE FROM family_file WHERE account = ?1",
+    "DELETE FROM client_directory WHERE account = ?1",
+};
+
+// SQLite's text for the last statement of the log that failed, kept at once: resetting
+// the statement or rolling back afterwards replaces what sqlite3_errmsg says.
+thread_local std::string tLastFailure;
+
+void NoteFailure(sqlite3* db, int rc) {
+  tLastFailure = db != nullptr ? sqlite3_errmsg(db) : "";
+  if (tLastFailure.empty() || tLastFailure == "not an error") tLastFailure = sqlite3_errstr(rc);
+}
+
+// A prepared statement of the cache in use: binds, steps, reads; reset when it goes.
+class Statement {
+ public:
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~Statement() {
+    if (stmt_ == nullptr) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+  }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  Statement& Bind(int index, int64_t value) {
+    if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Statement& Bind(int index, const std::string& text) {
+    if (stmt_ != nullptr) {
+      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    return *this;
+  }
+  Statement& BindNull(int index) {
+    if (stmt_ != nullptr) sqlite3_bind_null(stmt_, index);
+    return *this;
+  }
+  Statement& BindBlob(int index, const unsigned char* bytes, int count) {
+    if (stmt_ != nullptr) sqlite3_bind_blob(stmt_, index, bytes, count, SQLITE_TRANSIENT);
+    return *this;
+  }
+  int Step() {
+    if (stmt_ == nullptr) return SQLITE_MISUSE;  // not prepared: noted then
+    int rc = sqlite3_step(stmt_);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
+    return rc;
+  }
+  bool Run() {
+    int rc = Step();
+    while (rc == SQLITE_ROW) rc = Step();
+    return rc == SQLITE_DONE;
+  }
+  bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
+  std::optional<int64_t> MaybeInt(int column) const {
+    if (IsNull(column)) return std::nullopt;
+    return Int(column);
+  }
+  std::string Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : "";
+  }
+  const unsigned char* Blob(int column, int* count) const {
+    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
+    *count = sqlite3_column_bytes(stmt_, column);
+    return bytes;
+  }
+
+ private:
+  sqlite3_stmt* stmt_;
+};
+
+void AddInt(Sha256& hash, int64_t value) {
+  auto v = static_cast<uint64_t>(value);
+  unsigned char bytes[8];
+  for (int i = 0; i < 8; ++i) bytes[i] = static_cast<unsigned char>(v >> (8 * i));
+  hash.Add(bytes, sizeof bytes);
+}
+
+void AddTag(Sha256& hash, char tag) { hash.Add(&tag, 1); }
+
+void AddBlob(Sha256& hash, const Statement& row, int column) {
+  int count = 0;
+  const unsigned char* bytes = row.Blob(column, &count);
+  AddInt(hash, count);
+  if (bytes != nullptr && count > 0) hash.Add(bytes, static_cast<size_t>(count));
+}
+
+}  // namespace
+
+// The statements of one log, prepared on first use and finalized with it.
+struct ConversionLog::Statements {
+  explicit Statements(sqlite3* connection) : db(connection) {}
+  ~Statements() {
+    for (auto& entry : prepared) sqlite3_finalize(entry.second);
+  }
+  // The statement for sql, reset; null when it cannot be prepared.
+  sqlite3_stmt* Get(const char* sql) {
+    auto found = prepared.find(sql);
+    if (found != prepared.end()) return found->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (db == nullptr) return nullptr;
+    if (int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); rc != SQLITE_OK) {
+      NoteFailure(db, rc);
+      return nullptr;
+    }
+    prepared.emplace(sql, stmt);
+    return stmt;
+  }
+  sqlite3* db;
+  std::map<const char*, sqlite3_stmt*> prepared;
+};
+
+ConversionLog::ConversionLog(CKxDb& db)
+    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? db.impl()->db.Handle() : nullptr)) {}
+
+ConversionLog::~ConversionLog() { delete statements_; }
+
+bool ConversionLog::Fail(const std::string& what) {
+  error_ = what + (tLastFailure.empty() ? std::string() : ": " + tLastFailure);
+  tLastFailure.clear();
+  return false;
+}
+
+namespace {
+
+// Runs sql (no rows); a failure is noted.
+bool ExecSql(sqlite3* db, const char* sql) {
+  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) NoteFailure(db, rc);
+  return rc == SQLITE_OK;
+}
+
+// A unit of writes: a transaction of its own (taking the write lock at once) when none is
+// open, else a savepoint inside the one that is. Rolled back unless committed.
+class Unit {
+ public:
+  explicit Unit(sqlite3* db) : db_(db) {
+    own_ = db_ != nullptr && sqlite3_get_autocommit(db_) != 0;
+    started_ = db_ != nullptr && ExecSql(db_, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT conversion_log");
+  }
+  ~Unit() {
+    if (!started_ || done_) return;
+    sqlite3_exec(db_, own_ ? "ROLLBACK" : "ROLLBACK TO conversion_log; RELEASE conversion_log", nullptr, nullptr,
+                 nullptr);
+  }
+  Unit(const Unit&) = delete;
+  Unit& operator=(const Unit&) = delete;
+  bool Started() const { return started_; }
+  bool Commit() {
+    if (!started_ || done_) return false;
+    done_ = ExecSql(db_, own_ ? "COMMIT" : "RELEASE conversion_log");
+    return done_;
+  }
+
+ private:
+  sqlite3* db_;
+  bool own_ = false;
+  bool started_ = false;
+  bool done_ = false;
+};
+
+}  // namespace
+
+bool ConversionLog::Present() {
+  if (statements_ == nullptr) return false;
+  return Statement(statements_->Get(kHasLog)).Step() == SQLITE_ROW;
+}
+
+bool ConversionLog::Ensure() {
+  if (statements_ == nullptr || statements_->db == nullptr) return Fail("the database is not open");
+  sqlite3* db = statements_->db;
+  bool present = Present();
+  if (present && Statement(statements_->Get(kHasIndex)).Step() == SQLITE_ROW) return true;
+  Unit unit(db);
+  if (!unit.Started()) return Fail("cannot create the conversion log");
+  if (!present) {
+    int version = 0;
+    {
+      Statement read(statements_->Get(kUserVersion));
+      if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
+    }
+    if (!ExecSql(db, kLogSchema)) {
+      return Fail("cannot create the conversion log");
+    }
+    if (version < kLogUserVersion) {
+      std::string raise = "PRAGMA user_version = " + std::to_string(kLogUserVersion);
+      if (!ExecSql(db, raise.c_str())) {
+        return Fail("cannot create the conversion log");
+      }
+    }
+  }
+  if (!ExecSql(db, kIndex) || !unit.Commit()) {
+    return Fail("cannot create the conversion log");
+  }
+  return true;
+}
+
+int64_t ConversionLog::StartRun(const LoggedRun& run) {
+  if (statements_ == nullptr) return Fail("the database is not open"), 0;
+  Statement insert(statements_->Get(kInsertRun));
+  bool done = insert.Bind(1, run.started)
+                  .Bind(2, run.fileName)
+                  .Bind(3, run.fileSize)
+                  .Bind(4, run.fileSha256)
+                  .Bind(5, run.package)
+                  .Bind(6, run.hostYear)
+                  .Bind(7, run.firstAccount)
+                  .Run();
+  if (!done) return Fail("cannot record the run in the conversion log"), 0;
+  return sqlite3_last_insert_rowid(statements_->db);
+}
+
+bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
+  const std::string what = "cannot record client block " + std::to_string(client.block);
+  {
+    Statement insert(statements_->Get(kInsertClient));
+    insert.Bind(1, run).Bind(2, client.block);
+    if (client.account != 0) {
+      insert.Bind(3, client.account);
+    } else {
+      insert.BindNull(3);
+    }
+    insert.Bind(4, client.sourceAccount).Bind(5, client.name).Bind(6, client.year).Bind(7, client.status);
+    if (!client.reason.empty()) {
+      insert.Bind(8, client.reason);
+    } else {
+      insert.BindNull(8);
+    }
+    if (client.digest) {
+      insert.BindBlob(9, client.digest->data(), static_cast<int>(client.digest->size()));
+    } else {
+      insert.BindNull(9);
+    }
+    if (!insert.Run()) return Fail(what);
+  }
+  // A block recorded before keeps its row and its count.
+  if (sqlite3_changes(statements_->db) == 0) return true;
+  return Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() || Fail(what);
+}
+
+bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
+  return LogClients(run, std::vector<LoggedClient>{client});
+}
+
+bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& clients) {
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (clients.empty()) return true;
+  Unit unit(statements_->db);
+  if (!unit.Started()) return Fail("cannot record client block " + std::to_string(clients.front().block));
+  for (const LoggedClient& client : clients) {
+    if (!Insert(run, client)) return false;
+  }
+  return unit.Commit() || Fail("cannot record client block " + std::to_string(clients.back().block));
+}
+
+bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Statement(statements_->Get(kFinishRun)).Bind(1, run).Bind(2, finished).Bind(3, result).Run()) {
+    return Fail("cannot record the end of run " + std::to_string(run));
+  }
+  return true;
+}
+
+bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
+  if (statements_ == nullptr || digest == nullptr) return false;
+  Sha256 hash;
+  AddTag(hash, 'A');
+  AddInt(hash, account);
+  int rc;
+  {
+    Statement row(statements_->Get(kDigestDirectory));
+    row.Bind(1, account);
+    while ((rc = row.Step()) == SQLITE_ROW) {
+      AddTag(hash, 'D');
+      AddBlob(hash, row, 0);
+    }
+    if (rc != SQLITE_DONE) return Fail("cannot read client " + std::to_string(account));
+  }
+  {
+    Statement row(statements_->Get(kDigestFamily));
+    row.Bind(1, account);
+    while ((rc = row.Step()) == SQLITE_ROW) {
+      AddTag(hash, 'F');
+      AddInt(hash, row.Int(0));
+    }
+    if (rc != SQLITE_DONE) return Fail("cannot read client " + std::to_string(account));
+  }
+  // Members and member records: three integer columns, then a blob.
+  for (auto [sql, tag] : {std::pair{kDigestMember, 'M'}, std::pair{kDigestRecord, 'R'}}) {
+    Statement row(statements_->Get(sql));
+    row.Bind(1, account);
+    while ((rc = row.Step()) == SQLITE_ROW) {
+      AddTag(hash, tag);
+      for (int column = 0; column < 3; ++column) AddInt(hash, row.Int(column));
+      AddBlob(hash, row, 3);
+    }
+    if (rc != SQLITE_DONE) return Fail("cannot read client " + std::to_string(account));
+  }
+  *digest = hash.Finish();
+  return true;
+}
+
+bool ConversionLog::FindConverted(const std::string& sourceAccount, int year, Converted* found) {
+  if (found == nullptr) return false;
+  *found = Converted{};
+  if (sourceAccount.empty()) return true;
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement find(statements_->Get(kFindConverted));
+  int rc = find.Bind(1, sourceAccount).Bind(2, year).Step();
+  if (rc == SQLITE_ROW) {
+    found->account = find.Int(0);
+    found->run = find.Int(1);
+    return true;
+  }
+  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+}
+
+bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
+  if (runs == nullptr) return false;
+  runs->clear();
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement list(statements_->Get(kListRuns));
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    LoggedRun r;
+    r.run = list.Int(0);
+    r.started = list.Int(1);
+    r.finished = list.MaybeInt(2);
+    r.fileName = list.Text(3);
+    r.fileSize = list.Int(4);
+    r.fileSha256 = list.Text(5);
+    r.package = list.Text(6);
+    r.hostYear = static_cast<int>(list.Int(7));
+    r.firstAccount = list.Int(8);
+    if (auto result = list.MaybeInt(9)) r.result = static_cast<int>(*result);
+    r.undone = list.MaybeInt(10);
+    r.stored = list.Int(11);
+    r.notStored = list.Int(12);
+    runs->push_back(std::move(r));
+  }
+  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+}
+
+UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
+  UndoOutcome outcome;
+  auto failed = [&](const std::string& what) {
+    Fail(what);
+    outcome.result = UndoOutcome::Result::Failed;
+    outcome.accounts.clear();
+    outcome.error = error_;
+    return outcome;
+  };
+  if (statements_ == nullptr || statements_->db == nullptr) return failed("the database is not open");
+  if (!Present()) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
+  if (sqlite3_get_autocommit(statements_->db) == 0) return failed("a run cannot be undone inside a transaction");
+  Unit unit(statements_->db);
+  if (!unit.Started()) return failed("cannot start the undo");
+  {
+    Statement state(statements_->Get(kRunUndone));
+    int rc = state.Bind(1, run).Step();
+    if (rc == SQLITE_DONE) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
+    if (rc != SQLITE_ROW) return failed("cannot read the conversion log");
+    if (!state.IsNull(0)) return outcome.result = UndoOutcome::Result::AlreadyUndone, outcome;
+  }
+  std::vector<std::pair<int64_t, std::vector<unsigned char>>> stored;
+  {
+    Statement list(statements_->Get(kRunStored));
+    list.Bind(1, run);
+    int rc;
+    while ((rc = list.Step()) == SQLITE_ROW) {
+      int count = 0;
+      const unsigned char* bytes = list.Blob(1, &count);
+      stored.emplace_back(list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
+    }
+    if (rc != SQLITE_DONE) return failed("cannot read the conversion log");
+  }
+  for (const auto& [account, logged] : stored) {
+    Sha256Digest current{};
+    if (!ClientDigest(account, &current)) return failed("cannot read client " + std::to_string(account));
+    if (logged.size() != current.size() || std::memcmp(logged.data(), current.data(), logged.size()) != 0) {
+      outcome.accounts.push_back(account);
+    }
+  }
+  if (!outcome.accounts.empty()) return outcome.result = UndoOutcome::Result::Changed, outcome;
+  for (const auto& entry : stored) {
+    for (const char* sql : kRemoveClient) {
+      if (!Statement(statements_->Get(sql)).Bind(1, entry.first).Run()) {
+        return failed("cannot remove client " + std::to_string(entry.first));
+      }
+    }
+    outcome.accounts.push_back(entry.first);
+  }
+  if (!Statement(statements_->Get(kMarkUndone)).Bind(1, run).Bind(2, now).Run() || !unit.Commit()) {
+    return failed("cannot mark run " + std::to_string(run) + " undone");
+  }
+  outcome.result = UndoOutcome::Result::Undone;
+  return outcome;
+}
+
+}  // namespace kxwflat

@@ -1,0 +1,416 @@
+// t3xfer convert as a process against real database files, when things go wrong: killed
+// with SIGKILL or stopped with SIGTERM and SIGHUP at random moments, a file-size limit
+// that fills the "disk", another program holding the write lock in the middle of a run,
+// two conversions started at once, and a database on a read-only file system. After each,
+// the database passes PRAGMA integrity_check and every client in it is whole.
+//
+// The crash test is seeded: KXW_CRASH_SEED=N replays a failing sequence of kills.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+#include "Generator.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+constexpr int kHostYear = 2025;  // year n + 1 of the generated clients
+constexpr int kExitNotAllStored = 6;
+constexpr int kExitRefused = 5;
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+int32_t Le32(const Bytes& b, size_t offset) {
+  if (b.size() < offset + 4) return -1;
+  return static_cast<int32_t>(b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) |
+                              (static_cast<uint32_t>(b[offset + 3]) << 24));
+}
+
+// How a process ended.
+struct Ended {
+  bool exited = false;
+  int status = -1;  // the exit status, or the signal that ended it
+  bool operator==(const Ended&) const = default;
+};
+
+// A t3xfer process started in a folder, its output going to files named after tag.
+class Process {
+ public:
+  Process(const fs::path& dir, const std::string& tag, const std::vector<std::string>& args,
+          rlim_t fileSizeLimit = RLIM_INFINITY)
+      : out_(dir / (tag + ".out")), err_(dir / (tag + ".err")) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    if (chdir(dir.c_str()) != 0 || !std::freopen(out_.c_str(), "wb", stdout) ||
+        !std::freopen(err_.c_str(), "wb", stderr))
+      _exit(126);
+    if (fileSizeLimit != RLIM_INFINITY) {
+      // A full disk: writes beyond the limit fail (EFBIG) instead of raising SIGXFSZ.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit{fileSizeLimit, fileSizeLimit};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::vector<char*> argv;
+    static char program[] = T3XFER_PATH;
+    argv.push_back(program);
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  void Signal(int signal) { kill(pid_, signal); }
+  pid_t Pid() const { return pid_; }
+  Ended Wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
+    return {false, WIFSIGNALED(status) ? WTERMSIG(status) : -1};
+  }
+  std::string Out() const { return ReadFile(out_); }
+  std::string Err() const { return ReadFile(err_); }
+
+ private:
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+};
+
+// What a database holds, checked client by client: integrity, and for every client of
+// the directory its family files of years n and n + 1 with its member, records 23 and
+// 22 with their prefixes, and the host year's record; no row of any other account.
+struct DbState {
+  std::string integrity;
+  std::vector<int64_t> accounts;  // of the client directory, ascending
+  std::vector<std::string> problems;
+};
+
+class Reader {
+ public:
+  explicit Reader(const fs::path& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr); }
+  ~Reader() { sqlite3_close(db_); }
+  // Every row of the query: its columns as integers (blobs as their length and their
+  // int32 at offset 10, 44 or 0 as asked by the query through substr/length).
+  std::vector<std::vector<Bytes>> Rows(const char* sql) {
+    std::vector<std::vector<Bytes>> rows;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) return rows;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+      std::vector<Bytes> row;
+      for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+        if (sqlite3_column_type(stmt, c) == SQLITE_BLOB) {
+          const auto* p = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, c));
+          row.emplace_back(p, p + sqlite3_column_bytes(stmt, c));
+        } else {
+          std::string text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
+          row.emplace_back(text.begin(), text.end());
+        }
+      }
+      rows.push_back(std::move(row));
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+int64_t Number(const Bytes& text) { return std::atoll(std::string(text.begin(), text.end()).c_str()); }
+
+DbState Check(const fs::path& path) {
+  DbState state;
+  Reader db(path);
+  auto integrity = db.Rows("PRAGMA integrity_check");
+  state.integrity = integrity.empty() ? "no answer" : std::string(integrity[0][0].begin(), integrity[0][0].end());
+  std::map<int64_t, int> yearOf;
+  for (auto& row : db.Rows("SELECT account, record FROM client_directory ORDER BY account")) {
+    state.accounts.push_back(Number(row[0]));
+    yearOf[Number(row[0])] = Le32(row[1], 44);
+  }
+  std::set<std::tuple<int64_t, int>> families;
+  for (auto& row : db.Rows("SELECT account, year FROM family_file"))
+    families.insert({Number(row[0]), static_cast<int>(Number(row[1]))});
+  std::map<std::tuple<int64_t, int>, Bytes> perms;
+  for (auto& row : db.Rows("SELECT account, year, member_id, perm_record FROM member")) {
+    if (Number(row[0]) != Number(row[2])) state.problems.push_back("member of another account");
+    perms[{Number(row[0]), static_cast<int>(Number(row[1]))}] = row[3];
+  }
+  std::map<std::tuple<int64_t, int, int>, Bytes> records;
+  for (auto& row : db.Rows("SELECT account, year, record_no, data FROM member_record"))
+    records[{Number(row[0]), static_cast<int>(Number(row[1])), static_cast<int>(Number(row[2]))}] = row[3];
+  auto problem = [&](int64_t account, const std::string& what) {
+    state.problems.push_back("client " + std::to_string(account) + ": " + what);
+  };
+  for (const auto& [account, n] : yearOf) {
+    for (int y : {n, n + 1}) {
+      if (!families.count({account, y})) problem(account, "no family file of " + std::to_string(y));
+      auto perm = perms.find({account, y});
+      if (perm == perms.end() || Le32(perm->second, 0) != account) problem(account, "no permanent record");
+    }
+    auto rec23 = records.find({account, n, 23});
+    if (rec23 == records.end() || Le32(rec23->second, 10) != 1) problem(account, "no record 23");
+    auto rec22 = records.find({account, n + 1, 22});
+    const int kind = n + 1 == kHostYear ? 2 : 1;  // the host year's record replaced step 2's
+    if (rec22 == records.end() || Le32(rec22->second, 10) != kind) problem(account, "no host-year record 22");
+  }
+  for (const auto& key : families)
+    if (!yearOf.count(std::get<0>(key))) problem(std::get<0>(key), "family file without directory record");
+  for (const auto& [key, bytes] : records)
+    if (!yearOf.count(std::get<0>(key))) problem(std::get<0>(key), "record without directory record");
+  return state;
+}
+
+// Accounts 1 to n, as runs that continue each other's numbering give them.
+std::vector<int64_t> OneTo(size_t n) {
+  std::vector<int64_t> all(n);
+  for (size_t i = 0; i < n; ++i) all[i] = static_cast<int64_t>(i) + 1;
+  return all;
+}
+
+// A busy handler that retries at once until its deadline, so that the short moment
+// between two transactions of a running batch is not slept through.
+int RetryAtOnce(void* deadline, int) {
+  return std::chrono::steady_clock::now() < *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+}
+
+// True while the process has not ended (it is not reaped here).
+bool Running(pid_t pid) {
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+// Waits until the run has opened its conversion batch on db (the writers' lock is
+// held) or has ended.
+void WaitForBatch(const fs::path& db, pid_t run) {
+  while (Running(run)) {
+    const int fd = open(db.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0;
+    if (fd >= 0) close(fd);  // before any connection of this process opens the file
+    if (held) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+class ConvertRobustness : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new fs::path(fs::temp_directory_path() / ("t3xfer_robust_" + std::to_string(getpid())));
+    fs::remove_all(*dir_);
+    fs::create_directories(*dir_);
+    Process build(*dir_, "kw", {"keywords", "build", KXW_SOURCE_DIR "/examples/keywords.tsv", "kw.bin"});
+    ASSERT_EQ(build.Wait(), (Ended{true, 0})) << build.Err();
+    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2000, 11}, (*dir_ / "f2000.xtr").string());
+    kxgen::Write({kxgen::Package::Quillan, kxgen::Kind::Typical, 300, 12}, (*dir_ / "q300.xtr").string());
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*dir_);
+    delete dir_;
+  }
+  // The convert arguments of extract into db. These runs convert the same files again and
+  // again into one database to see every run store whole clients and go on with the
+  // numbering, so earlier conversions of a block are stored again, not skipped.
+  static std::vector<std::string> Convert(const std::string& extract, const std::string& db,
+                                          std::vector<std::string> more = {}) {
+    std::vector<std::string> args = {"convert", extract, "--keywords", "kw.bin", "--db", db,
+                                     "--year", std::to_string(kHostYear), "--quiet", "--allow-duplicates"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+  static fs::path Dir() { return *dir_; }
+
+  static fs::path* dir_;
+};
+
+fs::path* ConvertRobustness::dir_ = nullptr;
+
+void ExpectWhole(const DbState& state, const std::string& when) {
+  EXPECT_EQ(state.integrity, "ok") << when;
+  EXPECT_TRUE(state.problems.empty()) << when << ": " << state.problems.size() << " problems, first "
+                                      << (state.problems.empty() ? "" : state.problems[0]);
+}
+
+TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunContinues) {
+  const char* given = std::getenv("KXW_CRASH_SEED");
+  const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261224u;
+  SCOPED_TRACE("KXW_CRASH_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
+  constexpr int kDatabases = 5;
+  constexpr int kStopsEach = 10;
+  int stoppedBySignal = 0;
+  for (int d = 0; d < kDatabases; ++d) {
+    const std::string db = "crash" + std::to_string(d) + ".db";
+    size_t stored = 0;
+    for (int k = 0; k < kStopsEach; ++k) {
+      const int signals[] = {SIGKILL, SIGKILL, SIGTERM, SIGHUP};
+      const int signal = signals[rng() % 4];
+      // Most stops come while the run stores (some time after it began its batch), a
+      // few while it starts up.
+      const bool early = rng() % 5 == 0;
+      const auto delay = std::chrono::milliseconds(early ? rng() % 50 : rng() % 250);
+      const std::string when = db + " stop " + std::to_string(k) + (early ? " at start + " : " at batch + ") +
+                               std::to_string(delay.count()) + " ms with signal " + std::to_string(signal);
+      Process run(Dir(), "crash", Convert("f2000.xtr", db));
+      if (!early) WaitForBatch(Dir() / db, run.Pid());
+      std::this_thread::sleep_for(delay);
+      run.Signal(signal);
+      const Ended ended = run.Wait();
+      // Killed; or stopped by the signal after the client in progress (128 + signal);
+      // or done before the signal came; or ended by it before its handlers were installed.
+      EXPECT_TRUE(ended == (Ended{false, signal}) || ended == (Ended{true, 128 + signal}) ||
+                  ended == (Ended{true, 0}))
+          << when << ": " << ended.exited << " " << ended.status << "\n" << run.Err();
+      if (ended == (Ended{true, 128 + signal})) {
+        ++stoppedBySignal;
+        EXPECT_NE(run.Out().find("stopped"), std::string::npos) << when << "\n" << run.Out();
+      }
+      if (!fs::exists(Dir() / db)) continue;  // killed before the database was made
+      const DbState state = Check(Dir() / db);
+      ExpectWhole(state, when);
+      // Every run went on from the highest account of the database: no gap, none twice.
+      EXPECT_EQ(state.accounts, OneTo(state.accounts.size())) << when;
+      EXPECT_GE(state.accounts.size(), stored) << when;
+      stored = state.accounts.size();
+      if (testing::Test::HasFailure()) return;
+    }
+    Process last(Dir(), "crash", Convert("f2000.xtr", db));
+    EXPECT_EQ(last.Wait(), (Ended{true, 0})) << last.Err();
+    const DbState state = Check(Dir() / db);
+    ExpectWhole(state, db + " after the last run");
+    EXPECT_EQ(state.accounts, OneTo(stored + 2000)) << db;
+  }
+  // The sequence did stop runs through their handlers, not only kill them.
+  EXPECT_GT(stoppedBySignal, 0);
+}
+
+TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
+  const std::string db = "full.db";
+  Process first(Dir(), "full1", Convert("q300.xtr", db));
+  ASSERT_EQ(first.Wait(), (Ended{true, 0})) << first.Err();
+  ASSERT_EQ(Check(Dir() / db).accounts.size(), 300u);
+  // Room for a few hundred more clients in the write-ahead log, not for 2000.
+  const rlim_t limit = static_cast<rlim_t>(fs::file_size(Dir() / db)) + 600 * 1024;
+  Process full(Dir(), "full2", Convert("f2000.xtr", db), limit);
+  EXPECT_EQ(full.Wait(), (Ended{true, kExitNotAllStored})) << full.Err();
+  const std::string out = full.Out();
+  EXPECT_NE(out.find("store failure"), std::string::npos) << out;
+  const std::string err = full.Err();
+  EXPECT_TRUE(err.find("disk I/O error") != std::string::npos || err.find("full") != std::string::npos) << err;
+  EXPECT_NE(err.find("the run stopped"), std::string::npos) << err;
+  const DbState state = Check(Dir() / db);
+  ExpectWhole(state, "after the full disk");
+  ASSERT_GE(state.accounts.size(), 300u);
+  EXPECT_LT(state.accounts.size(), 2300u);
+  EXPECT_EQ(state.accounts, OneTo(state.accounts.size()));
+  // The summary counts what is in the database.
+  EXPECT_NE(out.find(std::to_string(state.accounts.size() - 300) + " clients merged, "), std::string::npos) << out;
+  // With room again, the next run goes on from there.
+  Process again(Dir(), "full3", Convert("q300.xtr", db));
+  EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
+  EXPECT_EQ(Check(Dir() / db).accounts, OneTo(state.accounts.size() + 300));
+}
+
+TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
+  // A run long enough for the batch to commit in between: another program takes the
+  // write lock at that moment and holds it. With a short busy timeout the clients that
+  // meet the lock fail whole and the run goes on; with the default one it waits.
+  const std::string extract = "f8000.xtr";
+  if (!fs::exists(Dir() / extract))
+    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 8000, 13}, (Dir() / extract).string());
+  for (const bool shortTimeout : {true, false}) {
+    bool tried = false;
+    for (int attempt = 0; attempt < 3 && !tried; ++attempt) {
+      const std::string db = (shortTimeout ? "locked_short" : "locked_long") + std::to_string(attempt) + ".db";
+      Process run(Dir(), db, Convert(extract, db, shortTimeout ? std::vector<std::string>{"--busy-timeout", "50"}
+                                                               : std::vector<std::string>{}));
+      WaitForBatch(Dir() / db, run.Pid());
+      sqlite3* other = nullptr;
+      ASSERT_EQ(sqlite3_open((Dir() / db).c_str(), &other), SQLITE_OK);
+      auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      sqlite3_busy_handler(other, RetryAtOnce, &deadline);
+      // Taken when the batch commits (at least once a second); held well past 50 ms.
+      const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      tried = locked && Running(run.Pid());
+      if (locked) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+      }
+      sqlite3_close(other);
+      const Ended ended = run.Wait();
+      const DbState state = Check(Dir() / db);
+      ExpectWhole(state, db);
+      if (!tried) continue;  // the run was over before the lock could be taken: again
+      if (shortTimeout) {
+        EXPECT_EQ(ended, (Ended{true, kExitNotAllStored})) << run.Err();
+        EXPECT_NE(run.Out().find("store failure"), std::string::npos) << run.Out();
+        EXPECT_NE(run.Err().find("database is locked"), std::string::npos) << run.Err();
+        EXPECT_GT(state.accounts.size(), 0u);
+        EXPECT_LT(state.accounts.size(), 8000u);
+        // The failed clients used up their account numbers; none is in the database
+        // twice or in part, and the summary counts what is there.
+        EXPECT_NE(run.Out().find(std::to_string(state.accounts.size()) + " clients merged, " +
+                                 std::to_string(8000 - state.accounts.size()) + " skipped"),
+                  std::string::npos)
+            << run.Out();
+      } else {
+        EXPECT_EQ(ended, (Ended{true, 0})) << run.Err();
+        EXPECT_EQ(state.accounts, OneTo(8000));
+      }
+    }
+    EXPECT_TRUE(tried) << "the lock was never taken during a run";
+  }
+}
+
+TEST_F(ConvertRobustness, TwoConversionsAtOnceOneIsRefusedAndStoresNothing) {
+  for (int round = 0; round < 3; ++round) {
+    const std::string db = "twice" + std::to_string(round) + ".db";
+    Process a(Dir(), db + ".a", Convert("f2000.xtr", db));
+    Process b(Dir(), db + ".b", Convert("f2000.xtr", db));
+    if (round == 0) {
+      // Readers keep working while a conversion writes.
+      WaitForBatch(Dir() / db, a.Pid());
+      WaitForBatch(Dir() / db, b.Pid());
+      Process list(Dir(), "list", {"clients", "--db", db});
+      EXPECT_EQ(list.Wait(), (Ended{true, 0})) << list.Err();
+    }
+    const Ended first = a.Wait();
+    const Ended second = b.Wait();
+    const bool aWon = first == Ended{true, 0};
+    const Process& loser = aWon ? b : a;
+    EXPECT_EQ(aWon ? second : first, (Ended{true, kExitRefused})) << a.Err() << b.Err();
+    EXPECT_TRUE(aWon || second == (Ended{true, 0}));
+    const std::string refusal = loser.Err();
+    EXPECT_TRUE(refusal.find("is being written by a conversion in progress") != std::string::npos ||
+                refusal.find("is locked by another program") != std::string::npos)
+        << refusal;
+    EXPECT_EQ(loser.Out(), "");
+    const DbState state = Check(Dir() / db);
+    ExpectWhole(state, db);
+    EXPECT_EQ(state.accounts, OneTo(2000)) << db;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,111 @@
+// The run recorder: the extraction file's digest, and the run's rows in the conversion
+// log as convert goes.
+#include "RunRecorder.h"
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "kxwflat/Sha256.h"
+
+namespace t3xfer {
+namespace {
+
+constexpr size_t kReadChunk = 1 << 16;
+
+int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
+
+// The lines said about the block follow its reason, one a line.
+std::string LoggedReason(const BlockOutcome& block) {
+  std::string text = block.reason;
+  for (const std::string& line : block.lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+}  // namespace
+
+bool FileDigest(const std::string& path, int64_t* size, std::string* sha256) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  kxwflat::Sha256 hash;
+  std::vector<unsigned char> chunk(kReadChunk);
+  int64_t total = 0;
+  size_t got;
+  while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    hash.Add(chunk.data(), got);
+    total += static_cast<int64_t>(got);
+  }
+  bool whole = std::ferror(file) == 0;
+  std::fclose(file);
+  if (!whole) return false;
+  *size = total;
+  *sha256 = kxwflat::HexDigest(hash.Finish());
+  return true;
+}
+
+bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
+  if (!log_.Ensure()) return *error = log_.ErrorText(), false;
+  kxwflat::LoggedRun run;
+  run.started = Now();
+  run.fileName = facts.extract;
+  if (!FileDigest(facts.extract, &run.fileSize, &run.fileSha256)) {
+    return *error = "cannot read extraction file \"" + facts.extract + "\"", false;
+  }
+  run.package = facts.package;
+  run.hostYear = facts.hostYear;
+  run.firstAccount = facts.firstAccount;
+  run_ = log_.StartRun(run);
+  if (run_ == 0) return *error = log_.ErrorText(), false;
+  return true;
+}
+
+kxwflat::Converted RunRecorder::Earlier(const BlockOutcome& block) {
+  kxwflat::Converted found;
+  if (!log_.FindConverted(block.sourceAccount, block.year, &found)) found = kxwflat::Converted{};
+  return found;
+}
+
+std::string RunRecorder::DuplicateReason(const kxwflat::Converted& earlier) {
+  return "already converted as account " + std::to_string(earlier.account) + " (run " +
+         std::to_string(earlier.run) + ")";
+}
+
+bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* client, std::string* error) {
+  client->block = block.block;
+  client->sourceAccount = block.sourceAccount;
+  client->name = block.name;
+  client->year = block.year;
+  client->status = StatusWord(block.status);
+  if (block.status == BlockStatus::Stored) {
+    client->account = block.account;
+    kxwflat::Sha256Digest digest{};
+    if (!log_.ClientDigest(block.account, &digest)) return *error = log_.ErrorText(), false;
+    client->digest = digest;
+  } else {
+    client->reason = LoggedReason(block);
+  }
+  return true;
+}
+
+bool RunRecorder::Record(const BlockOutcome& block, std::string* error) {
+  kxwflat::LoggedClient client;
+  if (!Logged(block, &client, error)) return false;
+  if (!log_.LogClient(run_, client)) return *error = log_.ErrorText(), false;
+  return true;
+}
+
+bool RunRecorder::RecordAll(const std::vector<BlockOutcome>& blocks, std::string* error) {
+  std::vector<kxwflat::LoggedClient> clients(blocks.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (!Logged(blocks[i], &clients[i], error)) return false;
+  }
+  if (!log_.LogClients(run_, clients)) return *error = log_.ErrorText(), false;
+  return true;
+}
+
+bool RunRecorder::Finish(int result, std::string* error) {
+  if (!log_.FinishRun(run_, result, Now())) return *error = log_.ErrorText(), false;
+  return true;
+}
+
+}  // namespace t3xfer

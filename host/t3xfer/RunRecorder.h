@@ -1,0 +1,60 @@
+// What convert records of its run in the conversion log of the client database: the run
+// when it starts (the extraction file's name, size and SHA-256, the package, the host
+// year, the first account), each client block as it ends, in the transaction that holds
+// the client, and the run's result at the end. Also answers whether a block's client was
+// converted before: by an earlier run that was not undone, or by an earlier block of this
+// run.
+#ifndef T3XFER_RUNRECORDER_H
+#define T3XFER_RUNRECORDER_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BlockOutcome.h"
+#include "kxwflat/ConversionLog.h"
+#include "kxwflat/kxwflat.h"
+
+namespace t3xfer {
+
+// Size and SHA-256 (lower-case hex) of a file; false when it cannot be read whole.
+bool FileDigest(const std::string& path, int64_t* size /* OUT */, std::string* sha256 /* OUT */);
+
+struct RunFacts {
+  std::string extract;  // the extraction file as given
+  std::string package;  // the header's type code
+  int hostYear = 0;
+  long firstAccount = 0;
+};
+
+class RunRecorder {
+ public:
+  explicit RunRecorder(CKxDb& db) : log_(db) {}
+
+  // Creates the log tables when the database lacks them and records the run's start
+  // (committed at once). False with *error set.
+  bool Start(const RunFacts& facts, std::string* error /* OUT */);
+  // The client stored earlier with the block's source account and year n; run 0 when
+  // none (always for a block without source account).
+  kxwflat::Converted Earlier(const BlockOutcome& block);
+  // The reason a duplicate is not stored: "already converted as account N (run R)".
+  static std::string DuplicateReason(const kxwflat::Converted& earlier);
+  // Records the block as it ended, in the connection's current transaction; a stored
+  // block with the digest of its rows as they are now. False with *error set.
+  bool Record(const BlockOutcome& block, std::string* error /* OUT */);
+  // Record for each block, in one transaction; a block recorded before keeps its row.
+  bool RecordAll(const std::vector<BlockOutcome>& blocks, std::string* error /* OUT */);
+  // Records the conversion's result and the end time.
+  bool Finish(int result, std::string* error /* OUT */);
+
+  int64_t Run() const { return run_; }
+
+ private:
+  bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */, std::string* error /* OUT */);
+  kxwflat::ConversionLog log_;
+  int64_t run_ = 0;
+};
+
+}  // namespace t3xfer
+
+#endif

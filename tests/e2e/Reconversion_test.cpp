@@ -1,0 +1,370 @@
+// Converting into a database that already holds clients, as a preparer does it: the run
+// log written beside the clients, no client stored twice unless asked for, a run that
+// was interrupted (Ctrl-C, SIGTERM, SIGKILL) completed by running it again, and a run
+// taken back with undo.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <kxwflat/kxwflat.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Command.h"
+#include "ExtractFixture.h"
+#include "Generator.h"
+#include "HostDatabase.h"
+
+namespace {
+
+using kxe2e::CommandResult;
+using kxe2e::T3xfer;
+
+// The first column of every row of query, as text ("NULL" for NULL).
+std::vector<std::string> Sql(const std::string& db, const std::string& query) {
+  sqlite3* conn = nullptr;
+  std::vector<std::string> rows;
+  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(conn, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const unsigned char* t = sqlite3_column_text(stmt, 0);
+        rows.emplace_back(t ? reinterpret_cast<const char*>(t) : "NULL");
+      }
+    }
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(conn);
+  return rows;
+}
+
+std::string One(const std::string& db, const std::string& query) {
+  std::vector<std::string> rows = Sql(db, query);
+  return rows.empty() ? "" : rows.front();
+}
+
+bool Exec(const std::string& db, const std::string& sql) {
+  sqlite3* conn = nullptr;
+  bool ok = sqlite3_open(db.c_str(), &conn) == SQLITE_OK &&
+            sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close(conn);
+  return ok;
+}
+
+class Reconversion : public testing::Test {
+ protected:
+  std::string Db() const { return (dir_.path() / "clients.db").string(); }
+  CommandResult Convert(const std::string& extract, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args = {"convert", extract, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025"};
+    args.insert(args.end(), more.begin(), more.end());
+    return T3xfer(dir_.path(), args);
+  }
+  // A generated file of typical clients, each with its own source account.
+  std::string Generated(int clients, uint64_t seed = 7) {
+    std::string path = (dir_.path() / ("gen" + std::to_string(clients) + ".xtr")).string();
+    kxgen::Write(kxgen::Options{kxgen::Package::Fernwick, kxgen::Kind::Typical, clients, seed}, path);
+    return path;
+  }
+  // Source account -> number of clients of the database stored with it, from the log.
+  std::map<std::string, int> StoredSources() {
+    std::map<std::string, int> count;
+    for (const std::string& s :
+         Sql(Db(), "SELECT c.source_account FROM conversion_client AS c JOIN client_directory AS d "
+                   "ON d.account = c.account WHERE c.status = 'stored'")) {
+      ++count[s];
+    }
+    return count;
+  }
+
+  kxtest::TempDir dir_;
+};
+
+TEST_F(Reconversion, SecondRunOfTheSameFileStoresNothingAndSaysWhy) {
+  std::string file = Generated(30);
+  CommandResult first = Convert(file);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_NE(first.out.find("30 clients merged, 0 skipped, 0 already converted"), std::string::npos) << first.out;
+  CommandResult second = Convert(file);
+  EXPECT_EQ(second.status, 0) << second.err;
+  EXPECT_NE(second.out.find("0 clients merged, 0 skipped, 30 already converted"), std::string::npos) << second.out;
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "30");
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM member WHERE account > 30"), "0");
+  // The log tells which earlier client each block is.
+  EXPECT_EQ(One(Db(), "SELECT reason FROM conversion_client WHERE run = 2 AND block = 5"),
+            "already converted as account 5 (run 1)");
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client WHERE run = 2 AND status = 'duplicate' AND account "
+                      "IS NULL AND digest IS NULL"),
+            "30");
+  EXPECT_EQ(Sql(Db(), "SELECT stored || ' ' || not_stored || ' ' || result || ' ' || (finished IS NOT NULL) FROM "
+                      "conversion_run ORDER BY run"),
+            (std::vector<std::string>{"30 0 0 1", "0 30 0 1"}));
+
+  // Asked for, the duplicates are stored, numbered after the highest account in use.
+  CommandResult allowed = Convert(file, {"--allow-duplicates"});
+  EXPECT_EQ(allowed.status, 0) << allowed.err;
+  EXPECT_NE(allowed.out.find("30 clients merged, 0 skipped, 0 already converted"), std::string::npos) << allowed.out;
+  EXPECT_EQ(One(Db(), "SELECT min(account) || '-' || max(account) FROM conversion_client WHERE run = 3"), "31-60");
+  EXPECT_EQ(StoredSources().begin()->second, 2);
+}
+
+TEST_F(Reconversion, MaxClientsCountsTheClientsStoredSoAFileGoesInParts) {
+  std::string file = Generated(25);
+  for (int part = 0; part < 3; ++part) {
+    CommandResult r = Convert(file, {"--max-clients", "10"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const int stored = part < 2 ? 10 : 5;
+    EXPECT_NE(r.out.find(std::to_string(stored) + " clients merged, 0 skipped, " + std::to_string(10 * part) +
+                         " already converted"),
+              std::string::npos)
+        << r.out;
+  }
+  EXPECT_EQ(StoredSources().size(), 25u);
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "25");
+}
+
+TEST_F(Reconversion, RunOnAFullDiskIsCompletedByRunningItAgain) {
+  std::string file = Generated(1000);
+  // The database may not grow past 1.5 MB: stores and commits fail as on a full disk.
+  std::string command = "cd " + kxe2e::Quoted(dir_.path().string()) + " && bash -c " +
+                        kxe2e::Quoted("trap '' XFSZ; ulimit -f 1500; exec " + kxe2e::Quoted(E2E_T3XFER) +
+                                      " convert " + kxe2e::Quoted(file) + " --keywords " +
+                                      kxe2e::Quoted(E2E_KEYWORDS) + " --db " + kxe2e::Quoted(Db()) +
+                                      " --year 2025 --quiet") +
+                        " >full.out 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw)) << raw;
+  EXPECT_EQ(WEXITSTATUS(raw), 6) << kxe2e::ReadAll(dir_.path() / "full.out");
+  // The log claims no client that is not there, and every client there is in the log.
+  const std::string kept = One(Db(), "SELECT count(*) FROM client_directory");
+  EXPECT_LT(std::stoi(kept), 1000);
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client AS c JOIN client_directory AS d ON d.account = "
+                      "c.account WHERE c.status = 'stored'"),
+            kept);
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client WHERE status = 'stored'"), kept);
+
+  CommandResult resumed = Convert(file);
+  EXPECT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_NE(resumed.out.find(std::to_string(1000 - std::stoi(kept)) + " clients merged, 0 skipped, " + kept +
+                             " already converted"),
+            std::string::npos)
+      << resumed.out;
+  std::map<std::string, int> sources = StoredSources();
+  EXPECT_EQ(sources.size(), 1000u);
+  for (int i = 0; i < 1000; ++i) EXPECT_EQ(sources[kxgen::SourceAccount(i)], 1) << i;
+}
+
+TEST_F(Reconversion, RepeatedBlocksOfOneFileAreStoredOnce) {
+  // Blocks 1 and 3 carry the same source account and year; block 2 has none, twice over.
+  std::vector<kxtest::FieldMap> clients = {
+      {{1028, "WILSON404"}, {1031, "Wilson Family Trust"}, {1032, "31-12-2023"}},
+      {{1031, "Nameless Source Trust"}, {1032, "31-12-2023"}},
+      {{1028, "WILSON404"}, {1031, "Wilson Family Trust"}, {1032, "31-12-2023"}},
+      {{1031, "Nameless Source Trust"}, {1032, "31-12-2023"}},
+      {{1028, "WILSON404"}, {1031, "Wilson Family Trust"}, {1032, "31-12-2024"}},
+  };
+  std::string file = dir_.Write("repeat.xtr", kxtest::ExtractFile(2, clients));
+  CommandResult r = Convert(file);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("4 clients merged, 0 skipped, 1 already converted"), std::string::npos) << r.out;
+  EXPECT_EQ(Sql(Db(), "SELECT block || ' ' || coalesce(account, '-') || ' ' || status FROM conversion_client ORDER "
+                      "BY block"),
+            (std::vector<std::string>{"1 1 stored", "2 2 stored", "3 - duplicate", "4 4 stored", "5 5 stored"}));
+  EXPECT_NE(r.out.find("client 3, WILSON404, Wilson Family Trust: duplicate: already converted as account 1 (run 1)\n"),
+            std::string::npos)
+      << r.out;
+}
+
+TEST_F(Reconversion, DatabaseOfAnEarlierVersionIsUpgradedOnTheFirstConvert) {
+  // Made without the log, as an earlier version or another host makes it.
+  {
+    CKxDb db(Db().c_str());
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+  }
+  EXPECT_EQ(T3xfer(dir_.path(), {"runs", "--db", Db()}).out, "no conversion runs recorded in \"" + Db() + "\"\n");
+  EXPECT_EQ(T3xfer(dir_.path(), {"runs", "--db", Db(), "--json"}).out, "[]\n");
+
+  CommandResult r = Convert(kxe2e::Sample("fernwick.xtr"));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(One(Db(), "PRAGMA user_version"), "1");
+  EXPECT_EQ(One(Db(), "SELECT count(*) FROM sqlite_master WHERE name LIKE 'conversion%'"), "3");
+  EXPECT_EQ(T3xfer(dir_.path(), {"clients", "--db", Db()}).status, 0);
+  EXPECT_EQ(T3xfer(dir_.path(), {"show", "--db", Db(), "1"}).status, 0);
+
+  CommandResult runs = T3xfer(dir_.path(), {"runs", "--db", Db()});
+  ASSERT_EQ(runs.status, 0) << runs.err;
+  EXPECT_NE(runs.out.find("finished"), std::string::npos) << runs.out;
+  EXPECT_NE(runs.out.find("fernwick.xtr"), std::string::npos) << runs.out;
+  CommandResult json = T3xfer(dir_.path(), {"runs", "--db", Db(), "--json"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out.rfind("[{\"run\":1,\"started\":", 0), 0u) << json.out;
+  std::string sha = One(Db(), "SELECT file_sha256 FROM conversion_run");
+  EXPECT_EQ(sha.size(), 64u);
+  EXPECT_NE(json.out.find("\"file_sha256\":\"" + sha + "\""), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"host_year\":2025,\"first_account\":1,\"result\":0,\"undone\":null"), std::string::npos)
+      << json.out;
+  EXPECT_EQ(One(Db(), "SELECT package FROM conversion_run"), "FW3 T3 extract 2024.2");
+}
+
+TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
+  std::string file = Generated(12);
+  ASSERT_EQ(Convert(file).status, 0);
+  ASSERT_EQ(Convert(file, {"--allow-duplicates"}).status, 0);
+  ASSERT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "24");
+
+  ASSERT_TRUE(Exec(Db(), "UPDATE member SET perm_record = perm_record || X'00' WHERE account = 20 AND year = 2024"));
+  std::string rowsBefore = One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member");
+  CommandResult refused = T3xfer(dir_.path(), {"undo", "2", "--db", Db()});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("run 2 not undone: 1 of its clients were changed after the run (accounts 20)"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member"), rowsBefore);
+  EXPECT_EQ(One(Db(), "SELECT undone FROM conversion_run WHERE run = 2"), "NULL");
+
+  CommandResult undone = T3xfer(dir_.path(), {"undo", "1", "--db", Db()});
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  EXPECT_EQ(undone.out, "run 1 undone: 12 clients removed (accounts 1-12)\n");
+  EXPECT_EQ(One(Db(), "SELECT min(account) || '-' || max(account) FROM client_directory"), "13-24");
+  for (const char* table : {"family_file", "member", "member_record"}) {
+    EXPECT_EQ(One(Db(), std::string("SELECT count(*) FROM ") + table + " WHERE account <= 12"), "0") << table;
+  }
+  EXPECT_NE(T3xfer(dir_.path(), {"runs", "--db", Db()}).out.find("undone "), std::string::npos);
+  CommandResult again = T3xfer(dir_.path(), {"undo", "1", "--db", Db()});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_NE(again.err.find("run 1 was already undone"), std::string::npos) << again.err;
+  EXPECT_EQ(T3xfer(dir_.path(), {"undo", "9", "--db", Db()}).status, 1);
+
+  // What run 1 stored is not converted any more: a new run stores it again, after the
+  // highest account in use.
+  CommandResult redo = Convert(file);
+  EXPECT_EQ(redo.status, 0) << redo.err;
+  EXPECT_NE(redo.out.find("0 clients merged, 0 skipped, 12 already converted"), std::string::npos) << redo.out;
+}
+
+// Starts t3xfer convert in the background, sends `sig` after `delay`, and waits for it.
+int ConvertAndInterrupt(const std::filesystem::path& cwd, const std::vector<std::string>& args, int sig,
+                        std::chrono::microseconds delay, bool* stillRunning) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(127);
+    int out = open("interrupted.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, STDOUT_FILENO);
+    dup2(out, STDERR_FILENO);
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(E2E_T3XFER));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(E2E_T3XFER, argv.data());
+    _exit(127);
+  }
+  std::this_thread::sleep_for(delay);
+  int status = 0;
+  *stillRunning = waitpid(pid, &status, WNOHANG) == 0;
+  if (*stillRunning) {
+    kill(pid, sig);
+    waitpid(pid, &status, 0);
+  }
+  return status;
+}
+
+// What one run stores of a client, by source account: the client image of year n.
+std::map<std::string, std::string> ImagesBySource(const std::string& db) {
+  std::map<std::string, std::string> images;
+  for (const std::string& row :
+       Sql(db, "SELECT c.source_account || '|' || hex(substr(m.perm_record, 151)) FROM conversion_client AS c "
+               "JOIN member AS m ON m.account = c.account AND m.year = c.year WHERE c.status = 'stored'")) {
+    images[row.substr(0, row.find('|'))] = row.substr(row.find('|') + 1);
+  }
+  return images;
+}
+
+TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
+  std::random_device device;
+  const unsigned seed = device();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+
+  // One whole run: what it stores, and how long it takes, to interrupt others inside it.
+  const int small = 1500;
+  const std::string smallFile = Generated(small);
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(Convert(smallFile).status, 0);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const std::map<std::string, std::string> reference = ImagesBySource(Db());
+  ASSERT_EQ(reference.size(), static_cast<size_t>(small));
+
+  // A kill loses what was not committed, and the batch commits once a second: the run
+  // killed lasts long enough to have committed some clients. A file of more clients
+  // begins with the blocks of the smaller one.
+  const int large = small * static_cast<int>(std::min<long>(8, 1 + 1500000 / std::max<long>(whole.count(), 1)));
+  const std::string largeFile = large > small ? Generated(large) : smallFile;
+  struct Case {
+    int sig;
+    const std::string* file;
+    int clients;
+    long earliest;  // microseconds after the start
+  };
+  const Case cases[] = {{SIGINT, &smallFile, small, static_cast<long>(whole.count()) * 2 / 5},
+                        {SIGTERM, &smallFile, small, static_cast<long>(whole.count()) * 2 / 5},
+                        {SIGKILL, &largeFile, large, 1300000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("signal " + std::to_string(c.sig));
+    const long latest = std::max(c.earliest + 1, static_cast<long>(whole.count()) * c.clients / small * 8 / 10);
+    std::uniform_int_distribution<long> when(c.earliest, latest);
+    bool interrupted = false;
+    int kept = 0;
+    int sooner = 0;
+    for (int attempt = 0; attempt < 6 && !interrupted; ++attempt) {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Db() + suffix);
+      bool running = false;
+      ConvertAndInterrupt(dir_.path(),
+                          {"convert", *c.file, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025", "--quiet"},
+                          c.sig, std::chrono::microseconds(when(random) >> sooner), &running);
+      const std::string stored = One(Db(), "SELECT count(*) FROM client_directory");
+      kept = stored.empty() ? 0 : std::stoi(stored);
+      // A run that had ended, or stored every client, when the signal came was not
+      // interrupted: again, sooner. One that had not recorded its start: again.
+      const bool begun = One(Db(), "SELECT count(*) FROM conversion_run") == "1";
+      interrupted = running && begun && kept < c.clients;
+      if (!running || kept >= c.clients) ++sooner;
+    }
+    ASSERT_TRUE(interrupted);
+    SCOPED_TRACE(std::to_string(kept) + " clients kept by the interrupted run");
+    // The interrupted run is in the log, with the clients it kept.
+    EXPECT_EQ(One(Db(), "SELECT stored FROM conversion_run WHERE run = 1"), std::to_string(kept));
+
+    CommandResult resumed = Convert(*c.file);
+    ASSERT_EQ(resumed.status, 0) << resumed.err << resumed.out;
+    EXPECT_NE(resumed.out.find(std::to_string(c.clients - kept) + " clients merged, 0 skipped, " +
+                               std::to_string(kept) + " already converted"),
+              std::string::npos)
+        << resumed.out;
+    // Every source account of the file once, none missing; every client whole, as one
+    // run stores it.
+    std::map<std::string, int> sources = StoredSources();
+    EXPECT_EQ(sources.size(), static_cast<size_t>(c.clients));
+    for (int i = 0; i < c.clients; ++i) EXPECT_EQ(sources[kxgen::SourceAccount(i)], 1) << i;
+    EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), std::to_string(c.clients));
+    EXPECT_EQ(One(Db(), "SELECT count(DISTINCT account) FROM member"), std::to_string(c.clients));
+    const std::map<std::string, std::string> images = ImagesBySource(Db());
+    for (const auto& [source, image] : reference) EXPECT_EQ(images.at(source), image) << source;
+
+    // The interrupted run can be undone: what the second run stored stays.
+    CommandResult undo = T3xfer(dir_.path(), {"undo", "1", "--db", Db()});
+    EXPECT_EQ(undo.status, 0) << undo.err;
+    EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), std::to_string(c.clients - kept));
+  }
+}
+
+}  // namespace
