@@ -493,6 +493,16 @@ bool Database::WriteClientRows() {
   return true;
 }
 
+bool Database::WriteClientRowsNow() {
+  if (!batch_.active || !batch_.client || rows_.Empty()) return true;
+  const bool written = WriteClientRows();
+  if (!written) batch_.clientFailed = true;
+  // What was written is read from the database from now on, the fresh accounts' family
+  // files too; a later Commit of the client keeps its rows again, to be written over them.
+  rows_.Clear();
+  return written;
+}
+
 bool Database::EndClient(bool stored) {
   if (!batch_.active) return true;
   bool kept = stored && !batch_.clientFailed;

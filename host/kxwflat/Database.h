@@ -117,6 +117,11 @@ class Database {
   // with the failure noted, when the client cannot be opened.
   bool OpenClient();
   ClientRows& Rows() { return rows_; }
+  // Writes the current client's rows now, for a reader of the client tables on this
+  // connection (the conversion log's digest of the client); they stay in the client's
+  // savepoint, rolled back with it. False (the client then fails) when a row cannot be
+  // written.
+  bool WriteClientRowsNow();
 
   // The conversion batch (see CKxDb).
   bool BeginBatch();
