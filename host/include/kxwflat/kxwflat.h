@@ -32,6 +32,13 @@
 #else
 #define KXWFLAT_API __attribute__((visibility("default")))
 #endif
+// A member of an exported class that stays inside the library (it is not part of the
+// interface a host links against).
+#if defined(_WIN32)
+#define KXWFLAT_LOCAL
+#else
+#define KXWFLAT_LOCAL __attribute__((visibility("hidden")))
+#endif
 
 // Growable byte accumulator.
 class KXWFLAT_API Accum {
@@ -298,10 +305,10 @@ class KXWFLAT_API CFamFile : public CFam {
   // Inside a batch: the members the current client committed for this file (*found), or
   // none when the account is one the client made fresh. False when the database must be
   // read instead.
-  bool LoadFromClientRows(kxwflat::Database& db, bool* found /* OUT */);
+  KXWFLAT_LOCAL bool LoadFromClientRows(kxwflat::Database& db, bool* found /* OUT */);
   // Inside a batch: keeps the file's rows with the current client's, to be written when
   // the client ends.
-  bool KeepInClientRows(kxwflat::Database& db, int* error /* OUT */);
+  KXWFLAT_LOCAL bool KeepInClientRows(kxwflat::Database& db, int* error /* OUT */);
   long account_;
   int year_;
   bool modified_ = false;
