@@ -138,6 +138,12 @@ class DryRun {
     if (review_.Listing().blocks.empty()) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
 
+  // A warning about the whole file or run.
+  void FileWarning(std::string line) {
+    fileLines_.push_back(std::move(line));
+    fileWarned_ = true;
+  }
+
   const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
   const std::vector<std::string>& FileLines() const { return fileLines_; }
   bool FileWarned() const { return fileWarned_; }
@@ -148,11 +154,6 @@ class DryRun {
     std::vector<std::string> block;
     for (std::string& line : lines) (IsRunLine(line) ? fileLines_ : block).push_back(std::move(line));
     return block;
-  }
-
-  void FileWarning(std::string line) {
-    fileLines_.push_back(std::move(line));
-    fileWarned_ = true;
   }
 
   // A client stored before, by an earlier run or an earlier block of this file, with the
@@ -254,12 +255,11 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
   *firstAccount = 1;
   std::error_code ec;
   if (s.database.empty() || !std::filesystem::exists(s.database, ec)) return true;
-  CKxDb db(s.database.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return *error = db.ErrorText(), false;
-  const long highest = db.HighestAccount();
+  if (!earlier->Open(s.database, error)) return false;
+  const long highest = earlier->HighestAccount();
   if (highest < 0) return *error = "cannot read the client directory of \"" + s.database + "\"", false;
   *firstAccount = highest < LONG_MAX ? highest + 1 : highest;
-  return earlier->Open(s.database, error);
+  return true;
 }
 
 int Check(const Settings& s) {
@@ -274,6 +274,14 @@ int Check(const Settings& s) {
   long firstAccount = 1;
   EarlierConversions earlier;
   if (!ReadDatabase(s, &firstAccount, &earlier, &error)) return Fail(error), kExitNoStart;
+  // The database in memory has none of DB's accounts, so numbering from one of them
+  // would pass here and be refused by convert: said at once.
+  std::string accountsInUse;
+  if (s.firstAccount && *s.firstAccount < firstAccount) {
+    accountsInUse = std::string(kWarningPrefix) + "--first-account " + std::to_string(*s.firstAccount) +
+                    " is not above the highest account in use in \"" + s.database + "\" (" +
+                    std::to_string(firstAccount - 1) + "): convert would refuse the clients given those accounts";
+  }
   if (s.firstAccount) firstAccount = *s.firstAccount;
 
   if (!s.report.empty()) {
@@ -293,6 +301,7 @@ int Check(const Settings& s) {
   OutputCapture capture;
   if (!capture.Start(&error)) return Fail(error), kExitCheckFailed;
   DryRun run(s, review, earlier, capture);
+  if (!accountsInUse.empty()) run.FileWarning(accountsInUse);
   int result = 0;
   {
     InterruptStop interrupts;
@@ -310,6 +319,8 @@ int Check(const Settings& s) {
   if (!review.Finish(ended, run.FileLines(), &error)) Fail(error);
   const ReportSummary& summary = review.Summary();
   PrintResults(run, review.Listing(), summary);
+  // Lost output is not a list of warnings: main says why, with this status.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
   if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&

@@ -33,9 +33,10 @@ std::string ReadFile(const fs::path& path) {
 class CheckTest : public testing::Test {
  protected:
   // Runs t3xfer with the (shell-quoted) arguments in the temporary folder.
-  // Temporary files go to the folder too (TMPDIR), so that a test sees what is left.
+  // Temporary files go to the folder too (TMPDIR), so that a test sees what is left; the
+  // locale is UTF-8 whatever the caller's, so that texts are shown converted.
   Result Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.path().string() + "' && TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
+    const std::string command = "cd '" + dir_.path().string() + "' && LC_ALL=C.UTF-8 TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
                                 "' " + args + " >stdout.txt 2>stderr.txt";
     const int rc = std::system(command.c_str());
     return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_.path() / "stdout.txt"),
@@ -104,8 +105,36 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
+  const Result low = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --first-account 3");
+  EXPECT_EQ(low.status, 1);
+  EXPECT_NE(low.out.find("warning: --first-account 3 is not above the highest account in use in \"c.db\" (3): convert "
+                         "would refuse the clients given those accounts\n"),
+            std::string::npos)
+      << low.out;
   const Result other = Run("check more.xtr --keywords kw.bin --db kw.bin");
   EXPECT_EQ(other.status, 5) << other.out << other.err;
+}
+
+// Converting the same file again: check foretells the duplicates the second convert finds.
+TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 3, false);
+  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
+  const Result check = Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (run 1))\n"), std::string::npos)
+      << check.out;
+  EXPECT_NE(check.out.find("3 client blocks: 0 would be stored, 0 skipped, 0 failed, 3 already converted; "),
+            std::string::npos)
+      << check.out;
+  const Result again = Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report again.csv");
+  EXPECT_EQ(again.status, 0) << again.out << again.err;
+  EXPECT_EQ(ReadFile(dir_.path() / "again.csv"), ReadFile(dir_.path() / "check.csv"));
+  // Allowed duplicates are stored again, after the accounts in use.
+  const Result allowed = Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
+  EXPECT_NE(allowed.out.find("would be stored as account 4\n  warning: already converted as account 1 (run 1): "
+                             "stored again because duplicates are allowed\n"),
+            std::string::npos)
+      << allowed.out;
 }
 
 TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
@@ -132,6 +161,15 @@ TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
       << r.out;
 }
 
+TEST_F(CheckTest, LostOutputIsNotAWarning) {
+  Generated("odd.xtr", kxgen::Kind::Odd, 2, false);
+  const std::string command = "cd '" + dir_.path().string() + "' && '" T3XFER_PATH
+                              "' check odd.xtr --keywords kw.bin >/dev/full 2>stderr.txt";
+  const int rc = std::system(command.c_str());
+  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 9);
+  EXPECT_NE(ReadFile(dir_.path() / "stderr.txt").find("cannot write standard output"), std::string::npos);
+}
+
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
   dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
   const Result r = Run("check header.xtr --keywords kw.bin");
@@ -153,6 +191,7 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
   const Case cases[] = {
       {"empty.xtr", "extraction file \"empty.xtr\" is empty"},
       {"missing.xtr", "cannot open extraction file \"missing.xtr\""},
+      {".", "is not a regular file"},
       {"old.xtr", "the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
       {"bom.xtr", "\"bom.xtr\" is UTF-8 with a byte-order mark; the conversion reads Windows-1252. Give "
                   "--input-encoding utf-8 to convert it, or --input-encoding windows-1252 to read it as it is."},
@@ -221,6 +260,10 @@ TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
   r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet --input-encoding utf-8 --report r.json");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("t3xfer: \"utf8.xtr\" converted to Windows-1252: 1 characters without a Windows-1252 form "
+                       "written as '?', 0 bytes of no character kept as they are\nt3xfer: line "),
+            std::string::npos)
+      << r.err;
   const std::string json = ReadFile(dir_.path() / "r.json");
   EXPECT_NE(json.find("\"name\": \"D\xC3\xA9penses ?\""), std::string::npos) << json;
   EXPECT_NE(json.find("U+4E2D has no Windows-1252 form, written as '?'"), std::string::npos) << json;

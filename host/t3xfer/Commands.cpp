@@ -111,7 +111,7 @@ const std::vector<Command>& AllCommands() {
        "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
        "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
        "the database or the report file is refused, 9 the dry run could not be made (no\n"
-       "temporary file), 128 + N stopped by signal N (130 for Ctrl-C).\n",
+       "temporary file, standard output cannot be written), 130 interrupted (Ctrl-C).\n",
        {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true}, {"--report", true},
         {"--input-encoding", true}, {"--allow-duplicates", false}},
        {"--keywords"},

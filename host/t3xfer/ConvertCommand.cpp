@@ -43,6 +43,8 @@ constexpr const char* kReasonAccount = "refused account";
 constexpr const char* kReasonStore = "store failure";
 constexpr const char* kReasonStopped = "stopped";
 constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
+// Characters lost to Windows-1252 that are named on standard error (the report has all).
+constexpr size_t kLossesShown = 10;
 
 struct Settings {
   std::string extract;
@@ -96,7 +98,7 @@ class StopSignals {
     g_stopSignal = 0;
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
-    stop.sa_flags = SA_RESETHAND;  // the next one of the same signal acts as usual
+    stop.sa_flags = static_cast<int>(SA_RESETHAND);  // the next one of the same signal acts as usual
     sigemptyset(&stop.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &stop, &previous_[i]);
   }
@@ -622,6 +624,9 @@ int RunConvert(const ParsedArgs& args) {
   ClientReview review;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   s.library = review.LibraryPath();
+  for (const std::string& line : SummarizeLosses(s.extract, review.Input().Losses(), kLossesShown)) {
+    std::fprintf(stderr, "t3xfer: %s\n", line.c_str());
+  }
   // One the library would refuse (or end the process for) is refused here, naming what
   // was found and what was expected.
   if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year)); header.status != kHeaderOk) {

@@ -1,7 +1,11 @@
 // The CSV report: RFC 4180 (fields quoted where needed, quotes doubled, CR LF line ends),
 // UTF-8 without a byte-order mark, one header row and one row per client block. A
-// client's lines are one field, separated by line ends inside the quotes.
+// client's lines are one field, separated by line ends inside the quotes. A text that a
+// spreadsheet would take for a formula (it begins with '=', '+', '-', '@', a tab or a CR;
+// names and source accounts come from the extraction file) gets a leading apostrophe, so
+// that it is shown as text and never evaluated.
 #include <string>
+#include <string_view>
 
 #include "Cp1252.h"
 #include "ReportWriter.h"
@@ -12,8 +16,11 @@ namespace {
 constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kHeader = "block,account,source_account,name,year,status,reason,diagnostics";
 
+constexpr const char* kFormulaStarts = "=+-@\t\r";
+
 std::string Field(const std::string& cp1252) {
-  const std::string text = Cp1252ToUtf8(cp1252);
+  std::string text = Cp1252ToUtf8(cp1252);
+  if (!text.empty() && std::string_view(kFormulaStarts).find(text[0]) != std::string_view::npos) text.insert(0, "'");
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {

@@ -1,14 +1,16 @@
-// The earlier conversions recorded in a client database's conversion log, for check: the
-// client a run stored with a given source account and year n, while that run was not
-// undone and the client is still in the client directory. The database is only read; one
-// without the log (made by an earlier version or another host) has no earlier
-// conversions.
+// A client database as check reads it: only read, never written, for where numbering
+// would start and for the earlier conversions its conversion log records (the client a
+// run stored with a given source account and year n, while that run was not undone and
+// the client is still in the client directory). A database without the log (made by an
+// earlier version or another host) has no earlier conversions.
 #ifndef T3XFER_EARLIERCONVERSIONS_H
 #define T3XFER_EARLIERCONVERSIONS_H
 
-#include <sqlite3.h>
-
+#include <memory>
 #include <string>
+
+#include "kxwflat/ConversionLog.h"
+#include "kxwflat/kxwflat.h"
 
 namespace t3xfer {
 
@@ -20,19 +22,21 @@ struct EarlierConversion {
 class EarlierConversions {
  public:
   EarlierConversions() = default;
-  ~EarlierConversions();
   EarlierConversions(const EarlierConversions&) = delete;
   EarlierConversions& operator=(const EarlierConversions&) = delete;
 
-  // Opens the database file read-only; false with *error set when it cannot be read.
+  // Opens the database file read-only; false with *error set when it is refused.
   bool Open(const std::string& path, std::string* error /* OUT */);
+  // The highest account any row of the database uses (0 for none, -1 on error or when
+  // nothing is open).
+  long HighestAccount() const;
   // The earliest such client; false when there is none, for an empty source account, and
-  // always when no database with a log is open.
+  // always when no database is open.
   bool Find(const std::string& sourceAccount, int year, EarlierConversion* found /* OUT */);
 
  private:
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* find_ = nullptr;
+  std::unique_ptr<CKxDb> db_;
+  std::unique_ptr<kxwflat::ConversionLog> log_;
 };
 
 }  // namespace t3xfer

@@ -20,10 +20,12 @@ constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
 
 // Sends standard output to the null device while it lives: the scan's copy of the
 // library prints the same diagnostics as the run, which prints them where they belong.
-// What was written before is flushed to where it was going.
+// What was written before is flushed to where it was going. Nested ones leave it to the
+// outermost.
 class QuietStdout {
  public:
   QuietStdout() {
+    if (depth_++ > 0) return;
     std::fflush(stdout);
     saved_ = dup(STDOUT_FILENO);
     const int null = open("/dev/null", O_WRONLY);
@@ -31,6 +33,7 @@ class QuietStdout {
     if (null >= 0) close(null);
   }
   ~QuietStdout() {
+    if (--depth_ > 0) return;
     std::fflush(stdout);
     if (saved_ >= 0) {
       dup2(saved_, STDOUT_FILENO);
@@ -41,6 +44,7 @@ class QuietStdout {
   QuietStdout& operator=(const QuietStdout&) = delete;
 
  private:
+  static inline int depth_ = 0;
   int saved_ = -1;
 };
 
@@ -132,6 +136,7 @@ bool ExtractScan::Next(ScannedBlock* block) {
 }
 
 ExtractListing ScanExtract(const std::string& path) {
+  QuietStdout quiet;  // once for the whole file
   ExtractListing listing;
   ExtractScan scan;
   listing.header = scan.Open(path);

@@ -4,9 +4,9 @@
 // The script, run once the page is read, puts the summary at the top from the rows
 // themselves (so a page cut short by a crash still shows what it holds) with the result
 // and what was said about the file, and offers the
-// filters (all, stored, not stored, with diagnostics) and sorting by any column. The
-// fragment "#show=warned&sort=name&order=desc" chooses them from the address. Every text
-// is escaped.
+// filters (all, stored, not stored, with diagnostics), a search of the rows' text and
+// sorting by any column. The fragment "#show=warned&q=wilson&sort=name&order=desc"
+// chooses them from the address. Every text is escaped.
 #include <string>
 
 #include "Cp1252.h"
@@ -25,6 +25,7 @@ dd { margin: 0; }
 #summary .bad { color: #a40000; font-weight: 600; }
 nav button { margin: 0 .4em .8em 0; padding: .3em .8em; border: 1px solid #888; background: #f4f4f4; border-radius: 4px; cursor: pointer; }
 nav button[aria-pressed="true"] { background: #234; color: #fff; }
+nav input { margin-left: 1em; padding: .3em .5em; min-width: 18em; }
 table { border-collapse: collapse; width: 100%; }
 th, td { border: 1px solid #ccc; padding: .25em .5em; text-align: left; vertical-align: top; }
 th { background: #eee; cursor: pointer; user-select: none; position: sticky; top: 0; }
@@ -51,7 +52,7 @@ document.addEventListener("DOMContentLoaded", function () {
     warned: function (r) { return r.dataset.warned === "1"; }
   };
   var labels = { all: "All", stored: "Stored", skipped: "Not stored", warned: "With diagnostics" };
-  var state = { show: "all", sort: null, desc: false };
+  var state = { show: "all", sort: null, desc: false, text: "" };
   var nav = document.getElementById("filters");
   var buttons = {};
   Object.keys(filters).forEach(function (name) {
@@ -62,6 +63,15 @@ document.addEventListener("DOMContentLoaded", function () {
     buttons[name] = b;
     nav.appendChild(b);
   });
+  var search = document.createElement("input");
+  search.type = "search";
+  search.id = "search";
+  search.placeholder = "Find a name, source account, line...";
+  search.addEventListener("input", function () { state.text = search.value; update(); });
+  nav.appendChild(search);
+  function matches(r) {
+    return state.text === "" || r.textContent.toLowerCase().indexOf(state.text.toLowerCase()) >= 0;
+  }
   headers.forEach(function (th) {
     th.addEventListener("click", function () {
       state.desc = state.sort === th.dataset.key ? !state.desc : false;
@@ -93,7 +103,7 @@ document.addEventListener("DOMContentLoaded", function () {
   function update() {
     if (!filters[state.show]) state.show = "all";
     var shown = 0;
-    rows.forEach(function (r) { r.hidden = !filters[state.show](r); if (!r.hidden) ++shown; });
+    rows.forEach(function (r) { r.hidden = !filters[state.show](r) || !matches(r); if (!r.hidden) ++shown; });
     Object.keys(buttons).forEach(function (name) {
       buttons[name].setAttribute("aria-pressed", name === state.show ? "true" : "false");
     });
@@ -105,6 +115,8 @@ document.addEventListener("DOMContentLoaded", function () {
     state.show = params.get("show") || "all";
     state.sort = params.get("sort");
     state.desc = params.get("order") === "desc";
+    state.text = params.get("q") || "";
+    search.value = state.text;
     update();
   }
   var counts = { stored: 0, skipped: 0, failed: 0, duplicate: 0 };

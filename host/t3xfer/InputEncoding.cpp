@@ -96,8 +96,8 @@ std::string Utf16FileToCp1252(const std::string& bytes, bool littleEndian, std::
   out.reserve(bytes.size() / 2);
   size_t pos = 0;
   auto unit = [&](size_t at) -> char32_t {
-    const auto a = static_cast<unsigned char>(bytes[at]);
-    const auto b = static_cast<unsigned char>(bytes[at + 1]);
+    const auto a = static_cast<char32_t>(static_cast<unsigned char>(bytes[at]));
+    const auto b = static_cast<char32_t>(static_cast<unsigned char>(bytes[at + 1]));
     return littleEndian ? (a | (b << 8)) : ((a << 8) | b);
   };
   if (bytes.size() >= 2 && unit(0) == 0xFEFF) pos = 2;
@@ -184,6 +184,20 @@ std::string DescribeLoss(const EncodingLoss& loss) {
            ", kept as it is";
   }
   return text + CodePointName(loss.codePoint) + " has no Windows-1252 form, written as '?'";
+}
+
+std::vector<std::string> SummarizeLosses(const std::string& path, const std::vector<EncodingLoss>& losses,
+                                         size_t shown) {
+  if (losses.empty()) return {};
+  size_t invalid = 0;
+  for (const EncodingLoss& loss : losses) invalid += loss.invalid ? 1 : 0;
+  std::vector<std::string> lines = {"\"" + path + "\" converted to Windows-1252: " +
+                                    std::to_string(losses.size() - invalid) +
+                                    " characters without a Windows-1252 form written as '?', " +
+                                    std::to_string(invalid) + " bytes of no character kept as they are"};
+  for (size_t i = 0; i < losses.size() && i < shown; ++i) lines.push_back(DescribeLoss(losses[i]));
+  if (losses.size() > shown) lines.push_back("and " + std::to_string(losses.size() - shown) + " more");
+  return lines;
 }
 
 PreparedInput::~PreparedInput() {

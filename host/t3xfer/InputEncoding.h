@@ -47,6 +47,11 @@ struct EncodingLoss {
 // stand among the host's single-byte texts).
 std::string DescribeLoss(const EncodingLoss& loss);
 
+// What a conversion of the file named path lost, for the person running it: a count,
+// then the first `shown` losses one a line, then how many more; nothing when none.
+std::vector<std::string> SummarizeLosses(const std::string& path, const std::vector<EncodingLoss>& losses,
+                                         size_t shown);
+
 // The extraction file as the library is to read it: the file itself, or a temporary
 // copy converted to Windows-1252, removed when this object goes.
 class PreparedInput {

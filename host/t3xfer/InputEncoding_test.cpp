@@ -106,6 +106,11 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
     ASSERT_EQ(input.Losses().size(), 3u);
     EXPECT_EQ(DescribeLoss(input.Losses()[0]), "line 3: U+4E2D has no Windows-1252 form, written as '?'");
     EXPECT_EQ(DescribeLoss(input.Losses()[2]), "line 3: byte 0xE9 is not part of a character, kept as it is");
+    EXPECT_EQ(SummarizeLosses("u.xtr", input.Losses(), 2),
+              (std::vector<std::string>{"\"u.xtr\" converted to Windows-1252: 2 characters without a Windows-1252 "
+                                        "form written as '?', 1 bytes of no character kept as they are",
+                                        "line 3: U+4E2D has no Windows-1252 form, written as '?'",
+                                        "line 3: U+6587 has no Windows-1252 form, written as '?'", "and 1 more"}));
   }
   EXPECT_FALSE(std::filesystem::exists(copy));
 

@@ -107,6 +107,8 @@ TEST_F(ReportBrowserTest, FiltersAndSortsFromTheAddress) {
       {"#show=stored&sort=name", {3, 1}, "Stored (2)"},
       {"#show=all&sort=block&order=desc", {4, 3, 2, 1}, "All (4)"},
       {"#show=nonsense", {1, 2, 3, 4}, "All (4)"},
+      {"#q=wilson", {1, 4}, "All (4)"},
+      {"#show=skipped&q=ALERT", {2}, "Not stored (2)"},
   };
   for (const Case& c : cases) {
     const Page page = Load(path, c.fragment);

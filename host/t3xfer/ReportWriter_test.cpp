@@ -44,6 +44,34 @@ TEST(ReportWriter, CsvFollowsRfc4180InUtf8) {
             "4,,WILSON404,Second \xE2\x82\xAC,2023,duplicate,already converted as account 101 (run 1),\r\n");
 }
 
+// Texts from the extraction file that a spreadsheet would evaluate are kept as text.
+TEST(ReportWriter, CsvNeverHandsASpreadsheetAFormula) {
+  kxtest::TempDir dir;
+  std::string error;
+  const std::string path = (dir.path() / "f.csv").string();
+  auto report = OpenReport(path, &error);
+  ASSERT_NE(report, nullptr) << error;
+  report->Begin(SampleRun());
+  BlockOutcome row;
+  row.block = 1;
+  row.sourceAccount = "=HYPERLINK(\"http://x\")";
+  row.name = "@SUM(A1)";
+  row.lines = {"-5 at the start of the field", "+1"};
+  report->Row(row);
+  row.sourceAccount = "A=1";
+  row.name = "Smith - Jones";
+  row.lines.clear();
+  report->Row(row);
+  report->End(ReportSummary{});
+  ASSERT_TRUE(report->Close());
+  std::ifstream in(path, std::ios::binary);
+  const std::string csv(std::istreambuf_iterator<char>(in), {});
+  EXPECT_NE(csv.find("\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\"\r\n"),
+            std::string::npos)
+      << csv;
+  EXPECT_NE(csv.find("\r\n1,,A=1,Smith - Jones,0,stored,,\r\n"), std::string::npos) << csv;
+}
+
 TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
   kxtest::TempDir dir;
   const std::string json = WriteReport(dir, "r.json");
