@@ -29,7 +29,7 @@ std::string Folded(const char* text) {
 // FNV-1a of the folded text.
 uint32_t HashOf(const std::string& folded) {
   uint32_t hash = 2166136261u;
-  for (unsigned char c : folded) hash = (hash ^ c) * 16777619u;
+  for (char c : folded) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
   return hash;
 }
 
