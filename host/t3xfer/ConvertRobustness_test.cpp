@@ -285,7 +285,9 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
           << when << ": " << ended.exited << " " << ended.status << "\n" << run.Err();
       if (ended == (Ended{true, 128 + signal})) {
         ++stoppedBySignal;
-        EXPECT_NE(run.Out().find("stopped"), std::string::npos) << when << "\n" << run.Out();
+        // A signal that comes after the last client finds nothing left to stop.
+        const bool allMerged = run.Out().find("2000 clients merged") != std::string::npos;
+        EXPECT_TRUE(allMerged || run.Out().find("stopped") != std::string::npos) << when << "\n" << run.Out();
       }
       if (!fs::exists(Dir() / db)) continue;  // killed before the database was made
       const DbState state = Check(Dir() / db);
