@@ -404,6 +404,54 @@ TEST_F(ConversionLogTest, DigestCoversEveryRowOfTheClient) {
   }
 }
 
+// In a batch the digest of a client is taken from its rows still in memory: it must be
+// the digest of the same client read from the database once stored, whatever the order
+// its family files and members were committed in, and with a family file committed twice.
+TEST_F(ConversionLogTest, DigestOfAClientInMemoryEqualsTheDigestOfItsStoredRows) {
+  Open();
+  ASSERT_TRUE(db_->BeginBatch()) << db_->ErrorText();
+  int error = -1;
+  CKxDbRec* rec = db_->orphanMakeNewKxDbRec(5, 5, 1, 77, 2023, "", &error);
+  ASSERT_NE(rec, nullptr);
+  ASSERT_TRUE(db_->Commit(rec, false, &error));
+  // Records of three more accounts, never committed, give the members ids 8, 7, 6: added
+  // out of their order.
+  CKxDbRec* ids[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    ids[i] = db_->orphanMakeNewKxDbRec(8 - i, 8 - i, 1, 77, 2023, "", &error);
+    ASSERT_NE(ids[i], nullptr);
+  }
+  for (int year : {2025, 2023, 2024, 2025}) {
+    std::unique_ptr<CFamFile> file(mgr_->OpenFamFile(5, year, 1));
+    for (int i = 0; i < 3; ++i) {
+      auto* member = new CFamMemAllData(file.get(), 1);
+      member->Init(ids[i], year);
+      const unsigned char perm[] = {static_cast<unsigned char>(year), static_cast<unsigned char>(i), 7};
+      member->GetPermRec()->WriteRec(perm, sizeof perm, 1);
+      if (i != 1) member->GetRec(23, 0, false)->WriteRec(perm, 1 + i, 1);
+      file->AddMemberAndTakeOwnership(member);
+    }
+    ASSERT_TRUE(file->Commit(&error));
+  }
+  ASSERT_TRUE(db_->Commit(rec, false, &error));  // the directory record committed again
+  kxwflat::Sha256Digest inMemory{};
+  ASSERT_TRUE(log_->ClientDigest(5, &inMemory));
+  // Taken from memory: nothing of the client was written for it.
+  sqlite3_stmt* count = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(Handle(), "SELECT COUNT(*) FROM member", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(count, 0), 0);
+  sqlite3_finalize(count);
+  ASSERT_TRUE(db_->EndClient(true)) << db_->ErrorText();
+  ASSERT_TRUE(db_->EndBatch()) << db_->ErrorText();
+  Close();
+  Open();
+  kxwflat::Sha256Digest stored{};
+  ASSERT_TRUE(log_->ClientDigest(5, &stored));
+  EXPECT_EQ(inMemory, stored);
+  EXPECT_EQ(Sql(path_, "SELECT COUNT(*) FROM member WHERE account = 5"), std::vector<std::string>{"9"});
+}
+
 TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
   Open();
   ASSERT_TRUE(log_->Ensure());

@@ -13,6 +13,7 @@
 #include <sys/statvfs.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <thread>
@@ -498,10 +499,17 @@ bool Database::WriteClientRowsNow() {
   if (!batch_.active || !batch_.client || rows_.Empty()) return true;
   const bool written = WriteClientRows();
   if (!written) batch_.clientFailed = true;
+  batch_.clientWritten = true;
   // What was written is read from the database from now on, the fresh accounts' family
   // files too; a later Commit of the client keeps its rows again, to be written over them.
   rows_.Clear();
   return written;
+}
+
+const ClientRows* Database::CompleteRowsOf(int64_t account) const {
+  if (!batch_.active || !batch_.client || batch_.clientWritten) return nullptr;
+  const auto& fresh = rows_.freshAccounts;
+  return std::find(fresh.begin(), fresh.end(), account) != fresh.end() ? &rows_ : nullptr;
 }
 
 bool Database::EndClient(bool stored) {
@@ -513,6 +521,7 @@ bool Database::EndClient(bool stored) {
     CheckTransactionLost();
   }
   rows_.Clear();
+  batch_.clientWritten = false;
   const bool failed = batch_.clientFailed;
   batch_.clientFailed = false;
   if (batch_.client) {

@@ -122,6 +122,10 @@ class Database {
   // savepoint, rolled back with it. False (the client then fails) when a row cannot be
   // written.
   bool WriteClientRowsNow();
+  // The current client's rows in memory when they are, once written, every row the
+  // database will hold of account: the account was made fresh for this client and no
+  // row of the client was written before its end. Null otherwise.
+  const ClientRows* CompleteRowsOf(int64_t account) const;
 
   // The conversion batch (see CKxDb).
   bool BeginBatch();
@@ -166,6 +170,7 @@ class Database {
     bool transaction = false;   // the write transaction is open
     bool client = false;        // the savepoint of the current client is open
     bool clientFailed = false;  // a statement of the current client failed
+    bool clientWritten = false; // rows of the current client were written before its end
     int pending = 0;            // clients kept since the last durable commit
     long durable = 0;           // clients made durable by the batch's commits
     int losses = 0;             // times the open transaction was lost (failed commit, ...)
