@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -47,6 +48,15 @@ bool GuessUtf16(const std::string& start, EncodingGuess* guess) {
   // A header without a mark: '#' and a NUL in one order or the other.
   if (start.size() >= 2 && start[0] == '#' && start[1] == '\0') return guess->encoding = TextEncoding::Utf16LE, true;
   if (start.size() >= 2 && start[0] == '\0' && start[1] == '#') return guess->encoding = TextEncoding::Utf16BE, true;
+  return false;
+}
+
+constexpr size_t kGuessChunk = 1 << 16;
+
+bool HasHighByte(std::string_view text) {
+  for (char c : text) {
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  }
   return false;
 }
 
@@ -132,21 +142,52 @@ std::string Utf16FileToCp1252(const std::string& bytes, bool littleEndian, std::
 
 EncodingGuess GuessEncoding(const std::string& path) {
   EncodingGuess guess;
-  std::ifstream in(path, std::ios::binary);
-  std::string line;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return guess;
+  // Read in chunks and split into lines (by LF) on the chunk; a line is decoded only
+  // when it holds a byte above 127 (ASCII says nothing of the encoding). A line cut by
+  // the end of a chunk is carried into the next.
+  std::vector<char> chunk(kGuessChunk);
+  std::string carry;
   long lineNo = 0;
-  while (std::getline(in, line)) {
+  bool decided = false;  // UTF-16 by the first line
+  auto line = [&](std::string_view text) {
     ++lineNo;
-    std::string_view text(line);
     if (lineNo == 1) {
-      if (GuessUtf16(line + "\n", &guess)) return guess;
-      if (StartsWith(line, kUtf8Bom, sizeof kUtf8Bom)) {
+      if (GuessUtf16(std::string(text) + "\n", &guess)) {
+        decided = true;
+        return;
+      }
+      if (StartsWith(std::string(text.substr(0, sizeof kUtf8Bom)), kUtf8Bom, sizeof kUtf8Bom)) {
         guess.byteOrderMark = true;
         text.remove_prefix(sizeof kUtf8Bom);
       }
     }
-    CountUtf8(text, lineNo, &guess);
+    if (HasHighByte(text)) CountUtf8(text, lineNo, &guess);
+  };
+  size_t got;
+  while (!decided && (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    const char* at = chunk.data();
+    const char* end = at + got;
+    while (!decided && at < end) {
+      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
+      if (lf == nullptr) {
+        carry.append(at, end);
+        break;
+      }
+      if (carry.empty()) {
+        line(std::string_view(at, static_cast<size_t>(lf - at)));
+      } else {
+        carry.append(at, lf);
+        line(carry);
+        carry.clear();
+      }
+      at = lf + 1;
+    }
   }
+  if (!decided && !carry.empty()) line(carry);
+  std::fclose(file);
+  if (decided) return guess;
   if (guess.byteOrderMark || (guess.utf8Sequences > 0 && guess.utf8Sequences >= guess.otherHighBytes)) {
     guess.encoding = TextEncoding::Utf8;
   }

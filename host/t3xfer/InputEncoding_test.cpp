@@ -51,6 +51,19 @@ TEST(InputEncoding, GuessesFromTheBytes) {
   EXPECT_EQ(utf8.utf8Sequences, 2);
   EXPECT_EQ(utf8.firstUtf8Line, 3);
   EXPECT_EQ(DescribeEncoding(utf8), "UTF-8");
+  // The file is read in pieces: a line longer than a piece, and a sequence cut by the end
+  // of one, count as in one line; a last line without its LF counts too.
+  const std::string longLine(200000, 'x');
+  for (size_t before : {size_t{65535}, size_t{65534}, size_t{131071}}) {
+    std::string content = "#{FW3 V2024\n" + longLine + "\n";
+    content += std::string(before - content.size() % 65536 + (content.size() % 65536 > before ? 65536 : 0), 'y');
+    content += "\xC3\xA9\n\xE9t\xE9";  // one UTF-8 sequence, then two Windows-1252 letters without an LF
+    EncodingGuess cut = GuessEncoding(dir.Write("cut.xtr", content));
+    EXPECT_EQ(cut.utf8Sequences, 1) << before;
+    EXPECT_EQ(cut.otherHighBytes, 2) << before;
+    EXPECT_EQ(cut.firstUtf8Line, 3) << before;
+    EXPECT_EQ(cut.encoding, TextEncoding::SingleByte) << before;
+  }
 }
 
 TEST(InputEncoding, RefusesUnicodeUnlessTold) {
