@@ -56,6 +56,15 @@ bool FileIsEmpty(const std::string& path) {
   return empty;
 }
 
+// The line (NUL-terminated) begins with a UTF-8 byte-order mark; compared byte by byte,
+// so that nothing past the line's end is read.
+bool StartsWithBom(const char* text) {
+  for (unsigned char mark : kBom) {
+    if (static_cast<unsigned char>(*text++) != mark) return false;
+  }
+  return true;
+}
+
 // Counts the UTF-8 evidence in the block's stored lines, before cleaning touches them.
 // The data lines are the last lines of the block, before its end line.
 void CountEncodingEvidence(ScannedBlock* block) {
@@ -64,10 +73,15 @@ void CountEncodingEvidence(ScannedBlock* block) {
   const uint32_t* index = CltFieldIdx();
   for (int k = 1; k <= block->dataLines && k < CLT_FIELD_IDX_SIZE; ++k) {
     if (index[k] == 0) continue;
-    std::string_view line(buffer + index[k]);
-    if (block->bomLine == 0 && line.size() >= sizeof kBom && std::memcmp(line.data(), kBom, sizeof kBom) == 0) {
+    const char* text = buffer + index[k];
+    if (block->bomLine == 0 && StartsWithBom(text)) {
       block->bomLine = lineBeforeFirst + k;
     }
+    // ASCII says nothing: decoding starts at the first byte above 127, if any.
+    const char* high = text;
+    while (*high != '\0' && static_cast<unsigned char>(*high) < 0x80) ++high;
+    if (*high == '\0') continue;
+    const std::string_view line(high);
     for (size_t pos = 0; pos < line.size();) {
       char32_t c = 0;
       size_t length = 1;
