@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -53,11 +55,16 @@ bool GuessUtf16(const std::string& start, EncodingGuess* guess) {
 
 constexpr size_t kGuessChunk = 1 << 16;
 
-bool HasHighByte(std::string_view text) {
-  for (char c : text) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
+// The first byte above 127 in [at, end), or end; eight bytes at a time.
+const char* FirstHighByte(const char* at, const char* end) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  for (; end - at >= 8; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    if ((word & kHighBits) != 0) break;
   }
-  return false;
+  while (at < end && static_cast<unsigned char>(*at) < 0x80) ++at;
+  return at;
 }
 
 void CountUtf8(std::string_view line, long lineNo, EncodingGuess* guess) {
@@ -144,50 +151,64 @@ EncodingGuess GuessEncoding(const std::string& path) {
   EncodingGuess guess;
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return guess;
-  // Read in chunks and split into lines (by LF) on the chunk; a line is decoded only
-  // when it holds a byte above 127 (ASCII says nothing of the encoding). A line cut by
-  // the end of a chunk is carried into the next.
-  std::vector<char> chunk(kGuessChunk);
-  std::string carry;
-  long lineNo = 0;
-  bool decided = false;  // UTF-16 by the first line
-  auto line = [&](std::string_view text) {
-    ++lineNo;
-    if (lineNo == 1) {
-      if (GuessUtf16(std::string(text) + "\n", &guess)) {
-        decided = true;
-        return;
+  // The file is read in chunks of whole lines (a line cut by the end of a chunk is moved
+  // to the front for the next one). ASCII says nothing of the encoding: only the lines
+  // that hold a byte above 127 are decoded, and the lines before them merely counted.
+  std::vector<char> buffer(kGuessChunk);
+  size_t kept = 0;       // bytes of a cut line at the front of the buffer
+  long lineNo = 1;       // the line at `at`, counted by LF from 1
+  bool first = true;
+  bool atEnd = false;
+  while (!atEnd) {
+    if (kept == buffer.size()) buffer.resize(buffer.size() * 2);  // a line longer than a chunk
+    const size_t got = std::fread(buffer.data() + kept, 1, buffer.size() - kept, file);
+    atEnd = got == 0;
+    const size_t filled = kept + got;
+    if (filled == 0) break;
+    const char* begin = buffer.data();
+    const char* at = begin;
+    if (first) {
+      first = false;
+      // The first line: UTF-16 by its first two bytes, a UTF-8 byte-order mark skipped.
+      const std::string start(begin, std::min<size_t>(filled, 2));
+      if (GuessUtf16(start + "\n", &guess)) {
+        std::fclose(file);
+        return guess;
       }
-      if (StartsWith(std::string(text.substr(0, sizeof kUtf8Bom)), kUtf8Bom, sizeof kUtf8Bom)) {
+      if (StartsWith(std::string(begin, std::min<size_t>(filled, sizeof kUtf8Bom)), kUtf8Bom, sizeof kUtf8Bom)) {
         guess.byteOrderMark = true;
-        text.remove_prefix(sizeof kUtf8Bom);
+        at += sizeof kUtf8Bom;
       }
     }
-    if (HasHighByte(text)) CountUtf8(text, lineNo, &guess);
-  };
-  size_t got;
-  while (!decided && (got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
-    const char* at = chunk.data();
-    const char* end = at + got;
-    while (!decided && at < end) {
-      const auto* lf = static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)));
-      if (lf == nullptr) {
-        carry.append(at, end);
-        break;
+    // Whole lines only, unless the file has ended.
+    const char* end = begin + filled;
+    if (!atEnd) {
+      const auto* lastLf = static_cast<const char*>(memrchr(at, '\n', static_cast<size_t>(end - at)));
+      if (lastLf == nullptr) {
+        kept = filled;  // the chunk is one cut line: read on
+        if (at != begin) {  // the mark stays skipped
+          std::memmove(buffer.data(), at, static_cast<size_t>(end - at));
+          kept = static_cast<size_t>(end - at);
+        }
+        continue;
       }
-      if (carry.empty()) {
-        line(std::string_view(at, static_cast<size_t>(lf - at)));
-      } else {
-        carry.append(at, lf);
-        line(carry);
-        carry.clear();
-      }
-      at = lf + 1;
+      end = lastLf + 1;
     }
+    while (at < end) {
+      const char* high = FirstHighByte(at, end);
+      lineNo += static_cast<long>(std::count(at, high, '\n'));
+      if (high == end) break;
+      const char* lineStart = high;
+      while (lineStart > at && lineStart[-1] != '\n') --lineStart;
+      const auto* lf = static_cast<const char*>(std::memchr(high, '\n', static_cast<size_t>(end - high)));
+      const char* lineEnd = lf != nullptr ? lf : end;
+      CountUtf8(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)), lineNo, &guess);
+      at = lineEnd;  // the LF, if any, is counted with the next stretch
+    }
+    kept = static_cast<size_t>(begin + filled - end);
+    std::memmove(buffer.data(), end, kept);
   }
-  if (!decided && !carry.empty()) line(carry);
   std::fclose(file);
-  if (decided) return guess;
   if (guess.byteOrderMark || (guess.utf8Sequences > 0 && guess.utf8Sequences >= guess.otherHighBytes)) {
     guess.encoding = TextEncoding::Utf8;
   }
