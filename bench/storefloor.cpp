@@ -2,12 +2,16 @@
 // (read beforehand from its database) into a fresh database of the same schema, each row
 // once, with prepared statements, in the transactions a conversion batch uses: one write
 // transaction with a savepoint per client, committed at least once a second and at the
-// end, journal mode WAL, synchronous=FULL. No conversion can store its clients faster
+// end, journal mode WAL, synchronous=FULL. The conversion log's rows are among them, as
+// t3xfer convert writes them: the run's row committed before the first client, each
+// block's row (with the digest of a stored client) in its client's savepoint with the
+// run's count, the run's end after the last. No conversion can store its clients faster
 // on this disk. Prints "clients seconds" on standard error.
 #include <sqlite3.h>
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -24,12 +28,35 @@ struct RecordRow {
   int64_t year, memberId, recordNo;
   Blob data;
 };
+// A row of conversion_client, its columns in the table's order.
+struct LogRow {
+  int64_t block;
+  bool hasAccount;
+  int64_t account;
+  std::string sourceAccount, name;
+  int64_t year;
+  std::string status;
+  bool hasReason;
+  std::string reason;
+  bool hasDigest;
+  Blob digest;
+};
+// The run's row of conversion_run, as it was when the run started.
+struct RunRow {
+  int64_t started, fileSize, hostYear, firstAccount;
+  std::string fileName, fileSha256, package;
+};
 struct ClientRows {
   Blob directory;
   std::vector<int64_t> familyYears;
   std::vector<MemberRow> members;
   std::vector<RecordRow> records;
 };
+
+std::string TextOf(sqlite3_stmt* stmt, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
+  return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : "";
+}
 
 Blob BlobOf(sqlite3_stmt* stmt, int column) {
   const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt, column));
@@ -43,13 +70,16 @@ bool Check(sqlite3* db, int rc, const char* what) {
 }
 
 // Every client row of the source database, by account (the family number).
-bool ReadClients(const char* path, std::map<int64_t, ClientRows>* clients, std::string* schema) {
+// And the conversion log's rows of its (one) run, by block.
+bool ReadClients(const char* path, std::map<int64_t, ClientRows>* clients, std::string* schema, RunRow* run,
+                 std::vector<LogRow>* log) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return false;
   sqlite3_stmt* s = nullptr;
   sqlite3_prepare_v2(db,
-                     "SELECT sql FROM sqlite_master WHERE type='table' AND name IN "
-                     "('client_directory','family_file','member','member_record')",
+                     "SELECT sql FROM sqlite_master WHERE name IN "
+                     "('client_directory','family_file','member','member_record','conversion_run',"
+                     "'conversion_client','conversion_client_source') ORDER BY type DESC",
                      -1, &s, nullptr);
   while (sqlite3_step(s) == SQLITE_ROW) *schema += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ";\n";
   sqlite3_finalize(s);
@@ -71,8 +101,29 @@ bool ReadClients(const char* path, std::map<int64_t, ClientRows>* clients, std::
         {sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3), BlobOf(s, 4)});
   }
   sqlite3_finalize(s);
+  sqlite3_prepare_v2(db,
+                     "SELECT started, file_name, file_size, file_sha256, package, host_year, first_account "
+                     "FROM conversion_run ORDER BY run LIMIT 1",
+                     -1, &s, nullptr);
+  const bool hasRun = sqlite3_step(s) == SQLITE_ROW;
+  if (hasRun) {
+    *run = {sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 5),
+            sqlite3_column_int64(s, 6), TextOf(s, 1),   TextOf(s, 3),                TextOf(s, 4)};
+  }
+  sqlite3_finalize(s);
+  sqlite3_prepare_v2(db,
+                     "SELECT block, account, source_account, name, year, status, reason, digest "
+                     "FROM conversion_client ORDER BY run, block",
+                     -1, &s, nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW) {
+    log->push_back({sqlite3_column_int64(s, 0), sqlite3_column_type(s, 1) != SQLITE_NULL, sqlite3_column_int64(s, 1),
+                    TextOf(s, 2), TextOf(s, 3), sqlite3_column_int64(s, 4), TextOf(s, 5),
+                    sqlite3_column_type(s, 6) != SQLITE_NULL, TextOf(s, 6), sqlite3_column_type(s, 7) != SQLITE_NULL,
+                    BlobOf(s, 7)});
+  }
+  sqlite3_finalize(s);
   sqlite3_close(db);
-  return !clients->empty() && !schema->empty();
+  return !clients->empty() && !schema->empty() && hasRun;
 }
 
 class Writer {
@@ -83,8 +134,15 @@ class Writer {
         "INSERT INTO family_file (account, year) VALUES (?1, ?2)",
         "INSERT INTO member (account, year, member_id, identifier, perm_record) VALUES (?1, ?2, ?3, ?4, ?5)",
         "INSERT INTO member_record (account, year, member_id, record_no, data) VALUES (?1, ?2, ?3, ?4, ?5)",
-        "BEGIN IMMEDIATE", "COMMIT", "SAVEPOINT client", "RELEASE client"};
-    for (int i = 0; i < kCount; ++i) sqlite3_prepare_v3(db_, sql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt_[i], nullptr);
+        "BEGIN IMMEDIATE", "COMMIT", "SAVEPOINT client", "RELEASE client",
+        "INSERT INTO conversion_run (started, file_name, file_size, file_sha256, package, host_year, "
+        "first_account) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+        "INSERT INTO conversion_client (run, block, account, source_account, name, year, status, reason, digest) "
+        "VALUES (1, ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+        "UPDATE conversion_run SET stored = stored + (?1 = 'stored'), not_stored = not_stored + (?1 <> 'stored') "
+        "WHERE run = 1",
+        "UPDATE conversion_run SET finished = ?1, result = 0 WHERE run = 1"};
+    for (int i = 0; i < kStatements; ++i) sqlite3_prepare_v3(db_, sql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt_[i], nullptr);
   }
   ~Writer() {
     for (sqlite3_stmt* s : stmt_) sqlite3_finalize(s);
@@ -94,7 +152,39 @@ class Writer {
     sqlite3_reset(stmt_[which]);
     return Check(db_, rc, "step");
   }
-  bool Client(int64_t account, const ClientRows& rows) {
+  bool StartRun(const RunRow& run) {
+    sqlite3_stmt* s = stmt_[kRun];
+    sqlite3_bind_int64(s, 1, run.started);
+    sqlite3_bind_text(s, 2, run.fileName.data(), static_cast<int>(run.fileName.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 3, run.fileSize);
+    sqlite3_bind_text(s, 4, run.fileSha256.data(), static_cast<int>(run.fileSha256.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 5, run.package.data(), static_cast<int>(run.package.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 6, run.hostYear);
+    sqlite3_bind_int64(s, 7, run.firstAccount);
+    return Run(kRun);
+  }
+  bool FinishRun(int64_t finished) {
+    sqlite3_bind_int64(stmt_[kFinish], 1, finished);
+    return Run(kFinish);
+  }
+  // A block's row of the log, and the run's count of it.
+  bool Logged(const LogRow& row) {
+    sqlite3_stmt* s = stmt_[kLog];
+    sqlite3_bind_int64(s, 1, row.block);
+    if (row.hasAccount) sqlite3_bind_int64(s, 2, row.account);
+    sqlite3_bind_text(s, 3, row.sourceAccount.data(), static_cast<int>(row.sourceAccount.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 4, row.name.data(), static_cast<int>(row.name.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 5, row.year);
+    sqlite3_bind_text(s, 6, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
+    if (row.hasReason) sqlite3_bind_text(s, 7, row.reason.data(), static_cast<int>(row.reason.size()), SQLITE_STATIC);
+    if (row.hasDigest) sqlite3_bind_blob(s, 8, row.digest.data(), static_cast<int>(row.digest.size()), SQLITE_STATIC);
+    bool ok = Run(kLog);
+    sqlite3_clear_bindings(s);
+    sqlite3_bind_text(stmt_[kCount], 1, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
+    return ok && Run(kCount);
+  }
+  // A stored client: its rows and its log row in its savepoint.
+  bool Client(int64_t account, const ClientRows& rows, const LogRow* logged) {
     bool ok = Run(kSavepoint);
     sqlite3_stmt* s = stmt_[kDirectory];
     sqlite3_bind_int64(s, 1, account);
@@ -124,14 +214,16 @@ class Writer {
       sqlite3_bind_blob(s, 5, r.data.empty() ? "" : static_cast<const void*>(r.data.data()), static_cast<int>(r.data.size()), SQLITE_STATIC);
       ok = ok && Run(kRecord);
     }
+    if (logged != nullptr) ok = ok && Logged(*logged);
     return ok && Run(kRelease);
   }
 
-  enum { kDirectory, kFamily, kMember, kRecord, kBegin, kCommit, kSavepoint, kRelease, kCount };
+  enum { kDirectory, kFamily, kMember, kRecord, kBegin, kCommit, kSavepoint, kRelease, kRun, kLog, kCount, kFinish,
+         kStatements };
 
  private:
   sqlite3* db_;
-  sqlite3_stmt* stmt_[kCount] = {};
+  sqlite3_stmt* stmt_[kStatements] = {};
 };
 
 }  // namespace
@@ -143,7 +235,9 @@ int main(int argc, char** argv) {
   }
   std::map<int64_t, ClientRows> clients;
   std::string schema;
-  if (!ReadClients(argv[1], &clients, &schema)) {
+  RunRow run;
+  std::vector<LogRow> log;
+  if (!ReadClients(argv[1], &clients, &schema, &run, &log)) {
     std::fprintf(stderr, "kxw_storefloor: no clients in %s\n", argv[1]);
     return 1;
   }
@@ -158,16 +252,33 @@ int main(int argc, char** argv) {
   bool ok = true;
   {
     Writer writer(db);
-    ok = writer.Run(Writer::kBegin);
+    ok = writer.Run(Writer::kBegin) && writer.StartRun(run) && writer.Run(Writer::kCommit) &&
+         writer.Run(Writer::kBegin);
     auto lastCommit = Clock::now();
-    for (const auto& [account, rows] : clients) {
-      ok = ok && writer.Client(account, rows);
+    auto commitWhenDue = [&] {
       if (ok && Clock::now() - lastCommit >= std::chrono::seconds(1)) {
         ok = writer.Run(Writer::kCommit) && writer.Run(Writer::kBegin);
         lastCommit = Clock::now();
       }
+    };
+    // The blocks in their order: a stored one with its client, any other on its own.
+    std::map<int64_t, const ClientRows*> unlogged;
+    for (const auto& [account, rows] : clients) unlogged.emplace(account, &rows);
+    for (const LogRow& row : log) {
+      auto client = row.hasAccount ? unlogged.find(row.account) : unlogged.end();
+      if (client != unlogged.end()) {
+        ok = ok && writer.Client(client->first, *client->second, &row);
+        unlogged.erase(client);
+      } else {
+        ok = ok && writer.Logged(row);
+      }
+      commitWhenDue();
     }
-    ok = ok && writer.Run(Writer::kCommit);
+    for (const auto& [account, rows] : unlogged) {
+      ok = ok && writer.Client(account, *rows, nullptr);
+      commitWhenDue();
+    }
+    ok = ok && writer.FinishRun(static_cast<int64_t>(std::time(nullptr))) && writer.Run(Writer::kCommit);
   }
   sqlite3_close(db);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
