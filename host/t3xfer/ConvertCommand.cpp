@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <climits>
+#include <deque>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -115,6 +116,26 @@ class StopSignals {
   struct sigaction previous_[std::size(kSignals)] {};
 };
 
+// The blocks of a run counted by what became of them, for the summary.
+struct Tally {
+  int blocks = 0;
+  int stored = 0;
+  int duplicates = 0;
+  int reasons[std::size(kReasons)] = {};
+
+  void Add(const BlockOutcome& outcome) {
+    ++blocks;
+    if (outcome.status == BlockStatus::Stored) {
+      ++stored;
+    } else if (outcome.status == BlockStatus::Duplicate) {
+      ++duplicates;
+    } else {
+      for (size_t i = 0; i < std::size(kReasons); ++i)
+        if (outcome.reason == kReasons[i]) ++reasons[i];
+    }
+  }
+};
+
 // One conversion into an open batch. Follows the library's messages client by client:
 // every client block ends with code 11 or 12, where the client is ended in the batch
 // (kept or rolled back) and its outcome recorded with the library's lines for it, and
@@ -132,6 +153,12 @@ class StopSignals {
 // outcome carries the source account, name and year the review's scan read; its report
 // row is written once the outcome is final (a stored client once it is durable), in the
 // order of the blocks.
+//
+// The run keeps the outcomes of blocks only while they may still change or are not yet
+// reported: from the first block not reported on (a stored client not yet durable holds
+// back the report of the blocks after it). Once reported, a block is counted in the
+// tally and released; one not stored is kept (it is rare) for the record of every block
+// not stored at the end.
 class ConversionRun {
  public:
   ConversionRun(CKxDb& db, RunDisplay& display, int expected, ClientReview& review, RunRecorder& recorder,
@@ -163,16 +190,16 @@ class ConversionRun {
     }
     if (!db_.EndBatch() || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
-    const int reached = static_cast<int>(outcomes_.size());
+    const int reached = static_cast<int>(Reached());
     const int left = expected_ > reached ? expected_ - reached : 0;
     if (left > 0 && result == XFERT3_DONE) {
       if (g_stopSignal != 0 || stopAsked_) {
         for (int i = 0; i < left; ++i) {
-          BlockOutcome outcome = display_.Unreached(static_cast<int>(outcomes_.size()) + 1);
+          BlockOutcome outcome = display_.Unreached(static_cast<int>(Reached()) + 1);
           outcome.status = BlockStatus::Skipped;
           outcome.reason = kReasonStopped;
           display_.Show(outcome);  // counted, so that the progress ends where the summary does
-          outcomes_.push_back(std::move(outcome));
+          held_.push_back(std::move(outcome));
         }
       } else if (maxStored_ <= 0 || stored_ >= maxStored_) {
         notConverted_ = left;
@@ -182,8 +209,8 @@ class ConversionRun {
     // not reach, and those whose rows a failed commit or a transaction SQLite rolled back
     // by itself (a full disk) lost with their clients. A block recorded before keeps its
     // row.
-    std::vector<BlockOutcome> notStored;
-    for (const BlockOutcome& outcome : outcomes_) {
+    std::vector<BlockOutcome> notStored = releasedNotStored_;
+    for (const BlockOutcome& outcome : held_) {
       if (outcome.status != BlockStatus::Stored) notStored.push_back(outcome);
     }
     std::string error;
@@ -192,9 +219,10 @@ class ConversionRun {
 
   // Writes the report rows of every outcome not written yet: all are final once the run
   // has ended.
-  void ReportRemaining() { ReportUpTo(outcomes_.size()); }
+  void ReportRemaining() { ReportUpTo(Reached()); }
 
-  const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
+  // The blocks reported on, counted; all of them after ReportRemaining.
+  const Tally& Counted() const { return tally_; }
   int NotConverted() const { return notConverted_; }
   bool CommitFailedOnce() const { return !commitError_.empty(); }
   const std::string& CommitError() const { return commitError_; }
@@ -220,7 +248,7 @@ class ConversionRun {
     ClientEnded(std::move(outcome));
     if (!db_.CommitBatch(false) || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
-    ReportUpTo(pending_.empty() ? outcomes_.size() : pending_.front());
+    ReportUpTo(pending_.empty() ? Reached() : pending_.front());
     const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
     return g_stopSignal != 0 || stopAsked_ || enough ? kStopAnswer : 0;
   }
@@ -263,18 +291,30 @@ class ConversionRun {
   // A client block has its status (a stored one may still be lost by a failed commit).
   void ClientEnded(BlockOutcome outcome) {
     if (outcome.status == BlockStatus::Stored) {
-      pending_.push_back(outcomes_.size());
+      pending_.push_back(Reached());
       ++stored_;
     } else {
       Log(outcome);
     }
     display_.Show(outcome);
-    outcomes_.push_back(std::move(outcome));
+    held_.push_back(std::move(outcome));
     MarkCounters();
   }
 
+  // Blocks that ended so far (reported or held).
+  size_t Reached() const { return reported_ + held_.size(); }
+  // The outcome of block index (from 0) while it is held.
+  BlockOutcome& Held(size_t index) { return held_[index - reported_]; }
+
+  // Writes the report rows of the blocks before end, counts them and releases them.
   void ReportUpTo(size_t end) {
-    for (; reported_ < end; ++reported_) review_.ReportRow(outcomes_[reported_]);
+    for (; reported_ < end; ++reported_) {
+      BlockOutcome& outcome = held_.front();
+      review_.ReportRow(outcome);
+      tally_.Add(outcome);
+      if (outcome.status != BlockStatus::Stored) releasedNotStored_.push_back(std::move(outcome));
+      held_.pop_front();
+    }
   }
 
   // The text of code 11: "member number, name" (the scan of the file, when it read the
@@ -345,7 +385,7 @@ class ConversionRun {
     const size_t lost = pending_.size() - stillPending;
     const std::string why = commitError_.empty() ? std::string(db_.ErrorText()) : commitError_;
     for (size_t i = 0; i < lost; ++i) {
-      BlockOutcome& outcome = outcomes_[pending_[i]];
+      BlockOutcome& outcome = Held(pending_[i]);
       outcome.status = BlockStatus::Failed;
       outcome.reason = kReasonStore;
       outcome.account = 0;
@@ -365,9 +405,11 @@ class ConversionRun {
   int maxStored_;
   int stored_ = 0;
   std::string logError_;  // the first block the conversion log could not record
-  size_t reported_ = 0;  // outcomes written to the report
-  std::vector<BlockOutcome> outcomes_;
-  std::vector<size_t> pending_;  // outcomes kept in the batch, not yet committed, in order
+  size_t reported_ = 0;  // blocks written to the report, counted and released
+  std::deque<BlockOutcome> held_;  // the outcomes of the blocks after those
+  std::vector<BlockOutcome> releasedNotStored_;  // the blocks not stored among those released
+  Tally tally_;
+  std::deque<size_t> pending_;  // blocks kept in the batch, not yet committed, in order
   long durableSeen_ = 0;
   int lossesSeen_ = 0;
   bool clientOpen_ = false;  // a code 10 came since the last client ended
@@ -438,22 +480,11 @@ int ResultStatus(int result) {
 
 // The summary on standard output, the failures on standard error, and the exit status.
 int Report(const ConversionRun& run, int result, double seconds, int maxClients) {
-  int stored = 0;
-  int duplicates = 0;
-  int reasons[std::size(kReasons)] = {};
-  for (const BlockOutcome& outcome : run.Outcomes()) {
-    if (outcome.status == BlockStatus::Stored) {
-      ++stored;
-      continue;
-    }
-    if (outcome.status == BlockStatus::Duplicate) {
-      ++duplicates;
-      continue;
-    }
-    for (size_t i = 0; i < std::size(kReasons); ++i)
-      if (outcome.reason == kReasons[i]) ++reasons[i];
-  }
-  const int notStored = static_cast<int>(run.Outcomes().size()) - stored - duplicates;
+  const Tally& tally = run.Counted();
+  const int stored = tally.stored;
+  const int duplicates = tally.duplicates;
+  const int* reasons = tally.reasons;
+  const int notStored = tally.blocks - stored - duplicates;
   std::printf("%d clients merged, %d skipped, %d already converted, %.2f s, %.1f clients per second\n", stored,
               notStored, duplicates, seconds, seconds > 0 ? stored / seconds : 0.0);
   if (notStored > 0) {
@@ -556,7 +587,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   HostObjects host(db);
   // The blocks as the library will read them: their count is the progress display's
   // denominator, and each gives its source account, name and year to its lines.
-  RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
+  RunDisplay display(&review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
   const int expected = display.Blocks();
   ConversionRun run(db, display, expected, review, recorder, s.allowDuplicates, s.maxClients);
   std::string captureError;
@@ -580,7 +611,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     out.status = kExitFailed;
     return out;
   }
-  out.reachedNoClient = run.Outcomes().empty() && result != XFERT3_DONE;
+  out.reachedNoClient = run.Counted().blocks == 0 && result != XFERT3_DONE;
   if (out.reachedNoClient) {
     Fail("conversion of \"" + s.extract + "\" failed: " + ResultText(result));
     out.status = ResultStatus(result);

@@ -57,17 +57,24 @@ std::string OutcomeText(const BlockOutcome& outcome) {
 
 RunDisplay::RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal,
                        std::FILE* progressTo)
-    : blocks_(std::move(blocks)),
+    : own_(std::move(blocks)),
+      blocks_(&own_),
       verbosity_(verbosity),
-      progress_(static_cast<int>(blocks_.size()), verbosity != Verbosity::Quiet, terminal, progressTo) {}
+      progress_(static_cast<int>(own_.size()), verbosity != Verbosity::Quiet, terminal, progressTo) {}
+
+RunDisplay::RunDisplay(const std::vector<ScannedBlock>* blocks, Verbosity verbosity, bool terminal,
+                       std::FILE* progressTo)
+    : blocks_(blocks),
+      verbosity_(verbosity),
+      progress_(static_cast<int>(blocks->size()), verbosity != Verbosity::Quiet, terminal, progressTo) {}
 
 bool RunDisplay::Start(std::string* error) { return capture_.Start(error); }
 
 BlockOutcome RunDisplay::Unreached(int block) const {
   BlockOutcome outcome;
   outcome.block = block;
-  if (block >= 1 && static_cast<size_t>(block) <= blocks_.size()) {
-    const ScannedBlock& scanned = blocks_[static_cast<size_t>(block) - 1];
+  if (block >= 1 && static_cast<size_t>(block) <= blocks_->size()) {
+    const ScannedBlock& scanned = (*blocks_)[static_cast<size_t>(block) - 1];
     outcome.sourceAccount = scanned.sourceAccount;
     outcome.name = scanned.name;
     outcome.year = scanned.year;

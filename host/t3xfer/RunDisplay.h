@@ -44,6 +44,10 @@ class RunDisplay {
   // their count is the progress display's denominator. The progress goes to
   // progressTo (standard error), redrawn in place when terminal.
   RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo);
+  // The same on the caller's blocks, not copied: they must outlive the display.
+  RunDisplay(const std::vector<ScannedBlock>* blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo);
+  RunDisplay(const RunDisplay&) = delete;
+  RunDisplay& operator=(const RunDisplay&) = delete;
 
   // Starts capturing the library's standard output; false with *error set when it
   // cannot (the run may go on uncaptured: the library then prints where it always does).
@@ -65,7 +69,7 @@ class RunDisplay {
   void Finish(bool complete);
 
   // Client blocks of the file, as the scan found them.
-  int Blocks() const { return static_cast<int>(blocks_.size()); }
+  int Blocks() const { return static_cast<int>(blocks_->size()); }
   // Where the host writes while the capture runs: the standard output as it was.
   std::FILE* Out() const { return capture_.Out(); }
   // A write to the standard output failed during the capture.
@@ -76,7 +80,8 @@ class RunDisplay {
   // Shows a line of the run, or of a block when outcome is not null.
   void ShowLine(const BlockOutcome* outcome, const std::string& line);
 
-  std::vector<ScannedBlock> blocks_;
+  std::vector<ScannedBlock> own_;            // the blocks given by value
+  const std::vector<ScannedBlock>* blocks_;  // own_ or the caller's
   Verbosity verbosity_;
   OutputCapture capture_;
   Progress progress_;

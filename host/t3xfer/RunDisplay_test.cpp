@@ -106,7 +106,7 @@ TEST(RunDisplayTest, QuietShowsNothingAndVerboseEveryResult) {
 // lines printed after the last block belong to the run.
 TEST(RunDisplayTest, WithoutAScanBlocksAreKnownByTheirPlace) {
   StdoutRedirect terminal;
-  RunDisplay display({}, Verbosity::Normal, false, std::tmpfile());
+  RunDisplay display(std::vector<ScannedBlock>{}, Verbosity::Normal, false, std::tmpfile());
   std::string error;
   ASSERT_TRUE(display.Start(&error));
   std::printf("Data truncated in RawField\n");
