@@ -1,12 +1,14 @@
 // The client directory: CKxDb hands out new directory records, refusing an account that
 // is already taken (made in this session, or used by any row of the database), stores
 // each record in its own transaction or in the current client of a conversion batch,
-// and runs the batch. Also the process-wide host pointers and the client notification
-// hook.
+// and runs the batch. Also the client notification hook.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <new>
+
+#include <memory>
+#include <unordered_map>
 
 #include "Database.h"
 
@@ -14,9 +16,25 @@ using kxwflat::Query;
 using kxwflat::Stmt;
 using kxwflat::Transaction;
 
-CKxDb* g_pCKxDb = nullptr;
-CKXFileDir* g_pCKXFileDir = nullptr;
-CFamFileMgr_DB* g_pCFamFileMgr = nullptr;
+// CKxDb's private state: its connection and the records it handed out.
+struct CKxDb::Impl {
+  kxwflat::Database db;
+  // Every record made, committed or not, by account: a made account is never made again.
+  std::unordered_map<int64_t, std::unique_ptr<CKxDbRec>> records;
+  // orphanMakeNewKxDbRec calls refused with error 5.
+  int refusedAccounts = 0;
+};
+
+namespace kxwflat {
+
+class DatabaseAccess {
+ public:
+  static Database* Of(const CKxDb& db) { return db.Ok() ? &db.impl_->db : nullptr; }
+};
+
+Database* DatabaseOf(const CKxDb& db) { return DatabaseAccess::Of(db); }
+
+}  // namespace kxwflat
 
 namespace {
 

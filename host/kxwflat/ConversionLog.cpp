@@ -205,7 +205,7 @@ struct ConversionLog::Statements {
 };
 
 ConversionLog::ConversionLog(CKxDb& db)
-    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? db.impl()->db.Handle() : nullptr)) {}
+    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? DatabaseOf(db)->Handle() : nullptr)) {}
 
 ConversionLog::~ConversionLog() { delete statements_; }
 

@@ -106,7 +106,7 @@ class ConversionLogTest : public testing::Test {
     mgr_.reset();
     db_.reset();
   }
-  sqlite3* Handle() { return db_->impl()->db.Handle(); }
+  sqlite3* Handle() { return kxwflat::DatabaseOf(*db_)->Handle(); }
 
   // Stores client `account`: its directory record and a member in the family files of
   // year and year + 1, as a conversion does.

@@ -14,9 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kxwflat/kxwflat.h"
@@ -181,15 +179,11 @@ class Transaction {
   bool done_ = false;
 };
 
-}  // namespace kxwflat
+// The connection behind db, for kxwflat's own code beside the client directory (the
+// family files, the conversion log); null when the database is not open. CKxDb keeps it
+// private: hosts see only the header's classes.
+Database* DatabaseOf(const CKxDb& db);
 
-// CKxDb's private state: its connection and the records it handed out.
-struct CKxDb::Impl {
-  kxwflat::Database db;
-  // Every record made, committed or not, by account: a made account is never made again.
-  std::unordered_map<int64_t, std::unique_ptr<CKxDbRec>> records;
-  // orphanMakeNewKxDbRec calls refused with error 5.
-  int refusedAccounts = 0;
-};
+}  // namespace kxwflat
 
 #endif

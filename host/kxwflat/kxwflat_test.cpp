@@ -56,9 +56,7 @@ class KxwflatTest : public testing::Test {
     path_ = dir_ / "clients.db";
   }
   void TearDown() override {
-    g_pCKxDb = nullptr;
-    g_pCFamFileMgr = nullptr;
-    g_pCKXFileDir = nullptr;
+    CloseHost();
     fs::remove_all(dir_);
   }
 
@@ -66,14 +64,12 @@ class KxwflatTest : public testing::Test {
   void OpenHost() {
     db_ = std::make_unique<CKxDb>(path_.c_str());
     ASSERT_TRUE(db_->Ok()) << db_->ErrorText();
-    mgr_ = std::make_unique<CFamFileMgr_DB>(db_.get());
-    g_pCKxDb = db_.get();
-    g_pCFamFileMgr = mgr_.get();
+    host_ = std::make_unique<KxHostScope>(*db_, nullptr);
+    mgr_ = &host_->Families();
   }
   void CloseHost() {
-    g_pCKxDb = nullptr;
-    g_pCFamFileMgr = nullptr;
-    mgr_.reset();
+    mgr_ = nullptr;
+    host_.reset();
     db_.reset();
   }
   // Creates and commits client `account` with a member in the family file of `year`.
@@ -96,7 +92,8 @@ class KxwflatTest : public testing::Test {
   fs::path dir_;
   fs::path path_;
   std::unique_ptr<CKxDb> db_;
-  std::unique_ptr<CFamFileMgr_DB> mgr_;
+  std::unique_ptr<KxHostScope> host_;
+  CFamFileMgr_DB* mgr_ = nullptr;
 };
 
 TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
@@ -128,6 +125,37 @@ TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
   again->ReleaseFile();
   EXPECT_EQ(db.HighestAccount(), 11);
   EXPECT_FALSE(std::filesystem::exists(":memory:"));
+}
+
+// The scope sets the three pointers, with its own file directory unless given one, and
+// an inner scope puts back the outer scope's pointers, the outer one the nulls it found.
+TEST(KxHostScopeTest, InstallsTheHostObjectsAndRestoresThePreviousOnes) {
+  CKxDb outerDb(":memory:");
+  CKxDb innerDb(":memory:");
+  CKXFileDir given;
+  {
+    KxHostScope outer(outerDb);
+    EXPECT_EQ(g_pCKxDb, &outerDb);
+    EXPECT_EQ(g_pCFamFileMgr, &outer.Families());
+    EXPECT_EQ(outer.Families().Db(), &outerDb);
+    CKXFileDir* ownFileDir = g_pCKXFileDir;
+    EXPECT_NE(ownFileDir, nullptr);
+    {
+      KxHostScope inner(innerDb, &given);
+      EXPECT_EQ(g_pCKxDb, &innerDb);
+      EXPECT_EQ(g_pCKXFileDir, &given);
+      EXPECT_EQ(g_pCFamFileMgr, &inner.Families());
+      g_pCKXFileDir = nullptr;  // taken away by hand inside the scope
+    }
+    EXPECT_EQ(g_pCKxDb, &outerDb);
+    EXPECT_EQ(g_pCKXFileDir, ownFileDir);
+    EXPECT_EQ(g_pCFamFileMgr, &outer.Families());
+    KxHostScope withoutFileDir(innerDb, nullptr);
+    EXPECT_EQ(g_pCKXFileDir, nullptr);
+  }
+  EXPECT_EQ(g_pCKxDb, nullptr);
+  EXPECT_EQ(g_pCKXFileDir, nullptr);
+  EXPECT_EQ(g_pCFamFileMgr, nullptr);
 }
 
 TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {

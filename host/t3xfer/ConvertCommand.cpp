@@ -61,27 +61,6 @@ struct Settings {
   std::optional<TextEncoding> encoding;  // --input-encoding
 };
 
-// Installs the host objects as the process-wide pointers for the lifetime of the run.
-class HostObjects {
- public:
-  explicit HostObjects(CKxDb& db) : mgr_(&db) {
-    g_pCKxDb = &db;
-    g_pCKXFileDir = &dir_;
-    g_pCFamFileMgr = &mgr_;
-  }
-  ~HostObjects() {
-    g_pCKxDb = nullptr;
-    g_pCKXFileDir = nullptr;
-    g_pCFamFileMgr = nullptr;
-  }
-  HostObjects(const HostObjects&) = delete;
-  HostObjects& operator=(const HostObjects&) = delete;
-
- private:
-  CKXFileDir dir_;
-  CFamFileMgr_DB mgr_;
-};
-
 // The number of the first signal that asked the run to stop (Ctrl-C, termination,
 // hang-up); 0 while none did. The run stops after the client in progress, so no client
 // is left half stored; a second signal of the same kind ends the program as usual.
@@ -531,7 +510,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     // Before its first client: a database this run created is removed again.
     return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, true};
   }
-  HostObjects host(db);
+  KxHostScope host(db);
   StopSignals signals;
   // The blocks as the library will read them: their count is the progress display's
   // denominator, and each gives its source account, name and year to its lines.
