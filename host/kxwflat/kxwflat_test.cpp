@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,10 +25,7 @@ int32_t Le32(const unsigned char* b, int offset) {
                               (static_cast<uint32_t>(b[offset + 3]) << 24));
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kxtest::ReadFile;
 
 // Runs one query on its own connection and returns the first column of each row as text.
 std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
@@ -48,17 +47,8 @@ std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
 
 class KxwflatTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kxwflat_test_" + std::to_string(getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / "clients.db";
-  }
-  void TearDown() override {
-    CloseHost();
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { path_ = dir_.path() / "clients.db"; }
+  void TearDown() override { CloseHost(); }
 
   // Opens the database and installs it as the process-wide host objects.
   void OpenHost() {
@@ -89,7 +79,7 @@ class KxwflatTest : public testing::Test {
     return rec;
   }
 
-  fs::path dir_;
+  kxtest::TempDir dir_;
   fs::path path_;
   std::unique_ptr<CKxDb> db_;
   std::unique_ptr<KxHostScope> host_;
@@ -589,9 +579,9 @@ TEST_F(KxwflatTest, RefusesReadOnlyAndLockedDatabases) {
   sqlite3_close(other);
   EXPECT_EQ(ReadFile(path_), before);
 
-  CKxDb missing((dir_ / "none.db").c_str(), KxDbMode::ReadOnly);
+  CKxDb missing((dir_.path() / "none.db").c_str(), KxDbMode::ReadOnly);
   EXPECT_FALSE(missing.Ok());
-  EXPECT_FALSE(fs::exists(dir_ / "none.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "none.db"));
 }
 
 TEST(AccumTest, GrowsAndKeepsEveryByte) {
