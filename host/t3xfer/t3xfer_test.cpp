@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +130,61 @@ TEST_F(T3xferTest, EveryCommandHasHelp) {
   EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The text roff sets for one line of the manual page's synopsis: ".B"/".I" join their
+// words with spaces, ".RB"/".IR" and the like join them without.
+std::string RoffText(const std::string& line) {
+  const size_t space = std::min(line.find(' '), line.size());
+  const bool alternating = space == 3;  // a macro of two fonts: ".RB", ".IR", ...
+  std::istringstream words(line.substr(space));
+  std::string text, word;
+  while (words >> word) {
+    if (!text.empty() && !alternating) text += ' ';
+    text += word;
+  }
+  return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+}
+
+// One space between words and none around "|", so that layouts compare by their words.
+std::string Words(const std::string& text) {
+  return std::regex_replace(std::regex_replace(text, std::regex(R"(\s+)"), " "), std::regex(R"( ?\| ?)"), "|");
+}
+
+// Every command's synopsis in the manual page has the words of the command's own usage.
+TEST_F(T3xferTest, ManualPageSynopsisIsTheCommandsOwn) {
+  std::set<std::string> usages;
+  std::string usage;
+  for (const std::string& line : LinesOf(Run("--help").out + "\n")) {
+    if (line.rfind("  t3xfer ", 0) == 0 || line.rfind("'", 0) == 0) {
+      if (!usage.empty()) usages.insert(Words(usage));
+      usage = line.rfind("  t3xfer ", 0) == 0 ? line : "";
+    } else if (!usage.empty()) {
+      usage += " " + line;
+    }
+  }
+  const std::string page = ReadFile(KXW_SOURCE_DIR "/host/t3xfer/t3xfer.1");
+  const size_t from = page.find(".SH SYNOPSIS\n"), to = page.find(".SH DESCRIPTION\n");
+  ASSERT_LT(from, to);
+  std::set<std::string> manual;
+  std::string entry;
+  for (const std::string& line : LinesOf(page.substr(from, to - from))) {
+    if (line == ".br" || line.rfind(".SH", 0) == 0) {
+      if (entry.rfind("t3xfer [", 0) != 0 && !entry.empty()) manual.insert(Words("  " + entry));
+      entry.clear();
+    } else {
+      entry += (entry.empty() ? "" : " ") + RoffText(line);
+    }
+  }
+  EXPECT_EQ(usages.size(), 9u);  // every command of the listing
+  EXPECT_EQ(manual, usages);
+}
+
 TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
   Result version = Run("--version");
   EXPECT_EQ(version.status, 0);
@@ -228,13 +284,6 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
     EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
     EXPECT_FALSE(fs::exists(dir_.path() / "c.db")) << c.file;
   }
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
