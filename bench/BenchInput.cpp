@@ -50,7 +50,7 @@ std::string RepeatedSample(const std::string& sample, int clients) {
   fs::path path = BenchDir() / (sample + "_" + std::to_string(clients) + ".xtr");
   std::ofstream out(path, std::ios::binary);
   out << header;
-  for (int i = 0; i < clients; ++i) out << blocks[i % blocks.size()];
+  for (int i = 0; i < clients; ++i) out << blocks[static_cast<size_t>(i) % blocks.size()];
   return path.string();
 }
 

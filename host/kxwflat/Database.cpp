@@ -118,7 +118,8 @@ bool IsSpecialName(const std::string& path) { return path == ":memory:" || path.
 // A URI naming path as an immutable database: no lock, no -shm file, nothing written.
 std::string ImmutableUri(const std::string& path) {
   std::string uri = "file:";
-  for (unsigned char c : path) {
+  for (char byte : path) {
+    const auto c = static_cast<unsigned char>(byte);
     if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
       uri += static_cast<char>(c);
     } else {

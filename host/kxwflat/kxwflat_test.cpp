@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
 int32_t Le32(const unsigned char* b, int offset) {
-  return static_cast<int32_t>(b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) |
-                              (static_cast<uint32_t>(b[offset + 3]) << 24));
+  return static_cast<int32_t>(static_cast<uint32_t>(b[offset]) | static_cast<uint32_t>(b[offset + 1]) << 8 |
+                              static_cast<uint32_t>(b[offset + 2]) << 16 | static_cast<uint32_t>(b[offset + 3]) << 24);
 }
 
 using kxtest::ReadFile;

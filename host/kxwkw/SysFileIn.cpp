@@ -3,6 +3,9 @@
 // range checked against the file's real size, so a damaged file only makes calls fail.
 #include "kxwkw/SysFileIn.h"
 
+#include <sys/types.h>
+
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -20,16 +23,17 @@ struct Entry {
   uint32_t length;
 };
 
-// Size of an open file in bytes, or -1.
+// Size of an open file in bytes, or -1. Positions are off_t, 64 bits wide also in a
+// 32-bit build (large-file support), so offsets up to the format's 4 GB all work.
 long long FileSize(std::FILE* f) {
-  if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-  long size = std::ftell(f);
-  return size < 0 ? -1 : size;
+  if (fseeko(f, 0, SEEK_END) != 0) return -1;
+  off_t size = ftello(f);
+  return size < 0 ? -1 : static_cast<long long>(size);
 }
 
 // Reads count bytes at offset; false on any short read.
 bool ReadAt(std::FILE* f, uint64_t offset, void* buffer, size_t count) {
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  if (fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return false;
   return std::fread(buffer, 1, count, f) == count;
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,6 +37,30 @@ class SysFileInTest : public testing::Test {
 
   kxtest::TempDir dir_;
 };
+
+// A section that lies beyond 2 GB (a sparse file of 3 GB): found and read also by a
+// 32-bit build, whose file positions are 64 bits wide.
+TEST_F(SysFileInTest, ReadsASectionBeyondTwoGigabytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file system that makes sparse files";
+#endif
+  constexpr uint32_t kOffset = 0xC0000000u;  // 3 GB
+  Bytes header = {'K', 'X', 'S', 'Y', 'S', 'F', '0', '1', 1, 0, 0, 0, 0, 0, 0, 0,
+                  'T', '1', 'K', 'W', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xC0, 4, 0, 0, 0};
+  std::string path = WriteBytes(header);
+  FILE* file = std::fopen(path.c_str(), "r+b");
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(fseeko(file, static_cast<off_t>(kOffset), SEEK_SET), 0);
+  ASSERT_EQ(std::fwrite("\x01\x02\x03\x04", 1, 4, file), 4u);
+  std::fclose(file);
+
+  SysFileIn in;
+  ASSERT_TRUE(in.Init(path.c_str(), "T1KW", 0, 0, 0));
+  ASSERT_TRUE(in.OpenSectionRead(1));
+  unsigned char buf[4] = {0};
+  ASSERT_TRUE(in.Read(buf, 4));
+  EXPECT_EQ(buf[3], 4);
+}
 
 TEST_F(SysFileInTest, ReadsSectionsSequentiallyWithinTheirBounds) {
   SysFileIn in;
@@ -142,7 +167,7 @@ TEST_F(SysFileInTest, EveryTruncationOrByteDamageFailsCleanly) {
   }
   // Any single damaged byte of the header or directory: calls may fail, reads stay in the file.
   for (size_t at = 0; at < 16 + 3 * 20; ++at) {
-    for (unsigned char value : {0x00, 0x7F, 0xFF}) {
+    for (unsigned char value : {uint8_t{0x00}, uint8_t{0x7F}, uint8_t{0xFF}}) {
       Bytes damaged = good;
       damaged[at] = value;
       SysFileIn in;

@@ -77,7 +77,7 @@ class StopSignals {
     g_stopSignal = 0;
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
-    stop.sa_flags = SA_RESETHAND;  // the next one of the same signal acts as usual
+    stop.sa_flags = static_cast<int>(SA_RESETHAND);  // the next one of the same signal acts as usual
     sigemptyset(&stop.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &stop, &previous_[i]);
   }

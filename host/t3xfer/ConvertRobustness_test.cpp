@@ -44,8 +44,8 @@ using kxtest::ReadFile;
 
 int32_t Le32(const Bytes& b, size_t offset) {
   if (b.size() < offset + 4) return -1;
-  return static_cast<int32_t>(b[offset] | (b[offset + 1] << 8) | (b[offset + 2] << 16) |
-                              (static_cast<uint32_t>(b[offset + 3]) << 24));
+  return static_cast<int32_t>(static_cast<uint32_t>(b[offset]) | static_cast<uint32_t>(b[offset + 1]) << 8 |
+                              static_cast<uint32_t>(b[offset + 2]) << 16 | static_cast<uint32_t>(b[offset + 3]) << 24);
 }
 
 // A t3xfer process started in a folder, its output going to files named after tag.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace t3xfer {
 namespace {
 
@@ -19,7 +21,7 @@ TEST(Cp1252, EveryByteMapsToItsCodePointAndBack) {
     ASSERT_TRUE(CodePointToCp1252(c.codePoint, &back)) << int(c.byte);
     EXPECT_EQ(back, c.byte);
   }
-  for (unsigned char undefined : {0x81, 0x8D, 0x8F, 0x90, 0x9D}) {
+  for (unsigned char undefined : {uint8_t{0x81}, uint8_t{0x8D}, uint8_t{0x8F}, uint8_t{0x90}, uint8_t{0x9D}}) {
     EXPECT_EQ(Cp1252ToCodePoint(undefined), kReplacementCharacter) << int(undefined);
   }
   // The C1 controls and characters outside the code page have no byte.

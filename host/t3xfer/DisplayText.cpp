@@ -42,7 +42,7 @@ std::string ForDisplay(std::string_view hostText) {
 size_t DisplayWidth(std::string_view displayText) {
   if (!DisplayIsUtf8()) return displayText.size();
   size_t width = 0;
-  for (unsigned char c : displayText) width += (c & 0xC0) != 0x80;  // continuation bytes add nothing
+  for (char c : displayText) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // continuation bytes add nothing
   return width;
 }
 

@@ -25,21 +25,29 @@ class Decoder {
  public:
   explicit Decoder(ImageTree& tree) : tree_(tree) { open_.push_back(&tree.nodes); }
 
-  void Add(int keyword, std::string text) {
+  // Adds one item; false (nothing added) when it would open a Column deeper than
+  // kMaxImageNesting.
+  bool Add(int keyword, std::string text) {
+    if (keyword == kColumnBegin || keyword == kSubColumnBegin) {
+      if (nodes_.size() >= kMaxImageNesting) return false;
+      ++tree_.items;
+      Begin(keyword, std::move(text));
+      return true;
+    }
     ++tree_.items;
-    if (keyword == kColumnBegin || keyword == kSubColumnBegin) return Begin(keyword, std::move(text));
-    if (End(keyword)) return;
+    if (End(keyword)) return true;
     std::vector<ImageNode>& level = *open_.back();
     bool alternative = keyword >= kFirstAlternative && keyword <= kLastAlternative && !level.empty() &&
                        level.back().kind == ImageNode::Kind::Item;
     if (alternative) {
       level.back().alternatives.emplace_back(keyword - kAlternativeBase, std::move(text));
-      return;
+      return true;
     }
     ImageNode item;
     item.keyword = keyword;
     item.text = std::move(text);
     level.push_back(std::move(item));
+    return true;
   }
 
  private:
@@ -146,7 +154,11 @@ ImageTree DecodeImage(const unsigned char* bytes, size_t count) {
       tree.problem = "the text of the item at byte " + std::to_string(at) + " is not terminated";
       break;
     }
-    decoder.Add(keyword, std::string(reinterpret_cast<const char*>(bytes + start), end - start));
+    if (!decoder.Add(keyword, std::string(reinterpret_cast<const char*>(bytes + start), end - start))) {
+      tree.problem = "the Column at byte " + std::to_string(at) + " would be nested deeper than " +
+                     std::to_string(kMaxImageNesting) + " levels; the rest of the image is not shown";
+      break;
+    }
     at = end + 1;
   }
   return tree;
@@ -167,7 +179,8 @@ std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names) {
 
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (char byte : text) {
+    const auto c = static_cast<unsigned char>(byte);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);

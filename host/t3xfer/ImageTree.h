@@ -22,13 +22,19 @@ struct ImageNode {
   bool closed = false;                                    // Column, SubColumn: end marker seen
 };
 
+// Columns and sub-Columns open at once, at most. A stored image nests a few levels; a
+// deeper one is damaged, and bounding it keeps the rendering's recursion and indentation
+// (so the output, linear in the image size) small whatever the bytes are.
+constexpr size_t kMaxImageNesting = 32;
+
 struct ImageTree {
   std::vector<ImageNode> nodes;
   size_t items = 0;     // items decoded
   std::string problem;  // empty, or where decoding stopped
 };
 
-// Decodes count bytes of a client image. Stops at a damaged item and says where.
+// Decodes count bytes of a client image. Stops at a damaged item, or at a Column nested
+// deeper than kMaxImageNesting, and says where in `problem`; what came before is kept.
 ImageTree DecodeImage(const unsigned char* bytes, size_t count);
 
 // Display names by keyword, for labels (may be empty).

@@ -83,6 +83,36 @@ TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
   EXPECT_EQ(tree.problem, "the image ends inside an item at byte 3");
 }
 
+// A damaged image of about 18,000 Columns and sub-Columns each opened inside the one
+// before and closed again: decoding stops at the nesting bound with a note, keeping what
+// came before, and both renderings stay linear in the image's size.
+TEST(ImageTreeTest, DeepNestingStopsAtTheBoundAndRendersLinearly) {
+  constexpr int kDepth = 18000;
+  std::vector<std::pair<int, std::string>> items;
+  for (int i = 0; i < kDepth; ++i) items.emplace_back(i % 2 == 0 ? 9998 : 9988, "30268");
+  items.emplace_back(30001, "abc");
+  for (int i = kDepth - 1; i >= 0; --i) items.emplace_back(i % 2 == 0 ? 9999 : 9989, "");
+  std::vector<unsigned char> bytes = Image(items);
+
+  ImageTree tree = DecodeImage(bytes.data(), bytes.size());
+  EXPECT_EQ(tree.items, kMaxImageNesting);
+  const size_t stop = kMaxImageNesting * 8;  // each opening item takes 8 bytes
+  EXPECT_EQ(tree.problem, "the Column at byte " + std::to_string(stop) + " would be nested deeper than " +
+                              std::to_string(kMaxImageNesting) + " levels; the rest of the image is not shown");
+  size_t depth = 0;
+  for (const std::vector<ImageNode>* level = &tree.nodes; !level->empty(); level = &level->front().children) {
+    ASSERT_EQ(level->size(), 1u);
+    EXPECT_FALSE(level->front().closed);
+    ++depth;
+  }
+  EXPECT_EQ(depth, kMaxImageNesting);
+
+  std::string text = RenderImageText(tree, {}, 2);
+  EXPECT_NE(text.find("(" + tree.problem + ")"), std::string::npos);
+  EXPECT_LT(text.size(), 2 * bytes.size());
+  EXPECT_LT(RenderImageJson(tree, {}).size(), 2 * bytes.size());
+}
+
 TEST(ImageTreeTest, JsonStringsEscapeControlsAndGiveWindows1252AsUtf8) {
   struct Case {
     std::string text;

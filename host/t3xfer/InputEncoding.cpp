@@ -96,8 +96,8 @@ std::string Utf16FileToCp1252(const std::string& bytes, bool littleEndian, std::
   out.reserve(bytes.size() / 2);
   size_t pos = 0;
   auto unit = [&](size_t at) -> char32_t {
-    const auto a = static_cast<unsigned char>(bytes[at]);
-    const auto b = static_cast<unsigned char>(bytes[at + 1]);
+    const auto a = static_cast<char32_t>(static_cast<unsigned char>(bytes[at]));
+    const auto b = static_cast<char32_t>(static_cast<unsigned char>(bytes[at + 1]));
     return littleEndian ? (a | (b << 8)) : ((a << 8) | b);
   };
   if (bytes.size() >= 2 && unit(0) == 0xFEFF) pos = 2;

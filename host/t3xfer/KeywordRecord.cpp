@@ -100,8 +100,8 @@ bool LooksLikeSourceTable(const std::string& path) {
   std::string line(head, got);
   line = line.substr(0, line.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  for (unsigned char c : line) {
-    if (c < 0x20 && c != '\t') return false;
+  for (char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
   }
   return line.find('\t') != std::string::npos || line.rfind("#", 0) == 0;
 }

@@ -18,8 +18,8 @@ std::vector<ScannedBlock> ThreeBlocks() {
   std::vector<ScannedBlock> blocks(3);
   const char* names[] = {"Estate of Mary Wilson", "Jean-Fran\xE7ois Trust",
                          "The Third Family Trust of the Wellington Crescent Lakeshore Drive"};
-  for (int i = 0; i < 3; ++i) {
-    blocks[i].block = i + 1;
+  for (size_t i = 0; i < 3; ++i) {
+    blocks[i].block = static_cast<int>(i) + 1;
     blocks[i].sourceAccount = "SRC" + std::to_string(i + 1);
     blocks[i].name = names[i];
     blocks[i].year = 2023;

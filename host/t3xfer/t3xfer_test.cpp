@@ -568,6 +568,20 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
 }
 
+// A damaged stored image of 18,000 Columns nested one in the other: show prints it as
+// far as the nesting bound, says where it stopped, and its output stays small.
+TEST_F(T3xferTest, ShowOfADeeplyNestedImageStopsWithANote) {
+  std::vector<unsigned char> perm(150, 0);
+  for (int i = 0; i < 18000; ++i) perm.insert(perm.end(), {0x0E, 0x27, '1', 0});  // 9998 "1"
+  StoreClient(5, 2024, perm, "DEEP");
+  for (const char* json : {"", " --json"}) {
+    Result r = Run(std::string("show --db c.db 5") + json);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("would be nested deeper than 32 levels"), std::string::npos) << r.out;
+    EXPECT_LT(r.out.size(), perm.size());
+  }
+}
+
 TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
   const std::string full = "THE ESTATE OF MARIE-\xC9" "LISE TREMBLAY TRUST";  // longer than the directory keeps
   std::vector<unsigned char> perm(150, 0);

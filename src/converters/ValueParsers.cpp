@@ -236,7 +236,7 @@ bool InsertDashAt(char* text, int position) {
   if (position < 0 || length < static_cast<std::size_t>(position) || length + 1 >= GET_FIELD_BUFFER_SIZE) {
     return false;
   }
-  std::memmove(text + position + 1, text + position, length - position + 1);
+  std::memmove(text + position + 1, text + position, length - static_cast<std::size_t>(position) + 1);
   text[position] = '-';
   return true;
 }

@@ -156,7 +156,7 @@ TEST(NextTmpBuff, NineSlotsInRotation) {
   TmpBuffIndex() = 0;
   std::vector<char*> slots;
   for (int k = 0; k < 10; ++k) slots.push_back(NextTmpBuff());
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(slots[k], TmpBuffBase() + 256 * (k + 1));
+  for (size_t k = 0; k < 8; ++k) EXPECT_EQ(slots[k], TmpBuffBase() + 256 * (k + 1));
   EXPECT_EQ(slots[8], TmpBuffBase());
   EXPECT_EQ(slots[9], slots[0]);
 }

@@ -181,13 +181,20 @@ bool StoreDataLine(ReaderState& s, char* line) {
 
 int XferLdr(const char* path) {
   CloseXfer();
-  ReaderState& s = State();
   if (path == nullptr) path = "";
-  s.file = fopen(path, "rb");
-  if (s.file == nullptr) {
+  FILE* file = fopen(path, "rb");
+  if (file == nullptr) {
     printf("Couldn't open file %s\n", path);
     return 1;
   }
+  return XferLdrStream(file);
+}
+
+int XferLdrStream(FILE* file) {
+  CloseXfer();
+  ReaderState& s = State();
+  if (file == nullptr) return 1;
+  s.file = file;
   s.source.Attach(s.file);
   char* header = s.header;
   if (ReadLine(s.source, header, kHeaderMax) == nullptr || !IsHeader(header)) {
@@ -280,6 +287,13 @@ int CountClientMarkers(const char* path) {
   if (path == nullptr) return 0;
   FILE* file = fopen(path, "rb");
   if (file == nullptr) return 0;
+  const int count = CountClientMarkersStream(file);
+  fclose(file);
+  return count;
+}
+
+int CountClientMarkersStream(FILE* file) {
+  if (file == nullptr) return 0;
   unsigned char chunk[kCountChunk];
   int count = 0;
   size_t run = 0;
@@ -290,7 +304,6 @@ int CountClientMarkers(const char* path) {
       if (run == kEndMarkerLength) ++count;
     }
   }
-  fclose(file);
   return count;
 }
 

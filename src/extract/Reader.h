@@ -21,6 +21,10 @@ enum : int {
 // Opens the extraction file. 0 success, 1 cannot open, 2 no valid header (also an
 // unknown conversion type), 3 out of memory, 4 version mismatch.
 int XferLdr(const char* path);
+// XferLdr on a file the caller opened for binary reading (a path's file, or bytes in
+// memory through fmemopen): the reader owns it from here and closes it, also when the
+// result is not 0. 1 when file is null.
+int XferLdrStream(FILE* file);
 // Reads the next client block; false at the end of the file or without a converter.
 bool LoadClient();
 // Releases the reader's state; safe after any result of XferLdr.
@@ -33,6 +37,8 @@ char* ReadXferLine(char* buffer, int max, FILE* file);
 
 // Number of runs of four or more '#' in the file; 0 when it cannot be opened.
 int CountClientMarkers(const char* path);
+// The same from the current position of an open file to its end; the file stays open.
+int CountClientMarkersStream(FILE* file);
 
 // Puts `converter` in place of the open reader's converter and returns the one it
 // replaces: the reader owns the new one until CloseXfer, the caller the old one. Lets a

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -93,6 +95,45 @@ TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
   EXPECT_EQ(GetXferType(), 0);
   EXPECT_EQ(CltBuff(), nullptr);
   CloseXfer();  // twice is harmless
+}
+
+// A file the caller opened reads through the stream seam as XferLdr reads its path.
+TEST(XferLdr, OpenStreamReadsLikeAPath) {
+  EXPECT_EQ(XferLdrStream(nullptr), 1);
+  TempDir dir;
+  const std::string path = dir.Write("in.xtr", "#{FW3 V2024\r\n  first\r\nsecond\n####\nthird\n");
+  FILE* stream = fopen(path.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  ASSERT_EQ(XferLdrStream(stream), 0);
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(2), (std::vector<std::string>{"first", "second"}));
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(1), (std::vector<std::string>{"third"}));
+  EXPECT_FALSE(LoadClient());
+  CloseXfer();
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(XferLdrStream(fopen(dir.Write("short.xtr", "#{F").c_str(), "rb")), 2);  // no type
+  CloseXfer();
+  testing::internal::GetCapturedStdout();
+  stream = fopen(path.c_str(), "rb");
+  ASSERT_NE(stream, nullptr);
+  EXPECT_EQ(CountClientMarkersStream(stream), 1);
+  fclose(stream);
+}
+
+// An extraction file larger than 2 GB (sparse: its blocks come first) opens and reads
+// also in a 32-bit build.
+TEST(XferLdr, OpensAFileLargerThanTwoGigabytes) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs a file system that makes sparse files";
+#endif
+  TempDir dir;
+  std::string path = dir.Write("big.xtr", "#{FW3 V2024\nfirst\n####\n");
+  std::filesystem::resize_file(path, 0xC0000000u);  // 3 GB, the rest NUL bytes
+  ASSERT_EQ(XferLdr(path.c_str()), 0);
+  ASSERT_TRUE(LoadClient());
+  EXPECT_EQ(Lines(1), (std::vector<std::string>{"first"}));
+  CloseXfer();
 }
 
 TEST(XferLdr, OverlongHeaderDoesNotSpillIntoFirstBlock) {

@@ -156,6 +156,20 @@ TEST(Beneficiaries, QuillanShareRatiosAndZeroDivisor) {
   EXPECT_EQ(rates[1].data, 2);
 }
 
+// 590 / 1000 is rounded to single precision (0.58999997) before it is multiplied by 100,
+// so the share is 58.999996, one unit in the last place below 59. Arithmetic that kept
+// the quotient in extended precision (the x87 unit of a 32-bit build without SSE2) would
+// store 59.0, which the image shows as "59.0" in place of "59.0000".
+TEST(Beneficiaries, QuillanRatioIsRoundedToSinglePrecisionBeforeScaling) {
+  MappedClient mapped(3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "590"}, {F(0, 32), "1000"},
+                          {F(0, 33), "1"}, {F(0, 31), "3"}},
+                      Beneficiaries);
+  const std::vector<CellView> rates = CellsOf(SubOf(mapped.Only(BENEFICIARY), 30264), 30226);
+  ASSERT_EQ(rates.size(), 2u);
+  EXPECT_EQ(static_cast<uint32_t>(rates[0].value), 0x426BFFFFu);  // 58.999996f
+  EXPECT_EQ(static_cast<uint32_t>(rates[1].value), 0x42055556u);  // 33.333336f
+}
+
 TEST(Beneficiaries, QuillanUnitsAndOtherMethods) {
   MappedClient units(3, {{F(0, 7), "Doe"}, {F(0, 36), "2"}}, Beneficiaries);
   Column* share = SubOf(units.Only(BENEFICIARY), 30264);

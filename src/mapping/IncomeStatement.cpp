@@ -93,7 +93,7 @@ void PutOwner(const Statement& s) {
   }
   AddressMap map;
   map.target = NewSubColumn(s.table, s.column, OWNER_KEYWORD, OWNER_GIVEN);
-  for (int i = 0; i < OWNER_FIELDS; ++i)
+  for (size_t i = 0; i < fields.size(); ++i)
     map.Set(kOwnerMap[i].position, kOwnerMap[i].keyword, fields[i]);
   WriteAddressMap(map);
 }

@@ -30,7 +30,7 @@ constexpr std::array<CapitalRow, CAPITAL_ROWS> CapitalRows(int firstClass, int s
   std::array<CapitalRow, CAPITAL_ROWS> rows{};
   for (int r = 0; r < CAPITAL_ROWS; ++r) {
     const int classField = firstClass + step * r;
-    rows[r] = {classField, classField + 1, classField + descriptionOffset};
+    rows[static_cast<size_t>(r)] = {classField, classField + 1, classField + descriptionOffset};
   }
   return rows;
 }

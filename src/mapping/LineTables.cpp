@@ -17,8 +17,9 @@ constexpr int LINE_TABLE_KEYWORD = 30132;
 template <size_t N>
 constexpr std::array<AmountRow, N> FallingRows(int first, int second, int data, int dataStep) {
   std::array<AmountRow, N> rows{};
-  for (int r = 0; r < static_cast<int>(N); ++r) {
-    rows[r] = {first - r, second - r, data + dataStep * r};
+  for (size_t r = 0; r < N; ++r) {
+    const int down = static_cast<int>(r);
+    rows[r] = {first - down, second - down, data + dataStep * down};
   }
   return rows;
 }

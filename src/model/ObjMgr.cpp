@@ -35,7 +35,6 @@ ObjMgr::ObjMgr(const char* name, size_t objectSize, int objectsPerPage, int maxO
                const char* mallocMessage)
     : objectSize_(objectSize),
       perPage_(objectsPerPage > 0 ? objectsPerPage : 1),
-      maxObjects_(maxObjects),
       maxPages_(PagesFor(maxObjects, perPage_)),
       name_(name != nullptr ? name : ""),
       mallocMessage_(mallocMessage) {

@@ -16,6 +16,10 @@ class ObjMgr {
  public:
   // The largest object size a pool accepts (the size of its overflow slot).
   static constexpr size_t MAX_OBJECT_SIZE = 128;
+  // The alignment of the overflow slot: enough for every pooled object (TableMgr.cpp
+  // checks). Not that of std::max_align_t, 16 on 32-bit Windows, where the over-aligned
+  // member made the 32-bit Windows build crash in the mapping tests.
+  static constexpr size_t SLOT_ALIGNMENT = 8;
 
   ObjMgr(const char* name, size_t objectSize, int objectsPerPage, int maxObjects);
   virtual ~ObjMgr();
@@ -53,7 +57,6 @@ class ObjMgr {
 
   size_t objectSize_;
   int perPage_;
-  int maxObjects_;
   int maxPages_;
   int currentPage_ = 0;
   int used_ = 0;
@@ -61,7 +64,7 @@ class ObjMgr {
   const char* mallocMessage_;
   unsigned char** pages_ = nullptr;
   bool failed_ = false;
-  alignas(std::max_align_t) unsigned char overflow_[MAX_OBJECT_SIZE] = {};
+  alignas(SLOT_ALIGNMENT) unsigned char overflow_[MAX_OBJECT_SIZE] = {};
 };
 
 #endif

@@ -45,6 +45,8 @@ constexpr const char* BSEARCH_MESSAGE = "Failed BSearch %d-";
 static_assert(sizeof(Column) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(Cell) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(JCell) <= ObjMgr::MAX_OBJECT_SIZE);
+static_assert(alignof(Column) <= ObjMgr::SLOT_ALIGNMENT && alignof(Cell) <= ObjMgr::SLOT_ALIGNMENT &&
+              alignof(JCell) <= ObjMgr::SLOT_ALIGNMENT && alignof(char*) <= ObjMgr::SLOT_ALIGNMENT);
 
 // The three words of a Cell to the outputs that were asked for.
 void GiveWords(const Cell* cell, int32_t* value, TextOrData* word, Column** sub) {

@@ -144,12 +144,15 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   RunState& s = State();
   // A run started from inside the callback would reset the reader and the counts of the
   // run that called it.
-  if (s.running) return RUN_IN_PROGRESS;
+  if (s.running) {
+    if (args.extractStream != nullptr) fclose(args.extractStream);  // the run owns it
+    return RUN_IN_PROGRESS;
+  }
   const RunInProgress inProgress;
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;
-  const int opened = XferLdr(args.extractFile);
+  const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream) : XferLdr(args.extractFile);
   if (opened != 0) {
     CloseXfer();
     if (opened == RUN_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);

@@ -7,6 +7,8 @@
 #ifndef KX_RUN_RUN_H
 #define KX_RUN_RUN_H
 
+#include <cstdio>
+
 #include "kxwxfrt3/kxwxfrt3.h"
 
 struct ClientSteps;
@@ -14,6 +16,9 @@ struct ClientSteps;
 // What a run takes from the arguments of Xfer_T3.
 struct RunArgs {
   const char* extractFile = nullptr;
+  // When set, the extraction file already open (bytes in memory, say) in place of
+  // extractFile; the run owns it and closes it.
+  FILE* extractStream = nullptr;
   char* keywordFile = nullptr;
   int hostYear = 0;
   long firstAccount = 0;

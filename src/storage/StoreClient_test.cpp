@@ -183,7 +183,7 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   EXPECT_LE(GetLE32(fixed, 116), after);
   EXPECT_EQ(GetLE32(fixed, 120), 1);
   // The image behind the fixed record is what the run's buffer holds.
-  EXPECT_EQ(yearN.perm, Bytes(record_.begin(), record_.begin() + yearN.perm.size()));
+  EXPECT_EQ(yearN.perm, Bytes(record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(yearN.perm.size())));
 
   EXPECT_EQ(fileDir_.calls, (std::vector<std::pair<long, int>>{{0, kYear}}));
 }

@@ -285,7 +285,8 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
   // A kill loses what was not committed, and the batch commits once a second: the run
   // killed lasts long enough to have committed some clients. A file of more clients
   // begins with the blocks of the smaller one.
-  const int large = small * static_cast<int>(std::min<long>(8, 1 + 1500000 / std::max<long>(whole.count(), 1)));
+  const int large =
+      small * static_cast<int>(std::min<long long>(8, 1 + 1500000 / std::max<long long>(whole.count(), 1)));
   const std::string largeFile = large > small ? Generated(large) : smallFile;
   struct Case {
     int sig;

@@ -83,20 +83,20 @@ class Block {
 
   Package package() const { return package_; }
   bool quillan() const { return package_ == Package::Quillan; }
-  bool Holds(int field) const { return field > 0 && field <= kHighestField && seq_->lineOf[field] >= 0; }
+  bool Holds(int field) const { return field > 0 && field <= kHighestField && seq_->lineOf[Index(field)] >= 0; }
   // Sets a field the package writes; a field without a line is a fault of the generator.
   void Set(int field, std::string text) {
     if (!Holds(field))
       throw std::logic_error("field without a line in the package: " + std::to_string(field));
-    lines_[seq_->lineOf[field]] = std::move(text);
+    lines_[LineOf(field)] = std::move(text);
   }
   // Sets the field when the package has a line for it.
   void SetIfHeld(int field, std::string text) {
-    if (Holds(field)) lines_[seq_->lineOf[field]] = std::move(text);
+    if (Holds(field)) lines_[LineOf(field)] = std::move(text);
   }
   const std::string& Get(int field) const {
     static const std::string empty;
-    return Holds(field) ? lines_[seq_->lineOf[field]] : empty;
+    return Holds(field) ? lines_[LineOf(field)] : empty;
   }
   std::vector<std::string>& lines() { return lines_; }
   const std::vector<std::string>& lines() const { return lines_; }
@@ -106,6 +106,9 @@ class Block {
   const std::vector<std::string>& ends() const { return ends_; }
 
  private:
+  static size_t Index(int field) { return static_cast<size_t>(field); }
+  // The line of a field the package holds.
+  size_t LineOf(int field) const { return static_cast<size_t>(seq_->lineOf[Index(field)]); }
   Package package_;
   const Sequence* seq_;
   std::vector<std::string> lines_;
@@ -874,7 +877,7 @@ void Emit(const Options& options, std::string& out, std::ostream* sink) {
       // Cut somewhere after the first byte of the first data line and before the end line.
       const size_t body = out.find('\n', start) + 1;
       const size_t endLine = out.rfind("####");
-      Rng rng(Mix(options.seed) ^ Mix(static_cast<uint64_t>(index) ^ 0x637574ull));
+      Rng rng(Mix(options.seed) ^ Mix(static_cast<uint64_t>(index) ^ uint64_t{0x637574}));
       const size_t span = endLine > body + 1 ? endLine - body - 1 : 0;
       const size_t cut = body + 1 + (span > 0 ? static_cast<size_t>(rng.Next() % span) : 0);
       out.resize(cut < endLine ? cut : endLine);

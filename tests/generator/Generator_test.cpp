@@ -31,7 +31,7 @@ size_t SequenceCount(Package package) {
 // Lines of the block LoadClient read last: the entries of CltFieldIdx that are set.
 size_t LinesOfBlock() {
   size_t lines = 0;
-  for (int k = 1; k < CLT_FIELD_IDX_SIZE; ++k) lines += CltFieldIdx()[k] != 0 ? 1 : 0;
+  for (int k = 1; k < CLT_FIELD_IDX_SIZE; ++k) lines += CltFieldIdx()[k] != 0 ? 1u : 0u;
   return lines;
 }
 
@@ -165,8 +165,8 @@ TEST(Generator, SourceAccountsAreUniqueOutsideOddClients) {
 
 uint64_t Fnv1a64(const std::string& bytes) {
   uint64_t hash = 0xCBF29CE484222325ull;
-  for (unsigned char c : bytes) {
-    hash ^= c;
+  for (char byte : bytes) {
+    hash ^= static_cast<unsigned char>(byte);
     hash *= 0x100000001B3ull;
   }
   return hash;
