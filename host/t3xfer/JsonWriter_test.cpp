@@ -60,6 +60,22 @@ TEST(JsonWriter, HostTextIsWindows1252WrittenAsUtf8WithControlsEscaped) {
   EXPECT_EQ(JsonWriter().HostText(std::string_view("\0", 1)).Take(), R"("\u0000")");
 }
 
+// The image's texts as show --json writes them.
+TEST(JsonWriter, ImageTextsEscapeControlsAndGiveWindows1252AsUtf8) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const Case cases[] = {
+      {"a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"\n\x01\x1F\x7F", "\"\\u000a\\u0001\\u001f\\u007f\""},
+      {"Qu\xE9" "bec", "\"Qu\xC3\xA9" "bec\""},  // e acute
+      {"\x80\x92\xA0\xFF", "\"\xE2\x82\xAC\xE2\x80\x99\xC2\xA0\xC3\xBF\""},  // euro, apostrophe, no-break space, y diaeresis
+      {"", "\"\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonWriter().HostText(c.text).Take(), c.json) << c.text;
+}
+
 // A UTF-8 file name ("déjà.xtr") was read as Windows-1252 and so encoded twice.
 TEST(JsonWriter, FileNamesThatAreUtf8AreNotEncodedTwice) {
   EXPECT_EQ(JsonWriter().FileName("d\xC3\xA9j\xC3\xA0.xtr").Take(), "\"d\xC3\xA9j\xC3\xA0.xtr\"");
