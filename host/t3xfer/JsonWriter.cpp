@@ -29,16 +29,6 @@ std::string Quoted(std::string_view utf8, bool newlineAsN) {
   return out + "\"";
 }
 
-bool IsUtf8(std::string_view bytes) {
-  for (size_t at = 0; at < bytes.size();) {
-    char32_t codePoint = 0;
-    size_t length = 0;
-    if (!DecodeUtf8(bytes, at, &codePoint, &length)) return false;
-    at += length;
-  }
-  return true;
-}
-
 }  // namespace
 
 void JsonWriter::Separate(bool closing) {
@@ -103,8 +93,7 @@ JsonWriter& JsonWriter::HostText(std::string_view cp1252) {
 }
 
 JsonWriter& JsonWriter::FileName(std::string_view bytes) {
-  const bool spaced = layout_ == Layout::Spaced;
-  return Element(IsUtf8(bytes) ? Quoted(bytes, spaced) : Quoted(Cp1252ToUtf8(bytes), spaced));
+  return Element(Quoted(SystemNameToUtf8(bytes), layout_ == Layout::Spaced));
 }
 
 JsonWriter& JsonWriter::Json(std::string_view json) { return Element(json); }
