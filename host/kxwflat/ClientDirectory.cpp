@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <new>
-
+#include <iterator>
+#include <map>
 #include <memory>
+#include <new>
 #include <unordered_map>
+#include <vector>
 
 #include "Database.h"
 
@@ -19,8 +21,14 @@ using kxwflat::Transaction;
 // CKxDb's private state: its connection and the records it handed out.
 struct CKxDb::Impl {
   kxwflat::Database db;
-  // Every record made, committed or not, by account: a made account is never made again.
+  // The records made outside a batch, committed or not, by account.
   std::unordered_map<int64_t, std::unique_ptr<CKxDbRec>> records;
+  // The records made for the current client of a batch, released when the client ends,
+  // so that a batch of any length keeps only one client's records.
+  std::vector<std::unique_ptr<CKxDbRec>> clientRecords;
+  // Every account made, as ranges first -> last (a conversion makes them in a row): a
+  // made account is never made again.
+  std::map<int64_t, int64_t> madeAccounts;
   // orphanMakeNewKxDbRec calls refused with error 5.
   int refusedAccounts = 0;
 };
@@ -53,6 +61,33 @@ void PutLE32(unsigned char* bytes, int offset, int32_t value) {
 }
 
 bool FitsInt32(long value) { return value >= INT32_MIN && value <= INT32_MAX; }
+
+// True when account lies in one of the ranges.
+bool Made(const std::map<int64_t, int64_t>& ranges, int64_t account) {
+  auto after = ranges.upper_bound(account);
+  return after != ranges.begin() && std::prev(after)->second >= account;
+}
+
+// Adds account to the ranges, joining it to a range it touches.
+void AddMade(std::map<int64_t, int64_t>* ranges, int64_t account) {
+  auto after = ranges->upper_bound(account);
+  if (after != ranges->begin() && std::prev(after)->second + 1 >= account) {
+    auto range = std::prev(after);
+    range->second = std::max(range->second, account);
+    if (after != ranges->end() && after->first == range->second + 1) {
+      range->second = after->second;
+      ranges->erase(after);
+    }
+    return;
+  }
+  if (after != ranges->end() && after->first == account + 1) {
+    const int64_t last = after->second;
+    ranges->erase(after);
+    (*ranges)[account] = last;
+    return;
+  }
+  (*ranges)[account] = account;
+}
 
 void SetError(int* error, int code) {
   if (error != nullptr) *error = code;
@@ -98,7 +133,7 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
     SetError(error, KXWFLAT_ERR_ACCOUNT_EXISTS);
     return nullptr;
   };
-  if (impl_->records.count(account) != 0) return refuse();
+  if (Made(impl_->madeAccounts, account)) return refuse();
   // Any row that carries the account refuses it: a family file or record left without
   // its directory record must not end up with a second client.
   Query used(impl_->db, Stmt::AccountUsed);
@@ -115,7 +150,13 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
     PutLE32(b, DirRec::kYear, year);
     PutLE32(b, DirRec::kStamp, static_cast<int32_t>(stamp));
     CKxDbRec* made = rec.get();
-    impl_->records.emplace(account, std::move(rec));
+    if (impl_->db.InBatch()) {
+      impl_->clientRecords.push_back(std::move(rec));
+      impl_->db.Rows().freshAccounts.push_back(account);
+    } else {
+      impl_->records.emplace(account, std::move(rec));
+    }
+    AddMade(&impl_->madeAccounts, account);
     SetError(error, KXWFLAT_OK);
     return made;
   } catch (...) {
@@ -126,8 +167,26 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
 bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
   if (!Ok()) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
   auto found = rec != nullptr ? impl_->records.find(rec->key_) : impl_->records.end();
-  if (found == impl_->records.end() || found->second.get() != rec) {
+  const bool ofClient = std::any_of(impl_->clientRecords.begin(), impl_->clientRecords.end(),
+                                    [&](const auto& made) { return made.get() == rec; });
+  if (!ofClient && (found == impl_->records.end() || found->second.get() != rec)) {
     return SetError(error, KXWFLAT_ERR_BAD_ARGUMENT), false;
+  }
+  if (impl_->db.InBatch()) {
+    // Kept with the client's rows, written when the client ends.
+    if (!impl_->db.OpenClient()) {
+      std::fprintf(stderr, "kxwflat: cannot store client %lld in the client directory: %s\n",
+                   static_cast<long long>(rec->key_), impl_->db.StoreFailed());
+      return SetError(error, KXWFLAT_ERR_DATABASE), false;
+    }
+    auto& directory = impl_->db.Rows().directory;
+    auto same = std::find_if(directory.begin(), directory.end(), [&](const auto& row) { return row.first == rec->key_; });
+    if (same != directory.end()) {
+      same->second = rec->rec_;
+    } else {
+      directory.emplace_back(rec->key_, rec->rec_);
+    }
+    return SetError(error, KXWFLAT_OK), true;
   }
   Transaction txn(impl_->db);
   bool stored = txn.Started() &&
@@ -173,9 +232,21 @@ long CKxDb::HighestAccount() const {
 int CKxDb::RefusedAccounts() const { return impl_ != nullptr ? impl_->refusedAccounts : 0; }
 
 bool CKxDb::BeginBatch() { return Ok() && impl_->db.BeginBatch(); }
-bool CKxDb::EndClient(bool stored) { return Ok() && impl_->db.EndClient(stored); }
-bool CKxDb::CommitBatch(bool force) { return Ok() && impl_->db.CommitBatch(force); }
-bool CKxDb::EndBatch() { return Ok() && impl_->db.EndBatch(); }
+bool CKxDb::EndClient(bool stored) {
+  if (!Ok()) return false;
+  impl_->clientRecords.clear();
+  return impl_->db.EndClient(stored);
+}
+bool CKxDb::CommitBatch(bool force) {
+  if (!Ok()) return false;
+  if (impl_->db.ClientOpen()) impl_->clientRecords.clear();  // the open client is rolled back
+  return impl_->db.CommitBatch(force);
+}
+bool CKxDb::EndBatch() {
+  if (!Ok()) return false;
+  impl_->clientRecords.clear();
+  return impl_->db.EndBatch();
+}
 bool CKxDb::InBatch() const { return Ok() && impl_->db.InBatch(); }
 int CKxDb::PendingClients() const { return Ok() ? impl_->db.PendingClients() : 0; }
 long CKxDb::DurableClients() const { return Ok() ? impl_->db.DurableClients() : 0; }

@@ -357,6 +357,8 @@ bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
 
 bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
   if (statements_ == nullptr || digest == nullptr) return false;
+  // A client of a batch keeps its rows in memory until it ends: they are written first.
+  if (db_.Ok() && !DatabaseOf(db_)->WriteClientRowsNow()) return Fail("cannot store client " + std::to_string(account));
   Sha256 hash;
   AddTag(hash, 'A');
   AddInt(hash, account);

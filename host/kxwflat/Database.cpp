@@ -240,7 +240,7 @@ void Database::Open(const char* path, KxDbMode mode) {
     Fail(Quoted(path) + (converting ? " is being written by a conversion in progress" : " is locked by another program"));
     return;
   }
-  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;", nullptr, nullptr,
                    nullptr) != SQLITE_OK) {
     Fail(Quoted(path) + ": " + sqlite3_errmsg(db_));
     return;
@@ -450,11 +450,71 @@ bool Database::BeginBatch() {
   return true;
 }
 
+bool Database::OpenClient() {
+  if (EnsureClient()) return true;
+  batch_.clientFailed = true;
+  return false;
+}
+
+bool Database::WriteClientRows() {
+  for (const auto& [account, bytes] : rows_.directory) {
+    if (!Query(*this, Stmt::DirectoryStore).Bind(1, account).Bind(2, bytes.bytes, KXDBREC_SIZE).Run()) {
+      std::fprintf(stderr, "kxwflat: cannot store client %lld in the client directory: %s\n",
+                   static_cast<long long>(account), StoreFailed());
+      return false;
+    }
+  }
+  for (const ClientRows::Family& family : rows_.families) {
+    bool stored = Query(*this, Stmt::FamilyStore).Bind(1, family.account).Bind(2, family.year).Run();
+    for (const ClientRows::Member& m : family.members) {
+      const std::pair<int, const std::vector<unsigned char>*> records[] = {{22, &m.rec22}, {23, &m.rec23}};
+      stored = stored && Query(*this, Stmt::MemberStore)
+                             .Bind(1, family.account)
+                             .Bind(2, family.year)
+                             .Bind(3, m.memberId)
+                             .Bind(4, m.identifier)
+                             .Bind(5, m.perm)
+                             .Run();
+      for (const auto& [recordNo, bytes] : records) {
+        stored = stored && Query(*this, Stmt::RecordStore)
+                               .Bind(1, family.account)
+                               .Bind(2, family.year)
+                               .Bind(3, m.memberId)
+                               .Bind(4, recordNo)
+                               .Bind(5, *bytes)
+                               .Run();
+      }
+    }
+    if (!stored) {
+      std::fprintf(stderr, "kxwflat: cannot store the family file of account %lld, year %d: %s\n",
+                   static_cast<long long>(family.account), family.year, StoreFailed());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Database::WriteClientRowsNow() {
+  if (!batch_.active || !batch_.client || rows_.Empty()) return true;
+  const bool written = WriteClientRows();
+  if (!written) batch_.clientFailed = true;
+  // What was written is read from the database from now on, the fresh accounts' family
+  // files too; a later Commit of the client keeps its rows again, to be written over them.
+  rows_.Clear();
+  return written;
+}
+
 bool Database::EndClient(bool stored) {
   if (!batch_.active) return true;
+  bool kept = stored && !batch_.clientFailed;
+  // The client's rows reach the database now, each once.
+  if (kept && batch_.client && !WriteClientRows()) {
+    kept = false;
+    CheckTransactionLost();
+  }
+  rows_.Clear();
   const bool failed = batch_.clientFailed;
   batch_.clientFailed = false;
-  bool kept = stored && !failed;
   if (batch_.client) {
     batch_.client = false;
     if (kept && !Exec(Stmt::ReleaseClient)) {

@@ -4,9 +4,11 @@
 // parameters only.
 //
 // Outside a batch every Commit is one transaction of its own. Inside a batch one write
-// transaction stays open between the batch's commits; the rows of the current client
-// sit in the savepoint kx_client, and each Commit of an object in a savepoint of its own
-// inside it, so that an object is stored whole or not at all even within the client.
+// transaction stays open between the batch's commits. The Commits of the current client
+// put its rows in memory (ClientRows): an object committed again replaces its rows there,
+// and a family file the client committed is loaded from there. When the client ends as
+// stored, every row is written once, inside the savepoint kx_client, so that the client
+// is stored whole or not at all.
 #ifndef KXWFLAT_DATABASE_H
 #define KXWFLAT_DATABASE_H
 
@@ -46,6 +48,34 @@ enum class Stmt {
   Count
 };
 
+// The rows of the current client of a batch, until the client ends.
+struct ClientRows {
+  struct Member {
+    int32_t memberId = 0;
+    int32_t identifier = 0;
+    std::vector<unsigned char> perm;
+    std::vector<unsigned char> rec22;
+    std::vector<unsigned char> rec23;
+  };
+  struct Family {
+    int64_t account = 0;
+    int year = 0;
+    std::vector<Member> members;
+  };
+  std::vector<std::pair<int64_t, KxDbRec_t>> directory;  // by account, the last Commit's bytes
+  std::vector<Family> families;                         // in the order first committed
+  // Accounts made for this client that no row of the database carried when they were
+  // made: none of their family files exists but those the client committed.
+  std::vector<int64_t> freshAccounts;
+
+  bool Empty() const { return directory.empty() && families.empty(); }
+  void Clear() {
+    directory.clear();
+    families.clear();
+    freshAccounts.clear();
+  }
+};
+
 // One open database file. Lives as long as its CKxDb.
 class Database {
  public:
@@ -79,12 +109,24 @@ class Database {
   bool BeginWrite();
   bool EndWrite(bool ok);
 
+  // Inside a batch: the Commit of an object opens the client (the batch's transaction and
+  // the client's savepoint) and keeps the object's rows in Rows() until EndClient. False,
+  // with the failure noted, when the client cannot be opened.
+  bool OpenClient();
+  ClientRows& Rows() { return rows_; }
+  // Writes the current client's rows now, for a reader of the client tables on this
+  // connection (the conversion log's digest of the client); they stay in the client's
+  // savepoint, rolled back with it. False (the client then fails) when a row cannot be
+  // written.
+  bool WriteClientRowsNow();
+
   // The conversion batch (see CKxDb).
   bool BeginBatch();
   bool EndClient(bool stored);
   bool CommitBatch(bool force);
   bool EndBatch();
   bool InBatch() const { return batch_.active; }
+  bool ClientOpen() const { return batch_.client; }
   int PendingClients() const { return batch_.pending; }
   long DurableClients() const { return batch_.durable; }
   int BatchLosses() const { return batch_.losses; }
@@ -113,6 +155,8 @@ class Database {
   void CheckTransactionLost();
   void LoseTransaction();
   bool BatchFail(const std::string& text);
+  // Writes the rows of the ending client, each once; false (message printed) on a failure.
+  bool WriteClientRows();
 
   struct BatchState {
     bool active = false;
@@ -135,6 +179,7 @@ class Database {
   // closed only after the connection, so that closing it cannot drop SQLite's own locks.
   int lockFd_ = -1;
   BatchState batch_;
+  ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};
 };
 

@@ -82,10 +82,39 @@ CFamFile::CFamFile(long account, int year, int, bool)
 
 CFamFile::~CFamFile() = default;
 
+bool CFamFile::LoadFromClientRows(Database& db, bool* found) {
+  *found = false;
+  if (!db.InBatch()) return false;
+  const kxwflat::ClientRows& rows = db.Rows();
+  for (const kxwflat::ClientRows::Family& family : rows.families) {
+    if (family.account != account_ || family.year != year_) continue;
+    Members loaded;
+    for (const kxwflat::ClientRows::Member& kept : family.members) {
+      auto member = std::make_unique<CFamMemAllData>(this, 1);
+      member->Restore(kept.memberId, kept.identifier);
+      member->perm_.bytes_ = kept.perm;
+      member->rec22_.bytes_ = kept.rec22;
+      member->rec23_.bytes_ = kept.rec23;
+      loaded.list.push_back(std::move(member));
+    }
+    members_->list.swap(loaded.list);
+    *found = true;
+    return true;
+  }
+  // A fresh account has no family file but those its client committed.
+  return std::find(rows.freshAccounts.begin(), rows.freshAccounts.end(), account_) != rows.freshAccounts.end();
+}
+
 bool CFamFile::LoadMembers(int* error) {
   Database* db = DatabaseOf(mgr_);
   if (db == nullptr || members_ == nullptr) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
   try {
+    bool found = false;
+    if (LoadFromClientRows(*db, &found)) {
+      if (found) modified_ = false;
+      SetError(error, found ? KXWFLAT_OK : KXWFLAT_ERR_NOT_FOUND);
+      return found;
+    }
     Members loaded;
     int rc;
     if (!FamilyExists(*db, account_, year_, &rc)) {
@@ -157,6 +186,7 @@ bool CFamFile::Commit(int* error) {
   if (db == nullptr || members_ == nullptr) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
   // A family file comes into existence only with a member in it.
   if (members_->list.empty()) return SetError(error, KXWFLAT_OK), true;
+  if (db->InBatch()) return KeepInClientRows(*db, error);
   Transaction txn(*db);
   bool stored = txn.Started() &&
                 Query(*db, Stmt::FamilyStore).Bind(1, static_cast<int64_t>(account_)).Bind(2, year_).Run();
@@ -172,6 +202,34 @@ bool CFamFile::Commit(int* error) {
   }
   SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
   return stored;
+}
+
+bool CFamFile::KeepInClientRows(Database& db, int* error) {
+  if (!db.OpenClient()) {
+    std::fprintf(stderr, "kxwflat: cannot store the family file of account %ld, year %d: %s\n", account_, year_,
+                 db.StoreFailed());
+    return SetError(error, KXWFLAT_ERR_DATABASE), false;
+  }
+  try {
+    kxwflat::ClientRows::Family family;
+    family.account = account_;
+    family.year = year_;
+    for (auto& m : members_->list) {
+      family.members.push_back({m->MemberId(), m->Identifier(), m->perm_.bytes_, m->rec22_.bytes_, m->rec23_.bytes_});
+    }
+    auto& families = db.Rows().families;
+    auto same = std::find_if(families.begin(), families.end(),
+                             [&](const auto& f) { return f.account == account_ && f.year == year_; });
+    if (same != families.end()) {
+      *same = std::move(family);
+    } else {
+      families.push_back(std::move(family));
+    }
+  } catch (...) {
+    return SetError(error, KXWFLAT_ERR_DATABASE), false;
+  }
+  modified_ = false;
+  return SetError(error, KXWFLAT_OK), true;
 }
 
 void CFamFile::SetModified(int modified) { modified_ = modified != 0; }

@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#include <cpuid.h>
+#include <immintrin.h>
+#endif
+
 namespace kxwflat {
 namespace {
 
@@ -23,7 +28,77 @@ constexpr uint32_t kRound[64] = {
 
 uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
 
+bool g_portableOnly = false;
+
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define KXWFLAT_SHA_INSTRUCTIONS 1
+
+// The processor has the SHA extensions and the SSSE3 and SSE4.1 instructions they use.
+bool HasShaInstructions() {
+  static const bool has = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
+    const bool ssse3 = (c & (1u << 9)) != 0;
+    const bool sse41 = (c & (1u << 19)) != 0;
+    if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
+    const bool sha = (b & (1u << 29)) != 0;
+    return ssse3 && sse41 && sha;
+  }();
+  return has;
+}
+
+// The blocks folded into the state with the SHA extensions: four rounds per pair of
+// sha256rnds2, the message schedule by sha256msg1/sha256msg2. The state is held as the
+// instructions want it, ABEF and CDGH.
+__attribute__((target("sha,sse4.1,ssse3"))) void ShaInstructionBlocks(uint32_t* state, const unsigned char* data,
+                                                                          size_t count) {
+  const __m128i byteSwap = _mm_set_epi64x(0x0c0d0e0f08090a0bULL, 0x0405060700010203ULL);
+  __m128i tmp = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state)), 0xB1);  // CDAB
+  __m128i state1 = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(state + 4)), 0x1B);  // EFGH
+  __m128i state0 = _mm_alignr_epi8(tmp, state1, 8);                                                 // ABEF
+  state1 = _mm_blend_epi16(state1, tmp, 0xF0);                                                      // CDGH
+  for (; count > 0; --count, data += 64) {
+    const __m128i abefSaved = state0;
+    const __m128i cdghSaved = state1;
+    __m128i m[4];
+#pragma GCC unroll 16
+    for (int g = 0; g < 16; ++g) {
+      if (g < 4) m[g] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * g)), byteSwap);
+      __m128i msg = _mm_add_epi32(m[g % 4], _mm_loadu_si128(reinterpret_cast<const __m128i*>(kRound + 4 * g)));
+      state1 = _mm_sha256rnds2_epu32(state1, state0, msg);
+      if (g >= 3 && g <= 14) {
+        const __m128i next = _mm_add_epi32(m[(g + 1) % 4], _mm_alignr_epi8(m[g % 4], m[(g + 3) % 4], 4));
+        m[(g + 1) % 4] = _mm_sha256msg2_epu32(next, m[g % 4]);
+      }
+      msg = _mm_shuffle_epi32(msg, 0x0E);
+      state0 = _mm_sha256rnds2_epu32(state0, state1, msg);
+      if (g >= 1 && g <= 12) m[(g + 3) % 4] = _mm_sha256msg1_epu32(m[(g + 3) % 4], m[g % 4]);
+    }
+    state0 = _mm_add_epi32(state0, abefSaved);
+    state1 = _mm_add_epi32(state1, cdghSaved);
+  }
+  tmp = _mm_shuffle_epi32(state0, 0x1B);        // FEBA
+  state1 = _mm_shuffle_epi32(state1, 0xB1);     // DCHG
+  state0 = _mm_blend_epi16(tmp, state1, 0xF0);  // DCBA
+  state1 = _mm_alignr_epi8(state1, tmp, 8);     // HGFE
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state), state0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), state1);
+}
+#endif
+
 }  // namespace
+
+void Sha256::UsePortableOnly(bool portable) { g_portableOnly = portable; }
+
+void Sha256::Blocks(const unsigned char* blocks, size_t count) {
+#ifdef KXWFLAT_SHA_INSTRUCTIONS
+  if (!g_portableOnly && HasShaInstructions()) {
+    ShaInstructionBlocks(state_.data(), blocks, count);
+    return;
+  }
+#endif
+  for (size_t i = 0; i < count; ++i) Block(blocks + 64 * i);
+}
 
 Sha256::Sha256() : state_(kInitial) {}
 
@@ -66,13 +141,21 @@ void Sha256::Add(const void* data, size_t count) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   length_ += count;
   while (count > 0) {
+    // Whole blocks are folded straight from the data.
+    if (buffered_ == 0 && count >= buffer_.size()) {
+      const size_t blocks = count / buffer_.size();
+      Blocks(bytes, blocks);
+      bytes += blocks * buffer_.size();
+      count -= blocks * buffer_.size();
+      continue;
+    }
     size_t take = std::min(count, buffer_.size() - buffered_);
     std::memcpy(buffer_.data() + buffered_, bytes, take);
     buffered_ += take;
     bytes += take;
     count -= take;
     if (buffered_ == buffer_.size()) {
-      Block(buffer_.data());
+      Blocks(buffer_.data(), 1);
       buffered_ = 0;
     }
   }

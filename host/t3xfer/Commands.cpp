@@ -26,8 +26,10 @@ const char* const kConvertExitTable =
     "       cannot be read or holds no keyword records); nothing was stored\n"
     "  6    some client blocks were not stored; the summary says how many and why\n"
     "       (image too large, refused account, store failure, stopped)\n"
-    "  128+N  stopped by signal N after the client in progress: 130 Ctrl-C (SIGINT),\n"
-    "       143 SIGTERM, 129 SIGHUP; a second one ends the program at once\n"
+    "  128+N  stopped by signal N after the client in progress (or, while the run\n"
+    "       started up, before the first: nothing stored, a new database removed):\n"
+    "       130 Ctrl-C (SIGINT), 143 SIGTERM, 129 SIGHUP; a second one ends the program\n"
+    "       at once\n"
     "Every client is stored whole or not at all, also when the run is stopped, killed or\n"
     "the disk fills up.\n";
 

@@ -43,6 +43,8 @@ constexpr const char* kReasonAccount = "refused account";
 constexpr const char* kReasonStore = "store failure";
 constexpr const char* kReasonStopped = "stopped";
 constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
+// How the library's line begins when it refuses an image that does not fit.
+constexpr const char* kImageTooLargeLine = "Client image too large";
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
 constexpr size_t kLossesShown = 10;
 
@@ -263,7 +265,9 @@ class ConversionRun {
   }
 
   // Why the library skipped the client: what kxwflat counted for it since the last
-  // client, else the library's own refusal (its image did not fit).
+  // client, else the library's own refusal of an image that did not fit (it says so in
+  // a line of the block), else a store that failed without a count: a read of the
+  // database (is the account in use, is there a family file) or memory that ran out.
   void SkippedReason(BlockOutcome* outcome) {
     if (db_.StoreFailures() > storeFailuresMark_) {
       outcome->status = BlockStatus::Failed;
@@ -272,10 +276,21 @@ class ConversionRun {
     } else if (db_.RefusedAccounts() > refusedMark_) {
       outcome->status = BlockStatus::Skipped;
       outcome->reason = kReasonAccount;
-    } else {
+    } else if (SaysImageTooLarge(*outcome)) {
       outcome->status = BlockStatus::Skipped;
       outcome->reason = kReasonImage;
+    } else {
+      outcome->status = BlockStatus::Failed;
+      outcome->reason = kReasonStore;
+      const std::string why = db_.ErrorText();
+      NoteStoreError(why.empty() ? "the client could not be stored" : why, outcome);
     }
+  }
+
+  static bool SaysImageTooLarge(const BlockOutcome& outcome) {
+    for (const std::string& line : outcome.lines)
+      if (line.rfind(kImageTooLargeLine, 0) == 0) return true;
+    return false;
   }
 
   void NoteStoreError(const std::string& text, BlockOutcome* outcome) {
@@ -510,8 +525,14 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     // Before its first client: a database this run created is removed again.
     return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, true};
   }
+  if (g_stopSignal != 0) {
+    // Stopped while the run started up (the extraction file's digest takes a while):
+    // no client is converted, and a database this run created is removed again.
+    db.EndBatch();
+    std::printf("stopped by a signal before the first client; nothing was stored\n");
+    return Converted{kExitSignalBase + g_stopSignal, true};
+  }
   KxHostScope host(db);
-  StopSignals signals;
   // The blocks as the library will read them: their count is the progress display's
   // denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
@@ -622,6 +643,9 @@ int RunConvert(const ParsedArgs& args) {
   const bool existed = std::filesystem::exists(dbPath, ec);
   Converted converted;
   {
+    // From the moment the database may be created, a stop asked for waits for the run:
+    // before the first client nothing is converted, later the client in progress ends.
+    StopSignals signals;
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
     converted = Convert(s, *db, review);

@@ -240,7 +240,9 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
           << when << ": " << ended.exited << " " << ended.status << "\n" << run.Err();
       if (ended == (Ended{true, 128 + signal})) {
         ++stoppedBySignal;
-        EXPECT_NE(run.Out().find("stopped"), std::string::npos) << when << "\n" << run.Out();
+        // A signal that comes after the last client finds nothing left to stop.
+        const bool allMerged = run.Out().find("2000 clients merged") != std::string::npos;
+        EXPECT_TRUE(allMerged || run.Out().find("stopped") != std::string::npos) << when << "\n" << run.Out();
       }
       if (!fs::exists(Dir() / db)) continue;  // killed before the database was made
       const DbState state = Check(Dir() / db);
@@ -259,6 +261,26 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
   }
   // The sequence did stop runs through their handlers, not only kill them.
   EXPECT_GT(stoppedBySignal, 0);
+}
+
+TEST_F(ConvertRobustness, StopWhileTheRunStartsUpLeavesNoNewDatabase) {
+  // From the moment the database file appears, a stop is the run's to act on: it ends
+  // before the first client (the new database removed) or after a whole client, and is
+  // never the signal's default end, which left an empty new database behind.
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const std::string db = "startup" + std::to_string(signal) + ".db";
+    T3xferProcess run(Dir(), db, Convert("f2000.xtr", db));
+    while (run.Running() && !fs::exists(Dir() / db)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    run.Signal(signal);
+    const Ended ended = run.Wait();
+    if (ended == (Ended{true, 0})) continue;  // done before the signal came
+    EXPECT_EQ(ended, (Ended{true, 128 + signal})) << run.Err();
+    if (run.Out().find("before the first client") != std::string::npos) {
+      EXPECT_FALSE(fs::exists(Dir() / db)) << run.Out();
+    } else {
+      ExpectWhole(Check(Dir() / db), db);
+    }
+  }
 }
 
 TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {

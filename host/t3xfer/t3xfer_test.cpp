@@ -392,6 +392,44 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
   EXPECT_NE(Run("clients --db d.db").out.find("\n    500  "), std::string::npos);
 }
 
+TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeImages) {
+  // A database whose index of family files is damaged: every new client fails on its
+  // first read (is the account in use?) before anything is written or counted.
+  SampleKeywords();
+  const std::string sample = "'" KXW_SOURCE_DIR "/examples/fernwick.xtr'";
+  ASSERT_EQ(Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
+  long root = 0;
+  long pageSize = 0;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2((dir_.path() / "c.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+                       "WHERE name = 'sqlite_autoindex_family_file_1'",
+                       -1, &stmt, nullptr);
+    if (sqlite3_step(stmt) == SQLITE_ROW) {
+      root = sqlite3_column_int(stmt, 0);
+      pageSize = sqlite3_column_int(stmt, 1);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+  }
+  ASSERT_GT(root, 0);
+  ASSERT_FALSE(fs::exists(dir_.path() / "c.db-wal") && fs::file_size(dir_.path() / "c.db-wal") > 0);
+  {
+    std::fstream file(dir_.path() / "c.db", std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp((root - 1) * pageSize);
+    file.put('\xff');  // no b-tree page type
+  }
+  Result r = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --first-account 100 "
+                 "--allow-duplicates --quiet");
+  EXPECT_EQ(r.status, 6) << r.out << r.err;
+  EXPECT_NE(r.out.find(" store failure"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("image too large"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("malformed"), std::string::npos) << r.err;
+}
+
 TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
   SampleKeywords();
   Write("one.xtr", "#{FW3 T3 extract 2024.2 V2024\n####\n");

@@ -31,21 +31,22 @@ void JoinUnitToStreet(char* text, int unitField) {
   const std::size_t markerLength = std::strlen(kApartmentMarker);
   if (std::strncmp(unit, kApartmentMarker, markerLength) == 0) unit += markerLength;
   char result[GET_FIELD_BUFFER_SIZE];
-  std::snprintf(result, sizeof result, "%s-%s", unit, text);
+  JoinTexts(result, unit, "-", text);
   SetFieldText(text, result);
 }
 
 void JoinFields(char* text, int fieldA, int fieldB) {
   if (!HasData(fieldA)) return;
   char result[GET_FIELD_BUFFER_SIZE];
-  std::snprintf(result, sizeof result, "%s %s", RawFieldText(fieldA), RawFieldText(fieldB));
+  const char* b = RawFieldText(fieldB);
+  JoinTexts(result, RawFieldText(fieldA), " ", b);
   SetFieldText(text, result);
 }
 
 void AppendField(char* text, int fieldA) {
   if (!HasData(fieldA)) return;
   char result[GET_FIELD_BUFFER_SIZE];
-  std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(fieldA));
+  JoinTexts(result, text, " ", RawFieldText(fieldA));
   SetFieldText(text, result);
 }
 

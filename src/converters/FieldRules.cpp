@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "converters/ValueParsers.h"
+#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 
 namespace {
@@ -107,13 +108,13 @@ bool FieldRuleTable::Apply(int field, char* text) const {
   const FieldRule& rule = byField_[static_cast<std::size_t>(field)];
   if (rule.action == nullptr) return false;
   if (text == nullptr || (rule.onlyIfText && *text == '\0')) return true;
-  rule.action(text, RuleCall{field, WholeValue(text), rule.arg, rule.word, rule.table});
+  rule.action(text, RuleCall{field, rule.arg, rule.word, rule.table});
   return true;
 }
 
 std::span<const FieldRuleRow> SharedFieldRules() { return kSharedRows; }
 
-void WriteNumber(char* text, long long value) { std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%lld", value); }
+void WriteNumber(char* text, long long value) { WriteDecimal(text, value); }
 
 double SinglePrecisionValue(const char* text) {
   const double value = std::strtod(text, nullptr);
@@ -139,7 +140,7 @@ const char* CodeOfWord(const char* text, std::span<const WordCode> words, WordMa
   return otherwise;
 }
 
-void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.table->Lookup(call.n)); }
+void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.table->Lookup(WholeValue(text))); }
 
 void WordFlag(char* text, const RuleCall& call) {
   SetFieldText(text, std::strcmp(text, call.word) == 0 ? "1" : "2");

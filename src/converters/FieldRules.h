@@ -29,11 +29,11 @@ struct CodeTable {
   int Lookup(int value) const;
 };
 
-// What a rule's action is given: the field number, the whole-number value n of the text
-// taken on entry, and the parameters of its row.
+// What a rule's action is given: the field number and the parameters of its row. An
+// action that codes the text's whole-number value reads it (WholeValue) on entry itself,
+// so that no other field pays for the reading.
 struct RuleCall {
   int field;
-  int n;
   int arg;
   const char* word;
   const CodeTable* table;

@@ -8,19 +8,27 @@
 #include <cstring>
 #include <limits>
 
+#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 #include "extract/NoCase.h"
 #include "model/NameTable.h"
 
 namespace {
 
-bool StartsWith(const char* text, const char* form) {
-  return std::strncmp(text, form, std::strlen(form)) == 0;
-}
+// A form the province and title tables compare texts with, its length taken at compile time.
+struct Form {
+  const char* text;
+  std::size_t length;
+  template <std::size_t N>
+  constexpr Form(const char (&literal)[N]) : text(literal), length(N - 1) {}  // NOLINT: implicit
+};
 
-// The text equals the form (wholeText) or begins with it.
-bool MatchesForm(const char* text, const char* form, bool wholeText) {
-  return wholeText ? std::strcmp(text, form) == 0 : StartsWith(text, form);
+// The text equals the form (wholeText) or begins with it. The first character decides
+// most comparisons; a text shorter than the form ends the comparison at its NUL.
+bool MatchesForm(const char* text, const Form& form, bool wholeText) {
+  if (text[0] != form.text[0]) return false;
+  if (std::strncmp(text, form.text, form.length) != 0) return false;
+  return !wholeText || text[form.length] == '\0';
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -52,7 +60,7 @@ constexpr ProvinceGroup kProvinceGroups[] = {
 static_assert(kProvinceGroups[kQuebec].firstSet == PROVINCE_CODE_QUEBEC);
 
 struct ProvinceForm {
-  const char* form;
+  Form form;
   ProvinceGroupId group;
   bool wholeText;  // the text must equal the form, not only begin with it
 };
@@ -95,7 +103,7 @@ constexpr ProvinceForm kProvinceForms[] = {
 // --- Titles --------------------------------------------------------------------
 
 struct TitleForm {
-  const char* form;
+  Form form;
   bool wholeText;
   int code;
 };
@@ -149,6 +157,8 @@ constexpr double kIntegralTolerance = 0.00005;
 
 int ProvinceCode(char* text, int keyword) {
   UpperCaseAscii(text);
+  // Every form has a first character, so an empty text matches none.
+  if (text[0] == '\0') return 0;
   for (const ProvinceForm& form : kProvinceForms) {
     if (!MatchesForm(text, form.form, form.wholeText)) continue;
     const ProvinceGroup& group = kProvinceGroups[form.group];
@@ -187,7 +197,12 @@ void FormatNineDigits(int32_t value, char* out) {
     std::memcpy(out, kBlankNineDigits, sizeof kBlankNineDigits);
     return;
   }
-  std::snprintf(out, 12, "%.3d-%.3d-%.3d", value / 1000000, (value / 1000) % 1000, value % 1000);
+  constexpr int kGroupDigits = static_cast<int>(kDigitGroup);
+  char* at = WriteDecimal(out, value / 1000000, kGroupDigits);
+  *at++ = '-';
+  at = WriteDecimal(at, (value / 1000) % 1000, kGroupDigits);
+  *at++ = '-';
+  WriteDecimal(at, value % 1000, kGroupDigits);
 }
 
 void SplitDate(const char* text, int* day, int* month, int* year) {
@@ -255,7 +270,7 @@ void FirstWord(const char* text, char* out) {
 
 void RestAfterFirstWord(const char* text, char* out) {
   const char* blank = std::strchr(text, ' ');
-  std::snprintf(out, GET_FIELD_BUFFER_SIZE, "%s", blank ? blank + 1 : text);
+  AppendText(out, out + GET_FIELD_BUFFER_SIZE - 1, blank ? blank + 1 : text);
 }
 
 void YearEndDate(char* text, const char* prefix) {
@@ -263,7 +278,7 @@ void YearEndDate(char* text, const char* prefix) {
   constexpr std::size_t kReplacedDayMonth = 6;
   const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
   char result[GET_FIELD_BUFFER_SIZE];
-  std::snprintf(result, sizeof result, "%s%s", prefix, kept);
+  JoinTexts(result, prefix, "", kept);
   SetFieldText(text, result);
 }
 
@@ -274,7 +289,15 @@ void UpperCaseAscii(char* text) {
 }
 
 void SetFieldText(char* text, const char* result) {
-  if (text != result) std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%s", result);
+  if (text == result) return;
+  const std::size_t length = strnlen(result, GET_FIELD_BUFFER_SIZE - 1);
+  std::memmove(text, result, length);
+  text[length] = '\0';
+}
+
+char* JoinTexts(char* out, const char* a, const char* separator, const char* b) {
+  const char* last = out + GET_FIELD_BUFFER_SIZE - 1;
+  return AppendText(AppendText(AppendText(out, last, a), last, separator), last, b);
 }
 
 int32_t CodeWithName(int32_t code, int32_t nameIndex) {
@@ -289,15 +312,14 @@ int32_t CodeWithName(int32_t code, int32_t nameIndex) {
 void CodeWithNameText(const NameLookup& names, int32_t value, char* out) {
   constexpr std::size_t kNamedCodeText = 71;  // 70 characters and the terminator
   if (value < kNameIndexUnit) {
-    std::snprintf(out, kNamedCodeText, "%d", value);
+    WriteDecimal(out, value);
     return;
   }
   const char* name = names.GetName(value / kNameIndexUnit);
-  if (name == nullptr) {
-    std::snprintf(out, kNamedCodeText, "%d", value % kNameIndexUnit);
-  } else {
-    std::snprintf(out, kNamedCodeText, "%d\xF1  %s", value % kNameIndexUnit, name);
-  }
+  char* at = WriteDecimal(out, value % kNameIndexUnit);
+  if (name == nullptr) return;
+  const char* last = out + kNamedCodeText - 1;
+  AppendText(AppendText(at, last, "\xF1  "), last, name);
 }
 
 void NumberFormatFor(char* out, double value) {

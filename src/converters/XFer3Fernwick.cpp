@@ -79,15 +79,16 @@ void ShareClassCode(char* text, const RuleCall&) {
   SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, OTHER_SHARE_CLASS));
 }
 
-void DistributionCode(char* text, const RuleCall& call) {
+void DistributionCode(char* text, const RuleCall&) {
+  const int n = WholeValue(text);
   const bool quebec = FieldInt(kProvinceField) == PROVINCE_CODE_QUEBEC;
-  WriteNumber(text, (quebec ? FernwickCode1400Quebec : FernwickCode1400).Lookup(call.n));
+  WriteNumber(text, (quebec ? FernwickCode1400Quebec : FernwickCode1400).Lookup(n));
 }
 
 // arg: the distance of the appended field from this one.
 void AppendRaw(char* text, const RuleCall& call) {
   char result[GET_FIELD_BUFFER_SIZE];
-  std::snprintf(result, sizeof result, "%s %s", text, RawFieldText(call.field + call.arg));
+  JoinTexts(result, text, " ", RawFieldText(call.field + call.arg));
   SetFieldText(text, result);
 }
 

@@ -71,7 +71,7 @@ void ShareClassCode(char* text, const RuleCall&) {
 
 // word: the text that has its own code (arg), before the table is consulted.
 void TrustTypeCode(char* text, const RuleCall& call) {
-  WriteNumber(text, std::strcmp(text, call.word) == 0 ? call.arg : call.table->Lookup(call.n));
+  WriteNumber(text, std::strcmp(text, call.word) == 0 ? call.arg : call.table->Lookup(WholeValue(text)));
 }
 
 // arg: the distance of the appended field from this one.

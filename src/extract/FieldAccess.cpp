@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include "converters/ValueParsers.h"
+#include "extract/DecimalText.h"
 #include "extract/NoCase.h"
 #include "extract/Reader.h"
 
@@ -21,9 +22,8 @@ constexpr char kNoBreakSpace = static_cast<char>(160);
 constexpr const char* kMarkupOpen = "<@";
 constexpr const char* kMarkupClose = "/@>";
 
-// Texts that read as no data: exact, exact ignoring case, and leading ignoring case.
-constexpr const char* kEmptyExact[] = {".", "/  /", "-   -", "(   )   -"};
-constexpr const char* kEmptyNoCase[] = {"NIL", "_", ",", "0"};
+// Texts that read as no data: exactly ".", "/  /", "-   -" or "(   )   -"; "NIL", "_", ","
+// or "0" ignoring case; or beginning, ignoring case, with one of these.
 constexpr const char* kEmptyPrefixNoCase[] = {"__", "DD-MM-", "DD/MM/", "###-", "????"};
 
 // Removes every "<@ ... /@>" span; an unclosed "<@" cuts the text there.
@@ -41,14 +41,45 @@ void RemoveMarkup(char* text) {
   }
 }
 
-bool ReadsAsEmpty(const char* text) {
-  for (const char* t : kEmptyExact)
-    if (strcmp(text, t) == 0) return true;
-  for (const char* t : kEmptyNoCase)
-    if (EqualNoCase(text, t)) return true;
-  for (const char* t : kEmptyPrefixNoCase)
-    if (StartsWithNoCase(text, t)) return true;
-  return false;
+// The text of `length` (at least 1) characters is one that means no data. Each such
+// text has a first character of its own, so the first character picks the one comparison.
+bool ReadsAsEmpty(const char* text, size_t length) {
+  auto is = [&](const char* exact, size_t n) { return length == n && memcmp(text, exact, n) == 0; };
+  switch (AsciiUpper(text[0])) {
+    case '.': case ',': case '0': return length == 1;
+    case '/': return is("/  /", 4);
+    case '-': return is("-   -", 5);
+    case '(': return is("(   )   -", 9);
+    case 'N': return length == 3 && EqualNoCase(text, "NIL");
+    case '_': return length == 1 || StartsWithNoCase(text, kEmptyPrefixNoCase[0]);
+    case 'D': return StartsWithNoCase(text, kEmptyPrefixNoCase[1]) || StartsWithNoCase(text, kEmptyPrefixNoCase[2]);
+    case '#': return StartsWithNoCase(text, kEmptyPrefixNoCase[3]);
+    case '?': return StartsWithNoCase(text, kEmptyPrefixNoCase[4]);
+    default: return false;
+  }
+}
+
+// CleanField on a text of `length` characters, in one pass over it; the cleaned length.
+// The markup is looked for only when the text holds a '<'.
+size_t CleanText(char* text, size_t length) {
+  if (length == 0) return 0;
+  if (memchr(text, '<', length) != nullptr) {
+    RemoveMarkup(text);
+    length = strlen(text);
+  }
+  size_t lead = 0;
+  while (lead < length && text[lead] == kBlank) ++lead;
+  size_t end = length;
+  while (end > lead && text[end - 1] == kBlank) --end;
+  if (end > lead && text[end - 1] == '\t') --end;
+  const size_t cleaned = end - lead;
+  if (lead > 0) memmove(text, text + lead, cleaned);
+  text[cleaned] = '\0';
+  if (cleaned > 0 && ReadsAsEmpty(text, cleaned)) {
+    text[0] = '\0';
+    return 0;
+  }
+  return cleaned;
 }
 
 // "(1,234.56)" style negatives: the '(' becomes '-' when only digits, commas and points
@@ -63,8 +94,37 @@ void NegateParenthesised(char* text) {
   text[0] = '-';
 }
 
+// Cents of a plain decimal text, an optional sign, 1 to 12 digits, and a point with at
+// most two decimals, read exactly; false for any other text. For such a text the reading
+// through strtod below gives the same cents: the product is within a hundredth of the
+// whole number of cents, which the rounding then gives.
+bool PlainCents(const char* text, int* cents /* OUT */) {
+  constexpr int kMaxWholeDigits = 12;
+  const char* p = text;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t value = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
+    if (digits == kMaxWholeDigits) return false;
+    value = value * 10 + (*p - '0');
+  }
+  if (digits == 0) return false;
+  int decimals = 0;
+  value *= CENTS_PER_UNIT;
+  if (*p == '.') {
+    for (++p; *p >= '0' && *p <= '9' && decimals < 2; ++p, ++decimals)
+      value += (*p - '0') * (decimals == 0 ? 10 : 1);
+  }
+  if (*p != '\0') return false;
+  *cents = SaturateToInt32(negative ? -value : value);
+  return true;
+}
+
 // Cents of a decimal text, rounded half away from zero; NaN gives 0.
 int CentsOf(const char* text) {
+  int cents = 0;
+  if (PlainCents(text, &cents)) return cents;
   const double product = strtod(text, nullptr) * 100.0;
   return SaturateToInt32(product >= 0 ? product + 0.5 : product - 0.5);
 }
@@ -72,13 +132,7 @@ int CentsOf(const char* text) {
 }  // namespace
 
 void CleanField(char* text) {
-  if (text[0] == '\0') return;
-  RemoveMarkup(text);
-  TrimLeft(text);
-  TrimRight(text);
-  const size_t length = strlen(text);
-  if (length > 0 && text[length - 1] == '\t') text[length - 1] = '\0';
-  if (ReadsAsEmpty(text)) text[0] = '\0';
+  if (text[0] != '\0') CleanText(text, strlen(text));
 }
 
 bool RawField(int field, char* buffer) {
@@ -96,15 +150,18 @@ bool RawField(int field, char* buffer) {
   if (line == 0 || line >= static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) || index[line] == 0) return false;
   char* stored = block + index[line];
   if (stored[0] == '\0') return false;
-  if (strlen(stored) > static_cast<size_t>(kFieldTextMax)) {
+  size_t length = strnlen(stored, kFieldTextMax + 1);
+  if (length > static_cast<size_t>(kFieldTextMax)) {
     printf("Data truncated in RawField\n");
     stored[kFieldTextMax] = '\0';
+    length = kFieldTextMax;
   }
-  strcpy(buffer, stored);
-  CleanField(buffer);
-  // Cleaning never lengthens the text, so it fits back where it was read.
-  strcpy(stored, buffer);
-  return buffer[0] != '\0';
+  memcpy(buffer, stored, length + 1);
+  // Cleaning only removes characters: a text of the same length is unchanged, and a
+  // shorter one fits back where it was read.
+  const size_t cleaned = CleanText(buffer, length);
+  if (cleaned != length) memcpy(stored, buffer, cleaned + 1);
+  return cleaned != 0;
 }
 
 bool GetField(int field, char* buffer) {
@@ -173,8 +230,9 @@ bool AnyData(int first, ...) {
 
 int TextToNum(const char* text, NumMode mode) {
   char copy[kNumberTextMax + 1];
-  strncpy(copy, text, kNumberTextMax);
-  copy[kNumberTextMax] = '\0';
+  const size_t length = strnlen(text, kNumberTextMax);
+  memcpy(copy, text, length);
+  copy[length] = '\0';
   StripChar(copy, ',');
   StripChar(copy, kNoBreakSpace);
   NegateParenthesised(copy);
@@ -183,13 +241,18 @@ int TextToNum(const char* text, NumMode mode) {
 }
 
 void CentsToText(int cents, char* buffer) {
+  constexpr int kCentsDigits = 2;
   const long long value = cents;
   const unsigned long long magnitude = static_cast<unsigned long long>(value < 0 ? -value : value);
   char digits[24];
-  snprintf(digits, sizeof digits, "%03llu", magnitude);
-  const size_t length = strlen(digits);
-  snprintf(buffer, 13, "%s%.*s.%s", cents < 0 ? "-" : "", static_cast<int>(length - 2), digits,
-           digits + length - 2);
+  const size_t length = static_cast<size_t>(WriteDigits(digits, magnitude, kCentsDigits + 1) - digits);
+  const size_t whole = length - kCentsDigits;
+  char* at = buffer;
+  if (cents < 0) *at++ = '-';
+  memcpy(at, digits, whole);
+  at += whole;
+  *at++ = '.';
+  memcpy(at, digits + whole, kCentsDigits + 1);  // the cents and the NUL
 }
 
 void TrimLeft(char* text) {

@@ -1,5 +1,6 @@
 #include "extract/Reader.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +20,13 @@ constexpr size_t kEndMarkerLength = 4;
 constexpr int kCtrlZ = 26;
 constexpr char kCtrlZReplacement = '>';
 
+// Where a line read into a buffer ends as a text (its first NUL) and where the first '#'
+// of that text stands (-1 when it has none).
+struct LineShape {
+  int length = 0;
+  int firstHash = -1;
+};
+
 // Bytes of the extraction file through a chunk buffer of the reader's own: one read per
 // chunk, never a seek per line.
 class ChunkSource {
@@ -35,8 +43,30 @@ class ChunkSource {
     if (pos_ == len_ && !Fill()) return EOF;
     return chunk_[pos_];
   }
+  // ReadLine on the chunk itself when the line and the byte after its end lie within it;
+  // otherwise (a line across the chunk's end) byte by byte through Get and Peek. Also
+  // tells where the kept text ends and where its first '#' stands.
+  char* ReadLine(char* buffer, int max, struct LineShape* shape /* OUT */);
+  // Consumes up to limit empty lines at the read position, each a LF whose next byte is
+  // in the chunk and is not a CR (that pair is one line end, left to ReadLine); the
+  // number consumed. Most lines of a block are empty: they are taken as a run.
+  int TakeEmptyLines(int limit) {
+    size_t p = pos_;
+    int n = 0;
+    while (n < limit && p + 1 < len_ && chunk_[p] == '\n' && chunk_[p + 1] != '\r') {
+      ++p;
+      ++n;
+    }
+    pos_ = p;
+    return n;
+  }
 
  private:
+  // The line at pos_ when it and the byte after its line end lie in the chunk; false,
+  // with nothing consumed, when the chunk ends first.
+  bool ReadLineInChunk(char* buffer, int max, LineShape* shape);
+  // The line at pos_ read byte by byte, its shape taken from the buffer afterwards.
+  char* ReadLineAcrossChunks(char* buffer, int max, LineShape* shape);
   bool Fill() {
     if (file_ == nullptr) return false;
     pos_ = 0;
@@ -68,7 +98,7 @@ class StdioSource {
 // LF CR, CR NUL, and a CR that is the last byte. Other CRs read as blanks, Ctrl-Z as '>'.
 // At most max characters are kept; the rest of the line is consumed with its line end.
 template <class Source>
-char* ReadLine(Source& source, char* buffer, int max) {
+char* ReadLine(Source& source, char* buffer, int max, int* kept = nullptr) {
   if (max < 0) return nullptr;
   int c = source.Get();
   if (c == EOF) {
@@ -92,6 +122,75 @@ char* ReadLine(Source& source, char* buffer, int max) {
     if (n < max) buffer[n++] = static_cast<char>(c);
   }
   buffer[n] = '\0';
+  if (kept != nullptr) *kept = n;
+  return buffer;
+}
+
+// The bytes a line scan stops at: the two line-end bytes, the one that is replaced, and
+// the two the line's shape is made of.
+struct LineStops {
+  bool stop[256] = {};
+  constexpr LineStops() {
+    stop[static_cast<unsigned char>('\n')] = true;
+    stop[static_cast<unsigned char>('\r')] = true;
+    stop[0] = true;
+    stop[static_cast<unsigned char>('#')] = true;
+    stop[kCtrlZ] = true;
+  }
+};
+constexpr LineStops kLineStops;
+
+inline bool ChunkSource::ReadLineInChunk(char* buffer, int max, LineShape* shape) {
+  const unsigned char* const begin = chunk_ + pos_;
+  const unsigned char* const end = chunk_ + len_;
+  const unsigned char* p = begin;
+  int n = 0;
+  int length = -1;  // the kept text's end, once a NUL was kept
+  int firstHash = -1;
+  for (;;) {
+    const unsigned char* run = p;
+    while (p < end && !kLineStops.stop[*p]) ++p;
+    // Copy the plain run, as far as max allows.
+    const size_t runLength = static_cast<size_t>(p - run);
+    const size_t room = static_cast<size_t>(max - n);
+    const size_t copied = runLength < room ? runLength : room;
+    if (copied != 0) memcpy(buffer + n, run, copied);  // most lines of a block are empty
+    n += static_cast<int>(copied);
+    if (p + 1 >= end) return false;  // the line end, or the byte after it, is beyond the chunk
+    const unsigned char c = *p++;
+    const unsigned char next = *p;
+    if (c == '\n') {
+      if (next == '\r') ++p;
+      break;
+    }
+    if (c == '\r' && (next == '\n' || next == '\0')) {
+      ++p;
+      break;
+    }
+    if (n == max) continue;
+    if (c == '\0' && length < 0) length = n;
+    if (c == '#' && firstHash < 0 && length < 0) firstHash = n;
+    buffer[n++] = c == '\r' ? ' ' : c == kCtrlZ ? kCtrlZReplacement : static_cast<char>(c);
+  }
+  buffer[n] = '\0';
+  shape->length = length < 0 ? n : length;
+  shape->firstHash = firstHash;
+  pos_ += static_cast<size_t>(p - begin);
+  return true;
+}
+
+inline char* ChunkSource::ReadLine(char* buffer, int max, LineShape* shape) {
+  if (max >= 0 && pos_ < len_ && ReadLineInChunk(buffer, max, shape)) [[likely]] return buffer;
+  return ReadLineAcrossChunks(buffer, max, shape);
+}
+
+char* ChunkSource::ReadLineAcrossChunks(char* buffer, int max, LineShape* shape) {
+  int kept = 0;
+  if (::ReadLine(*this, buffer, max, &kept) == nullptr) return nullptr;
+  const void* nul = memchr(buffer, '\0', static_cast<size_t>(kept));
+  shape->length = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - buffer) : kept;
+  const void* hash = memchr(buffer, '#', static_cast<size_t>(shape->length));
+  shape->firstHash = hash != nullptr ? static_cast<int>(static_cast<const char*>(hash) - buffer) : -1;
   return buffer;
 }
 
@@ -122,12 +221,15 @@ bool IsBlockMark(const char* text) { return text[0] == '#' && (text[1] == '{' ||
 
 bool IsHeader(const char* line) { return IsBlockMark(line); }
 
-bool IsEndLine(const char* line) { return strncmp(line, kEndMarker, kEndMarkerLength) == 0; }
+// The shape is looked at first: most lines are short and hold no '#'.
+bool IsEndLine(const char* line, const LineShape& shape) {
+  return shape.firstHash == 0 && shape.length >= static_cast<int>(kEndMarkerLength) &&
+         strncmp(line, kEndMarker, kEndMarkerLength) == 0;
+}
 
 // The line's first '#', wherever it stands, decides.
-bool IsStartLine(const char* line) {
-  const char* hash = strchr(line, '#');
-  return hash != nullptr && IsBlockMark(hash);
+bool IsStartLine(const char* line, const LineShape& shape) {
+  return shape.firstHash >= 0 && IsBlockMark(line + shape.firstHash);
 }
 
 // The header's version, from its first upper-case 'V' after the type's start, must equal
@@ -144,38 +246,82 @@ void CloseFile(ReaderState& s) {
   s.source.Attach(nullptr);
 }
 
-// Clears what the previous block used and starts an empty one.
-void BeginBlock(ReaderState& s) {
-  memset(s.cltBuff, 0, static_cast<size_t>(s.nextFree));
-  const int usedEntries = s.lineCount + 1 < CLT_FIELD_IDX_SIZE ? s.lineCount + 1 : CLT_FIELD_IDX_SIZE;
-  memset(s.cltFieldIdx, 0, sizeof(uint32_t) * static_cast<size_t>(usedEntries));
-  s.cltBuff[0] = '\0';
-  s.tmpIndex = 0;
-  s.lineCount = 0;
-  s.nextFree = 1;
-}
+// The block being read. Its buffers and counts are kept in members of its own while the
+// lines are copied, so that the copies do not make the reader's state reload per line;
+// the counts go back to the state when the block ends.
+class BlockWriter {
+ public:
+  explicit BlockWriter(ReaderState& s)
+      : s_(s), buff_(s.cltBuff), index_(s.cltFieldIdx), nextFree_(s.nextFree), lineCount_(s.lineCount),
+        sequenceCount_(s.converter->SequenceCount()) {
+    Begin();
+  }
+  ~BlockWriter() {
+    s_.nextFree = nextFree_;
+    s_.lineCount = lineCount_;
+  }
+  BlockWriter(const BlockWriter&) = delete;
+  BlockWriter& operator=(const BlockWriter&) = delete;
 
-// Stores one data line of the block. False when the block ends here: a buffer is full
-// (the line is lost, with a warning) or the line lies beyond the field sequence.
-bool StoreDataLine(ReaderState& s, char* line) {
-  ++s.lineCount;
-  line[kDataLineMax] = '\0';
-  const char* text = line;
-  while (*text == ' ') ++text;
-  const int length = static_cast<int>(strlen(text));
-  if (s.nextFree + length + 1 >= CLT_BUFF_SIZE) {
-    printf("\n*** Warning *** CltBuff too small some data lost\n\n");
-    return false;
+  // Clears what the previous block used and starts an empty one.
+  void Begin() {
+    memset(buff_, 0, static_cast<size_t>(nextFree_));
+    const int usedEntries = lineCount_ + 1 < CLT_FIELD_IDX_SIZE ? lineCount_ + 1 : CLT_FIELD_IDX_SIZE;
+    memset(index_, 0, sizeof(uint32_t) * static_cast<size_t>(usedEntries));
+    buff_[0] = '\0';
+    s_.tmpIndex = 0;
+    lineCount_ = 0;
+    nextFree_ = 1;
   }
-  if (s.lineCount >= CLT_FIELD_IDX_SIZE) {
-    printf("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
-    return false;
+
+  // Empty data lines that can be stored in a row with no limit reached: the block's end
+  // after the sequence's last line, and the buffers' ends, are left to StoreDataLine.
+  int EmptyLinesRoom() const {
+    const long room = std::min({static_cast<long>(sequenceCount_) - lineCount_,
+                                static_cast<long>(CLT_FIELD_IDX_SIZE) - 2 - lineCount_,
+                                static_cast<long>(CLT_BUFF_SIZE) - 2 - nextFree_});
+    return room > 0 ? static_cast<int>(room) : 0;
   }
-  memcpy(s.cltBuff + s.nextFree, text, static_cast<size_t>(length) + 1);
-  s.cltFieldIdx[s.lineCount] = static_cast<uint32_t>(s.nextFree);
-  s.nextFree += length + 1;
-  return static_cast<uint32_t>(s.lineCount) <= s.converter->SequenceCount();
-}
+  // Stores count empty data lines (within EmptyLinesRoom): each an entry pointing at a
+  // NUL of its own, as StoreDataLine stores an empty line.
+  void StoreEmptyLines(int count) {
+    for (int i = 0; i < count; ++i) {
+      buff_[nextFree_] = '\0';
+      index_[++lineCount_] = static_cast<uint32_t>(nextFree_++);
+    }
+  }
+
+  // Stores one data line of the block. False when the block ends here: a buffer is full
+  // (the line is lost, with a warning) or the line lies beyond the field sequence.
+  bool StoreDataLine(const char* line, const LineShape& shape) {
+    ++lineCount_;
+    const int end = shape.length < kDataLineMax ? shape.length : kDataLineMax;
+    int start = 0;
+    while (start < end && line[start] == ' ') ++start;
+    const int length = end - start;
+    if (nextFree_ + length + 1 >= CLT_BUFF_SIZE) {
+      printf("\n*** Warning *** CltBuff too small some data lost\n\n");
+      return false;
+    }
+    if (lineCount_ >= CLT_FIELD_IDX_SIZE) {
+      printf("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
+      return false;
+    }
+    if (length != 0) memcpy(buff_ + nextFree_, line + start, static_cast<size_t>(length));
+    buff_[nextFree_ + length] = '\0';
+    index_[lineCount_] = static_cast<uint32_t>(nextFree_);
+    nextFree_ += length + 1;
+    return static_cast<uint32_t>(lineCount_) <= sequenceCount_;
+  }
+
+ private:
+  ReaderState& s_;
+  char* const buff_;
+  uint32_t* const index_;
+  int nextFree_;   // offset in CltBuff of the next line of the block
+  int lineCount_;  // data lines of the block so far
+  const uint32_t sequenceCount_;
+};
 
 }  // namespace
 
@@ -197,7 +343,8 @@ int XferLdrStream(FILE* file) {
   s.file = file;
   s.source.Attach(s.file);
   char* header = s.header;
-  if (ReadLine(s.source, header, kHeaderMax) == nullptr || !IsHeader(header)) {
+  LineShape headerShape;
+  if (s.source.ReadLine(header, kHeaderMax, &headerShape) == nullptr || !IsHeader(header)) {
     printf("No header at top of input file to indicate conversion type\n");
     return 2;
   }
@@ -234,21 +381,33 @@ bool LoadClient() {
   }
   if (s.file == nullptr || s.cltBuff == nullptr || s.cltFieldIdx == nullptr) return false;
   bool result = false;
-  BeginBlock(s);
   s.endLine = false;
-  char line[kBlockLineMax + 1];
-  while (ReadLine(s.source, line, kBlockLineMax) != nullptr) {
-    result = true;
-    ++s.linesRead;
-    if (IsEndLine(line)) {
-      s.endLine = true;
-      break;
+  {
+    BlockWriter block(s);
+    char line[kBlockLineMax + 1];
+    LineShape shape;
+    for (;;) {
+      if (const int room = block.EmptyLinesRoom(); room > 0) {
+        if (const int empty = s.source.TakeEmptyLines(room); empty > 0) {
+          result = true;
+          s.linesRead += empty;
+          block.StoreEmptyLines(empty);
+          continue;
+        }
+      }
+      if (s.source.ReadLine(line, kBlockLineMax, &shape) == nullptr) break;
+      result = true;
+      ++s.linesRead;
+      if (IsEndLine(line, shape)) {
+        s.endLine = true;
+        break;
+      }
+      if (IsStartLine(line, shape)) {
+        block.Begin();
+        continue;
+      }
+      if (!block.StoreDataLine(line, shape)) break;
     }
-    if (IsStartLine(line)) {
-      BeginBlock(s);
-      continue;
-    }
-    if (!StoreDataLine(s, line)) break;
   }
   s.converter->EndClientHook();
   return result;

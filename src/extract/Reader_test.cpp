@@ -234,6 +234,29 @@ TEST(LoadClient, BlockLongerThanSequenceEndsAfterFirstExtraLine) {
   EXPECT_FALSE(LoadClient());
 }
 
+// Runs of empty lines are stored as every other line: up to the first line beyond the
+// sequence, across chunk ends, and up to a line whose LF is followed by a CR.
+TEST(LoadClient, EmptyLinesBeyondSequenceEndTheBlockLikeOthers) {
+  for (const std::string& eol : {std::string("\n"), std::string("\n\r")}) {
+    const std::string padding(65536 - kHeader.size() - 700, 'p');  // the lines cross a chunk end
+    std::string content = kHeader + padding + eol;
+    for (int k = 2; k <= kFernwickLines + 3; ++k) content += (k == 900 ? "x" : "") + eol;
+    content += "####" + eol;
+    OpenFile file(content);
+    ASSERT_EQ(file.result(), 0);
+    ASSERT_TRUE(LoadClient());
+    EXPECT_EQ(Line(1), padding.substr(0, 100));
+    EXPECT_EQ(Line(900), "x");
+    for (int k = 2; k <= kFernwickLines + 1; ++k) ASSERT_NE(CltFieldIdx()[k], 0u) << k;
+    EXPECT_EQ(CltFieldIdx()[kFernwickLines + 2], 0u);
+    ASSERT_TRUE(LoadClient());
+    EXPECT_NE(CltFieldIdx()[2], 0u);
+    EXPECT_EQ(CltFieldIdx()[3], 0u);
+    EXPECT_EQ(Lines(2), (std::vector<std::string>{"", ""}));
+    EXPECT_FALSE(LoadClient());
+  }
+}
+
 TEST(LoadClient, FullClientBufferWarnsAndEndsBlockBeforeTheLine) {
   std::string content = kHeader;
   const std::string line(100, 'd');

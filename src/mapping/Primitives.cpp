@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "converters/ValueParsers.h"
+#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 #include "model/TableMgr.h"
 
@@ -46,7 +47,10 @@ void PutNumberText(Column& column, int keyword, int32_t n, int field, Column* su
 
 void PutTextPair(Column& column, int keyword, int a, int b, Column* sub) {
   char pair[TEXT_PAIR_SIZE];
-  std::snprintf(pair, sizeof pair, "%s %s.", FieldText(a), RawFieldText(b));
+  // b is read before a, whose field hook may read other fields raw, b among them.
+  const char* second = RawFieldText(b);
+  char* at = JoinTexts(pair, FieldText(a), " ", second);
+  AppendText(at, pair + sizeof pair - 1, ".");
   column.AddCell(keyword, 0, pair, sub);
 }
 

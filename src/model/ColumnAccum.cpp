@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "converters/ValueParsers.h"
+#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
@@ -72,7 +73,7 @@ void ShowText(const TextOrData& word, char* out) {
 int32_t NumberOf(const TextOrData& word) { return word.IsText() ? 0 : word.data; }
 
 // A whole number in decimal.
-void ShowNumber(int32_t number, char* out) { std::snprintf(out, ColumnAccum::TEXT_SIZE, "%d", number); }
+void ShowNumber(int32_t number, char* out) { WriteDecimal(out, number); }
 
 // Single-precision bits shown with the format NumberFormatFor builds; empty from 1e8 up.
 void ShowReal(int32_t bits, char* out) {
@@ -156,7 +157,8 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
   if (FormatCell(keyword, value, word, jkey, text1, text2)) return true;
   if (!AddItem(keyword, text1, text2, nested)) return false;
 
-  double own = LeadingNumber(text1);
+  // The Cell's own number is read only when alternative values are compared with it.
+  const double own = jkey != 0 ? LeadingNumber(text1) : 0.0;
   for (bool more = jkey != 0; more; more = column.NextJCell(jkey, &jkey, &jvalue, &jword)) {
     char alt1[TEXT_SIZE];
     char alt2[TEXT_SIZE];

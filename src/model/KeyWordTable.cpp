@@ -44,6 +44,7 @@ KeyWordTable::KeyWordTable(SysFileIn& file) {
     return;
   }
   count_ = count;
+  Decode();
 }
 
 KeyWordTable::KeyWordTable(const uint8_t* section, uint32_t length) {
@@ -55,20 +56,25 @@ KeyWordTable::KeyWordTable(const uint8_t* section, uint32_t length) {
   if (records_ == nullptr) return;
   std::memcpy(records_, section + COUNT_SIZE, size);
   count_ = count;
+  Decode();
 }
 
 KeyWordTable::~KeyWordTable() { delete[] records_; }
 
-KeyWordRec KeyWordTable::RecordAt(int position) const {
-  const uint8_t* bytes = records_ + static_cast<size_t>(position) * KEYWORD_REC_SIZE;
-  KeyWordRec rec;
-  rec.keyword = ReadI16(bytes, REC_KEYWORD);
-  rec.group = ReadI16(bytes, REC_GROUP);
-  rec.valueType = ReadI16(bytes, REC_VALUE_TYPE);
-  rec.dataType = ReadI16(bytes, REC_DATA_TYPE);
-  rec.word10 = GetLE16(bytes, REC_WORD10);
-  rec.cls = bytes[REC_CLASS];
-  return rec;
+void KeyWordTable::Decode() {
+  decoded_.reserve(count_);
+  for (int position = 0; position < count_; ++position) {
+    const uint8_t* bytes = records_ + static_cast<size_t>(position) * KEYWORD_REC_SIZE;
+    KeyWordRec rec;
+    rec.keyword = ReadI16(bytes, REC_KEYWORD);
+    rec.group = ReadI16(bytes, REC_GROUP);
+    rec.valueType = ReadI16(bytes, REC_VALUE_TYPE);
+    rec.dataType = ReadI16(bytes, REC_DATA_TYPE);
+    rec.word10 = GetLE16(bytes, REC_WORD10);
+    rec.cls = bytes[REC_CLASS];
+    decoded_.push_back(rec);
+    if (rec.group == 0 || rec.group == rec.keyword) groups_.push_back(rec.keyword);
+  }
 }
 
 bool KeyWordTable::Find(int keyword, int* position) {

@@ -7,7 +7,9 @@
 #ifndef KX_MODEL_KEYWORDTABLE_H
 #define KX_MODEL_KEYWORDTABLE_H
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 class SysFileIn;
 
@@ -38,11 +40,18 @@ class KeyWordTable {
   int CountGroups() const;
   bool FirstGroup(int* keyword /* OUT */);
   bool NextGroup(int* keyword /* OUT */);
+  // The keywords the group walk gives, in table order (made once, when the table is
+  // loaded): every table manager of the run builds its index from them.
+  const std::vector<int32_t>& GroupKeywords() const { return groups_; }
   uint16_t Count() const { return count_; }
 
  private:
-  KeyWordRec RecordAt(int position) const;
+  KeyWordRec RecordAt(int position) const { return decoded_[static_cast<size_t>(position)]; }
+  // Decodes the records once and lists the group keywords.
+  void Decode();
   uint8_t* records_ = nullptr;
+  std::vector<KeyWordRec> decoded_;  // the records read field by field, in table order
+  std::vector<int32_t> groups_;
   uint16_t count_ = 0;
   int cache_ = 0;
   int walk_ = 0;

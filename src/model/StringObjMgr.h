@@ -1,6 +1,7 @@
-// StringObjMgr: the pool of a TableMgr's texts. Each slot holds the pointer to one
-// separately allocated copy of a text; empty texts share one constant empty string.
-// Destroying the pool frees every copy it made.
+// StringObjMgr: the pool of a TableMgr's texts. Each slot holds the pointer to one copy
+// of a text; empty texts share one constant empty string. The copies are laid one after
+// another in text pages of the pool's own (a text longer than a page gets one of its own),
+// so a copy costs no allocation of its own. Destroying the pool frees every text page.
 //
 // Lifetime: a copy lives until the pool is destroyed. Equal texts get separate copies.
 // Once the pool has failed (bound passed or no memory) it hands out the empty string.
@@ -18,6 +19,16 @@ class StringObjMgr : public ObjMgr {
   const char* GetNewString(const char* text);
   // The shared empty string, never freed.
   static const char* EmptyString();
+
+ private:
+  // Room for length + 1 bytes in the current text page, or in a new one; null when no
+  // page can be had.
+  char* TextRoom(size_t bytes);
+
+  // Text pages form a chain: each begins with the pointer to the page before it.
+  unsigned char* textPage_ = nullptr;
+  size_t textUsed_ = 0;
+  size_t textCapacity_ = 0;
 };
 
 #endif

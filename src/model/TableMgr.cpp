@@ -160,18 +160,14 @@ TableMgr::TableMgr(KeyWordTable& keywords)
       cells_("Cells", sizeof(Cell), CELLS_PER_PAGE, CELLS_MAX),
       jcells_("JCells", sizeof(JCell), JCELLS_PER_PAGE, JCELLS_MAX),
       strings_(STRINGS_PER_PAGE, STRINGS_MAX) {
-  int groups = keywords.CountGroups();
-  index_ = new (std::nothrow) IndexEntry[static_cast<size_t>(groups > 0 ? groups : 1)];
+  const std::vector<int32_t>& groups = keywords.GroupKeywords();
+  index_ = new (std::nothrow) IndexEntry[groups.empty() ? 1 : groups.size()];
   if (index_ == nullptr) {
     std::printf(INDEX_ALLOC_MESSAGE);
     constructionFailed_ = true;
     return;
   }
-  int keyword = 0;
-  for (bool more = keywords.FirstGroup(&keyword); more && indexSize_ < groups;
-       more = keywords.NextGroup(&keyword)) {
-    index_[indexSize_++] = IndexEntry{keyword, nullptr};
-  }
+  for (int32_t keyword : groups) index_[indexSize_++] = IndexEntry{keyword, nullptr};
   if (columns_.Failed() || cells_.Failed() || jcells_.Failed() || strings_.Failed()) {
     std::printf(POOLS_ALLOC_MESSAGE);
     constructionFailed_ = true;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
@@ -62,7 +63,7 @@ AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount)
     : record_(clientRecord) {
   const int32_t first = SaturateToInt32(static_cast<int64_t>(firstAccount));
   if (first > nextAccount_) nextAccount_ = first;
-  entries_.emplace_back();
+  entries_.Add("", 0, 0);
   ReadCheckPoint();
 }
 
@@ -73,16 +74,19 @@ void AccountTable::ReadCheckPoint() {
   std::FILE* file = std::fopen(kCheckPointFile, "rb");
   if (!file) return;
   char line[kCheckPointLine];
+  int read = 0;
   while (ReadLine(file, line)) {
-    Entry entry;
+    int32_t account = 0;
+    int32_t stamp = 0;
+    std::string text;
     const char* cursor = line;
-    if (ReadNumber(&cursor, &entry.account) && ReadNumber(&cursor, &entry.stamp) &&
-        ReadWord(cursor, kCheckPointTextMax, &entry.text))
-      entries_.push_back(std::move(entry));
+    if (ReadNumber(&cursor, &account) && ReadNumber(&cursor, &stamp) && ReadWord(cursor, kCheckPointTextMax, &text)) {
+      entries_.Add(text.c_str(), account, stamp);
+      ++read;
+    }
   }
   std::fclose(file);
-  std::printf("Read %d account numbers from old check point file\n",
-              static_cast<int>(entries_.size()) - 1);
+  std::printf("Read %d account numbers from old check point file\n", read);
 }
 
 bool AccountTable::InitFixedRec() {
@@ -124,17 +128,11 @@ bool AccountTable::Lookup(const char* text, int32_t* account, int32_t* stamp) co
   const char* wanted = text ? text : "";
   *account = 0;
   *stamp = 0;
-  for (const Entry& entry : entries_) {
-    if (!EqualNoCase(entry.text.c_str(), wanted)) continue;
-    *account = entry.account;
-    *stamp = entry.stamp;
-    return entry.account != 0;
-  }
-  return false;
+  return entries_.Find(wanted, account, stamp) && *account != 0;
 }
 
 void AccountTable::Append(const char* text, int32_t account, int32_t stamp) {
-  entries_.push_back(Entry{account, stamp, text ? text : ""});
+  entries_.Add(text ? text : "", account, stamp);
 }
 
 void AccountTable::SetFixedName(const char* text) {

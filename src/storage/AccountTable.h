@@ -8,8 +8,8 @@
 #define KX_STORAGE_ACCOUNTTABLE_H
 
 #include <cstdint>
-#include <string>
-#include <vector>
+
+#include "storage/AccountEntries.h"
 
 constexpr int CLIENT_RECORD_SIZE = 16150;
 constexpr int FIXED_RECORD_SIZE = 150;
@@ -68,18 +68,15 @@ class AccountTable {
   unsigned char* ClientRecord() const { return record_; }
 
  private:
-  struct Entry {
-    int32_t account = 0;
-    int32_t stamp = 0;
-    std::string text;  // kept whole; texts read from "CHKPT" are cut to 10 characters
-  };
   void ReadCheckPoint();
 
   unsigned char* record_;
   int32_t lastStamp_ = 0;
   int32_t currentStamp_ = 0;
   int32_t nextAccount_ = 1;
-  std::vector<Entry> entries_;  // entry 0 is the empty text with account 0
+  // Entry 0 is the empty text with account 0. Texts are kept whole; texts read from
+  // "CHKPT" are cut to 10 characters.
+  AccountEntries entries_;
 };
 
 #endif

@@ -203,7 +203,11 @@ std::string Amount(int64_t cents) {
 
 // An amount between lo and hi dollars, with cents.
 std::string Dollars(Rng& rng, int lo, int hi) {
-  return Amount(static_cast<int64_t>(rng.Between(lo, hi - 1)) * 100 + rng.Below(100));
+  // One draw a statement: the order in which the operands of an expression (or the
+  // arguments of a call) are evaluated is unspecified, and compilers differ.
+  const int64_t dollars = rng.Between(lo, hi - 1);
+  const int64_t cents = rng.Below(100);
+  return Amount(dollars * 100 + cents);
 }
 
 std::string Date(int day, int month, int year) {
@@ -211,7 +215,10 @@ std::string Date(int day, int month, int year) {
 }
 
 std::string RandomDate(Rng& rng, int firstYear, int lastYear) {
-  return Date(rng.Between(1, 28), rng.Between(1, 12), rng.Between(firstYear, lastYear));
+  const int year = rng.Between(firstYear, lastYear);
+  const int month = rng.Between(1, 12);
+  const int day = rng.Between(1, 28);
+  return Date(day, month, year);
 }
 
 std::string PostalCode(Rng& rng, const Place& place) {
@@ -245,7 +252,10 @@ std::string NineDigits(Rng& rng) {
   }
 }
 
-std::string Street(Rng& rng) { return std::to_string(rng.Between(1, 9999)) + " " + rng.Pick(kStreets); }
+std::string Street(Rng& rng) {
+  const std::string name = rng.Pick(kStreets);
+  return std::to_string(rng.Between(1, 9999)) + " " + name;
+}
 
 // ---------------------------------------------------------------------------------------
 // Beneficiary blocks: block b (0-14) holds fields 37*b + 1 to 37*b + 37.
@@ -303,7 +313,10 @@ void Beneficiary(Block& c, Rng& rng, int block, const std::string& familyName, i
     const char* const forms[] = {" Holdings Inc.", " Family Foundation", " Education Fund",
                                  " Investments Ltd."};
     set(kOrganisation, surname + rng.Pick(forms));
-    if (kind == "3" || full) set(kBusinessNumber, Digits(rng, 5) + " " + Digits(rng, 4) + " RC0001");
+    if (kind == "3" || full) {
+      const std::string last = Digits(rng, 4);  // drawn first, as the numbers have always been
+      set(kBusinessNumber, Digits(rng, 5) + " " + last + " RC0001");
+    }
     if (kind == "4" || full) set(kTrustNumber, "T" + Digits(rng, 8));
     if (c.quillan() && (kind == "5" || full))
       set(kContact, "c/o " + std::string(rng.Pick(kFirstNames)) + " " + surname);
@@ -660,7 +673,8 @@ void FullClient(Block& c, Rng& rng, int index) {
     if (longTexts && choice >= 2) {
       // An amount followed by words: read as the amount where a number is read, as a long
       // text where a text is.
-      lines[line] = Dollars(rng, 1, 99999) + " " + ItemText(rng, c.FieldAt(line), rng.Between(62, 70));
+      const std::string words = ItemText(rng, c.FieldAt(line), rng.Between(62, 70));
+      lines[line] = Dollars(rng, 1, 99999) + " " + words;
     } else if (choice == (longTexts ? 0 : 1)) {
       lines[line] = ItemText(rng, c.FieldAt(line), longTexts ? rng.Between(72, 80) : rng.Between(6, 24));
     } else if (choice == 0) {

@@ -20,8 +20,13 @@ class KXWFLAT_API Sha256 {
   void Add(const void* data, size_t count);
   // The digest of everything added; the object starts afresh afterwards.
   Sha256Digest Finish();
+  // Test seam: true makes every digest use the portable block function, also where the
+  // processor's SHA instructions are used otherwise. Process-wide; for tests only.
+  static void UsePortableOnly(bool portable);
 
  private:
+  // Folds `count` 64-byte blocks into the state.
+  void Blocks(const unsigned char* blocks, size_t count);
   void Block(const unsigned char* block);
   std::array<uint32_t, 8> state_;
   std::array<unsigned char, 64> buffer_{};

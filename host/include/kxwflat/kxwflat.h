@@ -37,6 +37,13 @@ class DatabaseAccess;  // the library's own way to the connection behind a CKxDb
 #else
 #define KXWFLAT_API __attribute__((visibility("default")))
 #endif
+// A member of an exported class that stays inside the library (it is not part of the
+// interface a host links against).
+#if defined(_WIN32)
+#define KXWFLAT_LOCAL
+#else
+#define KXWFLAT_LOCAL __attribute__((visibility("hidden")))
+#endif
 
 // Growable byte accumulator.
 class KXWFLAT_API Accum {
@@ -81,7 +88,8 @@ constexpr int KXDBREC_SIZE = 90;
 class CKxDb;
 
 // One client directory record. Owned by the CKxDb that made it; valid until that CKxDb
-// is destroyed, also after Commit.
+// is destroyed, also after Commit. A record made inside a conversion batch is valid until
+// its client ends (EndClient, or the CommitBatch or EndBatch that rolls the client back).
 class KXWFLAT_API CKxDbRec {
  public:
   const KxDbRec_t* GetKxDbRec() const { return &rec_; }
@@ -192,6 +200,9 @@ class KXWFLAT_API CKXFileDir {
 
 class CFamFile;
 class CFamFileMgr_DB;
+namespace kxwflat {
+class Database;  // the connection behind a CKxDb (internal)
+}
 class CFamMemAllData;
 
 // A member record (22, 23, ...) of a family file member. Owned by its member.
@@ -296,6 +307,13 @@ class KXWFLAT_API CFamFile : public CFam {
   friend class CFamFileMgr_DB;
   // Replaces the members in memory by those stored for (account_, year_).
   bool LoadMembers(int* error /* OUT */);
+  // Inside a batch: the members the current client committed for this file (*found), or
+  // none when the account is one the client made fresh. False when the database must be
+  // read instead.
+  KXWFLAT_LOCAL bool LoadFromClientRows(kxwflat::Database& db, bool* found /* OUT */);
+  // Inside a batch: keeps the file's rows with the current client's, to be written when
+  // the client ends.
+  KXWFLAT_LOCAL bool KeepInClientRows(kxwflat::Database& db, int* error /* OUT */);
   long account_;
   int year_;
   bool modified_ = false;

@@ -1,0 +1,43 @@
+// Decimal texts of whole numbers, and bounded joins of texts, without printf: the
+// numbers, codes and amounts that the converters write into field texts and the
+// serialiser into the client image, byte for byte as "%d" (with a precision: "%.Nd") and
+// "%s" would write them. Each function writes a NUL after its text and returns the NUL's
+// position, so that calls can be chained.
+#ifndef KX_EXTRACT_DECIMALTEXT_H
+#define KX_EXTRACT_DECIMALTEXT_H
+
+#include <cstddef>
+
+// The digits of magnitude, at least minDigits of them (zeros in front; at most 20).
+inline char* WriteDigits(char* out, unsigned long long magnitude, int minDigits = 1) {
+  char digits[20];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  } while (magnitude != 0);
+  while (n < minDigits && n < static_cast<int>(sizeof digits)) digits[n++] = '0';
+  while (n > 0) *out++ = digits[--n];
+  *out = '\0';
+  return out;
+}
+
+// value as "%.Nd" writes it with N = minDigits: a '-' in front of a negative one.
+inline char* WriteDecimal(char* out, long long value, int minDigits = 1) {
+  unsigned long long magnitude = static_cast<unsigned long long>(value);
+  if (value < 0) {
+    *out++ = '-';
+    magnitude = 0ULL - magnitude;
+  }
+  return WriteDigits(out, magnitude, minDigits);
+}
+
+// Appends text at `at`, never past `last` (where the NUL goes when the text is cut): as
+// "%s" into a buffer whose last byte is at `last`.
+inline char* AppendText(char* at, const char* last, const char* text) {
+  while (*text != '\0' && at < last) *at++ = *text++;
+  *at = '\0';
+  return at;
+}
+
+#endif
