@@ -115,6 +115,24 @@ TEST(ReportWriter, HtmlEscapesEveryTextAndNeedsNothingOutside) {
   EXPECT_NE(html.find("data-result=\"done\""), std::string::npos);
 }
 
+// File names come from the operating system: a UTF-8 name is shown as it is, not read
+// again as Windows-1252.
+TEST(ReportWriter, HtmlShowsUtf8FileNamesOnce) {
+  kxtest::TempDir dir;
+  std::string error;
+  const std::string path = (dir.path() / "r.html").string();
+  std::unique_ptr<ReportWriter> report = OpenReport(path, &error);
+  ASSERT_NE(report, nullptr) << error;
+  ReportRun run = SampleRun();
+  run.extractFile = "d\xC3\xA9j\xC3\xA0.xtr";
+  report->Begin(run);
+  report->End(ReportSummary{});
+  ASSERT_TRUE(report->Close());
+  const std::string html = kxtest::ReadFile(path);
+  EXPECT_NE(html.find("d\xC3\xA9j\xC3\xA0.xtr"), std::string::npos);
+  EXPECT_EQ(html.find("\xC3\x83"), std::string::npos);
+}
+
 TEST(ReportWriter, RefusesOtherExtensionsAndUnwritableFiles) {
   kxtest::TempDir dir;
   std::string error;
