@@ -281,7 +281,7 @@ struct ConversionLog::Statements {
 };
 
 ConversionLog::ConversionLog(CKxDb& db)
-    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? db.impl()->db.Handle() : nullptr)) {}
+    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? DatabaseOf(db)->Handle() : nullptr)) {}
 
 ConversionLog::~ConversionLog() { delete statements_; }
 
@@ -436,7 +436,7 @@ bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
   if (db_.Ok()) {
     // A client of a batch keeps its rows in memory until it ends: when they are all the
     // client has, the digest is taken from them, else they are written first.
-    Database& rows = db_.impl()->db;
+    Database& rows = *DatabaseOf(db_);
     if (const ClientRows* complete = rows.CompleteRowsOf(account)) {
       *digest = DigestOfRows(account, *complete);
       return true;

@@ -15,11 +15,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <map>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kxwflat/kxwflat.h"
@@ -232,21 +229,11 @@ class Transaction {
   bool done_ = false;
 };
 
-}  // namespace kxwflat
+// The connection behind db, for kxwflat's own code beside the client directory (the
+// family files, the conversion log); null when the database is not open. CKxDb keeps it
+// private: hosts see only the header's classes.
+Database* DatabaseOf(const CKxDb& db);
 
-// CKxDb's private state: its connection and the records it handed out.
-struct CKxDb::Impl {
-  kxwflat::Database db;
-  // The records made outside a batch, committed or not, by account.
-  std::unordered_map<int64_t, std::unique_ptr<CKxDbRec>> records;
-  // The records made for the current client of a batch, released when the client ends,
-  // so that a batch of any length keeps only one client's records.
-  std::vector<std::unique_ptr<CKxDbRec>> clientRecords;
-  // Every account made, as ranges first -> last (a conversion makes them in a row): a
-  // made account is never made again.
-  std::map<int64_t, int64_t> madeAccounts;
-  // orphanMakeNewKxDbRec calls refused with error 5.
-  int refusedAccounts = 0;
-};
+}  // namespace kxwflat
 
 #endif

@@ -75,16 +75,7 @@ class InterruptStop {
 // The in-memory database as the process-wide host objects for the lifetime of the run.
 class MemoryHost {
  public:
-  MemoryHost() : db_(":memory:"), mgr_(&db_) {
-    g_pCKxDb = &db_;
-    g_pCKXFileDir = &dir_;
-    g_pCFamFileMgr = &mgr_;
-  }
-  ~MemoryHost() {
-    g_pCKxDb = nullptr;
-    g_pCKXFileDir = nullptr;
-    g_pCFamFileMgr = nullptr;
-  }
+  MemoryHost() : db_(":memory:"), scope_(db_) {}
   MemoryHost(const MemoryHost&) = delete;
   MemoryHost& operator=(const MemoryHost&) = delete;
   bool Ok() const { return db_.Ok(); }
@@ -92,8 +83,7 @@ class MemoryHost {
 
  private:
   CKxDb db_;
-  CKXFileDir dir_;
-  CFamFileMgr_DB mgr_;
+  KxHostScope scope_;
 };
 
 int CurrentYear() {

@@ -1,7 +1,6 @@
 // check, and what convert shares with it (reports, input encodings), run as a process on
 // generated and hand-made extraction files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,22 +12,15 @@
 
 #include "ExtractFixture.h"
 #include "Generator.h"
+#include "RunProgram.h"
 #include "extract/XferProg.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kxtest::ReadFile;
+using Result = kxtest::ProgramResult;
 
 class CheckTest : public testing::Test {
  protected:
@@ -36,11 +28,9 @@ class CheckTest : public testing::Test {
   // Temporary files go to the folder too (TMPDIR), so that a test sees what is left; the
   // locale is UTF-8 whatever the caller's, so that texts are shown converted.
   Result Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.path().string() + "' && LC_ALL=C.UTF-8 TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
-                                "' " + args + " >stdout.txt 2>stderr.txt";
-    const int rc = std::system(command.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_.path() / "stdout.txt"),
-            ReadFile(dir_.path() / "stderr.txt")};
+    return kxtest::RunShell(
+        "LC_ALL=C.UTF-8 TMPDIR=" + kxtest::ShellQuoted(dir_.path().string()) + " '" T3XFER_PATH "' " + args,
+        dir_.path());
   }
   void SetUp() override {
     Result r = Run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin");
@@ -89,9 +79,7 @@ TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
   EXPECT_NE(csv.find(",skipped,image too large,\"Client image too large ("), std::string::npos) << csv;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(name == "kw.bin" || name == "mixed.xtr" || name == "r.csv" || name == "stdout.txt" ||
-                name == "stderr.txt")
-        << name;
+    EXPECT_TRUE(name == "kw.bin" || name == "mixed.xtr" || name == "r.csv") << name;
   }
 }
 
@@ -163,11 +151,9 @@ TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
 
 TEST_F(CheckTest, LostOutputIsNotAWarning) {
   Generated("odd.xtr", kxgen::Kind::Odd, 2, false);
-  const std::string command = "cd '" + dir_.path().string() + "' && '" T3XFER_PATH
-                              "' check odd.xtr --keywords kw.bin >/dev/full 2>stderr.txt";
-  const int rc = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 9);
-  EXPECT_NE(ReadFile(dir_.path() / "stderr.txt").find("cannot write standard output"), std::string::npos);
+  const Result r = kxtest::RunShell("'" T3XFER_PATH "' check odd.xtr --keywords kw.bin >/dev/full", dir_.path());
+  EXPECT_EQ(r.status, 9);
+  EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
 }
 
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {

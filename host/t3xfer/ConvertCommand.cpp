@@ -64,27 +64,6 @@ struct Settings {
   std::optional<TextEncoding> encoding;  // --input-encoding
 };
 
-// Installs the host objects as the process-wide pointers for the lifetime of the run.
-class HostObjects {
- public:
-  explicit HostObjects(CKxDb& db) : mgr_(&db) {
-    g_pCKxDb = &db;
-    g_pCKXFileDir = &dir_;
-    g_pCFamFileMgr = &mgr_;
-  }
-  ~HostObjects() {
-    g_pCKxDb = nullptr;
-    g_pCKXFileDir = nullptr;
-    g_pCFamFileMgr = nullptr;
-  }
-  HostObjects(const HostObjects&) = delete;
-  HostObjects& operator=(const HostObjects&) = delete;
-
- private:
-  CKXFileDir dir_;
-  CFamFileMgr_DB mgr_;
-};
-
 // The number of the first signal that asked the run to stop (Ctrl-C, termination,
 // hang-up); 0 while none did. The run stops after the client in progress, so no client
 // is left half stored; a second signal of the same kind ends the program as usual.
@@ -584,7 +563,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     std::printf("stopped by a signal before the first client; nothing was stored\n");
     return Converted{kExitSignalBase + g_stopSignal, true};
   }
-  HostObjects host(db);
+  KxHostScope host(db);
   // The blocks as the library will read them: their count is the progress display's
   // denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(&review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);

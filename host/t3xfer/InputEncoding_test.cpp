@@ -18,11 +18,6 @@ std::string Utf16Le(const std::string& ascii, bool bom) {
   return out;
 }
 
-std::string ReadBack(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(InputEncoding, GuessesFromTheBytes) {
   struct Case {
     const char* name;
@@ -115,7 +110,7 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
     ASSERT_TRUE(input.Converted());
     copy = input.Path();
     EXPECT_NE(copy, utf8);
-    EXPECT_EQ(ReadBack(copy), "#{FW3 V2024\r\nD\xE9penses \x80\r\n?? \xE9\n");
+    EXPECT_EQ(kxtest::ReadFile(copy), "#{FW3 V2024\r\nD\xE9penses \x80\r\n?? \xE9\n");
     ASSERT_EQ(input.Losses().size(), 3u);
     EXPECT_EQ(DescribeLoss(input.Losses()[0]), "line 3: U+4E2D has no Windows-1252 form, written as '?'");
     EXPECT_EQ(DescribeLoss(input.Losses()[2]), "line 3: byte 0xE9 is not part of a character, kept as it is");
@@ -131,7 +126,7 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
   std::string error;
   const std::string utf16 = dir.Write("w.xtr", Utf16Le("#{FW3 V2024\nA\n", true) + std::string("\xE9\0\x3D\xD8\x00\xDE", 6));
   ASSERT_TRUE(wide.Prepare(utf16, ParseInputEncoding("UTF-16"), &error)) << error;
-  EXPECT_EQ(ReadBack(wide.Path()), "#{FW3 V2024\nA\n\xE9?");
+  EXPECT_EQ(kxtest::ReadFile(wide.Path()), "#{FW3 V2024\nA\n\xE9?");
   ASSERT_EQ(wide.Losses().size(), 1u);
   EXPECT_EQ(wide.Losses()[0].codePoint, 0x1F600u);
   EXPECT_EQ(wide.Losses()[0].line, 3);
