@@ -481,15 +481,26 @@ bool ConversionLog::FindConverted(const std::string& sourceAccount, int year, Co
   *found = Converted{};
   if (sourceAccount.empty()) return true;
   if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement find(statements_->Get(kFindConverted));
-  int rc = find.Bind(1, sourceAccount).Bind(2, year).Step();
-  if (rc == SQLITE_ROW) {
-    found->account = find.Int(0);
-    found->run = find.Int(1);
-    return true;
+  // Asked for every client of a run: whether the log exists is read once it was seen.
+  if (!logSeen_ && !(logSeen_ = Present())) return true;
+  int rc;
+  {
+    Statement find(statements_->Get(kFindConverted));
+    rc = find.Bind(1, sourceAccount).Bind(2, year).Step();
+    if (rc == SQLITE_ROW) {
+      found->account = find.Int(0);
+      found->run = find.Int(1);
+      return true;
+    }
   }
-  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  if (rc == SQLITE_DONE) return true;
+  // The log's tables may have gone since (with a transaction rolled back): then no client
+  // was converted before.
+  logSeen_ = false;
+  const std::string failure = tLastFailure;
+  if (!Present()) return tLastFailure.clear(), true;
+  tLastFailure = failure;
+  return Fail("cannot read the conversion log");
 }
 
 bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {

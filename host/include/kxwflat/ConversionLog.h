@@ -127,6 +127,7 @@ class KXWFLAT_API ConversionLog {
   CKxDb& db_;
   Statements* statements_;
   std::string error_;
+  bool logSeen_ = false;  // the log's tables were found (FindConverted)
 };
 
 }  // namespace kxwflat
