@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <vector>
 
 #include "kxwflat/Sha256.h"
@@ -12,6 +13,9 @@ namespace t3xfer {
 namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
+// Bits of the filter of this run's stored clients (128 KB): about one block in ten asks
+// the log after 100,000 stored clients.
+constexpr size_t kSeenBits = size_t{1} << 20;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -45,6 +49,14 @@ bool FileDigest(const std::string& path, int64_t* size, std::string* sha256) {
 
 bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   if (!log_.Ensure()) return *error = log_.ErrorText(), false;
+  std::vector<kxwflat::LoggedRun> runs;
+  if (log_.ListRuns(&runs)) {
+    earlierStored_ = false;
+    for (const kxwflat::LoggedRun& earlier : runs) {
+      if (earlier.stored > 0 && !earlier.undone) earlierStored_ = true;
+    }
+    if (!earlierStored_) seen_.assign(kSeenBits, false);
+  }
   kxwflat::LoggedRun run;
   run.started = Now();
   run.fileName = facts.extract;
@@ -59,8 +71,15 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   return true;
 }
 
+size_t RunRecorder::SeenBit(const std::string& sourceAccount, int year) {
+  const uint64_t hash = static_cast<uint64_t>(std::hash<std::string>{}(sourceAccount)) ^
+                        (static_cast<uint64_t>(static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15ULL);
+  return static_cast<size_t>((hash ^ (hash >> 29)) & (kSeenBits - 1));
+}
+
 kxwflat::Converted RunRecorder::Earlier(const BlockOutcome& block) {
   kxwflat::Converted found;
+  if (!earlierStored_ && !seen_[SeenBit(block.sourceAccount, block.year)]) return found;
   if (!log_.FindConverted(block.sourceAccount, block.year, &found)) found = kxwflat::Converted{};
   return found;
 }
@@ -81,6 +100,7 @@ bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* clien
     kxwflat::Sha256Digest digest{};
     if (!log_.ClientDigest(block.account, &digest)) return *error = log_.ErrorText(), false;
     client->digest = digest;
+    if (!earlierStored_) seen_[SeenBit(block.sourceAccount, block.year)] = true;
   } else {
     client->reason = LoggedReason(block);
   }

@@ -51,8 +51,16 @@ class RunRecorder {
 
  private:
   bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */, std::string* error /* OUT */);
+  // The bit of the seen_ filter for a source account and year n.
+  static size_t SeenBit(const std::string& sourceAccount, int year);
   kxwflat::ConversionLog log_;
   int64_t run_ = 0;
+  // When no earlier run has a stored client left, a block can only repeat one stored by
+  // this run: a filter of fixed size (one bit set for each source account and year
+  // recorded as stored) then tells, for most blocks, that the log need not be asked.
+  // A bit set may belong to another client: the log decides.
+  bool earlierStored_ = true;
+  std::vector<bool> seen_;
 };
 
 }  // namespace t3xfer
