@@ -193,6 +193,13 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   EXPECT_NE(Run("keywords show other.bin").err.find("is not a keyword file"), std::string::npos);
   Write("empty.bin", "");
   EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"), std::string::npos);
+  // An extraction file given where the keyword file belongs is not taken for a table.
+  Write("clients.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\n");
+  Result swapped = Run("keywords show clients.xtr");
+  EXPECT_EQ(swapped.status, 1);
+  EXPECT_NE(swapped.err.find("keyword file \"clients.xtr\" is an extraction file (its first line is \"#{...\"), "
+                             "not a keyword file"),
+            std::string::npos) << swapped.err;
 }
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
