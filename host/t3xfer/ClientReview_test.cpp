@@ -105,6 +105,8 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db-shm"));
   const Result low = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --first-account 3");
   EXPECT_EQ(low.status, 1);
   EXPECT_NE(low.out.find("warning: --first-account 3 is not above the highest account in use in \"c.db\" (3): convert "
