@@ -279,7 +279,7 @@ int Check(const Settings& s) {
   std::string accountsInUse;
   if (s.firstAccount && *s.firstAccount < firstAccount) {
     accountsInUse = std::string(kWarningPrefix) + "--first-account " + std::to_string(*s.firstAccount) +
-                    " is not above the highest account in use in \"" + s.database + "\" (" +
+                    " is not above the highest account in use in \"" + HostTextOf(s.database) + "\" (" +
                     std::to_string(firstAccount - 1) + "): convert would refuse the clients given those accounts";
   }
   if (s.firstAccount) firstAccount = *s.firstAccount;
@@ -288,8 +288,8 @@ int Check(const Settings& s) {
     ReportRun about;
     about.command = kCommand;
     about.dryRun = true;
-    about.extractFile = s.extract;
-    about.database = s.database;
+    about.extractFile = HostTextOf(s.extract);
+    about.database = HostTextOf(s.database);
     about.package = header.typeText;
     about.hostYear = s.year;
     about.started = static_cast<long long>(std::time(nullptr));

@@ -231,6 +231,22 @@ TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"), std::string::npos) << r.out;
 }
 
+// File names are the command line's text (UTF-8 here), not host text: reports and
+// messages give them as they were typed.
+TEST_F(CheckTest, FileNamesAreShownAsGiven) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 1, false);
+  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 --quiet").status, 0);
+  fs::rename(dir_.path() / "typical.xtr", dir_.path() / "Donn\xC3\xA9""es.xtr");
+  const Result r = Run("check 'Donn\xC3\xA9""es.xtr' --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 "
+                       "--first-account 1 --report r.json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("in use in \"b\xC3\xA2se.db\" (1)"), std::string::npos) << r.out;
+  const std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"extract_file\": \"Donn\xC3\xA9""es.xtr\", \"database\": \"b\xC3\xA2se.db\""),
+            std::string::npos)
+      << json;
+}
+
 // The dry run foretells the conversion: convert's report of a fresh database holds the
 // rows check's report held, written as the run went.
 TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {

@@ -20,6 +20,7 @@
 #include "BlockOutcome.h"
 #include "ClientReview.h"
 #include "Commands.h"
+#include "DisplayText.h"
 #include "ExtractScan.h"
 #include "HeaderCheck.h"
 #include "KeywordRecord.h"
@@ -594,8 +595,8 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
 ReportRun AboutRun(const Settings& s, const std::string& database, const ClientReview& review) {
   ReportRun about;
   about.command = "convert";
-  about.extractFile = s.extract;
-  about.database = database;
+  about.extractFile = HostTextOf(s.extract);
+  about.database = HostTextOf(database);
   about.package = review.Listing().header.typeText;
   about.hostYear = s.year;
   about.started = static_cast<long long>(std::time(nullptr));
