@@ -218,6 +218,15 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
         << refused.err;
     EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
   }
+  // One saved as UTF-16 is told as such, with how to convert it, not as a file without
+  // a header.
+  Write("utf16.xtr", std::string("\xFF\xFE#\0{\0F\0W\0" "3\0\n\0", 14));
+  Result utf16 = Run("count utf16.xtr");
+  EXPECT_EQ(utf16.status, 0);
+  EXPECT_EQ(utf16.out, "0\n");
+  EXPECT_EQ(utf16.err, "t3xfer: warning: \"utf16.xtr\" is UTF-16 (little-endian) with a byte-order mark; the "
+                       "conversion reads Windows-1252. Give --input-encoding utf-16 to convert it, or "
+                       "--input-encoding windows-1252 to read it as it is.\n");
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
