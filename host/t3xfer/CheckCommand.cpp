@@ -316,11 +316,14 @@ int Check(const Settings& s) {
   const std::string ended = g_interrupted ? "interrupted"
                             : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
                                           : "done";
-  if (!review.Finish(ended, run.FileLines(), &error)) Fail(error);
+  const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
+  if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();
   PrintResults(run, review.Listing(), summary);
   // Lost output is not a list of warnings: main says why, with this status.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
+  // A report cut short by a full disk is a report refused, not a clean file.
+  if (!reportWritten) return kExitNoStart;
   if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&

@@ -172,6 +172,14 @@ TEST_F(CheckTest, LostOutputIsNotAWarning) {
   EXPECT_NE(ReadFile(dir_.path() / "stderr.txt").find("cannot write standard output"), std::string::npos);
 }
 
+TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
+  fs::create_symlink("/dev/full", dir_.path() / "full.csv");
+  const Result r = Run("check typical.xtr --keywords kw.bin --year 2024 --report full.csv");
+  EXPECT_EQ(r.status, 5) << r.out << r.err;
+  EXPECT_NE(r.err.find("cannot write the report \"full.csv\""), std::string::npos) << r.err;
+}
+
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
   dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
   const Result r = Run("check header.xtr --keywords kw.bin");
