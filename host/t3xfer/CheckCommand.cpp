@@ -234,12 +234,14 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   s->year = CurrentYear();
   if (args.Has("--year")) {
     auto year = ParseWholeNumber(args.Value("--year"), INT_MIN, INT_MAX);
-    if (!year) return *error = "--year needs a whole number", false;
+    if (!year) return *error = "--year needs a whole number, not \"" + args.Value("--year") + "\"", false;
     s->year = static_cast<int>(*year);
   }
   if (args.Has("--first-account")) {
     auto first = ParseWholeNumber(args.Value("--first-account"), LONG_MIN, LONG_MAX);
-    if (!first) return *error = "--first-account needs a whole number", false;
+    if (!first) {
+      return *error = "--first-account needs a whole number, not \"" + args.Value("--first-account") + "\"", false;
+    }
     s->firstAccount = static_cast<long>(*first);
   }
   if (args.Has("--input-encoding")) {

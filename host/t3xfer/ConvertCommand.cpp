@@ -402,7 +402,11 @@ bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
   for (size_t i = 0; i < std::size(numerics); ++i) {
     if (!args.Has(numerics[i].option)) continue;
     auto value = ParseWholeNumber(args.Value(numerics[i].option), numerics[i].min, numerics[i].max);
-    if (!value) return *error = std::string(numerics[i].option) + " needs a whole number", false;
+    if (!value) {
+      *error = std::string(numerics[i].option) + " needs a whole number from " + std::to_string(numerics[i].min) +
+               " to " + std::to_string(numerics[i].max) + ", not \"" + args.Value(numerics[i].option) + "\"";
+      return false;
+    }
     values[i] = *value;
   }
   s->year = static_cast<int>(values[0]);

@@ -125,6 +125,12 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
     EXPECT_TRUE(r.out.empty()) << line;
   }
   EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  // A number refused says what was given.
+  EXPECT_NE(Run("convert x.xtr --keywords kw.bin --db c.db --busy-timeout -5")
+                .err.find("--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""),
+            std::string::npos);
+  EXPECT_NE(Run("check x.xtr --keywords kw.bin --year soon").err.find("--year needs a whole number, not \"soon\""),
+            std::string::npos);
 }
 
 TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
