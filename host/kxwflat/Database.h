@@ -151,6 +151,8 @@ class Database {
   // SQLite's busy handler while the file is opened for writing.
   static int WaitWhileOpening(void* self, int attempts);
   bool Fail(const std::string& text);
+  // Closes the connection; a reader then removes the -wal and -shm files it made.
+  void Close();
   bool Exec(Stmt which);
   // Opens the batch's write transaction and the current client's savepoint when needed.
   bool EnsureClient();
@@ -183,6 +185,9 @@ class Database {
   // held exclusively for a batch, probed when the file is opened for writing. It is
   // closed only after the connection, so that closing it cannot drop SQLite's own locks.
   int lockFd_ = -1;
+  // A read-only connection opened where no -wal and no -shm file was: the ones SQLite
+  // makes for it are removed again when it closes.
+  bool readerMadeFiles_ = false;
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};

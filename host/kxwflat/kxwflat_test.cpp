@@ -97,6 +97,37 @@ TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
   EXPECT_EQ(again.HighestAccount(), 0);
 }
 
+// A reader writes nothing: the -wal and -shm files SQLite makes for it go when it
+// closes, unless another connection still has the file open.
+TEST_F(KxwflatTest, ReaderLeavesTheDatabaseFolderAsItWas) {
+  OpenHost();
+  AddClient(1, 2024, Bytes(3, 'a'));
+  CloseHost();
+  ASSERT_FALSE(fs::exists(dir_.path() / "clients.db-wal"));
+  const std::string before = ReadFile(path_);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 1);
+    EXPECT_TRUE(fs::exists(dir_.path() / "clients.db-shm"));
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
+  EXPECT_EQ(ReadFile(path_), before);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
+    EXPECT_EQ(reader.HighestAccount(), 1);
+  }
+  EXPECT_TRUE(fs::exists(dir_.path() / "clients.db-shm")) << "still in use by the other connection";
+  sqlite3_close(other);
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
+  EXPECT_EQ(ReadFile(path_), before);
+}
+
 TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
   CKxDb db(":memory:");
   ASSERT_TRUE(db.Ok()) << db.ErrorText();

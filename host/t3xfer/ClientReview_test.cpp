@@ -93,6 +93,8 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db-shm"));
   const Result low = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --first-account 3");
   EXPECT_EQ(low.status, 1);
   EXPECT_NE(low.out.find("warning: --first-account 3 is not above the highest account in use in \"c.db\" (3): convert "
@@ -156,6 +158,14 @@ TEST_F(CheckTest, LostOutputIsNotAWarning) {
   EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
 }
 
+TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
+  fs::create_symlink("/dev/full", dir_.path() / "full.csv");
+  const Result r = Run("check typical.xtr --keywords kw.bin --year 2024 --report full.csv");
+  EXPECT_EQ(r.status, 5) << r.out << r.err;
+  EXPECT_NE(r.err.find("cannot write the report \"full.csv\""), std::string::npos) << r.err;
+}
+
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
   dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
   const Result r = Run("check header.xtr --keywords kw.bin");
@@ -213,6 +223,22 @@ TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding windows-1252");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"), std::string::npos) << r.out;
+}
+
+// File names are the command line's text (UTF-8 here), not host text: reports and
+// messages give them as they were typed.
+TEST_F(CheckTest, FileNamesAreShownAsGiven) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 1, false);
+  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 --quiet").status, 0);
+  fs::rename(dir_.path() / "typical.xtr", dir_.path() / "Donn\xC3\xA9""es.xtr");
+  const Result r = Run("check 'Donn\xC3\xA9""es.xtr' --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 "
+                       "--first-account 1 --report r.json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("in use in \"b\xC3\xA2se.db\" (1)"), std::string::npos) << r.out;
+  const std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"extract_file\": \"Donn\xC3\xA9""es.xtr\", \"database\": \"b\xC3\xA2se.db\""),
+            std::string::npos)
+      << json;
 }
 
 // The dry run foretells the conversion: convert's report of a fresh database holds the

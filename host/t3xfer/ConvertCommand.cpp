@@ -21,6 +21,7 @@
 #include "BlockOutcome.h"
 #include "ClientReview.h"
 #include "Commands.h"
+#include "DisplayText.h"
 #include "ExtractScan.h"
 #include "HeaderCheck.h"
 #include "KeywordRecord.h"
@@ -422,7 +423,11 @@ bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
   for (size_t i = 0; i < std::size(numerics); ++i) {
     if (!args.Has(numerics[i].option)) continue;
     auto value = ParseWholeNumber(args.Value(numerics[i].option), numerics[i].min, numerics[i].max);
-    if (!value) return *error = std::string(numerics[i].option) + " needs a whole number", false;
+    if (!value) {
+      *error = std::string(numerics[i].option) + " needs a whole number from " + std::to_string(numerics[i].min) +
+               " to " + std::to_string(numerics[i].max) + ", not \"" + args.Value(numerics[i].option) + "\"";
+      return false;
+    }
     values[i] = *value;
   }
   s->year = static_cast<int>(values[0]);
@@ -604,8 +609,8 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
 ReportRun AboutRun(const Settings& s, const std::string& database, const ClientReview& review) {
   ReportRun about;
   about.command = "convert";
-  about.extractFile = s.extract;
-  about.database = database;
+  about.extractFile = HostTextOf(s.extract);
+  about.database = HostTextOf(database);
   about.package = review.Listing().header.typeText;
   about.hostYear = s.year;
   about.started = static_cast<long long>(std::time(nullptr));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -106,10 +107,21 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
   {
     PreparedInput input;
     std::string error;
-    ASSERT_TRUE(input.Prepare(utf8, TextEncoding::Utf8, &error)) << error;
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string saved = tmpdir != nullptr ? tmpdir : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);  // the copy is made beside the file
+    const bool prepared = input.Prepare(utf8, TextEncoding::Utf8, &error);
+    if (tmpdir != nullptr) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(prepared) << error;
     ASSERT_TRUE(input.Converted());
     copy = input.Path();
     EXPECT_NE(copy, utf8);
+    // The copy has no name in the folder while it is read: nothing is left behind by a
+    // process ended by a signal.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos) << e.path();
+    }
     EXPECT_EQ(kxtest::ReadFile(copy), "#{FW3 V2024\r\nD\xE9penses \x80\r\n?? \xE9\n");
     ASSERT_EQ(input.Losses().size(), 3u);
     EXPECT_EQ(DescribeLoss(input.Losses()[0]), "line 3: U+4E2D has no Windows-1252 form, written as '?'");

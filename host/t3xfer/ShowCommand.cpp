@@ -74,7 +74,7 @@ int RunShow(const ParsedArgs& args) {
   auto account = ParseWholeNumber(args.positional[0], INT32_MIN, INT32_MAX);
   if (!account) return UsageError("show", "ACCOUNT needs a whole number, not \"" + args.positional[0] + "\"");
   if (args.Has("--year") && !ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX)) {
-    return UsageError("show", "--year needs a whole number");
+    return UsageError("show", "--year needs a whole number, not \"" + args.Value("--year") + "\"");
   }
   KeywordFile keywords;
   std::string error;

@@ -102,6 +102,12 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
     EXPECT_TRUE(r.out.empty()) << line;
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
+  // A number refused says what was given.
+  EXPECT_NE(Run("convert x.xtr --keywords kw.bin --db c.db --busy-timeout -5")
+                .err.find("--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""),
+            std::string::npos);
+  EXPECT_NE(Run("check x.xtr --keywords kw.bin --year soon").err.find("--year needs a whole number, not \"soon\""),
+            std::string::npos);
 }
 
 TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
@@ -224,6 +230,13 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   EXPECT_NE(Run("keywords show other.bin").err.find("is not a keyword file"), std::string::npos);
   Write("empty.bin", "");
   EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"), std::string::npos);
+  // An extraction file given where the keyword file belongs is not taken for a table.
+  Write("clients.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\n");
+  Result swapped = Run("keywords show clients.xtr");
+  EXPECT_EQ(swapped.status, 1);
+  EXPECT_NE(swapped.err.find("keyword file \"clients.xtr\" is an extraction file (its first line is \"#{...\"), "
+                             "not a keyword file"),
+            std::string::npos) << swapped.err;
 }
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
@@ -242,6 +255,15 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
         << refused.err;
     EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
   }
+  // One saved as UTF-16 is told as such, with how to convert it, not as a file without
+  // a header.
+  Write("utf16.xtr", std::string("\xFF\xFE#\0{\0F\0W\0" "3\0\n\0", 14));
+  Result utf16 = Run("count utf16.xtr");
+  EXPECT_EQ(utf16.status, 0);
+  EXPECT_EQ(utf16.out, "0\n");
+  EXPECT_EQ(utf16.err, "t3xfer: warning: \"utf16.xtr\" is UTF-16 (little-endian) with a byte-order mark; the "
+                       "conversion reads Windows-1252. Give --input-encoding utf-16 to convert it, or "
+                       "--input-encoding windows-1252 to read it as it is.\n");
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
