@@ -314,9 +314,12 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
   // A run long enough for the batch to commit in between: another program takes the
   // write lock at that moment and holds it. With a short busy timeout the clients that
   // meet the lock fail whole and the run goes on; with the default one it waits.
-  const std::string extract = "f8000.xtr";
+  // The batch commits at least once a second: the run must last several seconds so that
+  // the lock is taken between two of its commits, not after its last one.
+  constexpr int kClients = 30000;
+  const std::string extract = "f30000.xtr";
   if (!fs::exists(Dir() / extract))
-    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 8000, 13}, (Dir() / extract).string());
+    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, kClients, 13}, (Dir() / extract).string());
   for (const bool shortTimeout : {true, false}) {
     bool tried = false;
     for (int attempt = 0; attempt < 3 && !tried; ++attempt) {
@@ -345,16 +348,16 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
         EXPECT_NE(run.Out().find("store failure"), std::string::npos) << run.Out();
         EXPECT_NE(run.Err().find("database is locked"), std::string::npos) << run.Err();
         EXPECT_GT(state.accounts.size(), 0u);
-        EXPECT_LT(state.accounts.size(), 8000u);
+        EXPECT_LT(state.accounts.size(), static_cast<size_t>(kClients));
         // The failed clients used up their account numbers; none is in the database
         // twice or in part, and the summary counts what is there.
         EXPECT_NE(run.Out().find(std::to_string(state.accounts.size()) + " clients merged, " +
-                                 std::to_string(8000 - state.accounts.size()) + " skipped"),
+                                 std::to_string(kClients - state.accounts.size()) + " skipped"),
                   std::string::npos)
             << run.Out();
       } else {
         EXPECT_EQ(ended, (Ended{true, 0})) << run.Err();
-        EXPECT_EQ(state.accounts, OneTo(8000));
+        EXPECT_EQ(state.accounts, OneTo(kClients));
       }
     }
     EXPECT_TRUE(tried) << "the lock was never taken during a run";
