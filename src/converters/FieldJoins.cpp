@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Numbers.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 

@@ -7,8 +7,9 @@
 #include <cstring>
 #include <limits>
 
+#include "base/DecimalText.h"
+#include "base/Numbers.h"
 #include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 
 namespace {

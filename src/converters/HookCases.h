@@ -9,7 +9,6 @@
 #include <string>
 
 #include "ExtractFixture.h"
-#include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 #include "extract/XferProg.h"
 

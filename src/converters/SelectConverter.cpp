@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <new>
 
+#include "base/NoCase.h"
 #include "converters/XFer3Fernwick.h"
 #include "converters/XFer3Quillan.h"
-#include "extract/NoCase.h"
 
 const char* const kKnownTypeCodes[KNOWN_TYPE_CODE_COUNT] = {"QL", "FW3"};
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Numbers.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/ValueParsers.h"

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/Numbers.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/ValueParsers.h"

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
-#include "extract/NoCase.h"
+#include "base/DecimalText.h"
+#include "base/NoCase.h"
+#include "base/Numbers.h"
 #include "extract/Reader.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/NoCase.h"
 #include "converters/SelectConverter.h"
-#include "extract/NoCase.h"
 
 namespace {
 

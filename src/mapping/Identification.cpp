@@ -4,10 +4,11 @@
 #include <cstring>
 #include <span>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
+#include "model/NameTable.h"
 #include "model/TableMgr.h"
 #include "storage/AccountTable.h"
 

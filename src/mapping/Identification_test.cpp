@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
-#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 
 namespace kxtest {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "mapping/AddressMap.h"

@@ -5,10 +5,11 @@
 #include <limits>
 #include <span>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
+#include "model/NameTable.h"
 #include "model/TableMgr.h"
 
 namespace {

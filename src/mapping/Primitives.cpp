@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/DecimalText.h"
+#include "base/Numbers.h"
 #include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 #include "model/TableMgr.h"
 

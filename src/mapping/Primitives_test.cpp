@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "mapping/AddressMap.h"
 #include "mapping/MappingTestSupport.h"
 

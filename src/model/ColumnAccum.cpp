@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
+#include "base/DecimalText.h"
+#include "base/LittleEndian.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
+#include "model/NameTable.h"
 
 namespace {
 

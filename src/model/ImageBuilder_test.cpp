@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/LittleEndian.h"
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"
-#include "model/LittleEndian.h"
 #include "model/TableMgr.h"
 
 namespace {

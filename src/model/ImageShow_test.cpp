@@ -10,9 +10,9 @@
 #include <kxwflat/kxwflat.h>
 #include <kxwkw/SysFileIn.h>
 
+#include "base/LittleEndian.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
 #include "model/TableMgr.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <kxwkw/SysFileIn.h>
 
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace {
 

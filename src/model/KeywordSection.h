@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
 
 struct KeywordSpec {
   int16_t keyword;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "extract/NoCase.h"
+#include "base/NoCase.h"
 #include "model/KeyWordTable.h"
 
 // One keyword value of a Column; Cells of a Column are kept in keyword order.

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "kxwkw/SysFileIn.h"

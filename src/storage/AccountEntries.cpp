@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "extract/NoCase.h"
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
+#include "base/NoCase.h"
 
 namespace {
 

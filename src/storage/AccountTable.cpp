@@ -8,10 +8,10 @@
 #include <ctime>
 #include <string>
 
-#include "converters/ValueParsers.h"
+#include "base/LittleEndian.h"
+#include "base/NoCase.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
-#include "extract/NoCase.h"
-#include "model/LittleEndian.h"
 
 namespace {
 

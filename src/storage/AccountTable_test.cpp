@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ExtractFixture.h"
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace {
 

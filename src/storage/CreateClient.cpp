@@ -6,9 +6,8 @@
 
 #include <kxwflat/kxwflat.h>
 
-#include "converters/ValueParsers.h"
+#include "base/LittleEndian.h"
 #include "extract/FieldAccess.h"
-#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"

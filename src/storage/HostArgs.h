@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 
 // The mode argument of OpenFamFile, CFamMemAllData and CFamFile.
 constexpr int FAMFILE_MODE = 1;

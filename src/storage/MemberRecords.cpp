@@ -6,8 +6,8 @@
 
 #include <kxwflat/kxwflat.h>
 
-#include "converters/ValueParsers.h"
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
+#include "base/Numbers.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"

@@ -13,9 +13,9 @@
 #include <kxwflat/kxwflat.h>
 
 #include "ExtractFixture.h"
+#include "base/LittleEndian.h"
 #include "extract/XferProg.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 

@@ -2,7 +2,7 @@
 
 #include <sqlite3.h>
 
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
 
 namespace kxe2e {
 namespace {

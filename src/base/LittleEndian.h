@@ -2,8 +2,8 @@
 // section, the item keywords of a client image, the fixed record, the client directory
 // record and the member record prefix are all written and read through these, field by
 // field, never by copying structures.
-#ifndef KX_MODEL_LITTLEENDIAN_H
-#define KX_MODEL_LITTLEENDIAN_H
+#ifndef KX_BASE_LITTLEENDIAN_H
+#define KX_BASE_LITTLEENDIAN_H
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // serialiser into the client image, byte for byte as "%d" (with a precision: "%.Nd") and
 // "%s" would write them. Each function writes a NUL after its text and returns the NUL's
 // position, so that calls can be chained.
-#ifndef KX_EXTRACT_DECIMALTEXT_H
-#define KX_EXTRACT_DECIMALTEXT_H
+#ifndef KX_BASE_DECIMALTEXT_H
+#define KX_BASE_DECIMALTEXT_H
 
 #include <cstddef>
 
