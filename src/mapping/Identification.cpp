@@ -10,7 +10,6 @@
 #include "mapping/Schedules.h"
 #include "model/NameTable.h"
 #include "model/TableMgr.h"
-#include "storage/AccountTable.h"
 
 namespace {
 
@@ -189,12 +188,12 @@ void PutCodeList(TableMgr& table, std::span<const CodeRow> rows) {
 
 }  // namespace
 
-void Identification(AccountTable& accounts, TableMgr& table) {
-  accounts.SetFixedName(FieldText(NAME_FIELD));
+void Identification(FixedRecord fixed, TableMgr& table) {
+  fixed.SetName(FieldText(NAME_FIELD));
   PutTopRows(table, kAlwaysTopRows, false);
-  accounts.SetFixedMonthDay(FieldText(DATE_FIELD));
+  fixed.SetMonthDay(FieldText(DATE_FIELD));
   PutDateOneYearOn(table);
-  accounts.SetFixedCode(FieldText(CODE_FIELD));
+  fixed.SetCode(FieldText(CODE_FIELD));
 
   Column* trustType = NewFieldColumn(table, TRUST_TYPE_KEYWORD, TRUST_TYPE_FIELD);
   PutInt(*trustType, TRUST_TYPE_KEYWORD, TRUST_TYPE_FIELD);

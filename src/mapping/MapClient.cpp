@@ -15,7 +15,7 @@ constexpr Schedule kSchedules[] = {
 
 }  // namespace
 
-void MapClient(AccountTable& accounts, TableMgr& table) {
-  Identification(accounts, table);
+void MapClient(FixedRecord fixed, TableMgr& table) {
+  Identification(fixed, table);
   for (Schedule schedule : kSchedules) schedule(table);
 }

@@ -11,6 +11,7 @@
 #include <kxwkw/SysFileIn.h>
 
 #include "base/LittleEndian.h"
+#include "model/FixedRecord.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
 #include "model/TableMgr.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr long ACCOUNT = 4711;
 constexpr int YEAR = 2024;
-constexpr size_t FIXED_RECORD_SIZE = 150;
 
 // Builds the image of a small client with the sample keyword file.
 std::vector<unsigned char> SampleImage() {

@@ -4,10 +4,11 @@
 #include "mapping/MapClient.h"
 #include "model/ImageBuilder.h"
 #include "model/TableMgr.h"
+#include "storage/AccountTable.h"
 
 bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image) {
   TableMgr table(keywords);
-  if (accounts) MapClient(*accounts, table);
+  if (accounts) MapClient(accounts->Fixed(), table);
   TableAccum accum(table, keywords, IMAGE_FLAG);
   // An image the accumulator could not hold whole is not stored cut.
   if (!accum.BuildImage() || table.Failed()) return false;
