@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "base/NoCase.h"
-#include "converters/SelectConverter.h"
+#include "extract/ConverterTable.h"
 
 namespace {
 
@@ -325,7 +325,7 @@ class BlockWriter {
 
 }  // namespace
 
-int XferLdr(const char* path) {
+int XferLdr(const char* path, ConverterTable converters) {
   CloseXfer();
   if (path == nullptr) path = "";
   FILE* file = fopen(path, "rb");
@@ -333,10 +333,10 @@ int XferLdr(const char* path) {
     printf("Couldn't open file %s\n", path);
     return 1;
   }
-  return XferLdrStream(file);
+  return XferLdrStream(file, converters);
 }
 
-int XferLdrStream(FILE* file) {
+int XferLdrStream(FILE* file, ConverterTable converters) {
   CloseXfer();
   ReaderState& s = State();
   if (file == nullptr) return 1;
@@ -349,7 +349,7 @@ int XferLdrStream(FILE* file) {
     return 2;
   }
   s.linesRead = 1;
-  s.xferType = SelectConverter(header + kTypeOffset, &s.converter);
+  s.xferType = SelectConverter(converters, header + kTypeOffset, &s.converter);
   if (s.xferType == 0) return 2;
   if (s.converter == nullptr || !s.converter->Ready()) {
     printf("malloc false in XferLdr\n");

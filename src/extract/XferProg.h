@@ -3,8 +3,8 @@
 // each line of a client block holds) as a direct index from field number to line, and
 // the per-field hook through which the converter rewrites source encodings.
 //
-// XferLdr creates the converter (SelectConverter) and CloseXfer destroys it; its field
-// index lives from its constructor to its destructor.
+// XferLdr creates the converter (from the registration table it is handed) and CloseXfer
+// destroys it; its field index lives from its constructor to its destructor.
 #ifndef KX_EXTRACT_XFERPROG_H
 #define KX_EXTRACT_XFERPROG_H
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "kxwkw/SysFileIn.h"
@@ -151,7 +152,7 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;
-  const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream) : XferLdr(args.extractFile);
+  const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream, PackageConverters()) : XferLdr(args.extractFile, PackageConverters());
   if (opened != 0) {
     CloseXfer();
     if (opened == RUN_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+// The registration table of the library's source packages: the tests open extraction
+// files with it, as the run does.
+#include "converters/PackageConverters.h"
+
 namespace kxtest {
 
 using FieldMap = std::map<int, std::string>;

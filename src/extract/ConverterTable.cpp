@@ -1,0 +1,19 @@
+// Converter selection: the header's type code names the source package.
+#include "extract/ConverterTable.h"
+
+#include <cstdio>
+
+#include "base/NoCase.h"
+
+int SelectConverter(ConverterTable converters, const char* typeText, XferProg** out) {
+  *out = nullptr;
+  if (typeText == nullptr) typeText = "";
+  for (const ConverterType& type : converters) {
+    if (StartsWithNoCase(typeText, type.typeCode)) {
+      *out = type.create();
+      return type.xferType;
+    }
+  }
+  printf("Unknown conversion type >%s<\n", typeText);
+  return 0;
+}
