@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Diagnostics.h"
 #include "base/Numbers.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
@@ -65,7 +66,7 @@ int32_t AddAllFields(int first, ...) {
     sum += RawAmountOf(field);
     if (listed > kFieldListBound) {
       // No 9999 within the bound: the list is cut here rather than read past its end.
-      std::printf("Missing sentinal in AddAllFields, first field = %d \n", second);
+      Diagnostic("Missing sentinal in AddAllFields, first field = %d \n", second);
       break;
     }
   }

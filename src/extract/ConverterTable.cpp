@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "base/Diagnostics.h"
 #include "base/NoCase.h"
 
 int SelectConverter(ConverterTable converters, const char* typeText, XferProg** out) {
@@ -14,6 +15,6 @@ int SelectConverter(ConverterTable converters, const char* typeText, XferProg** 
       return type.xferType;
     }
   }
-  printf("Unknown conversion type >%s<\n", typeText);
+  Diagnostic("Unknown conversion type >%s<\n", typeText);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "extract/ConverterTable.h"
 
@@ -300,11 +301,11 @@ class BlockWriter {
     while (start < end && line[start] == ' ') ++start;
     const int length = end - start;
     if (nextFree_ + length + 1 >= CLT_BUFF_SIZE) {
-      printf("\n*** Warning *** CltBuff too small some data lost\n\n");
+      Diagnostic("\n*** Warning *** CltBuff too small some data lost\n\n");
       return false;
     }
     if (lineCount_ >= CLT_FIELD_IDX_SIZE) {
-      printf("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
+      Diagnostic("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
       return false;
     }
     if (length != 0) memcpy(buff_ + nextFree_, line + start, static_cast<size_t>(length));
@@ -330,7 +331,7 @@ int XferLdr(const char* path, ConverterTable converters) {
   if (path == nullptr) path = "";
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {
-    printf("Couldn't open file %s\n", path);
+    Diagnostic("Couldn't open file %s\n", path);
     return 1;
   }
   return XferLdrStream(file, converters);
@@ -345,14 +346,14 @@ int XferLdrStream(FILE* file, ConverterTable converters) {
   char* header = s.header;
   LineShape headerShape;
   if (s.source.ReadLine(header, kHeaderMax, &headerShape) == nullptr || !IsHeader(header)) {
-    printf("No header at top of input file to indicate conversion type\n");
+    Diagnostic("No header at top of input file to indicate conversion type\n");
     return 2;
   }
   s.linesRead = 1;
   s.xferType = SelectConverter(converters, header + kTypeOffset, &s.converter);
   if (s.xferType == 0) return 2;
   if (s.converter == nullptr || !s.converter->Ready()) {
-    printf("malloc false in XferLdr\n");
+    Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
     return 3;
   }
@@ -363,7 +364,7 @@ int XferLdrStream(FILE* file, ConverterTable converters) {
   s.cltBuff = static_cast<char*>(calloc(CLT_BUFF_SIZE, 1));
   s.cltFieldIdx = static_cast<uint32_t*>(calloc(CLT_FIELD_IDX_SIZE, sizeof(uint32_t)));
   if (s.cltBuff == nullptr || s.cltFieldIdx == nullptr) {
-    printf("malloc false in XferLdr\n");
+    Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
     return 3;
   }
@@ -376,7 +377,7 @@ int XferLdrStream(FILE* file, ConverterTable converters) {
 bool LoadClient() {
   ReaderState& s = State();
   if (s.converter == nullptr) {
-    printf("XP false in LoadClient\n");
+    Diagnostic("XP false in LoadClient\n");
     return false;
   }
   if (s.file == nullptr || s.cltBuff == nullptr || s.cltFieldIdx == nullptr) return false;
@@ -416,7 +417,7 @@ bool LoadClient() {
 void CloseXfer() {
   ReaderState& s = State();
   if (s.nullBuff[0] != '\0') {
-    printf("\n!!ERROR!! NullBuff was overwritten \n");
+    Diagnostic("\n!!ERROR!! NullBuff was overwritten \n");
     s.nullBuff[0] = '\0';
   }
   free(s.cltBuff);

@@ -1,5 +1,7 @@
 #include "model/ObjMgr.h"
 
+#include "base/Diagnostics.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,12 +71,12 @@ void* ObjMgr::GetNewObj() {
   if (used_ == perPage_) {
     int next = currentPage_ + 1;
     if (next >= maxPages_) {
-      std::printf(MAX_PAGES_MESSAGE, maxPages_, name_);
+      Diagnostic(MAX_PAGES_MESSAGE, maxPages_, name_);
       failed_ = true;
       return Overflow();
     }
     if (!AllocatePage(next)) {
-      std::printf(mallocMessage_, name_, next);
+      Diagnostic(mallocMessage_, name_, next);
       failed_ = true;
       return Overflow();
     }

@@ -1,5 +1,7 @@
 #include "model/StringObjMgr.h"
 
+#include "base/Diagnostics.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +53,7 @@ const char* StringObjMgr::GetNewString(const char* text) {
     size_t length = std::strlen(text);
     char* bytes = TextRoom(length + 1);
     if (bytes == nullptr) {
-      std::printf(GETNEWSTRING_MALLOC_MESSAGE);
+      Diagnostic(GETNEWSTRING_MALLOC_MESSAGE);
       MarkFailed();
     } else {
       std::memcpy(bytes, text, length + 1);

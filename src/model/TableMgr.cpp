@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "model/KeyWordTable.h"
 
@@ -163,13 +164,13 @@ TableMgr::TableMgr(KeyWordTable& keywords)
   const std::vector<int32_t>& groups = keywords.GroupKeywords();
   index_ = new (std::nothrow) IndexEntry[groups.empty() ? 1 : groups.size()];
   if (index_ == nullptr) {
-    std::printf(INDEX_ALLOC_MESSAGE);
+    Diagnostic(INDEX_ALLOC_MESSAGE);
     constructionFailed_ = true;
     return;
   }
   for (int32_t keyword : groups) index_[indexSize_++] = IndexEntry{keyword, nullptr};
   if (columns_.Failed() || cells_.Failed() || jcells_.Failed() || strings_.Failed()) {
-    std::printf(POOLS_ALLOC_MESSAGE);
+    Diagnostic(POOLS_ALLOC_MESSAGE);
     constructionFailed_ = true;
   }
 }
@@ -209,7 +210,7 @@ Column* TableMgr::MakeColumn(int32_t keyword, int32_t instance) {
 Column* TableMgr::FindColumn(int32_t keyword) {
   IndexEntry* entry = SearchIndex(keyword);
   if (entry == nullptr) {
-    std::printf(BSEARCH_MESSAGE, keyword);
+    Diagnostic(BSEARCH_MESSAGE, keyword);
     return nullptr;
   }
   return entry->first;

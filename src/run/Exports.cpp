@@ -4,6 +4,7 @@
 #include <exception>
 #include <new>
 
+#include "base/Diagnostics.h"
 #include "extract/Reader.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 #include "run/ClientSteps.h"
@@ -20,11 +21,11 @@ int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const 
     args.maxClients = maxClients;
     return RunConversion(args, HostClientSteps());
   } catch (const std::bad_alloc&) {
-    printf("Out of memory, conversion stopped\n");
+    Diagnostic("Out of memory, conversion stopped\n");
   } catch (const std::exception& e) {
-    printf("Conversion stopped: %s\n", e.what());
+    Diagnostic("Conversion stopped: %s\n", e.what());
   } catch (...) {
-    printf("Conversion stopped\n");
+    Diagnostic("Conversion stopped\n");
   }
   return RUN_OUT_OF_MEMORY;
 }

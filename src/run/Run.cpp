@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 
+#include "base/Diagnostics.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -100,7 +101,7 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     const bool opened = run->keywordFile->Init(keywordPath, kKeywordSection, 0, 0, 0);
     run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
     if (!opened || run->keywords->Count() == 0) {
-      printf("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
+      Diagnostic("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
       return RUN_KEYWORD_FILE_UNUSABLE;
     }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));

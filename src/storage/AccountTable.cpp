@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "base/Numbers.h"
 
@@ -83,12 +84,12 @@ void AccountTable::ReadCheckPoint() {
     }
   }
   std::fclose(file);
-  std::printf("Read %d account numbers from old check point file\n", read);
+  Diagnostic("Read %d account numbers from old check point file\n", read);
 }
 
 bool AccountTable::InitFixedRec() {
   if (!record_) {
-    std::printf("m_pM_rec NULL in InitFixedRec\n");
+    Diagnostic("m_pM_rec NULL in InitFixedRec\n");
     return false;
   }
   NewStamp();

@@ -6,6 +6,7 @@
 
 #include <kxwflat/kxwflat.h>
 
+#include "base/Diagnostics.h"
 #include "base/LittleEndian.h"
 #include "extract/FieldAccess.h"
 #include "storage/AccountTable.h"
@@ -117,7 +118,7 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 bool PlaceImage(unsigned char* record, const StoredClient& numbers, const ClientImage& image) {
   CompleteFixedRecord(record, numbers.family, numbers.stamp);
   if (image.Length() > MAX_IMAGE_SIZE) {
-    std::printf("Client image too large (%d bytes), client not stored\n", image.Length());
+    Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
   }
   if (image.Length() > 0) std::memcpy(record + FIXED_RECORD_SIZE, image.bytes.data(), image.bytes.size());
