@@ -7,6 +7,8 @@
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 
+using namespace kx;
+
 namespace {
 
 constexpr int kClients = 500;

@@ -22,6 +22,8 @@
 #include "run/Run.h"
 #include "storage/StoreClient.h"
 
+using namespace kx;
+
 namespace {
 
 double Seconds(std::chrono::steady_clock::time_point start) {

@@ -12,6 +12,8 @@
 #include "extract/Reader.h"
 #include "run/ClientFields.h"
 
+using namespace kx;
+
 namespace t3xfer {
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include <cstddef>
 
+namespace kx {
+
 // The digits of magnitude, at least minDigits of them (zeros in front; at most 20).
 inline char* WriteDigits(char* out, unsigned long long magnitude, int minDigits = 1) {
   char digits[20];
@@ -39,5 +41,7 @@ inline char* AppendText(char* at, const char* last, const char* text) {
   *at = '\0';
   return at;
 }
+
+}  // namespace kx
 
 #endif

@@ -7,6 +7,8 @@
 #include <memory>
 #include <new>
 
+namespace kx {
+
 namespace {
 
 void WriteToStandardOutput(const char* text) { std::fputs(text, stdout); }
@@ -46,3 +48,5 @@ void Diagnostic(const char* format, ...) {
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink) {
   return g_sink.exchange(sink != nullptr ? sink : WriteToStandardOutput);
 }
+
+}  // namespace kx

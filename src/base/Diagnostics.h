@@ -6,6 +6,8 @@
 #ifndef KX_BASE_DIAGNOSTICS_H
 #define KX_BASE_DIAGNOSTICS_H
 
+namespace kx {
+
 // Receives one whole message, its line ends included.
 using DiagnosticSink = void (*)(const char* text);
 
@@ -18,5 +20,7 @@ void Diagnostic(const char* format, ...);
 // Puts sink in place of the current one (null: the default, standard output) and
 // returns the one it replaces.
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
+
+}  // namespace kx
 
 #endif

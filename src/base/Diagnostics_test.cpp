@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace kx;
+
 namespace {
 
 std::string g_messages;

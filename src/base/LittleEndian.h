@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 // Writes the low 16 bits of value at bytes[offset], low byte first.
 inline void PutLE16(unsigned char* bytes, int offset, uint16_t value) {
   bytes[offset] = static_cast<unsigned char>(value & 0xFFu);
@@ -30,5 +32,7 @@ inline int32_t GetLE32(const unsigned char* bytes, int offset) {
   for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
   return static_cast<int32_t>(word);
 }
+
+}  // namespace kx
 
 #endif

@@ -6,6 +6,8 @@
 #ifndef KX_BASE_NOCASE_H
 #define KX_BASE_NOCASE_H
 
+namespace kx {
+
 // The upper-case form of an ASCII letter; any other byte unchanged.
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -23,5 +25,7 @@ inline bool StartsWithNoCase(const char* text, const char* prefix) {
   }
   return true;
 }
+
+}  // namespace kx
 
 #endif

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+namespace kx {
+
 namespace {
 
 // An amount shows at most six digits in all: the integer digits take them first.
@@ -48,3 +50,5 @@ uint32_t FlagMask(int n) {
   return 0x80000000u >> bit;
 }
 void SetFlag(int n, uint32_t* word) { *word |= FlagMask(n); }
+
+}  // namespace kx

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 int32_t SaturateToInt32(double value);   // NaN gives 0, truncates toward zero
 int32_t SaturateToInt32(int64_t value);
 // The standard text-to-integer reading (blanks, sign, digits; 0 without digits), saturated.
@@ -18,5 +20,7 @@ void NumberFormatFor(char* out /* OUT: at least 8 bytes */, double value);
 // The bit of flag n (modulo 32) in a word whose top bit is flag 0.
 uint32_t FlagMask(int n);
 void SetFlag(int n, uint32_t* word /* IN/OUT */);
+
+}  // namespace kx
 
 #endif

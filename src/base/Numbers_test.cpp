@@ -6,6 +6,8 @@
 #include <limits>
 #include <utility>
 
+using namespace kx;
+
 namespace {
 
 TEST(NumberFormatForTest, PrecisionByIntegerDigits) {

@@ -10,6 +10,8 @@
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
+namespace kx {
+
 namespace {
 
 // A list of fields may hold this many numbers after its first before 9999 must follow.
@@ -79,3 +81,5 @@ int32_t AddFieldRange(int first, int count) {
   for (int i = 0; i < count; ++i) sum += RawAmountOf(first + i);
   return SaturateToInt32(sum);
 }
+
+}  // namespace kx

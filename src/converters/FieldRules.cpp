@@ -12,6 +12,8 @@
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
+namespace kx {
+
 namespace {
 
 int BlockField(int block, int offset) { return BENEFICIARY_BLOCK_FIELDS * block + offset; }
@@ -146,3 +148,5 @@ void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.tabl
 void WordFlag(char* text, const RuleCall& call) {
   SetFieldText(text, std::strcmp(text, call.word) == 0 ? "1" : "2");
 }
+
+}  // namespace kx

@@ -14,6 +14,8 @@
 
 namespace kxtest {
 
+using namespace kx;
+
 struct HookCase {
   int field;
   FieldMap client;

@@ -7,6 +7,8 @@
 #include "converters/XFer3Fernwick.h"
 #include "converters/XFer3Quillan.h"
 
+namespace kx {
+
 namespace {
 
 // Creates a converter; null when memory runs out (constructors build vectors).
@@ -27,3 +29,5 @@ constexpr ConverterType kPackageConverters[] = {
 }  // namespace
 
 ConverterTable PackageConverters() { return kPackageConverters; }
+
+}  // namespace kx

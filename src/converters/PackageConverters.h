@@ -6,7 +6,11 @@
 
 #include "extract/ConverterTable.h"
 
+namespace kx {
+
 // The Quillan row, then the Fernwick row.
 ConverterTable PackageConverters();
+
+}  // namespace kx
 
 #endif

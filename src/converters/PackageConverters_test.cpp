@@ -7,6 +7,8 @@
 #include "converters/XFer3Fernwick.h"
 #include "converters/XFer3Quillan.h"
 
+using namespace kx;
+
 namespace {
 
 class SequenceOnly : public XferProg {

@@ -13,6 +13,8 @@
 #include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 
+namespace kx {
+
 namespace {
 
 // A form the province and title tables compare texts with, its length taken at compile time.
@@ -290,10 +292,4 @@ char* JoinTexts(char* out, const char* a, const char* separator, const char* b) 
   return AppendText(AppendText(AppendText(out, last, a), last, separator), last, b);
 }
 
-
-
-
-
-
-
-
+}  // namespace kx

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 // Keyword that selects the second province code set.
 constexpr int PROVINCE_SECOND_SET_KEYWORD = 13613;
 // Quebec in the first province code set.
@@ -42,5 +44,7 @@ char* JoinTexts(char* out /* OUT: GET_FIELD_BUFFER_SIZE bytes */, const char* a,
 int32_t AddAllFields(int first, ...);
 // Sum in cents of the raw amounts of `count` consecutive fields from `first`, saturated.
 int32_t AddFieldRange(int first, int count);
+
+}  // namespace kx
 
 #endif

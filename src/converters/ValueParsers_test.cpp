@@ -10,6 +10,8 @@
 #include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 
+using namespace kx;
+
 namespace {
 
 // A field text buffer holding `text`, as the hooks receive it.

@@ -10,6 +10,8 @@
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
+namespace kx {
+
 namespace {
 
 // --- Code tables -------------------------------------------------------------------------
@@ -157,3 +159,5 @@ XFer3Fernwick::XFer3Fernwick() {
 }
 
 bool XFer3Fernwick::FieldHook(int field, char* text) { return FernwickRules().Apply(field, text); }
+
+}  // namespace kx

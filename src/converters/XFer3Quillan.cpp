@@ -8,6 +8,8 @@
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
+namespace kx {
+
 namespace {
 
 // --- Code tables -------------------------------------------------------------------------
@@ -115,3 +117,5 @@ XFer3Quillan::XFer3Quillan() {
 }
 
 bool XFer3Quillan::FieldHook(int field, char* text) { return QuillanRules().Apply(field, text); }
+
+}  // namespace kx

@@ -6,6 +6,8 @@
 #include "base/Diagnostics.h"
 #include "base/NoCase.h"
 
+namespace kx {
+
 int SelectConverter(ConverterTable converters, const char* typeText, XferProg** out) {
   *out = nullptr;
   if (typeText == nullptr) typeText = "";
@@ -18,3 +20,5 @@ int SelectConverter(ConverterTable converters, const char* typeText, XferProg** 
   Diagnostic("Unknown conversion type >%s<\n", typeText);
   return 0;
 }
+
+}  // namespace kx

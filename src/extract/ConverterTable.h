@@ -9,6 +9,8 @@
 
 #include "extract/XferProg.h"
 
+namespace kx {
+
 struct ConverterType {
   const char* typeCode;   // a header's type text must begin with it (any case)
   int xferType;           // what GetXferType reports for the package
@@ -21,5 +23,7 @@ using ConverterTable = std::span<const ConverterType>;
 // through *out (null when it could not be created). Returns the row's XferType, or 0 for
 // an unknown type code after printing "Unknown conversion type >%s<\n".
 int SelectConverter(ConverterTable converters, const char* typeText, XferProg** out /* OUT */);
+
+}  // namespace kx
 
 #endif

@@ -11,6 +11,8 @@
 #include "base/Numbers.h"
 #include "extract/Reader.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int kFieldTextMax = RAW_FIELD_BUFFER_SIZE - 1;  // characters of a field kept by RawField
@@ -293,3 +295,5 @@ char* NextTmpBuff() {
   if (index >= kTmpRotationLimit) index = 0;
   return TmpBuffBase() + index;
 }
+
+}  // namespace kx

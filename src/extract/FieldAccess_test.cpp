@@ -12,6 +12,8 @@
 #include "ExtractFixture.h"
 #include "extract/Reader.h"
 
+using namespace kx;
+
 namespace {
 
 using kxtest::TempDir;

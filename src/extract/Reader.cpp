@@ -8,6 +8,8 @@
 #include "base/NoCase.h"
 #include "extract/ConverterTable.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int kHeaderMax = 256;      // characters of the header line that are read
@@ -187,7 +189,7 @@ inline char* ChunkSource::ReadLine(char* buffer, int max, LineShape* shape) {
 
 char* ChunkSource::ReadLineAcrossChunks(char* buffer, int max, LineShape* shape) {
   int kept = 0;
-  if (::ReadLine(*this, buffer, max, &kept) == nullptr) return nullptr;
+  if (kx::ReadLine(*this, buffer, max, &kept) == nullptr) return nullptr;
   const void* nul = memchr(buffer, '\0', static_cast<size_t>(kept));
   shape->length = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - buffer) : kept;
   const void* hash = memchr(buffer, '#', static_cast<size_t>(shape->length));
@@ -489,3 +491,5 @@ const char* HeaderVersion(const char* header) {
 int BlockLineCount() { return State().lineCount; }
 bool BlockHadEndLine() { return State().endLine; }
 long LinesRead() { return State().linesRead; }
+
+}  // namespace kx

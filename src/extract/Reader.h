@@ -13,6 +13,8 @@
 #include "extract/ConverterTable.h"
 #include "extract/XferProg.h"
 
+namespace kx {
+
 enum : int {
   CLT_FIELD_IDX_SIZE = 7000,
   CLT_BUFF_SIZE = 64000,
@@ -76,5 +78,7 @@ int BlockLineCount();
 bool BlockHadEndLine();
 // Physical lines of the file read so far, the header included.
 long LinesRead();
+
+}  // namespace kx
 
 #endif

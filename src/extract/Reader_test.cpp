@@ -9,6 +9,8 @@
 
 #include "ExtractFixture.h"
 
+using namespace kx;
+
 namespace {
 
 using kxtest::TempDir;

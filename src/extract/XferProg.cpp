@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+namespace kx {
+
 XferProg::XferProg() = default;
 
 XferProg::~XferProg() { delete[] fieldIndex_; }
@@ -52,3 +54,5 @@ void XferProg::SetVersionTag(const char* tag) {
   strncpy(versionTag_, tag, sizeof versionTag_ - 1);
   versionTag_[sizeof versionTag_ - 1] = '\0';
 }
+
+}  // namespace kx

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 // XferType values, as GetXferType reports them.
 enum : int { XFER_TYPE_FERNWICK = 2, XFER_TYPE_QUILLAN = 3 };
 
@@ -49,5 +51,7 @@ class XferProg {
   uint32_t highestField_ = 0;
   char versionTag_[128] = {};
 };
+
+}  // namespace kx
 
 #endif

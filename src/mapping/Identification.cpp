@@ -11,6 +11,8 @@
 #include "model/NameTable.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int NAME_FIELD = 1031;
@@ -203,3 +205,5 @@ void Identification(FixedRecord fixed, TableMgr& table) {
   PutCodeList(table, kCodeListA);
   if (FieldInt(TRUST_PROVINCE_FIELD) == QUEBEC_PROVINCE) PutCodeList(table, kCodeListB);
 }
+
+}  // namespace kx

@@ -12,6 +12,8 @@
 #include "mapping/Primitives.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int STATEMENT_KEYWORD = 12002;
@@ -231,3 +233,5 @@ int32_t NumericAmount(int field) {
   if (text[std::strspn(text, NUMERIC_CHARACTERS)] != '\0') return 0;
   return FieldAmount(field);
 }
+
+}  // namespace kx

@@ -3,6 +3,8 @@
 
 #include "mapping/Schedules.h"
 
+namespace kx {
+
 namespace {
 
 using Schedule = void (*)(TableMgr&);
@@ -19,3 +21,5 @@ void MapClient(FixedRecord fixed, TableMgr& table) {
   Identification(fixed, table);
   for (Schedule schedule : kSchedules) schedule(table);
 }
+
+}  // namespace kx

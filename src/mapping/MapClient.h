@@ -6,9 +6,13 @@
 
 #include "model/FixedRecord.h"
 
+namespace kx {
+
 class TableMgr;
 
 // Maps the current client into the table; the identification also fills the fixed record.
 void MapClient(FixedRecord fixed, TableMgr& table);
+
+}  // namespace kx
 
 #endif

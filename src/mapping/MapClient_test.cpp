@@ -12,6 +12,8 @@
 #include "mapping/MappingTestSupport.h"
 #include "model/ImageBuilder.h"
 
+using namespace kx;
+
 namespace {
 
 using kxtest::FieldMap;

@@ -12,6 +12,8 @@
 #include "model/NameTable.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 
 // Step 7: always written; the third amount only for a Quebec trust.
@@ -158,3 +160,5 @@ void Schedule31455(TableMgr& table) {
     if (HasData(g + DESCRIPTION)) PutHolding(table, g);
   }
 }
+
+}  // namespace kx

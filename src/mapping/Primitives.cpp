@@ -11,6 +11,8 @@
 #include "extract/FieldAccess.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 
 // Two field texts of at most 80 characters and the separators fit this buffer.
@@ -172,3 +174,5 @@ void PutFieldIfData(Column& column, int keyword, int field, bool asText) {
 int32_t SaturatingAdd(int32_t a, int32_t b) {
   return SaturateToInt32(static_cast<int64_t>(a) + static_cast<int64_t>(b));
 }
+
+}  // namespace kx

@@ -10,6 +10,8 @@
 #include "mapping/AddressMap.h"
 #include "mapping/MappingTestSupport.h"
 
+using namespace kx;
+
 namespace kxtest {
 namespace {
 

@@ -8,6 +8,8 @@
 
 #include "model/FixedRecord.h"
 
+namespace kx {
+
 class TableMgr;
 
 // The trust-type group: its Columns are numbered by the trust type of field 1399 and
@@ -35,5 +37,7 @@ void Schedule12522(TableMgr& table);
 void Schedule30232(TableMgr& table);
 void Schedule30567(TableMgr& table);
 void Schedule31455(TableMgr& table);
+
+}  // namespace kx
 
 #endif

@@ -14,6 +14,8 @@
 #include "model/KeyWordTable.h"
 #include "model/NameTable.h"
 
+namespace kx {
+
 namespace {
 
 // Item keywords of the image framing.
@@ -280,3 +282,5 @@ bool ColumnAccum::FlushColumn(TableAccum& image) {
   if (group_ > 0 && !AppendItem(image, ITEM_COLUMN_END, "")) return false;
   return true;
 }
+
+}  // namespace kx

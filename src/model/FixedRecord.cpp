@@ -7,6 +7,8 @@
 #include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 
+namespace kx {
+
 namespace {
 
 constexpr std::size_t kMonthOffset = 3;  // the month of a day-month-year text starts here
@@ -50,3 +52,5 @@ void FixedRecord::SetCode(const char* text) {
   const bool second = first == '2' || first == 'F' || first == 'f' || first == 2;
   bytes_[FixedRec::kCode] = second ? '2' : '1';
 }
+
+}  // namespace kx

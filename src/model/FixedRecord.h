@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 constexpr int FIXED_RECORD_SIZE = 150;
 // The record tag of the fixed record, the client directory record and the record prefix.
 constexpr uint16_t RECORD_TAG = 3535;
@@ -50,5 +52,7 @@ class FixedRecord {
  private:
   unsigned char* bytes_;
 };
+
+}  // namespace kx
 
 #endif

@@ -13,6 +13,8 @@
 #include "model/KeywordSection.h"
 #include "model/TableMgr.h"
 
+using namespace kx;
+
 namespace {
 
 using Items = std::vector<std::pair<int, std::string>>;

@@ -16,6 +16,8 @@
 #include "model/KeyWordTable.h"
 #include "model/TableMgr.h"
 
+using namespace kx;
+
 namespace {
 
 constexpr long ACCOUNT = 4711;

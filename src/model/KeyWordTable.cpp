@@ -7,6 +7,8 @@
 
 #include "base/LittleEndian.h"
 
+namespace kx {
+
 namespace {
 
 // Section 1 of "T1KW": the record count, then the records.
@@ -139,3 +141,5 @@ bool KeyWordTable::NextGroup(int* keyword) {
   if (keyword != nullptr) *keyword = 0;
   return false;
 }
+
+}  // namespace kx

@@ -9,6 +9,8 @@
 #include "base/LittleEndian.h"
 #include "model/KeyWordTable.h"
 
+namespace kx {
+
 struct KeywordSpec {
   int16_t keyword;
   int16_t group;
@@ -48,5 +50,7 @@ class TestKeywords {
   std::vector<uint8_t> bytes_;
   KeyWordTable table_;
 };
+
+}  // namespace kx
 
 #endif

@@ -5,6 +5,8 @@
 
 #include "base/DecimalText.h"
 
+namespace kx {
+
 namespace {
 
 // A combined code is code + name index x kNameIndexUnit.
@@ -32,3 +34,5 @@ void CodeWithNameText(const NameLookup& names, int32_t value, char* out) {
   const char* last = out + kNamedCodeText - 1;
   AppendText(AppendText(at, last, "\xF1  "), last, name);
 }
+
+}  // namespace kx

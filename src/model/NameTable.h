@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 class NameLookup {
  public:
   virtual ~NameLookup() = default;
@@ -17,5 +19,7 @@ class NameLookup {
 int32_t CodeWithName(int32_t code, int32_t nameIndex);
 // The code, then "\xF1  " and its name when the value carries a known name index.
 void CodeWithNameText(const NameLookup& names, int32_t value, char* out /* OUT: 71 bytes */);
+
+}  // namespace kx
 
 #endif

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+using namespace kx;
+
 namespace {
 
 class TwoNames : public NameLookup {

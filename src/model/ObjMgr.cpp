@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+namespace kx {
+
 namespace {
 
 constexpr const char* MAX_PAGES_MESSAGE = "Max pages of %d exceeded in %s object\n";
@@ -89,3 +91,5 @@ void* ObjMgr::GetNewObj() {
 void* ObjMgr::SlotAt(int page, int index) const {
   return pages_[page] + static_cast<size_t>(index) * objectSize_;
 }
+
+}  // namespace kx

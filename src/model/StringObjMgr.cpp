@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace kx {
+
 namespace {
 constexpr const char* STRINGS_POOL_NAME = "Strings";
 constexpr const char* GETNEWSTRING_MALLOC_MESSAGE = "Malloc error in StringObjMgr::GetNewString\n";
@@ -63,3 +65,5 @@ const char* StringObjMgr::GetNewString(const char* text) {
   std::memcpy(slot, &copy, sizeof copy);
   return copy;
 }
+
+}  // namespace kx

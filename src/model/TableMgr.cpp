@@ -8,6 +8,8 @@
 #include "base/NoCase.h"
 #include "model/KeyWordTable.h"
 
+namespace kx {
+
 // One keyword value of a Column; Cells of a Column are kept in keyword order.
 struct Cell {
   int32_t keyword;
@@ -282,3 +284,5 @@ Column* TableMgr::NextUsedColumn() {
 Column* TableMgr::NextInstance(const Column* column) {
   return column != nullptr ? column->next_ : nullptr;
 }
+
+}  // namespace kx

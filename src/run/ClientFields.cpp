@@ -5,6 +5,8 @@
 #include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int kYearOffset = 6;  // the year of a day-month-year date
@@ -20,3 +22,5 @@ int ClientYearEnd() {
   if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
   return WholeValue(date + kYearOffset);
 }
+
+}  // namespace kx

@@ -18,6 +18,8 @@
 #include "storage/AccountTable.h"
 #include "storage/StoreClient.h"
 
+namespace kx {
+
 const char* const kVersionMismatchText = "ERROR! Conversion extraction utility version does not match Kexmar.";
 
 namespace {
@@ -178,3 +180,5 @@ int SetRunCallBack(int type, void* context, XferT3Callback callback) {
 
 int MergedCount() { return State().merged; }
 int RunHostYear() { return State().hostYear; }
+
+}  // namespace kx

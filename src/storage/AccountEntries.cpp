@@ -7,6 +7,8 @@
 #include "base/LittleEndian.h"
 #include "base/NoCase.h"
 
+namespace kx {
+
 namespace {
 
 constexpr size_t kFirstSlots = 1024;
@@ -179,3 +181,5 @@ bool AccountEntries::Find(const char* text, int32_t* account, int32_t* stamp) co
   *stamp = entry.stamp;
   return true;
 }
+
+}  // namespace kx

@@ -12,6 +12,8 @@
 #include "base/NoCase.h"
 #include "base/Numbers.h"
 
+namespace kx {
+
 namespace {
 
 constexpr const char* kCheckPointFile = "CHKPT";
@@ -124,3 +126,4 @@ void AccountTable::Append(const char* text, int32_t account, int32_t stamp) {
   entries_.Add(text ? text : "", account, stamp);
 }
 
+}  // namespace kx

@@ -12,6 +12,8 @@
 #include "model/FixedRecord.h"
 #include "storage/AccountEntries.h"
 
+namespace kx {
+
 constexpr int CLIENT_RECORD_SIZE = 16150;
 // Room for the client image behind the fixed record.
 constexpr int MAX_IMAGE_SIZE = CLIENT_RECORD_SIZE - FIXED_RECORD_SIZE;
@@ -53,5 +55,7 @@ class AccountTable {
   // "CHKPT" are cut to 10 characters.
   AccountEntries entries_;
 };
+
+}  // namespace kx
 
 #endif

@@ -12,6 +12,8 @@
 #include "ExtractFixture.h"
 #include "base/LittleEndian.h"
 
+using namespace kx;
+
 namespace {
 
 // Every test runs in a fresh current directory, where "CHKPT" is looked for.

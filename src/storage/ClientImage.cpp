@@ -6,6 +6,8 @@
 #include "model/TableMgr.h"
 #include "storage/AccountTable.h"
 
+namespace kx {
+
 bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image) {
   TableMgr table(keywords);
   if (accounts) MapClient(accounts->Fixed(), table);
@@ -17,3 +19,5 @@ bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImag
   image->flag = accum.Flag();
   return true;
 }
+
+}  // namespace kx

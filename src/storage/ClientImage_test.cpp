@@ -18,6 +18,8 @@
 #include "mapping/MappingTestSupport.h"
 #include "storage/AccountTable.h"
 
+using namespace kx;
+
 namespace {
 
 struct Item {

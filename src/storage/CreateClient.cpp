@@ -14,6 +14,8 @@
 #include "storage/HostArgs.h"
 #include "storage/StoreClient.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int kSourceAccountField = 1028;
@@ -167,3 +169,5 @@ bool CreateClient(KeyWordTable& keywords, AccountTable& accounts, int year, Stor
     return false;
   }
 }
+
+}  // namespace kx

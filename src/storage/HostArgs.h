@@ -8,6 +8,8 @@
 
 #include "base/Numbers.h"
 
+namespace kx {
+
 // The mode argument of OpenFamFile, CFamMemAllData and CFamFile.
 constexpr int FAMFILE_MODE = 1;
 // The last argument of ReadRec and WriteRec.
@@ -23,5 +25,7 @@ inline int PassYear(int yearN, YearPass pass) {
   if (pass == YearPass::YearN) return yearN;
   return SaturateToInt32(static_cast<int64_t>(yearN) + 1);
 }
+
+}  // namespace kx
 
 #endif

@@ -13,6 +13,8 @@
 #include "storage/HostArgs.h"
 #include "storage/StoreClient.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int kRecordYearN = 23;
@@ -137,3 +139,5 @@ bool WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& cli
     return false;
   }
 }
+
+}  // namespace kx

@@ -19,6 +19,8 @@
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 
+using namespace kx;
+
 namespace {
 
 using Bytes = std::vector<unsigned char>;

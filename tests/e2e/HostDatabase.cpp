@@ -4,6 +4,8 @@
 
 #include "base/LittleEndian.h"
 
+using namespace kx;
+
 namespace kxe2e {
 namespace {
 

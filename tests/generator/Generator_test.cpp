@@ -19,6 +19,8 @@
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 
+using namespace kx;
+
 namespace {
 
 using kxgen::Kind;

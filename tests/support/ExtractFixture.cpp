@@ -11,6 +11,8 @@
 #include "extract/Reader.h"
 #include "extract/XferProg.h"
 
+using namespace kx;
+
 namespace kxtest {
 namespace {
 
