@@ -17,16 +17,9 @@ constexpr int kClients = 200;
 int ConvertInto(const std::string& extract, const std::string& db) {
   CKxDb directory(db.c_str());
   if (!directory.Ok()) return -1;
-  CKXFileDir files;
-  CFamFileMgr_DB families(&directory);
-  g_pCKxDb = &directory;
-  g_pCKXFileDir = &files;
-  g_pCFamFileMgr = &families;
+  KxHostScope host(directory);
   std::string keywords = KXW_SAMPLE_KEYWORDS;
   int result = Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, kClients);
-  g_pCKxDb = nullptr;
-  g_pCKXFileDir = nullptr;
-  g_pCFamFileMgr = nullptr;
   return result == 0 ? XferT3_GetNumberMerged() : -1;
 }
 

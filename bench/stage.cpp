@@ -105,11 +105,7 @@ int EndEachClient(void* context, int code, const char*) {
 int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPath) {
   CKxDb db(dbPath);
   if (!db.Ok() || !db.BeginBatch()) return -1;
-  CKXFileDir directory;
-  CFamFileMgr_DB families(&db);
-  g_pCKxDb = &db;
-  g_pCKXFileDir = &directory;
-  g_pCFamFileMgr = &families;
+  KxHostScope host(db);
   std::string keywordFile = keywords;
   RunArgs args;
   args.extractFile = path;
@@ -121,9 +117,6 @@ int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPa
   const int result = RunConversion(args, HostClientSteps());
   SetRunCallBack(1, nullptr, nullptr);
   const bool committed = db.EndBatch();
-  g_pCKxDb = nullptr;
-  g_pCKXFileDir = nullptr;
-  g_pCFamFileMgr = nullptr;
   return result == 0 && committed ? static_cast<int>(db.DurableClients()) : -1;
 }
 

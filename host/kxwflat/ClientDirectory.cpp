@@ -1,13 +1,16 @@
 // The client directory: CKxDb hands out new directory records, refusing an account that
 // is already taken (made in this session, or used by any row of the database), stores
 // each record in its own transaction or in the current client of a conversion batch,
-// and runs the batch. Also the process-wide host pointers and the client notification
-// hook.
+// and runs the batch. Also the client notification hook.
 #include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <memory>
 #include <new>
+#include <unordered_map>
+#include <vector>
 
 #include "Database.h"
 
@@ -15,9 +18,31 @@ using kxwflat::Query;
 using kxwflat::Stmt;
 using kxwflat::Transaction;
 
-CKxDb* g_pCKxDb = nullptr;
-CKXFileDir* g_pCKXFileDir = nullptr;
-CFamFileMgr_DB* g_pCFamFileMgr = nullptr;
+// CKxDb's private state: its connection and the records it handed out.
+struct CKxDb::Impl {
+  kxwflat::Database db;
+  // The records made outside a batch, committed or not, by account.
+  std::unordered_map<int64_t, std::unique_ptr<CKxDbRec>> records;
+  // The records made for the current client of a batch, released when the client ends,
+  // so that a batch of any length keeps only one client's records.
+  std::vector<std::unique_ptr<CKxDbRec>> clientRecords;
+  // Every account made, as ranges first -> last (a conversion makes them in a row): a
+  // made account is never made again.
+  std::map<int64_t, int64_t> madeAccounts;
+  // orphanMakeNewKxDbRec calls refused with error 5.
+  int refusedAccounts = 0;
+};
+
+namespace kxwflat {
+
+class DatabaseAccess {
+ public:
+  static Database* Of(const CKxDb& db) { return db.Ok() ? &db.impl_->db : nullptr; }
+};
+
+Database* DatabaseOf(const CKxDb& db) { return DatabaseAccess::Of(db); }
+
+}  // namespace kxwflat
 
 namespace {
 

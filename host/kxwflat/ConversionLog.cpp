@@ -205,7 +205,7 @@ struct ConversionLog::Statements {
 };
 
 ConversionLog::ConversionLog(CKxDb& db)
-    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? db.impl()->db.Handle() : nullptr)) {}
+    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? DatabaseOf(db)->Handle() : nullptr)) {}
 
 ConversionLog::~ConversionLog() { delete statements_; }
 
@@ -358,7 +358,7 @@ bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
 bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
   if (statements_ == nullptr || digest == nullptr) return false;
   // A client of a batch keeps its rows in memory until it ends: they are written first.
-  if (db_.Ok() && !db_.impl()->db.WriteClientRowsNow()) return Fail("cannot store client " + std::to_string(account));
+  if (db_.Ok() && !DatabaseOf(db_)->WriteClientRowsNow()) return Fail("cannot store client " + std::to_string(account));
   Sha256 hash;
   AddTag(hash, 'A');
   AddInt(hash, account);

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "TempDir.h"
 #include "kxwflat/Sha256.h"
 #include "kxwflat/kxwflat.h"
 
@@ -88,18 +89,11 @@ bool Exec(const fs::path& db, const std::string& sql) {
 
 class ConversionLogTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kxwflat_log_" + std::to_string(getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / "clients.db";
-  }
+  void SetUp() override { path_ = dir_.path() / "clients.db"; }
   void TearDown() override {
     log_.reset();
     mgr_.reset();
     db_.reset();
-    fs::remove_all(dir_);
   }
 
   void Open(KxDbMode mode = KxDbMode::ReadWrite) {
@@ -115,7 +109,7 @@ class ConversionLogTest : public testing::Test {
     mgr_.reset();
     db_.reset();
   }
-  sqlite3* Handle() { return db_->impl()->db.Handle(); }
+  sqlite3* Handle() { return kxwflat::DatabaseOf(*db_)->Handle(); }
 
   // Stores client `account`: its directory record and a member in the family files of
   // year and year + 1, as a conversion does.
@@ -173,7 +167,7 @@ class ConversionLogTest : public testing::Test {
   }
   std::vector<std::string> Accounts() { return Sql(path_, "SELECT account FROM client_directory ORDER BY account"); }
 
-  fs::path dir_;
+  kxtest::TempDir dir_;
   fs::path path_;
   std::unique_ptr<CKxDb> db_;
   std::unique_ptr<CFamFileMgr_DB> mgr_;
@@ -220,7 +214,7 @@ TEST_F(ConversionLogTest, LogTablesOfAnotherShapeAreRefused) {
   Open();
   ASSERT_TRUE(log_->Ensure());
   Close();
-  fs::path good = dir_ / "good.db";
+  fs::path good = dir_.path() / "good.db";
   fs::copy_file(path_, good);
   const char* changes[] = {
       "DROP TABLE conversion_client",                                  // one log table alone
@@ -379,7 +373,7 @@ TEST_F(ConversionLogTest, DigestCoversEveryRowOfTheClient) {
   ASSERT_TRUE(log_->ClientDigest(2, &other));
   EXPECT_NE(original, other);
   Close();
-  fs::path copy = dir_ / "copy.db";
+  fs::path copy = dir_.path() / "copy.db";
   fs::copy_file(path_, copy);
   const char* changes[] = {
       "UPDATE client_directory SET record = X'00' WHERE account = 1",

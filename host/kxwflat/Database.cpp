@@ -192,18 +192,37 @@ bool ExpectedSchema(const std::vector<std::string>& found) {
   return !clients.empty() && !logged.empty() && (found == clients || found == logged);
 }
 
+bool FileExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// Reading a WAL database makes its -wal and -shm files, which a read-only connection
+// cannot remove when it closes: SQLite's last connection to close removes them only
+// when it may write. So, after a reader closed, a connection that may write opens the
+// file, reads, and closes. With an empty -wal nothing is copied into the database file;
+// while another program has the file open, the files stay, as they must.
+void RemoveReaderFiles(const std::string& path) {
+  if (!FileExists(path + "-wal") && !FileExists(path + "-shm")) return;
+  std::error_code ec;
+  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+  if (!ec && walSize != 0) return;  // another program wrote meanwhile: its to checkpoint
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  }
+  sqlite3_close(db);
+}
+
 }  // namespace
 
 Database::~Database() {
   // A batch that was not ended loses what it did not commit: the host never heard it
   // was durable.
-  for (sqlite3_stmt*& s : statements_) sqlite3_finalize(s);
-  if (db_ != nullptr) sqlite3_close(db_);
-  if (lockFd_ >= 0) CloseLockFile(lockFd_);
+  Close();
 }
 
-bool Database::Fail(const std::string& text) {
-  error_ = text;
+void Database::Close() {
   for (sqlite3_stmt*& s : statements_) {
     sqlite3_finalize(s);
     s = nullptr;
@@ -212,6 +231,13 @@ bool Database::Fail(const std::string& text) {
   db_ = nullptr;
   if (lockFd_ >= 0) CloseLockFile(lockFd_);
   lockFd_ = -1;
+  if (readerMadeFiles_) RemoveReaderFiles(path_);
+  readerMadeFiles_ = false;
+}
+
+bool Database::Fail(const std::string& text) {
+  error_ = text;
+  Close();
   return false;
 }
 
@@ -296,6 +322,8 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
     name = ImmutableUri(path);
     flags |= SQLITE_OPEN_URI;
   }
+  readerMadeFiles_ = mode == KxDbMode::ReadOnly && name == path && !IsSpecialName(path) &&
+                     !FileExists(path + "-wal") && !FileExists(path + "-shm");
   int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);

@@ -15,11 +15,8 @@
 #include <sqlite3.h>
 
 #include <chrono>
-#include <map>
 #include <cstdint>
-#include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "kxwflat/kxwflat.h"
@@ -150,6 +147,8 @@ class Database {
   // SQLite's busy handler while the file is opened for writing.
   static int WaitWhileOpening(void* self, int attempts);
   bool Fail(const std::string& text);
+  // Closes the connection; a reader then removes the -wal and -shm files it made.
+  void Close();
   bool Exec(Stmt which);
   // Opens the batch's write transaction and the current client's savepoint when needed.
   bool EnsureClient();
@@ -181,6 +180,9 @@ class Database {
   // held exclusively for a batch, probed when the file is opened for writing. It is
   // closed only after the connection, so that closing it cannot drop SQLite's own locks.
   int lockFd_ = -1;
+  // A read-only connection opened where no -wal and no -shm file was: the ones SQLite
+  // makes for it are removed again when it closes.
+  bool readerMadeFiles_ = false;
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};
@@ -227,21 +229,11 @@ class Transaction {
   bool done_ = false;
 };
 
-}  // namespace kxwflat
+// The connection behind db, for kxwflat's own code beside the client directory (the
+// family files, the conversion log); null when the database is not open. CKxDb keeps it
+// private: hosts see only the header's classes.
+Database* DatabaseOf(const CKxDb& db);
 
-// CKxDb's private state: its connection and the records it handed out.
-struct CKxDb::Impl {
-  kxwflat::Database db;
-  // The records made outside a batch, committed or not, by account.
-  std::unordered_map<int64_t, std::unique_ptr<CKxDbRec>> records;
-  // The records made for the current client of a batch, released when the client ends,
-  // so that a batch of any length keeps only one client's records.
-  std::vector<std::unique_ptr<CKxDbRec>> clientRecords;
-  // Every account made, as ranges first -> last (a conversion makes them in a row): a
-  // made account is never made again.
-  std::map<int64_t, int64_t> madeAccounts;
-  // orphanMakeNewKxDbRec calls refused with error 5.
-  int refusedAccounts = 0;
-};
+}  // namespace kxwflat
 
 #endif

@@ -30,8 +30,7 @@ void SetError(int* error, int code) {
 }
 
 Database* DatabaseOf(CFamFileMgr_DB* mgr) {
-  if (mgr == nullptr || mgr->Db() == nullptr || !mgr->Db()->Ok()) return nullptr;
-  return &mgr->Db()->impl()->db;
+  return mgr != nullptr && mgr->Db() != nullptr ? kxwflat::DatabaseOf(*mgr->Db()) : nullptr;
 }
 
 bool FamilyExists(Database& db, long account, int year, int* rc /* OUT */) {

@@ -7,10 +7,6 @@
 
 #include "kxwflat/kxwflat.h"
 
-CKxDb* g_pCKxDb = nullptr;
-CKXFileDir* g_pCKXFileDir = nullptr;
-CFamFileMgr_DB* g_pCFamFileMgr = nullptr;
-
 namespace {
 
 constexpr const char* kNoStorageText = "this kxwflat has no storage: the host's own kxwflat.dll keeps the clients";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,10 +25,7 @@ int32_t Le32(const unsigned char* b, int offset) {
                               static_cast<uint32_t>(b[offset + 2]) << 16 | static_cast<uint32_t>(b[offset + 3]) << 24);
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kxtest::ReadFile;
 
 // Runs one query on its own connection and returns the first column of each row as text.
 std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
@@ -48,32 +47,19 @@ std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
 
 class KxwflatTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kxwflat_test_" + std::to_string(getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = dir_ / "clients.db";
-  }
-  void TearDown() override {
-    g_pCKxDb = nullptr;
-    g_pCFamFileMgr = nullptr;
-    g_pCKXFileDir = nullptr;
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { path_ = dir_.path() / "clients.db"; }
+  void TearDown() override { CloseHost(); }
 
   // Opens the database and installs it as the process-wide host objects.
   void OpenHost() {
     db_ = std::make_unique<CKxDb>(path_.c_str());
     ASSERT_TRUE(db_->Ok()) << db_->ErrorText();
-    mgr_ = std::make_unique<CFamFileMgr_DB>(db_.get());
-    g_pCKxDb = db_.get();
-    g_pCFamFileMgr = mgr_.get();
+    host_ = std::make_unique<KxHostScope>(*db_, nullptr);
+    mgr_ = &host_->Families();
   }
   void CloseHost() {
-    g_pCKxDb = nullptr;
-    g_pCFamFileMgr = nullptr;
-    mgr_.reset();
+    mgr_ = nullptr;
+    host_.reset();
     db_.reset();
   }
   // Creates and commits client `account` with a member in the family file of `year`.
@@ -93,10 +79,11 @@ class KxwflatTest : public testing::Test {
     return rec;
   }
 
-  fs::path dir_;
+  kxtest::TempDir dir_;
   fs::path path_;
   std::unique_ptr<CKxDb> db_;
-  std::unique_ptr<CFamFileMgr_DB> mgr_;
+  std::unique_ptr<KxHostScope> host_;
+  CFamFileMgr_DB* mgr_ = nullptr;
 };
 
 TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
@@ -108,6 +95,37 @@ TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
   CKxDb again(path_.c_str());
   EXPECT_TRUE(again.Ok()) << again.ErrorText();
   EXPECT_EQ(again.HighestAccount(), 0);
+}
+
+// A reader writes nothing: the -wal and -shm files SQLite makes for it go when it
+// closes, unless another connection still has the file open.
+TEST_F(KxwflatTest, ReaderLeavesTheDatabaseFolderAsItWas) {
+  OpenHost();
+  AddClient(1, 2024, Bytes(3, 'a'));
+  CloseHost();
+  ASSERT_FALSE(fs::exists(dir_.path() / "clients.db-wal"));
+  const std::string before = ReadFile(path_);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 1);
+    EXPECT_TRUE(fs::exists(dir_.path() / "clients.db-shm"));
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
+  EXPECT_EQ(ReadFile(path_), before);
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
+    EXPECT_EQ(reader.HighestAccount(), 1);
+  }
+  EXPECT_TRUE(fs::exists(dir_.path() / "clients.db-shm")) << "still in use by the other connection";
+  sqlite3_close(other);
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
+  EXPECT_EQ(ReadFile(path_), before);
 }
 
 TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
@@ -128,6 +146,37 @@ TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
   again->ReleaseFile();
   EXPECT_EQ(db.HighestAccount(), 11);
   EXPECT_FALSE(std::filesystem::exists(":memory:"));
+}
+
+// The scope sets the three pointers, with its own file directory unless given one, and
+// an inner scope puts back the outer scope's pointers, the outer one the nulls it found.
+TEST(KxHostScopeTest, InstallsTheHostObjectsAndRestoresThePreviousOnes) {
+  CKxDb outerDb(":memory:");
+  CKxDb innerDb(":memory:");
+  CKXFileDir given;
+  {
+    KxHostScope outer(outerDb);
+    EXPECT_EQ(g_pCKxDb, &outerDb);
+    EXPECT_EQ(g_pCFamFileMgr, &outer.Families());
+    EXPECT_EQ(outer.Families().Db(), &outerDb);
+    CKXFileDir* ownFileDir = g_pCKXFileDir;
+    EXPECT_NE(ownFileDir, nullptr);
+    {
+      KxHostScope inner(innerDb, &given);
+      EXPECT_EQ(g_pCKxDb, &innerDb);
+      EXPECT_EQ(g_pCKXFileDir, &given);
+      EXPECT_EQ(g_pCFamFileMgr, &inner.Families());
+      g_pCKXFileDir = nullptr;  // taken away by hand inside the scope
+    }
+    EXPECT_EQ(g_pCKxDb, &outerDb);
+    EXPECT_EQ(g_pCKXFileDir, ownFileDir);
+    EXPECT_EQ(g_pCFamFileMgr, &outer.Families());
+    KxHostScope withoutFileDir(innerDb, nullptr);
+    EXPECT_EQ(g_pCKXFileDir, nullptr);
+  }
+  EXPECT_EQ(g_pCKxDb, nullptr);
+  EXPECT_EQ(g_pCKXFileDir, nullptr);
+  EXPECT_EQ(g_pCFamFileMgr, nullptr);
 }
 
 TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
@@ -561,9 +610,9 @@ TEST_F(KxwflatTest, RefusesReadOnlyAndLockedDatabases) {
   sqlite3_close(other);
   EXPECT_EQ(ReadFile(path_), before);
 
-  CKxDb missing((dir_ / "none.db").c_str(), KxDbMode::ReadOnly);
+  CKxDb missing((dir_.path() / "none.db").c_str(), KxDbMode::ReadOnly);
   EXPECT_FALSE(missing.Ok());
-  EXPECT_FALSE(fs::exists(dir_ / "none.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "none.db"));
 }
 
 TEST(AccumTest, GrowsAndKeepsEveryByte) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kxwkw/SysFileOut.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -19,15 +20,8 @@ using Bytes = std::vector<unsigned char>;
 
 class SysFileInTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("kxwkw_test_" + std::to_string(getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string WriteBytes(const Bytes& bytes) {
-    std::string path = (dir_ / "sys.bin").string();
+    std::string path = (dir_.path() / "sys.bin").string();
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;
@@ -41,7 +35,7 @@ class SysFileInTest : public testing::Test {
     return out.Image();
   }
 
-  fs::path dir_;
+  kxtest::TempDir dir_;
 };
 
 // A section that lies beyond 2 GB (a sparse file of 3 GB): found and read also by a
@@ -136,7 +130,7 @@ TEST_F(SysFileInTest, DamagedFilesFailWithoutReadingOutsideThem) {
     EXPECT_FALSE(in.Read(buf, 1)) << c.what;
   }
   SysFileIn missing;
-  EXPECT_FALSE(missing.Init((dir_ / "none").string().c_str(), "T1KW", 0, 0, 0));
+  EXPECT_FALSE(missing.Init((dir_.path() / "none").string().c_str(), "T1KW", 0, 0, 0));
 }
 
 TEST_F(SysFileInTest, SectionPastTheEndOfTheFileCannotBeOpened) {

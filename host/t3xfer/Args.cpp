@@ -46,7 +46,7 @@ bool ParseArgs(const std::vector<std::string>& args, const std::vector<OptionSpe
       *error = "unknown option " + name;
       return false;
     }
-    if (!spec->takesValue) {
+    if (!spec->TakesValue()) {
       if (equals != std::string::npos) {
         *error = "option " + name + " takes no value";
         return false;

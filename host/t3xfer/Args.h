@@ -1,6 +1,6 @@
 // Command-line parsing for t3xfer: each command declares its options (with or without a
-// value) and how many positional arguments it takes; the parser gives the values or a
-// usage error text. "--name=value" and "--name value" are both accepted; "--" ends options.
+// value, each with its help line) and its positional arguments; the parser gives the
+// values or a usage error text. "--name=value" and "--name value" are both accepted; "--" ends options.
 #ifndef T3XFER_ARGS_H
 #define T3XFER_ARGS_H
 
@@ -11,9 +11,22 @@
 
 namespace t3xfer {
 
+// How an option shows in a command's synopsis.
+enum class Presence {
+  Optional,   // "[--year Y]"
+  Required,   // "--db DB"; the command refuses to run without it
+  OrPrevious  // an optional alternative to the option before it: "[--quiet | --verbose]"
+};
+
+// One option of a command, declared once: the parser, the synopsis and the options part
+// of the command's help are all made from it.
 struct OptionSpec {
-  const char* name;  // with its leading "--"
-  bool takesValue;
+  const char* name;   // with its leading "--"
+  const char* value;  // the value's name in the synopsis and help ("KWFILE"); null for a flag
+  const char* help;   // its lines in the help, '\n' between them; null when the command's text tells
+  Presence presence = Presence::Optional;
+
+  bool TakesValue() const { return value != nullptr; }
 };
 
 struct ParsedArgs {

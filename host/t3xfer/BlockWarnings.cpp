@@ -33,6 +33,11 @@ void BlockWarnings::Judge(const ScannedBlock& b, BlockOutcome* o) {
     Warn(o, "no end line \"####\": the block ends at the end of the file (cut short?) or where the reader's "
             "buffer was full");
   }
+  if (b.discardedFirst != 0) {
+    Warn(o, "lines " + std::to_string(b.discardedFirst) + "-" + std::to_string(b.discardedLast) +
+                " were discarded by the start line on line " + std::to_string(b.discardedLast + 1) +
+                ": a client block without its end line \"####\" (cut short, or files joined?) is lost");
+  }
   if (b.dataLines < expected) {
     Warn(o, "too few lines: " + std::to_string(b.dataLines) + " data lines, a block of this package holds " +
                 std::to_string(expected));

@@ -55,6 +55,9 @@ TEST(BlockWarnings, EachFaultHasItsWarning) {
       {"cut short", [](ScannedBlock* b) { b->endLine = false; },
        "warning: no end line \"####\": the block ends at the end of the file (cut short?) or where the reader's "
        "buffer was full"},
+      {"lines discarded by a start line", [](ScannedBlock* b) { b->discardedFirst = 2, b->discardedLast = 1113; },
+       "warning: lines 2-1113 were discarded by the start line on line 1114: a client block without its end line "
+       "\"####\" (cut short, or files joined?) is lost"},
       {"too few lines", [](ScannedBlock* b) { b->dataLines = 7; },
        "warning: too few lines: 7 data lines, a block of this package holds 1110"},
       {"utf-8", [](ScannedBlock* b) { b->utf8Sequences = 3, b->otherHighBytes = 0; },

@@ -75,16 +75,7 @@ class InterruptStop {
 // The in-memory database as the process-wide host objects for the lifetime of the run.
 class MemoryHost {
  public:
-  MemoryHost() : db_(":memory:"), mgr_(&db_) {
-    g_pCKxDb = &db_;
-    g_pCKXFileDir = &dir_;
-    g_pCFamFileMgr = &mgr_;
-  }
-  ~MemoryHost() {
-    g_pCKxDb = nullptr;
-    g_pCKXFileDir = nullptr;
-    g_pCFamFileMgr = nullptr;
-  }
+  MemoryHost() : db_(":memory:"), scope_(db_) {}
   MemoryHost(const MemoryHost&) = delete;
   MemoryHost& operator=(const MemoryHost&) = delete;
   bool Ok() const { return db_.Ok(); }
@@ -92,8 +83,7 @@ class MemoryHost {
 
  private:
   CKxDb db_;
-  CKXFileDir dir_;
-  CFamFileMgr_DB mgr_;
+  KxHostScope scope_;
 };
 
 int CurrentYear() {
@@ -234,12 +224,14 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   s->year = CurrentYear();
   if (args.Has("--year")) {
     auto year = ParseWholeNumber(args.Value("--year"), INT_MIN, INT_MAX);
-    if (!year) return *error = "--year needs a whole number", false;
+    if (!year) return *error = "--year needs a whole number, not \"" + args.Value("--year") + "\"", false;
     s->year = static_cast<int>(*year);
   }
   if (args.Has("--first-account")) {
     auto first = ParseWholeNumber(args.Value("--first-account"), LONG_MIN, LONG_MAX);
-    if (!first) return *error = "--first-account needs a whole number", false;
+    if (!first) {
+      return *error = "--first-account needs a whole number, not \"" + args.Value("--first-account") + "\"", false;
+    }
     s->firstAccount = static_cast<long>(*first);
   }
   if (args.Has("--input-encoding")) {
@@ -279,7 +271,7 @@ int Check(const Settings& s) {
   std::string accountsInUse;
   if (s.firstAccount && *s.firstAccount < firstAccount) {
     accountsInUse = std::string(kWarningPrefix) + "--first-account " + std::to_string(*s.firstAccount) +
-                    " is not above the highest account in use in \"" + s.database + "\" (" +
+                    " is not above the highest account in use in \"" + HostTextOf(s.database) + "\" (" +
                     std::to_string(firstAccount - 1) + "): convert would refuse the clients given those accounts";
   }
   if (s.firstAccount) firstAccount = *s.firstAccount;
@@ -288,8 +280,8 @@ int Check(const Settings& s) {
     ReportRun about;
     about.command = kCommand;
     about.dryRun = true;
-    about.extractFile = s.extract;
-    about.database = s.database;
+    about.extractFile = HostTextOf(s.extract);
+    about.database = HostTextOf(s.database);
     about.package = header.typeText;
     about.hostYear = s.year;
     about.started = static_cast<long long>(std::time(nullptr));
@@ -316,11 +308,14 @@ int Check(const Settings& s) {
   const std::string ended = g_interrupted ? "interrupted"
                             : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
                                           : "done";
-  if (!review.Finish(ended, run.FileLines(), &error)) Fail(error);
+  const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
+  if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();
   PrintResults(run, review.Listing(), summary);
   // Lost output is not a list of warnings: main says why, with this status.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
+  // A report cut short by a full disk is a report refused, not a clean file.
+  if (!reportWritten) return kExitNoStart;
   if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&

@@ -1,7 +1,6 @@
 // check, and what convert shares with it (reports, input encodings), run as a process on
 // generated and hand-made extraction files.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -13,6 +12,7 @@
 
 #include "ExtractFixture.h"
 #include "Generator.h"
+#include "RunProgram.h"
 #include "extract/XferProg.h"
 
 using namespace kx;
@@ -21,16 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kxtest::ReadFile;
+using Result = kxtest::ProgramResult;
 
 class CheckTest : public testing::Test {
  protected:
@@ -38,11 +30,9 @@ class CheckTest : public testing::Test {
   // Temporary files go to the folder too (TMPDIR), so that a test sees what is left; the
   // locale is UTF-8 whatever the caller's, so that texts are shown converted.
   Result Run(const std::string& args) {
-    const std::string command = "cd '" + dir_.path().string() + "' && LC_ALL=C.UTF-8 TMPDIR='" + dir_.path().string() + "' '" T3XFER_PATH
-                                "' " + args + " >stdout.txt 2>stderr.txt";
-    const int rc = std::system(command.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_.path() / "stdout.txt"),
-            ReadFile(dir_.path() / "stderr.txt")};
+    return kxtest::RunShell(
+        "LC_ALL=C.UTF-8 TMPDIR=" + kxtest::ShellQuoted(dir_.path().string()) + " '" T3XFER_PATH "' " + args,
+        dir_.path());
   }
   void SetUp() override {
     Result r = Run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin");
@@ -91,9 +81,7 @@ TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
   EXPECT_NE(csv.find(",skipped,image too large,\"Client image too large ("), std::string::npos) << csv;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     const std::string name = e.path().filename().string();
-    EXPECT_TRUE(name == "kw.bin" || name == "mixed.xtr" || name == "r.csv" || name == "stdout.txt" ||
-                name == "stderr.txt")
-        << name;
+    EXPECT_TRUE(name == "kw.bin" || name == "mixed.xtr" || name == "r.csv") << name;
   }
 }
 
@@ -107,6 +95,8 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db-shm"));
   const Result low = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --first-account 3");
   EXPECT_EQ(low.status, 1);
   EXPECT_NE(low.out.find("warning: --first-account 3 is not above the highest account in use in \"c.db\" (3): convert "
@@ -165,11 +155,17 @@ TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
 
 TEST_F(CheckTest, LostOutputIsNotAWarning) {
   Generated("odd.xtr", kxgen::Kind::Odd, 2, false);
-  const std::string command = "cd '" + dir_.path().string() + "' && '" T3XFER_PATH
-                              "' check odd.xtr --keywords kw.bin >/dev/full 2>stderr.txt";
-  const int rc = std::system(command.c_str());
-  EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 9);
-  EXPECT_NE(ReadFile(dir_.path() / "stderr.txt").find("cannot write standard output"), std::string::npos);
+  const Result r = kxtest::RunShell("'" T3XFER_PATH "' check odd.xtr --keywords kw.bin >/dev/full", dir_.path());
+  EXPECT_EQ(r.status, 9);
+  EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
+}
+
+TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
+  fs::create_symlink("/dev/full", dir_.path() / "full.csv");
+  const Result r = Run("check typical.xtr --keywords kw.bin --year 2024 --report full.csv");
+  EXPECT_EQ(r.status, 5) << r.out << r.err;
+  EXPECT_NE(r.err.find("cannot write the report \"full.csv\""), std::string::npos) << r.err;
 }
 
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
@@ -229,6 +225,22 @@ TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding windows-1252");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"), std::string::npos) << r.out;
+}
+
+// File names are the command line's text (UTF-8 here), not host text: reports and
+// messages give them as they were typed.
+TEST_F(CheckTest, FileNamesAreShownAsGiven) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 1, false);
+  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 --quiet").status, 0);
+  fs::rename(dir_.path() / "typical.xtr", dir_.path() / "Donn\xC3\xA9""es.xtr");
+  const Result r = Run("check 'Donn\xC3\xA9""es.xtr' --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 "
+                       "--first-account 1 --report r.json");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.out.find("in use in \"b\xC3\xA2se.db\" (1)"), std::string::npos) << r.out;
+  const std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"extract_file\": \"Donn\xC3\xA9""es.xtr\", \"database\": \"b\xC3\xA2se.db\""),
+            std::string::npos)
+      << json;
 }
 
 // The dry run foretells the conversion: convert's report of a fresh database holds the

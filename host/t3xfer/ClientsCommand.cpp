@@ -10,7 +10,7 @@
 #include "Commands.h"
 #include "DisplayText.h"
 #include "FixedRecord.h"
-#include "ImageTree.h"
+#include "JsonWriter.h"
 #include "LittleEndian.h"
 #include "PermanentRecord.h"
 #include "kxwflat/kxwflat.h"
@@ -74,14 +74,15 @@ void PrintTable(const std::vector<Client>& clients) {
 
 // [{"account":N,"name":"...","stamp":N,"years":[Y,...]},...]
 void PrintJson(const std::vector<Client>& clients) {
-  std::string out = "[";
-  for (size_t i = 0; i < clients.size(); ++i) {
-    const Client& c = clients[i];
-    out += std::string(i > 0 ? "," : "") + "{\"account\":" + std::to_string(c.account) +
-           ",\"name\":" + JsonString(c.name) + ",\"stamp\":" + std::to_string(c.stamp) + ",\"years\":[" +
-           YearList(c.years) + "]}";
+  JsonWriter json;
+  json.BeginArray();
+  for (const Client& c : clients) {
+    json.BeginObject().Key("account").Number(c.account).Key("name").HostText(c.name);
+    json.Key("stamp").Number(c.stamp).Key("years").BeginArray();
+    for (int year : c.years) json.Number(year);
+    json.EndArray().EndObject();
   }
-  std::printf("%s]\n", out.c_str());
+  std::printf("%s\n", json.EndArray().Take().c_str());
 }
 
 }  // namespace

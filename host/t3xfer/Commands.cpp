@@ -3,9 +3,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace t3xfer {
 
@@ -32,35 +34,24 @@ const char* const kConvertExitTable =
     "the disk fills up.\n";
 
 namespace {
-// The help of convert: its text followed by the table of exit statuses.
-const char* ConvertHelp() {
-  static const std::string help = std::string(
-      "Converts every client of the extraction file EXTRACT into the client database DB\n"
-      "(created when missing). The conversion's own lines go to standard output, each\n"
-      "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
-      "then a summary; progress goes to standard error, never on a line with them. The\n"
-      "check-point file CHKPT is read from the current directory. One conversion writes a\n"
-      "database at a time; a second one is refused at once, while clients and show keep\n"
-      "reading it.\n"
-      "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
-      "  --db DB              the client database\n"
-      "  --year Y             the host's year (default: the current calendar year)\n"
-      "  --first-account N    the first account number handed out (default: one more\n"
-      "                       than the highest account any row of DB uses, 1 for a new\n"
-      "                       database)\n"
-      "  --max-clients N      stop after N clients were stored (default: no limit); blocks\n"
-      "                       found already converted do not count\n"
-      "  --busy-timeout MS    how long a store waits for another program's lock on DB\n"
-      "                       before the client fails (default: 10000)\n"
-      "  --quiet              print only the summary (no progress, no lines about clients)\n"
-      "  --verbose            also print each client block's result\n"
-      "  --report FILE        write one row per client block to FILE as the run goes:\n"
-      "                       .csv, .json or .html (a page to open in a browser)\n"
-      "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
-      "                       (converted to Windows-1252 for the conversion), or\n"
-      "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
-      "                       or UTF-16 is refused unless this is given.\n"
-      "  --allow-duplicates   store clients that were converted before all the same\n"
+
+constexpr size_t kUsageWidth = 80;      // columns of a usage line and its continuations
+constexpr size_t kOptionColumn = 21;    // where an option's help starts, after two spaces
+const char* const kUsagePrefix = "usage: t3xfer ";
+
+// The options convert and check share.
+const OptionSpec kYearOption{"--year", "Y", "the host's year (default: the current calendar year)"};
+const char* const kInputEncodingHelp =
+    "the extraction file's character set: utf-8 or utf-16\n"
+    "(converted to Windows-1252 for the conversion), or\n"
+    "windows-1252 (read as it is). A file that looks like UTF-8\n"
+    "or UTF-16 is refused unless this is given.";
+const OptionSpec kInputEncodingOption{"--input-encoding", "ENC", kInputEncodingHelp};
+const char* const kKeywordFileHelp = "the host keyword file (built with 'keywords build')";
+
+// What convert says after its options: the conversion log, then its exit statuses.
+const char* ConvertMore() {
+  static const std::string more = std::string(
       "Every run and every client block of it is recorded in the database's conversion\n"
       "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
       "source account and year match a client that an earlier run (not undone) or an\n"
@@ -68,113 +59,231 @@ const char* ConvertHelp() {
       "converted (\"already converted as account N (run R)\"); a block without a source\n"
       "account never is. Running the same command again after an interruption therefore\n"
       "stores exactly the clients that were missing.\n") + kConvertExitTable;
-  return help.c_str();
+  return more.c_str();
 }
+
+// "--year Y" or "--json".
+std::string OptionWithValue(const OptionSpec& option) {
+  return option.TakesValue() ? std::string(option.name) + " " + option.value : option.name;
+}
+
+// The words of the synopsis, each kept on one line: "EXTRACT", "--db DB", "[--year Y]",
+// "[--quiet | --verbose]".
+std::vector<std::string> SynopsisWords(const Command& command) {
+  std::vector<std::string> required, optional;
+  for (const OptionSpec& option : command.options) {
+    if (option.presence == Presence::Required) {
+      required.push_back(OptionWithValue(option));
+    } else if (option.presence == Presence::OrPrevious && !optional.empty()) {
+      optional.back().insert(optional.back().size() - 1, " | " + OptionWithValue(option));
+    } else {
+      optional.push_back("[" + OptionWithValue(option) + "]");
+    }
+  }
+  std::vector<std::string> arguments;
+  const std::string all = command.arguments;
+  for (size_t at = 0; at < all.size();) {
+    const size_t end = std::min(all.find(' ', at), all.size());
+    arguments.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  std::vector<std::string> words = command.argumentsAfterRequired ? required : arguments;
+  const std::vector<std::string>& second = command.argumentsAfterRequired ? arguments : required;
+  words.insert(words.end(), second.begin(), second.end());
+  words.insert(words.end(), optional.begin(), optional.end());
+  return words;
+}
+
 }  // namespace
+
+size_t Command::Positionals() const {
+  size_t count = 0;
+  for (const char* c = arguments; *c != '\0'; ++c) {
+    if (*c != ' ' && (c == arguments || c[-1] == ' ')) ++count;
+  }
+  return count;
+}
+
+std::string Synopsis(const Command& command) {
+  std::string synopsis;
+  size_t column = std::strlen(kUsagePrefix) + std::strlen(command.name) + 1;
+  for (const std::string& word : SynopsisWords(command)) {
+    if (!synopsis.empty() && column + 1 + word.size() > kUsageWidth) {
+      synopsis += "\n" + std::string(kSynopsisIndent, ' ');
+      column = kSynopsisIndent;
+    } else if (!synopsis.empty()) {
+      synopsis += ' ';
+      ++column;
+    }
+    synopsis += word;
+    column += word.size();
+  }
+  return synopsis;
+}
+
+std::string Help(const Command& command) {
+  std::string help = command.about;
+  for (const OptionSpec& option : command.options) {
+    if (option.help == nullptr) continue;
+    std::string left = OptionWithValue(option);
+    left.resize(std::max<size_t>(left.size() + 1, kOptionColumn), ' ');
+    help += "  " + left;
+    for (const char* line = option.help; *line != '\0';) {
+      const char* end = std::strchr(line, '\n');
+      if (end == nullptr) end = line + std::strlen(line);
+      if (line != option.help) help += std::string(2 + kOptionColumn, ' ');
+      help.append(line, end) += '\n';
+      line = *end == '\n' ? end + 1 : end;
+    }
+  }
+  return help + command.more;
+}
 
 const std::vector<Command>& AllCommands() {
   static const std::vector<Command> commands = {
-      {"convert",
-       "EXTRACT --keywords KWFILE --db DB [--year Y] [--first-account N] [--max-clients N] [--busy-timeout MS] "
-       "[--quiet | --verbose]\n             [--report FILE] [--input-encoding ENC] [--allow-duplicates]",
-       ConvertHelp(),
-       {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true},
-        {"--max-clients", true}, {"--busy-timeout", true}, {"--quiet", false}, {"--verbose", false},
-        {"--report", true}, {"--input-encoding", true}, {"--allow-duplicates", false}},
-       {"--keywords", "--db"},
-       1,
-       RunConvert},
-      {"check",
-       "EXTRACT --keywords KWFILE [--db DB] [--year Y] [--first-account N] [--report FILE]\n"
-       "             [--input-encoding ENC] [--allow-duplicates]",
-       "A dry run of 'convert' that writes nothing anywhere: the conversion runs against a\n"
-       "client database in memory; DB, when given, is only read, to find where numbering\n"
-       "would start and which clients were converted before. The check-point file CHKPT\n"
-       "is read from the current directory, as convert reads it. Prints, per client block\n"
-       "with anything to say, its place in the file, source account, name and year, every\n"
-       "line the conversion printed for it and the host's warnings: no name; year 0 or a\n"
-       "year more than 5 years from the host year; no end line (file cut short); too few\n"
-       "or too many lines for the package; an image too large to store; a source account\n"
-       "seen twice; a client already converted into DB (same source account and year);\n"
-       "text that looks like UTF-8 or a byte-order mark. Then a summary.\n"
-       "  --keywords KWFILE    the host keyword file (built with 'keywords build')\n"
-       "  --db DB              the client database convert would store into (only read)\n"
-       "  --year Y             the host's year (default: the current calendar year)\n"
-       "  --first-account N    the first account number (default: as convert)\n"
-       "  --report FILE        also write one row per client block to FILE: .csv, .json\n"
-       "                       or .html (a page to open in a browser)\n"
-       "  --input-encoding ENC the extraction file's character set: utf-8 or utf-16\n"
-       "                       (converted to Windows-1252 for the conversion), or\n"
-       "                       windows-1252 (read as it is). A file that looks like UTF-8\n"
-       "                       or UTF-16 is refused unless this is given.\n"
-       "  --allow-duplicates   clients converted before are checked as stored again\n"
-       "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
-       "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
-       "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
-       "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
-       "the database or the report file is refused, 9 the dry run could not be made (no\n"
-       "temporary file, standard output cannot be written), 130 interrupted (Ctrl-C).\n",
-       {{"--keywords", true}, {"--db", true}, {"--year", true}, {"--first-account", true}, {"--report", true},
-        {"--input-encoding", true}, {"--allow-duplicates", false}},
-       {"--keywords"},
-       1,
-       RunCheck},
-      {"runs", "--db DB [--json]",
-       "Lists the conversion runs recorded in the database DB: when each started and\n"
-       "finished, the host year, the first account, how many client blocks were stored and\n"
-       "not stored, what became of the run (finished, failed, unfinished: still running or\n"
-       "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
-       "block of it, in the tables conversion_run and conversion_client of the database.\n"
-       "  --json               print JSON: one object per run with the columns of\n"
-       "                       conversion_run (times in seconds since 1970)\n",
-       {{"--db", true}, {"--json", false}}, {"--db"}, 0, RunRuns},
-      {"undo", "RUN --db DB",
-       "Removes from the database DB, in one transaction, every client that conversion run\n"
-       "RUN stored (client directory record, family files, members and their records) and\n"
-       "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
-       "was changed after the run (its rows differ from what the run stored), nothing is\n"
-       "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
-       "clients, or the database is refused).\n",
-       {{"--db", true}}, {"--db"}, 1, RunUndo},
-      {"count", "EXTRACT",
-       "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
-       "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
-       "header, unknown type, another version) is counted all the same, with a warning.\n",
-       {}, {}, 1, RunCount},
-      {"clients", "--db DB [--json]",
-       "Lists the clients of the database DB: account, name, stamp and the years of their\n"
-       "family files. The name is the full name of the client's fixed record in its earliest\n"
-       "year, or the 20 characters of the client directory record when there is none.\n"
-       "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
-       "UTF-8 or not set, as stored otherwise.\n"
-       "  --json               print a JSON array of {account, name, stamp, years}, UTF-8\n",
-       {{"--db", true}, {"--json", false}}, {"--db"}, 0, RunClients},
-      {"show", "--db DB ACCOUNT [--year Y] [--keywords KWFILE] [--json]",
-       "Shows one client of the database DB: the fixed record and the decoded client image\n"
-       "of its permanent record.\n"
-       "  --year Y             the family file's year (default: the client's earliest year)\n"
-       "  --keywords KWFILE    label items with the keyword file's display names\n"
-       "  --json               print JSON instead of text\n"
-       "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
-       "locale is UTF-8 or not set, as stored otherwise; --json gives them as UTF-8, with\n"
-       "control characters escaped.\n",
-       {{"--db", true}, {"--year", true}, {"--keywords", true}, {"--json", false}},
-       {"--db"},
-       1,
-       RunShow},
-      {"keywords build", "SRC.tsv OUT",
-       "Builds the keyword file OUT from the keyword source table SRC.tsv (tab-separated:\n"
-       "keyword, group, value type, data type, class, name). A bad table is refused with\n"
-       "its line number and OUT is not written.\n",
-       {}, {}, 2, RunKeywordsBuild},
-      {"keywords show", "KWFILE", "Lists the records of the keyword file KWFILE as a keyword source table.\n", {}, {}, 1,
-       RunKeywordsShow},
+      {.name = "convert",
+       .arguments = "EXTRACT",
+       .argumentsAfterRequired = false,
+       .about = "Converts every client of the extraction file EXTRACT into the client database DB\n"
+                "(created when missing). The conversion's own lines go to standard output, each\n"
+                "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
+                "then a summary; progress goes to standard error, never on a line with them. The\n"
+                "check-point file CHKPT is read from the current directory. One conversion writes a\n"
+                "database at a time; a second one is refused at once, while clients and show keep\n"
+                "reading it.\n",
+       .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
+                   {"--db", "DB", "the client database", Presence::Required},
+                   kYearOption,
+                   {"--first-account", "N",
+                    "the first account number handed out (default: one more\n"
+                    "than the highest account any row of DB uses, 1 for a new\n"
+                    "database)"},
+                   {"--max-clients", "N",
+                    "stop after N clients were stored (default: no limit); blocks\n"
+                    "found already converted do not count"},
+                   {"--busy-timeout", "MS",
+                    "how long a store waits for another program's lock on DB\n"
+                    "before the client fails (default: 10000)"},
+                   {"--quiet", nullptr, "print only the summary (no progress, no lines about clients)"},
+                   {"--verbose", nullptr, "also print each client block's result", Presence::OrPrevious},
+                   {"--report", "FILE",
+                    "write one row per client block to FILE as the run goes:\n"
+                    ".csv, .json or .html (a page to open in a browser)"},
+                   kInputEncodingOption,
+                   {"--allow-duplicates", nullptr, "store clients that were converted before all the same"}},
+       .more = ConvertMore(),
+       .run = RunConvert},
+      {.name = "check",
+       .arguments = "EXTRACT",
+       .argumentsAfterRequired = false,
+       .about = "A dry run of 'convert' that writes nothing anywhere: the conversion runs against a\n"
+                "client database in memory; DB, when given, is only read, to find where numbering\n"
+                "would start and which clients were converted before. The check-point file CHKPT\n"
+                "is read from the current directory, as convert reads it. Prints, per client block\n"
+                "with anything to say, its place in the file, source account, name and year, every\n"
+                "line the conversion printed for it and the host's warnings: no name; year 0 or a\n"
+                "year more than 5 years from the host year; no end line (file cut short); too few\n"
+                "or too many lines for the package; an image too large to store; a source account\n"
+                "seen twice; a client already converted into DB (same source account and year);\n"
+                "text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
+       .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
+                   {"--db", "DB", "the client database convert would store into (only read)"},
+                   kYearOption,
+                   {"--first-account", "N", "the first account number (default: as convert)"},
+                   {"--report", "FILE",
+                    "also write one row per client block to FILE: .csv, .json\n"
+                    "or .html (a page to open in a browser)"},
+                   kInputEncodingOption,
+                   {"--allow-duplicates", nullptr, "clients converted before are checked as stored again"}},
+       .more = "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
+               "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
+               "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
+               "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
+               "the database or the report file is refused, 9 the dry run could not be made (no\n"
+               "temporary file, standard output cannot be written), 130 interrupted (Ctrl-C).\n",
+       .run = RunCheck},
+      {.name = "runs",
+       .arguments = "",
+       .argumentsAfterRequired = false,
+       .about = "Lists the conversion runs recorded in the database DB: when each started and\n"
+                "finished, the host year, the first account, how many client blocks were stored and\n"
+                "not stored, what became of the run (finished, failed, unfinished: still running or\n"
+                "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
+                "block of it, in the tables conversion_run and conversion_client of the database.\n",
+       .options = {{"--db", "DB", nullptr, Presence::Required},
+                   {"--json", nullptr,
+                    "print JSON: one object per run with the columns of\n"
+                    "conversion_run (times in seconds since 1970)"}},
+       .more = "",
+       .run = RunRuns},
+      {.name = "undo",
+       .arguments = "RUN",
+       .argumentsAfterRequired = false,
+       .about = "Removes from the database DB, in one transaction, every client that conversion run\n"
+                "RUN stored (client directory record, family files, members and their records) and\n"
+                "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
+                "was changed after the run (its rows differ from what the run stored), nothing is\n"
+                "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
+                "clients, or the database is refused).\n",
+       .options = {{"--db", "DB", nullptr, Presence::Required}},
+       .more = "",
+       .run = RunUndo},
+      {.name = "count",
+       .arguments = "EXTRACT",
+       .argumentsAfterRequired = false,
+       .about = "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
+                "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
+                "header, unknown type, another version) is counted all the same, with a warning.\n",
+       .options = {},
+       .more = "",
+       .run = RunCount},
+      {.name = "clients",
+       .arguments = "",
+       .argumentsAfterRequired = false,
+       .about = "Lists the clients of the database DB: account, name, stamp and the years of their\n"
+                "family files. The name is the full name of the client's fixed record in its earliest\n"
+                "year, or the 20 characters of the client directory record when there is none.\n"
+                "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
+                "UTF-8 or not set, as stored otherwise.\n",
+       .options = {{"--db", "DB", nullptr, Presence::Required},
+                   {"--json", nullptr, "print a JSON array of {account, name, stamp, years}, UTF-8"}},
+       .more = "",
+       .run = RunClients},
+      {.name = "show",
+       .arguments = "ACCOUNT",
+       .argumentsAfterRequired = true,
+       .about = "Shows one client of the database DB: the fixed record and the decoded client image\n"
+                "of its permanent record.\n",
+       .options = {{"--db", "DB", nullptr, Presence::Required},
+                   {"--year", "Y", "the family file's year (default: the client's earliest year)"},
+                   {"--keywords", "KWFILE", "label items with the keyword file's display names"},
+                   {"--json", nullptr, "print JSON instead of text"}},
+       .more = "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
+               "locale is UTF-8 or not set, as stored otherwise; --json gives them as UTF-8, with\n"
+               "control characters escaped.\n",
+       .run = RunShow},
+      {.name = "keywords build",
+       .arguments = "SRC.tsv OUT",
+       .argumentsAfterRequired = false,
+       .about = "Builds the keyword file OUT from the keyword source table SRC.tsv (tab-separated:\n"
+                "keyword, group, value type, data type, class, name). A bad table is refused with\n"
+                "its line number and OUT is not written.\n",
+       .options = {},
+       .more = "",
+       .run = RunKeywordsBuild},
+      {.name = "keywords show",
+       .arguments = "KWFILE",
+       .argumentsAfterRequired = false,
+       .about = "Lists the records of the keyword file KWFILE as a keyword source table.\n",
+       .options = {},
+       .more = "",
+       .run = RunKeywordsShow},
   };
   return commands;
 }
 
 void PrintCommandUsage(const Command& command, std::FILE* to) {
-  std::fprintf(to, "usage: t3xfer %s %s\n", command.name, command.synopsis);
+  std::fprintf(to, "%s%s %s\n", kUsagePrefix, command.name, Synopsis(command).c_str());
 }
 
 int UsageError(const Command& command, const std::string& problem) {

@@ -1,5 +1,5 @@
-// The commands of t3xfer, as a table: name, usage, help text, options, positional
-// arguments and the function that runs the command. main() parses the command line
+// The commands of t3xfer, as a table: name, positional arguments, help text, options
+// (each with its value name and help line) and the function that runs the command. main() parses the command line
 // against this table; each command lives in its own file.
 #ifndef T3XFER_COMMANDS_H
 #define T3XFER_COMMANDS_H
@@ -31,18 +31,32 @@ constexpr int kExitInterrupted = kExitSignalBase + 2;  // stopped by Ctrl-C (SIG
 // The exit statuses of convert, as its --help prints them.
 extern const char* const kConvertExitTable;
 
+// A command: its synopsis and its help are made from its arguments and its options
+// (Synopsis, Help), so that each option is declared once.
 struct Command {
-  const char* name;      // "convert", "keywords build", ...
-  const char* synopsis;  // arguments after the name
-  const char* help;      // what it does, and its options
+  const char* name;       // "convert", "keywords build", ...
+  const char* arguments;  // the positional arguments, one word each ("SRC.tsv OUT"); all required
+  bool argumentsAfterRequired;  // the synopsis names them after the required options
+  const char* about;      // the help before the options: what the command does
   std::vector<OptionSpec> options;
-  std::vector<const char*> required;  // options that must be given
-  size_t positionals;                 // exact number of positional arguments
+  const char* more;       // the help after the options ("" for none)
   int (*run)(const ParsedArgs& args);
+
+  // How many positional arguments the command takes: the words of arguments.
+  size_t Positionals() const;
 };
 
 // Every command, in the order the overall usage lists them.
 const std::vector<Command>& AllCommands();
+
+// The arguments after the command's name in its usage line: positional arguments,
+// required options, optional ones in brackets; lines wrapped to 80 columns after
+// "usage: t3xfer NAME ", further lines indented by kSynopsisIndent.
+std::string Synopsis(const Command& command);
+constexpr size_t kSynopsisIndent = 13;
+// The command's help after its usage line: about, one entry per option that has help
+// lines, more.
+std::string Help(const Command& command);
 
 int RunConvert(const ParsedArgs& args);
 int RunCheck(const ParsedArgs& args);

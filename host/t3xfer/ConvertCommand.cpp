@@ -20,6 +20,7 @@
 #include "BlockOutcome.h"
 #include "ClientReview.h"
 #include "Commands.h"
+#include "DisplayText.h"
 #include "ExtractScan.h"
 #include "HeaderCheck.h"
 #include "KeywordRecord.h"
@@ -61,27 +62,6 @@ struct Settings {
   std::string library;     // the file the library reads: extract, or its Windows-1252 copy
   std::string report;      // --report FILE, "" for none
   std::optional<TextEncoding> encoding;  // --input-encoding
-};
-
-// Installs the host objects as the process-wide pointers for the lifetime of the run.
-class HostObjects {
- public:
-  explicit HostObjects(CKxDb& db) : mgr_(&db) {
-    g_pCKxDb = &db;
-    g_pCKXFileDir = &dir_;
-    g_pCFamFileMgr = &mgr_;
-  }
-  ~HostObjects() {
-    g_pCKxDb = nullptr;
-    g_pCKXFileDir = nullptr;
-    g_pCFamFileMgr = nullptr;
-  }
-  HostObjects(const HostObjects&) = delete;
-  HostObjects& operator=(const HostObjects&) = delete;
-
- private:
-  CKXFileDir dir_;
-  CFamFileMgr_DB mgr_;
 };
 
 // The number of the first signal that asked the run to stop (Ctrl-C, termination,
@@ -401,7 +381,11 @@ bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
   for (size_t i = 0; i < std::size(numerics); ++i) {
     if (!args.Has(numerics[i].option)) continue;
     auto value = ParseWholeNumber(args.Value(numerics[i].option), numerics[i].min, numerics[i].max);
-    if (!value) return *error = std::string(numerics[i].option) + " needs a whole number", false;
+    if (!value) {
+      *error = std::string(numerics[i].option) + " needs a whole number from " + std::to_string(numerics[i].min) +
+               " to " + std::to_string(numerics[i].max) + ", not \"" + args.Value(numerics[i].option) + "\"";
+      return false;
+    }
     values[i] = *value;
   }
   s->year = static_cast<int>(values[0]);
@@ -553,7 +537,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     std::printf("stopped by a signal before the first client; nothing was stored\n");
     return Converted{kExitSignalBase + g_stopSignal, true};
   }
-  HostObjects host(db);
+  KxHostScope host(db);
   // The blocks as the library will read them: their count is the progress display's
   // denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
@@ -594,8 +578,8 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
 ReportRun AboutRun(const Settings& s, const std::string& database, const ClientReview& review) {
   ReportRun about;
   about.command = "convert";
-  about.extractFile = s.extract;
-  about.database = database;
+  about.extractFile = HostTextOf(s.extract);
+  about.database = HostTextOf(database);
   about.package = review.Listing().header.typeText;
   about.hostYear = s.year;
   about.started = static_cast<long long>(std::time(nullptr));

@@ -10,8 +10,6 @@
 #include <sqlite3.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -29,6 +27,8 @@
 #include <vector>
 
 #include "Generator.h"
+#include "RunProgram.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -39,10 +39,8 @@ constexpr int kHostYear = 2025;  // year n + 1 of the generated clients
 constexpr int kExitNotAllStored = 6;
 constexpr int kExitRefused = 5;
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kxtest::Ended;
+using kxtest::ReadFile;
 
 int32_t Le32(const Bytes& b, size_t offset) {
   if (b.size() < offset + 4) return -1;
@@ -50,53 +48,19 @@ int32_t Le32(const Bytes& b, size_t offset) {
                               static_cast<uint32_t>(b[offset + 2]) << 16 | static_cast<uint32_t>(b[offset + 3]) << 24);
 }
 
-// How a process ended.
-struct Ended {
-  bool exited = false;
-  int status = -1;  // the exit status, or the signal that ended it
-  bool operator==(const Ended&) const = default;
-};
-
 // A t3xfer process started in a folder, its output going to files named after tag.
-class Process {
+class T3xferProcess : public kxtest::Process {
  public:
-  Process(const fs::path& dir, const std::string& tag, const std::vector<std::string>& args,
-          rlim_t fileSizeLimit = RLIM_INFINITY)
-      : out_(dir / (tag + ".out")), err_(dir / (tag + ".err")) {
-    pid_ = fork();
-    if (pid_ != 0) return;
-    if (chdir(dir.c_str()) != 0 || !std::freopen(out_.c_str(), "wb", stdout) ||
-        !std::freopen(err_.c_str(), "wb", stderr))
-      _exit(126);
-    if (fileSizeLimit != RLIM_INFINITY) {
-      // A full disk: writes beyond the limit fail (EFBIG) instead of raising SIGXFSZ.
-      signal(SIGXFSZ, SIG_IGN);
-      rlimit limit{fileSizeLimit, fileSizeLimit};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    std::vector<char*> argv;
-    static char program[] = T3XFER_PATH;
-    argv.push_back(program);
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(program, argv.data());
-    _exit(127);
-  }
-  void Signal(int signal) { kill(pid_, signal); }
-  pid_t Pid() const { return pid_; }
-  Ended Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    if (WIFEXITED(status)) return {true, WEXITSTATUS(status)};
-    return {false, WIFSIGNALED(status) ? WTERMSIG(status) : -1};
-  }
+  T3xferProcess(const fs::path& dir, const std::string& tag, const std::vector<std::string>& args,
+                long long fileSizeLimit = 0)
+      : Process(T3XFER_PATH, args, dir, dir / (tag + ".out"), dir / (tag + ".err"), fileSizeLimit),
+        out_(dir / (tag + ".out")),
+        err_(dir / (tag + ".err")) {}
   std::string Out() const { return ReadFile(out_); }
   std::string Err() const { return ReadFile(err_); }
 
  private:
   fs::path out_, err_;
-  pid_t pid_ = -1;
 };
 
 // What a database holds, checked client by client: integrity, and for every client of
@@ -197,16 +161,10 @@ int RetryAtOnce(void* deadline, int) {
   return std::chrono::steady_clock::now() < *static_cast<std::chrono::steady_clock::time_point*>(deadline);
 }
 
-// True while the process has not ended (it is not reaped here).
-bool Running(pid_t pid) {
-  siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
 // Waits until the run has opened its conversion batch on db (the writers' lock is
 // held) or has ended.
-void WaitForBatch(const fs::path& db, pid_t run) {
-  while (Running(run)) {
+void WaitForBatch(const fs::path& db, const kxtest::Process& run) {
+  while (run.Running()) {
     const int fd = open(db.c_str(), O_RDONLY | O_CLOEXEC);
     const bool held = fd >= 0 && flock(fd, LOCK_SH | LOCK_NB) != 0;
     if (fd >= 0) close(fd);  // before any connection of this process opens the file
@@ -218,16 +176,13 @@ void WaitForBatch(const fs::path& db, pid_t run) {
 class ConvertRobustness : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    dir_ = new fs::path(fs::temp_directory_path() / ("t3xfer_robust_" + std::to_string(getpid())));
-    fs::remove_all(*dir_);
-    fs::create_directories(*dir_);
-    Process build(*dir_, "kw", {"keywords", "build", KXW_SOURCE_DIR "/examples/keywords.tsv", "kw.bin"});
+    dir_ = new kxtest::TempDir;
+    T3xferProcess build(Dir(), "kw", {"keywords", "build", KXW_SOURCE_DIR "/examples/keywords.tsv", "kw.bin"});
     ASSERT_EQ(build.Wait(), (Ended{true, 0})) << build.Err();
-    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2000, 11}, (*dir_ / "f2000.xtr").string());
-    kxgen::Write({kxgen::Package::Quillan, kxgen::Kind::Typical, 300, 12}, (*dir_ / "q300.xtr").string());
+    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2000, 11}, (Dir() / "f2000.xtr").string());
+    kxgen::Write({kxgen::Package::Quillan, kxgen::Kind::Typical, 300, 12}, (Dir() / "q300.xtr").string());
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*dir_);
     delete dir_;
   }
   // The convert arguments of extract into db. These runs convert the same files again and
@@ -240,12 +195,12 @@ class ConvertRobustness : public testing::Test {
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
-  static fs::path Dir() { return *dir_; }
+  static fs::path Dir() { return dir_->path(); }
 
-  static fs::path* dir_;
+  static kxtest::TempDir* dir_;
 };
 
-fs::path* ConvertRobustness::dir_ = nullptr;
+kxtest::TempDir* ConvertRobustness::dir_ = nullptr;
 
 void ExpectWhole(const DbState& state, const std::string& when) {
   EXPECT_EQ(state.integrity, "ok") << when;
@@ -273,8 +228,8 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
       const auto delay = std::chrono::milliseconds(early ? rng() % 50 : rng() % 250);
       const std::string when = db + " stop " + std::to_string(k) + (early ? " at start + " : " at batch + ") +
                                std::to_string(delay.count()) + " ms with signal " + std::to_string(signal);
-      Process run(Dir(), "crash", Convert("f2000.xtr", db));
-      if (!early) WaitForBatch(Dir() / db, run.Pid());
+      T3xferProcess run(Dir(), "crash", Convert("f2000.xtr", db));
+      if (!early) WaitForBatch(Dir() / db, run);
       std::this_thread::sleep_for(delay);
       run.Signal(signal);
       const Ended ended = run.Wait();
@@ -298,7 +253,7 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
       stored = state.accounts.size();
       if (testing::Test::HasFailure()) return;
     }
-    Process last(Dir(), "crash", Convert("f2000.xtr", db));
+    T3xferProcess last(Dir(), "crash", Convert("f2000.xtr", db));
     EXPECT_EQ(last.Wait(), (Ended{true, 0})) << last.Err();
     const DbState state = Check(Dir() / db);
     ExpectWhole(state, db + " after the last run");
@@ -314,8 +269,8 @@ TEST_F(ConvertRobustness, StopWhileTheRunStartsUpLeavesNoNewDatabase) {
   // never the signal's default end, which left an empty new database behind.
   for (const int signal : {SIGTERM, SIGHUP}) {
     const std::string db = "startup" + std::to_string(signal) + ".db";
-    Process run(Dir(), db, Convert("f2000.xtr", db));
-    while (Running(run.Pid()) && !fs::exists(Dir() / db)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    T3xferProcess run(Dir(), db, Convert("f2000.xtr", db));
+    while (run.Running() && !fs::exists(Dir() / db)) std::this_thread::sleep_for(std::chrono::microseconds(200));
     run.Signal(signal);
     const Ended ended = run.Wait();
     if (ended == (Ended{true, 0})) continue;  // done before the signal came
@@ -330,12 +285,12 @@ TEST_F(ConvertRobustness, StopWhileTheRunStartsUpLeavesNoNewDatabase) {
 
 TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   const std::string db = "full.db";
-  Process first(Dir(), "full1", Convert("q300.xtr", db));
+  T3xferProcess first(Dir(), "full1", Convert("q300.xtr", db));
   ASSERT_EQ(first.Wait(), (Ended{true, 0})) << first.Err();
   ASSERT_EQ(Check(Dir() / db).accounts.size(), 300u);
   // Room for a few hundred more clients in the write-ahead log, not for 2000.
-  const rlim_t limit = static_cast<rlim_t>(fs::file_size(Dir() / db)) + 600 * 1024;
-  Process full(Dir(), "full2", Convert("f2000.xtr", db), limit);
+  const auto limit = static_cast<long long>(fs::file_size(Dir() / db)) + 600 * 1024;
+  T3xferProcess full(Dir(), "full2", Convert("f2000.xtr", db), limit);
   EXPECT_EQ(full.Wait(), (Ended{true, kExitNotAllStored})) << full.Err();
   const std::string out = full.Out();
   EXPECT_NE(out.find("store failure"), std::string::npos) << out;
@@ -350,7 +305,7 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   // The summary counts what is in the database.
   EXPECT_NE(out.find(std::to_string(state.accounts.size() - 300) + " clients merged, "), std::string::npos) << out;
   // With room again, the next run goes on from there.
-  Process again(Dir(), "full3", Convert("q300.xtr", db));
+  T3xferProcess again(Dir(), "full3", Convert("q300.xtr", db));
   EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
   EXPECT_EQ(Check(Dir() / db).accounts, OneTo(state.accounts.size() + 300));
 }
@@ -366,16 +321,16 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
     bool tried = false;
     for (int attempt = 0; attempt < 3 && !tried; ++attempt) {
       const std::string db = (shortTimeout ? "locked_short" : "locked_long") + std::to_string(attempt) + ".db";
-      Process run(Dir(), db, Convert(extract, db, shortTimeout ? std::vector<std::string>{"--busy-timeout", "50"}
+      T3xferProcess run(Dir(), db, Convert(extract, db, shortTimeout ? std::vector<std::string>{"--busy-timeout", "50"}
                                                                : std::vector<std::string>{}));
-      WaitForBatch(Dir() / db, run.Pid());
+      WaitForBatch(Dir() / db, run);
       sqlite3* other = nullptr;
       ASSERT_EQ(sqlite3_open((Dir() / db).c_str(), &other), SQLITE_OK);
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       sqlite3_busy_handler(other, RetryAtOnce, &deadline);
       // Taken when the batch commits (at least once a second); held well past 50 ms.
       const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-      tried = locked && Running(run.Pid());
+      tried = locked && run.Running();
       if (locked) {
         std::this_thread::sleep_for(std::chrono::milliseconds(400));
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -409,19 +364,19 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
 TEST_F(ConvertRobustness, TwoConversionsAtOnceOneIsRefusedAndStoresNothing) {
   for (int round = 0; round < 3; ++round) {
     const std::string db = "twice" + std::to_string(round) + ".db";
-    Process a(Dir(), db + ".a", Convert("f2000.xtr", db));
-    Process b(Dir(), db + ".b", Convert("f2000.xtr", db));
+    T3xferProcess a(Dir(), db + ".a", Convert("f2000.xtr", db));
+    T3xferProcess b(Dir(), db + ".b", Convert("f2000.xtr", db));
     if (round == 0) {
       // Readers keep working while a conversion writes.
-      WaitForBatch(Dir() / db, a.Pid());
-      WaitForBatch(Dir() / db, b.Pid());
-      Process list(Dir(), "list", {"clients", "--db", db});
+      WaitForBatch(Dir() / db, a);
+      WaitForBatch(Dir() / db, b);
+      T3xferProcess list(Dir(), "list", {"clients", "--db", db});
       EXPECT_EQ(list.Wait(), (Ended{true, 0})) << list.Err();
     }
     const Ended first = a.Wait();
     const Ended second = b.Wait();
     const bool aWon = first == Ended{true, 0};
-    const Process& loser = aWon ? b : a;
+    const T3xferProcess& loser = aWon ? b : a;
     EXPECT_EQ(aWon ? second : first, (Ended{true, kExitRefused})) << a.Err() << b.Err();
     EXPECT_TRUE(aWon || second == (Ended{true, 0}));
     const std::string refusal = loser.Err();

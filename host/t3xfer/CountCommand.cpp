@@ -3,6 +3,7 @@
 
 #include "Commands.h"
 #include "HeaderCheck.h"
+#include "InputEncoding.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
 namespace t3xfer {
@@ -12,10 +13,17 @@ int RunCount(const ParsedArgs& args) {
   // The library answers 0 for a file it cannot open, and would hang on a FIFO: a path
   // that is not a readable regular file is an error here.
   if (!ExtractionFileUsable(path)) return kExitFailed;
-  // The count stays the library's; a file the conversion would refuse is said so beside it.
+  // The count stays the library's; a file the conversion would refuse is said so beside
+  // it: one saved as UTF-8 or UTF-16 with how to convert it, else what its header lacks.
+  PreparedInput input;
+  std::string unicode;
+  const bool singleByte = input.Prepare(path, std::nullopt, &unicode);
   HeaderVerdict header = JudgeExtractionHeader(path);
   std::printf("%d\n", XferT3_GetClientCount(path.c_str()));
-  if (header.status != kHeaderOk) {
+  if (!singleByte) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "t3xfer: warning: %s\n", unicode.c_str());
+  } else if (header.status != kHeaderOk) {
     std::fflush(stdout);
     std::fprintf(stderr, "t3xfer: warning: %s; convert refuses it\n", header.message.c_str());
   }

@@ -101,6 +101,16 @@ bool DecodeUtf8(std::string_view text, size_t pos, char32_t* codePoint, size_t* 
   return true;
 }
 
+std::string SystemNameToUtf8(std::string_view bytes) {
+  for (size_t at = 0; at < bytes.size();) {
+    char32_t codePoint = 0;
+    size_t length = 0;
+    if (!DecodeUtf8(bytes, at, &codePoint, &length)) return Cp1252ToUtf8(bytes);
+    at += length;
+  }
+  return std::string(bytes);
+}
+
 std::string Utf8ToCp1252(std::string_view text, std::vector<Utf8Loss>* losses) {
   std::string out;
   out.reserve(text.size());

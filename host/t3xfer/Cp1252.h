@@ -33,6 +33,10 @@ std::string Cp1252ToUtf8(std::string_view text);
 // sequence, value above U+10FFFF) gives length 1 and false.
 bool DecodeUtf8(std::string_view text, size_t pos, char32_t* codePoint /* OUT */, size_t* length /* OUT */);
 
+// A name from the operating system (a file name given on the command line) as UTF-8:
+// as it is when it is UTF-8, read as Windows-1252 otherwise.
+std::string SystemNameToUtf8(std::string_view bytes);
+
 // What a UTF-8 text lost on its way to Windows-1252: a character without a form there
 // (written as '?'), or a byte that is not UTF-8 (kept as it is).
 struct Utf8Loss {

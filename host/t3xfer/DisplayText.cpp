@@ -39,6 +39,10 @@ std::string ForDisplay(std::string_view hostText) {
   return DisplayIsUtf8() ? Cp1252ToUtf8(hostText) : std::string(hostText);
 }
 
+std::string HostTextOf(std::string_view commandLineText) {
+  return DisplayIsUtf8() ? Utf8ToCp1252(commandLineText, nullptr) : std::string(commandLineText);
+}
+
 size_t DisplayWidth(std::string_view displayText) {
   if (!DisplayIsUtf8()) return displayText.size();
   size_t width = 0;

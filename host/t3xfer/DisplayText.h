@@ -21,6 +21,12 @@ bool DisplayIsUtf8();
 // The host text for display under this process's locale.
 std::string ForDisplay(std::string_view hostText);
 
+// A text of the command line (a file name) as host text, so that it can stand among
+// the host's texts that are shown or reported: from UTF-8 when the display is UTF-8
+// (characters Windows-1252 lacks become '?', bytes that are not UTF-8 stay), as it is
+// otherwise.
+std::string HostTextOf(std::string_view commandLineText);
+
 // Columns a display text takes: its characters, counted as UTF-8 when the display is
 // UTF-8, as bytes otherwise.
 size_t DisplayWidth(std::string_view displayText);

@@ -127,6 +127,13 @@ bool ExtractScan::Next(ScannedBlock* block) {
   block->lastLine = LinesRead();
   block->dataLines = BlockLineCount();
   block->endLine = BlockHadEndLine();
+  // The block's data lines come last, after its last start line; the lines before that
+  // start line were read and discarded by it.
+  const long lastStartLine = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
+  if (lastStartLine > block->firstLine) {
+    block->discardedFirst = block->firstLine;
+    block->discardedLast = lastStartLine - 1;
+  }
   CountEncodingEvidence(block);
   char text[GET_FIELD_BUFFER_SIZE];
   GetField(CLIENT_NAME_FIELD, text);

@@ -36,6 +36,8 @@ struct ScannedBlock {
   long lastLine = 0;
   int dataLines = 0;           // data lines after the block's last start line
   bool endLine = false;        // ended with its end line ("####")
+  long discardedFirst = 0;     // lines of the block that a later start line discarded
+  long discardedLast = 0;      // (0 for none): the data of a block without its end line
   std::string sourceAccount;   // field 1028, cleaned and through the converter's hook
   std::string name;            // field 1031, likewise
   int year = 0;                // year n, read as the run reads it

@@ -59,6 +59,27 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   EXPECT_LT(c.dataLines, lines);
 }
 
+// A block without its end line, followed by a start line, is discarded by the reader:
+// the scan tells which lines went.
+TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
+  kxtest::TempDir dir;
+  std::string file = kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond});
+  const size_t end = file.find("####\n");
+  ASSERT_NE(end, std::string::npos);
+  file.erase(end, 5);  // the first block's end line
+  const ExtractListing listing = ScanExtract(dir.Write("joined.xtr", file));
+  ASSERT_EQ(listing.blocks.size(), 1u);
+  const ScannedBlock& b = listing.blocks[0];
+  EXPECT_EQ(b.sourceAccount, "SMITH7");
+  const long lines = listing.header.blockLines;
+  EXPECT_EQ(b.discardedFirst, 2);             // the first block's start line and data
+  EXPECT_EQ(b.discardedLast, 2 + lines);
+  EXPECT_EQ(b.lastLine, 2 + lines + 1 + lines + 1);  // the second block's end line
+  const ExtractListing whole = ScanExtract(dir.Write("whole.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst})));
+  ASSERT_EQ(whole.blocks.size(), 1u);
+  EXPECT_EQ(whole.blocks[0].discardedFirst, 0);  // one start line discards nothing
+}
+
 TEST(ExtractScan, JudgesTheHeader) {
   struct Case {
     const char* name;

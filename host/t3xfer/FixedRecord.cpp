@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "ImageTree.h"
+#include "JsonWriter.h"
 #include "LittleEndian.h"
 
 namespace t3xfer {
@@ -54,11 +54,11 @@ FixedFieldValue Decode(const FixedField& f, const unsigned char* record) {
     }
     case Kind::Char: {
       std::string c = *p >= 0x20 && *p < 0x7F ? std::string(1, static_cast<char>(*p)) : "\\" + std::to_string(*p);
-      return {f.name, c, JsonString(std::string(1, static_cast<char>(*p)))};
+      return {f.name, c, JsonWriter().HostText(std::string(1, static_cast<char>(*p))).Take()};
     }
     case Kind::Name: {
       std::string name = TrimmedField(p, kNameWidth);
-      return {f.name, name, JsonString(name)};
+      return {f.name, name, JsonWriter().HostText(name).Take()};
     }
     case Kind::Time:
       return {f.name, TimeText(GetLE32(p)), std::to_string(GetLE32(p))};

@@ -176,19 +176,21 @@ std::string Escape(const std::string& utf8) {
 
 // A Windows-1252 text, escaped for the page.
 std::string Text(const std::string& cp1252) { return Escape(Cp1252ToUtf8(cp1252)); }
+// A file name from the command line: bytes of the operating system, not host text.
+std::string FileName(const std::string& name) { return Escape(SystemNameToUtf8(name)); }
 
 class HtmlReport : public ReportWriter {
  public:
   using ReportWriter::ReportWriter;
   void Begin(const ReportRun& run) override {
     dryRun_ = run.dryRun;
-    const std::string title = "t3xfer " + run.command + ": " + Text(run.extractFile);
+    const std::string title = "t3xfer " + run.command + ": " + FileName(run.extractFile);
     std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
                        "</title>\n<style>" + kStyle + "</style>\n<script>" + kScript + "</script>\n</head>\n";
     page += std::string("<body data-dry-run=\"") + (run.dryRun ? "1" : "0") + "\">\n<h1>" + title +
             (run.dryRun ? " (dry run: nothing was stored)" : "") + "</h1>\n<dl>\n";
-    page += "<dt>Extraction file</dt><dd>" + Text(run.extractFile) + "</dd>\n";
-    page += "<dt>Database</dt><dd>" + (run.database.empty() ? std::string("none") : Text(run.database)) + "</dd>\n";
+    page += "<dt>Extraction file</dt><dd>" + FileName(run.extractFile) + "</dd>\n";
+    page += "<dt>Database</dt><dd>" + (run.database.empty() ? std::string("none") : FileName(run.database)) + "</dd>\n";
     page += "<dt>Package</dt><dd>" + Text(run.package) + "</dd>\n";
     page += "<dt>Host year</dt><dd>" + std::to_string(run.hostYear) + "</dd>\n";
     page += "<dt>Started</dt><dd>" + Escape(ReportTime(run.started)) + "</dd>\n</dl>\n";

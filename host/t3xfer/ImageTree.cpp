@@ -2,10 +2,9 @@
 #include "ImageTree.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 
-#include "Cp1252.h"
+#include "JsonWriter.h"
 #include "LittleEndian.h"
 
 namespace t3xfer {
@@ -105,34 +104,30 @@ void RenderText(const std::vector<ImageNode>& nodes, const KeywordNames& names, 
   }
 }
 
-void RenderJson(const std::vector<ImageNode>& nodes, const KeywordNames& names, std::string* out) {
-  *out += "[";
-  for (size_t i = 0; i < nodes.size(); ++i) {
-    const ImageNode& n = nodes[i];
-    if (i > 0) *out += ",";
+void RenderJson(const std::vector<ImageNode>& nodes, const KeywordNames& names, JsonWriter& json) {
+  json.BeginArray();
+  for (const ImageNode& n : nodes) {
     if (n.kind == ImageNode::Kind::Item) {
-      *out += "{\"keyword\":" + std::to_string(n.keyword);
+      json.BeginObject().Key("keyword").Number(n.keyword);
       auto found = names.find(static_cast<int16_t>(n.keyword));
-      if (found != names.end()) *out += ",\"name\":" + JsonString(found->second);
-      *out += ",\"text\":" + JsonString(n.text);
+      if (found != names.end()) json.Key("name").HostText(found->second);
+      json.Key("text").HostText(n.text);
       if (!n.alternatives.empty()) {
-        *out += ",\"alternatives\":[";
-        for (size_t a = 0; a < n.alternatives.size(); ++a) {
-          if (a > 0) *out += ",";
-          *out += "{\"key\":" + std::to_string(n.alternatives[a].first) +
-                  ",\"text\":" + JsonString(n.alternatives[a].second) + "}";
+        json.Key("alternatives").BeginArray();
+        for (const auto& [key, text] : n.alternatives) {
+          json.BeginObject().Key("key").Number(key).Key("text").HostText(text).EndObject();
         }
-        *out += "]";
+        json.EndArray();
       }
-      *out += "}";
+      json.EndObject();
       continue;
     }
-    *out += n.kind == ImageNode::Kind::Column ? "{\"column\":" : "{\"sub_column\":";
-    *out += JsonString(n.text) + ",\"closed\":" + (n.closed ? "true" : "false") + ",\"items\":";
-    RenderJson(n.children, names, out);
-    *out += "}";
+    json.BeginObject().Key(n.kind == ImageNode::Kind::Column ? "column" : "sub_column").HostText(n.text);
+    json.Key("closed").Bool(n.closed).Key("items");
+    RenderJson(n.children, names, json);
+    json.EndObject();
   }
-  *out += "]";
+  json.EndArray();
 }
 
 }  // namespace
@@ -172,29 +167,9 @@ std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, in
 }
 
 std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names) {
-  std::string out;
-  RenderJson(tree.nodes, names, &out);
-  return out;
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char byte : text) {
-    const auto c = static_cast<unsigned char>(byte);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else if (c >= 0x80) {
-      AppendUtf8(Cp1252ToCodePoint(c), &out);  // the host's text is Windows-1252
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
+  JsonWriter json;
+  RenderJson(tree.nodes, names, json);
+  return json.Take();
 }
 
 }  // namespace t3xfer

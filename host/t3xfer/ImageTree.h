@@ -45,10 +45,6 @@ std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, in
 // The tree as a JSON array of nodes.
 std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names);
 
-// A text as a JSON string literal: control bytes escaped, bytes above 127 read as
-// Windows-1252 (the host's text) and written as UTF-8.
-std::string JsonString(const std::string& text);
-
 }  // namespace t3xfer
 
 #endif

@@ -113,20 +113,5 @@ TEST(ImageTreeTest, DeepNestingStopsAtTheBoundAndRendersLinearly) {
   EXPECT_LT(RenderImageJson(tree, {}).size(), 2 * bytes.size());
 }
 
-TEST(ImageTreeTest, JsonStringsEscapeControlsAndGiveWindows1252AsUtf8) {
-  struct Case {
-    std::string text;
-    std::string json;
-  };
-  const Case cases[] = {
-      {"a\"b\\c", "\"a\\\"b\\\\c\""},
-      {"\n\x01\x1F\x7F", "\"\\u000a\\u0001\\u001f\\u007f\""},
-      {"Qu\xE9" "bec", "\"Qu\xC3\xA9" "bec\""},  // e acute
-      {"\x80\x92\xA0\xFF", "\"\xE2\x82\xAC\xE2\x80\x99\xC2\xA0\xC3\xBF\""},  // euro, apostrophe, no-break space, y diaeresis
-      {"", "\"\""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
-}
-
 }  // namespace
 }  // namespace t3xfer

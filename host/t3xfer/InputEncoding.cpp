@@ -1,5 +1,6 @@
 #include "InputEncoding.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -201,7 +202,21 @@ std::vector<std::string> SummarizeLosses(const std::string& path, const std::vec
 }
 
 PreparedInput::~PreparedInput() {
+  if (keptFd_ >= 0) close(keptFd_);
   if (!temporary_.empty()) std::remove(temporary_.c_str());
+}
+
+void PreparedInput::KeepOnlyOpen() {
+  const int fd = open(temporary_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+  if (access(byDescriptor.c_str(), R_OK) != 0 || std::remove(temporary_.c_str()) != 0) {
+    close(fd);
+    return;
+  }
+  keptFd_ = fd;
+  temporary_.clear();
+  path_ = byDescriptor;
 }
 
 bool PreparedInput::Prepare(const std::string& path, std::optional<TextEncoding> given, std::string* error) {
@@ -251,6 +266,8 @@ bool PreparedInput::Convert(const std::string& path, TextEncoding from, std::str
   const bool closed = out != nullptr ? std::fclose(out) == 0 : (close(fd), false);
   if (!written || !closed) return *error = "cannot write the temporary copy \"" + temporary_ + "\"", false;
   path_ = temporary_;
+  converted_ = true;
+  KeepOnlyOpen();
   return true;
 }
 

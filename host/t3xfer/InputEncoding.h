@@ -53,7 +53,10 @@ std::vector<std::string> SummarizeLosses(const std::string& path, const std::vec
                                          size_t shown);
 
 // The extraction file as the library is to read it: the file itself, or a temporary
-// copy converted to Windows-1252, removed when this object goes.
+// copy converted to Windows-1252, removed when this object goes. The copy holds the
+// clients' data: where the system lets a file be opened by its descriptor
+// (/proc/self/fd), its name is removed at once and Path() names the descriptor, so that
+// a process ended by a signal leaves no copy behind.
 class PreparedInput {
  public:
   PreparedInput() = default;
@@ -69,16 +72,20 @@ class PreparedInput {
   // The path the library reads.
   const std::string& Path() const { return path_; }
   // True when Path() is a converted copy.
-  bool Converted() const { return !temporary_.empty(); }
+  bool Converted() const { return converted_; }
   const EncodingGuess& Guess() const { return guess_; }
   // What the conversion could not carry over, in file order.
   const std::vector<EncodingLoss>& Losses() const { return losses_; }
 
  private:
   bool Convert(const std::string& path, TextEncoding from, std::string* error);
+  // Opens the written copy, removes its name and reads it through the descriptor.
+  void KeepOnlyOpen();
 
   std::string path_;
-  std::string temporary_;
+  std::string temporary_;  // the copy's name while it has one
+  int keptFd_ = -1;        // the copy, open, once its name is removed
+  bool converted_ = false;
   EncodingGuess guess_;
   std::vector<EncodingLoss> losses_;
 };

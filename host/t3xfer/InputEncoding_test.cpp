@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,11 +17,6 @@ std::string Utf16Le(const std::string& ascii, bool bom) {
   std::string out = bom ? std::string("\xFF\xFE", 2) : std::string();
   for (char c : ascii) out += std::string{c, '\0'};
   return out;
-}
-
-std::string ReadBack(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 TEST(InputEncoding, GuessesFromTheBytes) {
@@ -98,11 +94,22 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
   {
     PreparedInput input;
     std::string error;
-    ASSERT_TRUE(input.Prepare(utf8, TextEncoding::Utf8, &error)) << error;
+    const char* tmpdir = std::getenv("TMPDIR");
+    const std::string saved = tmpdir != nullptr ? tmpdir : "";
+    setenv("TMPDIR", dir.path().c_str(), 1);  // the copy is made beside the file
+    const bool prepared = input.Prepare(utf8, TextEncoding::Utf8, &error);
+    if (tmpdir != nullptr) setenv("TMPDIR", saved.c_str(), 1);
+    else unsetenv("TMPDIR");
+    ASSERT_TRUE(prepared) << error;
     ASSERT_TRUE(input.Converted());
     copy = input.Path();
     EXPECT_NE(copy, utf8);
-    EXPECT_EQ(ReadBack(copy), "#{FW3 V2024\r\nD\xE9penses \x80\r\n?? \xE9\n");
+    // The copy has no name in the folder while it is read: nothing is left behind by a
+    // process ended by a signal.
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
+      EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos) << e.path();
+    }
+    EXPECT_EQ(kxtest::ReadFile(copy), "#{FW3 V2024\r\nD\xE9penses \x80\r\n?? \xE9\n");
     ASSERT_EQ(input.Losses().size(), 3u);
     EXPECT_EQ(DescribeLoss(input.Losses()[0]), "line 3: U+4E2D has no Windows-1252 form, written as '?'");
     EXPECT_EQ(DescribeLoss(input.Losses()[2]), "line 3: byte 0xE9 is not part of a character, kept as it is");
@@ -118,7 +125,7 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
   std::string error;
   const std::string utf16 = dir.Write("w.xtr", Utf16Le("#{FW3 V2024\nA\n", true) + std::string("\xE9\0\x3D\xD8\x00\xDE", 6));
   ASSERT_TRUE(wide.Prepare(utf16, ParseInputEncoding("UTF-16"), &error)) << error;
-  EXPECT_EQ(ReadBack(wide.Path()), "#{FW3 V2024\nA\n\xE9?");
+  EXPECT_EQ(kxtest::ReadFile(wide.Path()), "#{FW3 V2024\nA\n\xE9?");
   ASSERT_EQ(wide.Losses().size(), 1u);
   EXPECT_EQ(wide.Losses()[0].codePoint, 0x1F600u);
   EXPECT_EQ(wide.Losses()[0].line, 3);

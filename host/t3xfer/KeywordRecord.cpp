@@ -89,17 +89,28 @@ bool ReadNames(SysFileIn& in, KeywordFile* file, std::string* error) {
   return true;
 }
 
-// True when the file's first line is text holding a tab or a '#' comment: a keyword
-// source table given where the built keyword file belongs.
-bool LooksLikeSourceTable(const std::string& path) {
+// The file's first line (at most 256 bytes), without its line end.
+std::string FirstLine(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
+  if (in == nullptr) return "";
   char head[256];
   size_t got = std::fread(head, 1, sizeof head, in);
   std::fclose(in);
   std::string line(head, got);
   line = line.substr(0, line.find('\n'));
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// True when the first line begins as an extraction file's header does ("#{" or "#["):
+// the extraction file given where the keyword file belongs.
+bool LooksLikeExtractionFile(const std::string& line) {
+  return line.size() >= 2 && line[0] == '#' && (line[1] == '{' || line[1] == '[');
+}
+
+// True when the first line is text holding a tab or a '#' comment: a keyword source
+// table given where the built keyword file belongs.
+bool LooksLikeSourceTable(const std::string& line) {
   for (char c : line) {
     if (static_cast<unsigned char>(c) < 0x20 && c != '\t') return false;
   }
@@ -127,9 +138,13 @@ bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* er
     return false;
   }
   if (!in.Init(path.c_str(), kKeywordSectionFile, 0, 0, 0)) {
+    const std::string line = FirstLine(path);
     if (IsEmptyFile(path)) {
       why = "is empty";
-    } else if (LooksLikeSourceTable(path)) {
+    } else if (LooksLikeExtractionFile(line)) {
+      why = "is an extraction file (its first line is \"" + line.substr(0, 2) +
+            "...\"), not a keyword file; the host's keyword file holds section file \"" + kKeywordSectionFile + "\"";
+    } else if (LooksLikeSourceTable(line)) {
       why = "is a keyword source table, not a built keyword file: build one with 't3xfer keywords build " + path +
             " KWFILE' and give KWFILE";
     } else {

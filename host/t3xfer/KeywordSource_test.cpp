@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempDir.h"
 #include "kxwkw/SysFileIn.h"
 
 namespace t3xfer {
@@ -64,22 +65,12 @@ TEST(KeywordSourceTest, BadLinesAreRefusedWithTheirNumber) {
 
 class KeywordFileTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("t3xfer_kw_" + std::to_string(getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream((dir_ / name).string(), std::ios::binary) << text;
-    return (dir_ / name).string();
-  }
-  fs::path dir_;
+  kxtest::TempDir dir_;
 };
 
 TEST_F(KeywordFileTest, BuiltFileHoldsTheRecordsAtTheirOffsets) {
-  std::string src = Write("kw.tsv", "30272\t30268\t4\t0\t0\tAmount\n-2\t-2\t7\t13\t2\tNegative\n");
-  std::string out = (dir_ / "kw.bin").string();
+  std::string src = dir_.Write("kw.tsv", "30272\t30268\t4\t0\t0\tAmount\n-2\t-2\t7\t13\t2\tNegative\n");
+  std::string out = (dir_.path() / "kw.bin").string();
   std::string error;
   ASSERT_TRUE(BuildKeywordFile(src, out, &error)) << error;
 
@@ -106,26 +97,26 @@ TEST_F(KeywordFileTest, BuiltFileHoldsTheRecordsAtTheirOffsets) {
 }
 
 TEST_F(KeywordFileTest, BadTableWritesNoOutput) {
-  std::string out = (dir_ / "kw.bin").string();
+  std::string out = (dir_.path() / "kw.bin").string();
   std::string error;
-  EXPECT_FALSE(BuildKeywordFile(Write("bad.tsv", "1\t0\t1\t0\t0\n1\t0\t1\t0\t0\n"), out, &error));
+  EXPECT_FALSE(BuildKeywordFile(dir_.Write("bad.tsv", "1\t0\t1\t0\t0\n1\t0\t1\t0\t0\n"), out, &error));
   EXPECT_NE(error.find("bad.tsv: line 2: keyword 1 repeats line 1"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_FALSE(BuildKeywordFile((dir_ / "missing.tsv").string(), out, &error));
+  EXPECT_FALSE(BuildKeywordFile((dir_.path() / "missing.tsv").string(), out, &error));
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(KeywordFileTest, DamagedKeywordFilesAreRefused) {
   std::string error;
   KeywordFile file;
-  EXPECT_FALSE(ReadKeywordFile((dir_ / "none").string(), &file, &error));
+  EXPECT_FALSE(ReadKeywordFile((dir_.path() / "none").string(), &file, &error));
   EXPECT_NE(error.find("cannot open"), std::string::npos);
-  EXPECT_FALSE(ReadKeywordFile(Write("text", "not a keyword file at all"), &file, &error));
+  EXPECT_FALSE(ReadKeywordFile(dir_.Write("text", "not a keyword file at all"), &file, &error));
   EXPECT_NE(error.find("is not a keyword file"), std::string::npos);
 
-  std::string out = (dir_ / "kw.bin").string();
-  ASSERT_TRUE(BuildKeywordFile(Write("kw.tsv", "1\t0\t1\t0\t0\tOne\n"), out, &error));
+  std::string out = (dir_.path() / "kw.bin").string();
+  ASSERT_TRUE(BuildKeywordFile(dir_.Write("kw.tsv", "1\t0\t1\t0\t0\tOne\n"), out, &error));
   std::string bytes;
   {
     std::ifstream in(out, std::ios::binary);
@@ -133,11 +124,11 @@ TEST_F(KeywordFileTest, DamagedKeywordFilesAreRefused) {
   }
   std::string more = bytes;
   more[16 + 2 * 20] = 9;  // record count 9 in a section holding one record
-  EXPECT_FALSE(ReadKeywordFile(Write("count", more), &file, &error));
+  EXPECT_FALSE(ReadKeywordFile(dir_.Write("count", more), &file, &error));
   EXPECT_NE(error.find("shorter than its record count"), std::string::npos) << error;
   std::string unterminated = bytes;
   unterminated.back() = 'x';  // the last display name loses its NUL
-  EXPECT_FALSE(ReadKeywordFile(Write("names", unterminated), &file, &error));
+  EXPECT_FALSE(ReadKeywordFile(dir_.Write("names", unterminated), &file, &error));
   EXPECT_NE(error.find("not terminated"), std::string::npos) << error;
 }
 

@@ -2,7 +2,6 @@
 // a sort chosen in the address, and the rows it shows are read back from its DOM. Skipped
 // when Chromium is not installed (.ci/run installs it).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -13,6 +12,7 @@
 
 #include "ExtractFixture.h"
 #include "Generator.h"
+#include "RunProgram.h"
 #include "ReportRows.h"
 #include "ReportWriter.h"
 
@@ -21,16 +21,12 @@ namespace {
 
 std::string Browser() {
   for (const char* name : {"chromium", "chromium-browser"}) {
-    const std::string probe = std::string("command -v ") + name + " >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return name;
+    if (kxtest::RunShell(std::string("command -v ") + name).status == 0) return name;
   }
   return "";
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kxtest::ReadFile;
 
 struct Page {
   std::string dom;
@@ -63,15 +59,12 @@ class ReportBrowserTest : public testing::Test {
   }
 
   Page Load(const std::string& path, const std::string& fragment) {
-    const std::string out = (dir_.path() / "dom.html").string();
-    const std::string log = (dir_.path() / "log.txt").string();
-    const std::string command = browser_ + " --headless --disable-gpu --no-sandbox --user-data-dir='" +
-                                (dir_.path() / "profile").string() +
-                                "' --enable-logging=stderr --v=0 --dump-dom 'file://" + path + fragment + "' >'" +
-                                out + "' 2>'" + log + "'";
-    const int rc = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 0) << ReadFile(log);
-    return {ReadFile(out), ReadFile(log)};
+    const kxtest::ProgramResult r = kxtest::RunShell(
+        browser_ + " --headless --disable-gpu --no-sandbox --user-data-dir=" +
+        kxtest::ShellQuoted((dir_.path() / "profile").string()) +
+        " --enable-logging=stderr --v=0 --dump-dom " + kxtest::ShellQuoted("file://" + path + fragment));
+    EXPECT_EQ(r.status, 0) << r.err;
+    return {r.out, r.err};
   }
 
   // The blocks of the rows shown, in the order of the page.
@@ -137,10 +130,10 @@ TEST_F(ReportBrowserTest, PageCutShortStillShowsItsRows) {
 // the rows its JSON report names for each filter.
 TEST_F(ReportBrowserTest, CheckReportOfAMixedFile) {
   dir_.Write("mixed.xtr", kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Mixed, 12, 3, true}));
-  const std::string run = "cd '" + dir_.path().string() + "' && '" T3XFER_PATH "' keywords build '" KXW_SOURCE_DIR
+  const std::string run = "'" T3XFER_PATH "' keywords build '" KXW_SOURCE_DIR
                           "/examples/keywords.tsv' kw.bin >/dev/null && for r in r.html r.json; do '" T3XFER_PATH
                           "' check mixed.xtr --keywords kw.bin --year 2024 --report $r >/dev/null; test $? -eq 1 || exit 9; done";
-  ASSERT_EQ(std::system(run.c_str()), 0);
+  ASSERT_EQ(kxtest::RunShell(run, dir_.path()).status, 0);
   std::vector<int> all, skipped, warned;
   const std::string json = ReadFile((dir_.path() / "r.json").string());
   const std::regex client("\\{\"block\": (\\d+), .*\"status\": \"(\\w+)\", .*\"diagnostics\": (\\[\\]|\\[\")");

@@ -20,8 +20,8 @@ namespace t3xfer {
 struct ReportRun {
   std::string command;      // "convert" or "check"
   bool dryRun = false;      // check: nothing was stored; "stored" means "would be stored"
-  std::string extractFile;  // as given
-  std::string database;     // as given ("" for none)
+  std::string extractFile;  // as given, as host text (HostTextOf)
+  std::string database;     // likewise ("" for none)
   std::string package;      // the header's type text (Windows-1252)
   int hostYear = 0;
   long long started = 0;    // seconds since 1970

@@ -28,8 +28,7 @@ std::string WriteReport(const kxtest::TempDir& dir, const std::string& name) {
   summary.fileLines = {"line 9: U+4E2D has no Windows-1252 form, written as '?'"};
   report->End(summary);
   EXPECT_TRUE(report->Close());
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return kxtest::ReadFile(path);
 }
 
 TEST(ReportWriter, CsvFollowsRfc4180InUtf8) {
@@ -64,8 +63,7 @@ TEST(ReportWriter, CsvNeverHandsASpreadsheetAFormula) {
   report->Row(row);
   report->End(ReportSummary{});
   ASSERT_TRUE(report->Close());
-  std::ifstream in(path, std::ios::binary);
-  const std::string csv(std::istreambuf_iterator<char>(in), {});
+  const std::string csv = kxtest::ReadFile(path);
   EXPECT_NE(csv.find("\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\"\r\n"),
             std::string::npos)
       << csv;
@@ -99,8 +97,7 @@ TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
   report->Row(odd);
   report->End(ReportSummary{});
   ASSERT_TRUE(report->Close());
-  std::ifstream in(path, std::ios::binary);
-  const std::string text(std::istreambuf_iterator<char>(in), {});
+  const std::string text = kxtest::ReadFile(path);
   EXPECT_NE(text.find("\"tab\\u0009here\\u0001\""), std::string::npos) << text;
 }
 
@@ -116,6 +113,24 @@ TEST(ReportWriter, HtmlEscapesEveryTextAndNeedsNothingOutside) {
   }
   EXPECT_NE(html.find("<tr data-block=\"2\" data-status=\"skipped\" data-warned=\"1\">"), std::string::npos);
   EXPECT_NE(html.find("data-result=\"done\""), std::string::npos);
+}
+
+// File names come from the operating system: a UTF-8 name is shown as it is, not read
+// again as Windows-1252.
+TEST(ReportWriter, HtmlShowsUtf8FileNamesOnce) {
+  kxtest::TempDir dir;
+  std::string error;
+  const std::string path = (dir.path() / "r.html").string();
+  std::unique_ptr<ReportWriter> report = OpenReport(path, &error);
+  ASSERT_NE(report, nullptr) << error;
+  ReportRun run = SampleRun();
+  run.extractFile = "d\xC3\xA9j\xC3\xA0.xtr";
+  report->Begin(run);
+  report->End(ReportSummary{});
+  ASSERT_TRUE(report->Close());
+  const std::string html = kxtest::ReadFile(path);
+  EXPECT_NE(html.find("d\xC3\xA9j\xC3\xA0.xtr"), std::string::npos);
+  EXPECT_EQ(html.find("\xC3\x83"), std::string::npos);
 }
 
 TEST(ReportWriter, RefusesOtherExtensionsAndUnwritableFiles) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Commands.h"
-#include "ImageTree.h"
+#include "JsonWriter.h"
 #include "kxwflat/ConversionLog.h"
 #include "kxwflat/kxwflat.h"
 
@@ -34,25 +34,21 @@ std::string RunState(const kxwflat::LoggedRun& run) {
   return "finished";
 }
 
-std::string JsonNumber(const std::optional<int64_t>& value) {
-  return value ? std::to_string(*value) : "null";
-}
-
+// One object per run with the columns of conversion_run; the file name as it was given.
 void PrintJson(const std::vector<kxwflat::LoggedRun>& runs) {
-  std::string out = "[";
-  for (size_t i = 0; i < runs.size(); ++i) {
-    const kxwflat::LoggedRun& r = runs[i];
+  JsonWriter json;
+  json.BeginArray();
+  for (const kxwflat::LoggedRun& r : runs) {
     std::optional<int64_t> result;
     if (r.result) result = *r.result;
-    out += (i > 0 ? "," : "") + std::string("{\"run\":") + std::to_string(r.run) +
-           ",\"started\":" + std::to_string(r.started) + ",\"finished\":" + JsonNumber(r.finished) +
-           ",\"file_name\":" + JsonString(r.fileName) + ",\"file_size\":" + std::to_string(r.fileSize) +
-           ",\"file_sha256\":" + JsonString(r.fileSha256) + ",\"package\":" + JsonString(r.package) +
-           ",\"host_year\":" + std::to_string(r.hostYear) + ",\"first_account\":" + std::to_string(r.firstAccount) +
-           ",\"result\":" + JsonNumber(result) + ",\"undone\":" + JsonNumber(r.undone) +
-           ",\"stored\":" + std::to_string(r.stored) + ",\"not_stored\":" + std::to_string(r.notStored) + "}";
+    json.BeginObject().Key("run").Number(r.run).Key("started").Number(r.started).Key("finished").Number(r.finished);
+    json.Key("file_name").FileName(r.fileName).Key("file_size").Number(r.fileSize);
+    json.Key("file_sha256").HostText(r.fileSha256).Key("package").HostText(r.package);
+    json.Key("host_year").Number(r.hostYear).Key("first_account").Number(r.firstAccount);
+    json.Key("result").Number(result).Key("undone").Number(r.undone);
+    json.Key("stored").Number(r.stored).Key("not_stored").Number(r.notStored).EndObject();
   }
-  std::printf("%s]\n", out.c_str());
+  std::printf("%s\n", json.EndArray().Take().c_str());
 }
 
 void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {

@@ -10,6 +10,7 @@
 #include "DisplayText.h"
 #include "FixedRecord.h"
 #include "ImageTree.h"
+#include "JsonWriter.h"
 #include "KeywordRecord.h"
 #include "PermanentRecord.h"
 #include "kxwflat/kxwflat.h"
@@ -58,14 +59,13 @@ void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
 
 void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,
                const KeywordNames& names, size_t imageLength) {
-  std::string out = "{\"account\":" + std::to_string(s.account) + ",\"year\":" + std::to_string(s.year) +
-                    ",\"fixed_record\":{";
-  for (size_t i = 0; i < fixed.size(); ++i) {
-    out += (i > 0 ? "," : "") + JsonString(fixed[i].name) + ":" + fixed[i].json;
-  }
-  out += "},\"image_length\":" + std::to_string(imageLength) + ",\"image\":" + RenderImageJson(tree, names);
-  if (!tree.problem.empty()) out += ",\"problem\":" + JsonString(tree.problem);
-  std::printf("%s}\n", out.c_str());
+  JsonWriter json;
+  json.BeginObject().Key("account").Number(s.account).Key("year").Number(s.year).Key("fixed_record").BeginObject();
+  for (const FixedFieldValue& f : fixed) json.Key(f.name).Json(f.json);
+  json.EndObject().Key("image_length").Number(static_cast<long long>(imageLength));
+  json.Key("image").Json(RenderImageJson(tree, names));
+  if (!tree.problem.empty()) json.Key("problem").HostText(tree.problem);
+  std::printf("%s\n", json.EndObject().Take().c_str());
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ int RunShow(const ParsedArgs& args) {
   auto account = ParseWholeNumber(args.positional[0], INT32_MIN, INT32_MAX);
   if (!account) return UsageError("show", "ACCOUNT needs a whole number, not \"" + args.positional[0] + "\"");
   if (args.Has("--year") && !ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX)) {
-    return UsageError("show", "--year needs a whole number");
+    return UsageError("show", "--year needs a whole number, not \"" + args.Value("--year") + "\"");
   }
   KeywordFile keywords;
   std::string error;

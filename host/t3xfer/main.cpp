@@ -17,7 +17,7 @@ constexpr const char* kCommandHelpHint = "'t3xfer COMMAND --help' describes a co
 
 void PrintOverallUsage(std::FILE* to) {
   std::fprintf(to, "usage: t3xfer COMMAND [ARGUMENTS]\n       t3xfer --version\ncommands:\n");
-  for (const Command& c : AllCommands()) std::fprintf(to, "  t3xfer %s %s\n", c.name, c.synopsis);
+  for (const Command& c : AllCommands()) std::fprintf(to, "  t3xfer %s %s\n", c.name, Synopsis(c).c_str());
   std::fputs(kCommandHelpHint, to);
 }
 
@@ -87,15 +87,18 @@ int Run(const std::vector<std::string>& args) {
   }
   if (parsed.help) {
     PrintCommandUsage(*command, stdout);
-    std::fputs(command->help, stdout);
+    std::fputs(Help(*command).c_str(), stdout);
     return kExitOk;
   }
-  for (const char* option : command->required) {
-    if (!parsed.Has(option)) return UsageError(command, std::string("missing ") + option);
+  for (const OptionSpec& option : command->options) {
+    if (option.presence == Presence::Required && !parsed.Has(option.name)) {
+      return UsageError(command, std::string("missing ") + option.name);
+    }
   }
-  if (parsed.positional.size() < command->positionals) return UsageError(command, "missing argument");
-  if (parsed.positional.size() > command->positionals) {
-    return UsageError(command, "unexpected argument '" + parsed.positional[command->positionals] + "'");
+  const size_t positionals = command->Positionals();
+  if (parsed.positional.size() < positionals) return UsageError(command, "missing argument");
+  if (parsed.positional.size() > positionals) {
+    return UsageError(command, "unexpected argument '" + parsed.positional[positionals] + "'");
   }
   return command->run(parsed);
 }

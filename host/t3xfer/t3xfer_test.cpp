@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,64 +11,42 @@
 #include <iterator>
 #include <memory>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "Generator.h"
+#include "RunProgram.h"
+#include "TempDir.h"
 #include "kxwflat/kxwflat.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using kxtest::ReadFile;
+using Result = kxtest::ProgramResult;
 
 class T3xferTest : public testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("t3xfer_cmd_" + std::to_string(getpid()) + "_" +
-                                        testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all);
-    fs::remove_all(dir_);
-  }
-
   // Runs t3xfer with the (shell-quoted) arguments in the temporary folder; env: variable
   // settings for the command ("LC_ALL=C.UTF-8").
   Result Run(const std::string& args, const std::string& env = "") {
-    std::string command =
-        "cd '" + dir_.string() + "' && " + env + " '" T3XFER_PATH "' " + args + " >stdout.txt 2>stderr.txt";
-    int rc = std::system(command.c_str());
-    return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, ReadFile(dir_ / "stdout.txt"), ReadFile(dir_ / "stderr.txt")};
+    return kxtest::RunShell(env + " '" T3XFER_PATH "' " + args, dir_.path());
   }
-  std::string Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return (dir_ / name).string();
-  }
+  std::string Write(const std::string& name, const std::string& text) { return dir_.Write(name, text); }
   // The sample keyword file, built by the command itself.
   std::string SampleKeywords() {
     Result r = Run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin");
     EXPECT_EQ(r.status, 0) << r.err;
-    return (dir_ / "kw.bin").string();
+    return (dir_.path() / "kw.bin").string();
   }
 
   // Stores client `account` in c.db: its directory record with directoryName at offset 8,
   // and a member in the family file of year holding perm as permanent record.
   void StoreClient(long account, int year, const std::vector<unsigned char>& perm, const std::string& directoryName) {
-    CKxDb db((dir_ / "c.db").c_str());
+    CKxDb db((dir_.path() / "c.db").c_str());
     ASSERT_TRUE(db.Ok()) << db.ErrorText();
     CFamFileMgr_DB mgr(&db);
     int error = 0;
@@ -87,7 +64,7 @@ class T3xferTest : public testing::Test {
     ASSERT_TRUE(file->Commit(&error));
   }
 
-  fs::path dir_;
+  kxtest::TempDir dir_;
 };
 
 TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
@@ -124,7 +101,13 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
     EXPECT_NE(r.err.find("usage: t3xfer"), std::string::npos) << line << ": " << r.err;
     EXPECT_TRUE(r.out.empty()) << line;
   }
-  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
+  // A number refused says what was given.
+  EXPECT_NE(Run("convert x.xtr --keywords kw.bin --db c.db --busy-timeout -5")
+                .err.find("--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""),
+            std::string::npos);
+  EXPECT_NE(Run("check x.xtr --keywords kw.bin --year soon").err.find("--year needs a whole number, not \"soon\""),
+            std::string::npos);
 }
 
 TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
@@ -153,6 +136,61 @@ TEST_F(T3xferTest, EveryCommandHasHelp) {
   EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
 }
 
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The text roff sets for one line of the manual page's synopsis: ".B"/".I" join their
+// words with spaces, ".RB"/".IR" and the like join them without.
+std::string RoffText(const std::string& line) {
+  const size_t space = std::min(line.find(' '), line.size());
+  const bool alternating = space == 3;  // a macro of two fonts: ".RB", ".IR", ...
+  std::istringstream words(line.substr(space));
+  std::string text, word;
+  while (words >> word) {
+    if (!text.empty() && !alternating) text += ' ';
+    text += word;
+  }
+  return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+}
+
+// One space between words and none around "|", so that layouts compare by their words.
+std::string Words(const std::string& text) {
+  return std::regex_replace(std::regex_replace(text, std::regex(R"(\s+)"), " "), std::regex(R"( ?\| ?)"), "|");
+}
+
+// Every command's synopsis in the manual page has the words of the command's own usage.
+TEST_F(T3xferTest, ManualPageSynopsisIsTheCommandsOwn) {
+  std::set<std::string> usages;
+  std::string usage;
+  for (const std::string& line : LinesOf(Run("--help").out + "\n")) {
+    if (line.rfind("  t3xfer ", 0) == 0 || line.rfind("'", 0) == 0) {
+      if (!usage.empty()) usages.insert(Words(usage));
+      usage = line.rfind("  t3xfer ", 0) == 0 ? line : "";
+    } else if (!usage.empty()) {
+      usage += " " + line;
+    }
+  }
+  const std::string page = ReadFile(KXW_SOURCE_DIR "/host/t3xfer/t3xfer.1");
+  const size_t from = page.find(".SH SYNOPSIS\n"), to = page.find(".SH DESCRIPTION\n");
+  ASSERT_LT(from, to);
+  std::set<std::string> manual;
+  std::string entry;
+  for (const std::string& line : LinesOf(page.substr(from, to - from))) {
+    if (line == ".br" || line.rfind(".SH", 0) == 0) {
+      if (entry.rfind("t3xfer [", 0) != 0 && !entry.empty()) manual.insert(Words("  " + entry));
+      entry.clear();
+    } else {
+      entry += (entry.empty() ? "" : " ") + RoffText(line);
+    }
+  }
+  EXPECT_EQ(usages.size(), 9u);  // every command of the listing
+  EXPECT_EQ(manual, usages);
+}
+
 TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
   Result version = Run("--version");
   EXPECT_EQ(version.status, 0);
@@ -162,11 +200,10 @@ TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
   // A listing lost on a full disk is an error, not a success.
   SampleKeywords();
   for (const char* args : {"--help", "keywords show kw.bin", "--version"}) {
-    std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH "' " + args + " >/dev/full 2>stderr.txt";
-    int rc = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 1) << args;
-    EXPECT_NE(ReadFile(dir_ / "stderr.txt").find("t3xfer: cannot write standard output: No space left on device"),
-              std::string::npos) << args;
+    const Result lost = kxtest::RunShell("'" T3XFER_PATH "' " + std::string(args) + " >/dev/full", dir_.path());
+    EXPECT_EQ(lost.status, 1) << args;
+    EXPECT_NE(lost.err.find("t3xfer: cannot write standard output: No space left on device"), std::string::npos)
+        << args;
   }
 }
 
@@ -177,13 +214,13 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   EXPECT_EQ(shown.out.rfind("# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n", 0), 0u);
   Write("again.tsv", shown.out);
   ASSERT_EQ(Run("keywords build again.tsv again.bin").status, 0);
-  EXPECT_EQ(ReadFile(dir_ / "again.bin"), ReadFile(kw));
+  EXPECT_EQ(ReadFile(dir_.path() / "again.bin"), ReadFile(kw));
 
   Write("bad.tsv", "1\t0\t1\t0\t0\n# comment\n2\t0\tx\t0\t0\n");
   Result bad = Run("keywords build bad.tsv bad.bin");
   EXPECT_EQ(bad.status, 1);
   EXPECT_NE(bad.err.find("bad.tsv: line 3: value_type \"x\" is not a whole number"), std::string::npos) << bad.err;
-  EXPECT_FALSE(fs::exists(dir_ / "bad.bin"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "bad.bin"));
   Result notKw = Run("keywords show bad.tsv");
   EXPECT_EQ(notKw.status, 1);
   EXPECT_NE(notKw.err.find("keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
@@ -193,6 +230,13 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   EXPECT_NE(Run("keywords show other.bin").err.find("is not a keyword file"), std::string::npos);
   Write("empty.bin", "");
   EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"), std::string::npos);
+  // An extraction file given where the keyword file belongs is not taken for a table.
+  Write("clients.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\n");
+  Result swapped = Run("keywords show clients.xtr");
+  EXPECT_EQ(swapped.status, 1);
+  EXPECT_NE(swapped.err.find("keyword file \"clients.xtr\" is an extraction file (its first line is \"#{...\"), "
+                             "not a keyword file"),
+            std::string::npos) << swapped.err;
 }
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
@@ -211,6 +255,15 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
         << refused.err;
     EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
   }
+  // One saved as UTF-16 is told as such, with how to convert it, not as a file without
+  // a header.
+  Write("utf16.xtr", std::string("\xFF\xFE#\0{\0F\0W\0" "3\0\n\0", 14));
+  Result utf16 = Run("count utf16.xtr");
+  EXPECT_EQ(utf16.status, 0);
+  EXPECT_EQ(utf16.out, "0\n");
+  EXPECT_EQ(utf16.err, "t3xfer: warning: \"utf16.xtr\" is UTF-16 (little-endian) with a byte-order mark; the "
+                       "conversion reads Windows-1252. Give --input-encoding utf-16 to convert it, or "
+                       "--input-encoding windows-1252 to read it as it is.\n");
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
@@ -221,7 +274,7 @@ TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   Result r = Run("convert none.xtr --keywords kw.bin --db c.db");
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
 }
 
 // Files the library would refuse are refused before a database exists, each with what
@@ -246,20 +299,13 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
   };
   for (const Case& c : cases) {
     if (c.text != nullptr) Write(c.file, c.text);
-    else fs::create_directory(dir_ / c.file);
+    else fs::create_directory(dir_.path() / c.file);
     Result r = Run(std::string("convert ") + c.file + " --keywords kw.bin --db c.db");
     EXPECT_EQ(r.status, c.status) << c.file << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
     EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
-    EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.file;
+    EXPECT_FALSE(fs::exists(dir_.path() / "c.db")) << c.file;
   }
-}
-
-std::vector<std::string> LinesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
 }
 
 // A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
@@ -269,11 +315,10 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   SampleKeywords();
   kxgen::Write({.package = kxgen::Package::Fernwick, .kind = kxgen::Kind::Mixed, .clients = 40, .seed = 3,
                 .cutLastBlock = true},
-               (dir_ / "mixed.xtr").string());
-  std::string command = "cd '" + dir_.string() + "' && '" T3XFER_PATH
-                        "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1";
-  const int rc = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(rc) && WEXITSTATUS(rc) == 6) << "some blocks not stored: " << rc;
+               (dir_.path() / "mixed.xtr").string());
+  const Result run = kxtest::RunShell(
+      "'" T3XFER_PATH "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1", dir_.path());
+  ASSERT_EQ(run.status, 6) << "some blocks not stored";
   const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
   const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
                               R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
@@ -281,7 +326,7 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   std::smatch lastProgress, last;
   int attributedLines = 0;
   bool sawSummary = false;
-  for (const std::string& line : LinesOf(ReadFile(dir_ / "log.txt"))) {
+  for (const std::string& line : LinesOf(ReadFile(dir_.path() / "log.txt"))) {
     if (std::regex_match(line, last, progress)) {
       EXPECT_LE(std::stoi(last[3]), 100) << line;
       lastProgress = last;
@@ -320,7 +365,7 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
 // More clients than the account table once held: every one is stored, no table-size line.
 TEST_F(T3xferTest, ConvertOfMoreThan1999ClientsKeepsEveryEntry) {
   SampleKeywords();
-  kxgen::Write({.package = kxgen::Package::Fernwick, .clients = 2100}, (dir_ / "big.xtr").string());
+  kxgen::Write({.package = kxgen::Package::Fernwick, .clients = 2100}, (dir_.path() / "big.xtr").string());
   Result r = Run("convert big.xtr --keywords kw.bin --db c.db --year 2024");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("2100 clients merged, 0 skipped", 0), 0u) << r.out.substr(0, 500);
@@ -379,7 +424,7 @@ TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeI
   long pageSize = 0;
   {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir_ / "c.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((dir_.path() / "c.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
@@ -393,9 +438,9 @@ TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeI
     sqlite3_close(db);
   }
   ASSERT_GT(root, 0);
-  ASSERT_FALSE(fs::exists(dir_ / "c.db-wal") && fs::file_size(dir_ / "c.db-wal") > 0);
+  ASSERT_FALSE(fs::exists(dir_.path() / "c.db-wal") && fs::file_size(dir_.path() / "c.db-wal") > 0);
   {
-    std::fstream file(dir_ / "c.db", std::ios::in | std::ios::out | std::ios::binary);
+    std::fstream file(dir_.path() / "c.db", std::ios::in | std::ios::out | std::ios::binary);
     file.seekp((root - 1) * pageSize);
     file.put('\xff');  // no b-tree page type
   }
@@ -421,7 +466,7 @@ TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
       {"locked", "is locked by another program"},
   };
   for (const Case& c : cases) {
-    fs::path db = dir_ / (std::string(c.what) + ".db");
+    fs::path db = dir_.path() / (std::string(c.what) + ".db");
     sqlite3* holder = nullptr;
     if (std::string(c.what) == "text") {
       Write(db.filename(), "not a database\n");
@@ -461,8 +506,8 @@ TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
 
 TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead) {
   SampleKeywords();
-  fs::create_directory(dir_ / "folder");
-  ASSERT_EQ(mkfifo((dir_ / "fifo").c_str(), 0600), 0);  // reading it would wait for a writer
+  fs::create_directory(dir_.path() / "folder");
+  ASSERT_EQ(mkfifo((dir_.path() / "fifo").c_str(), 0600), 0);  // reading it would wait for a writer
   struct Case {
     const char* path;
     const char* kind;
@@ -477,7 +522,7 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
     Result convert = Run(std::string("convert ") + c.path + " --keywords kw.bin --db c.db");
     EXPECT_EQ(convert.status, 3) << c.path;
     EXPECT_NE(convert.err.find(message), std::string::npos) << convert.err;
-    EXPECT_FALSE(fs::exists(dir_ / "c.db")) << c.path;
+    EXPECT_FALSE(fs::exists(dir_.path() / "c.db")) << c.path;
     Result check = Run(std::string("check ") + c.path + " --keywords kw.bin");
     EXPECT_EQ(check.status, 3) << c.path;
     EXPECT_NE(check.err.find(message), std::string::npos) << check.err;
@@ -494,16 +539,16 @@ TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
   EXPECT_NE(r.out.find("Keyword file empty.kw cannot be opened or holds no keyword records"), std::string::npos)
       << r.out;
   EXPECT_NE(r.err.find("the keyword file cannot be used"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
-  EXPECT_FALSE(fs::exists(dir_ / "c.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db-wal"));
   Write("noheader.xtr", "not a header\nx\n####\n");
   SampleKeywords();
   EXPECT_EQ(Run("convert noheader.xtr --keywords kw.bin --db c.db").status, 3);
-  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
   // An existing database stays, untouched by the failed run.
   ASSERT_EQ(Run("convert " + sample + " --keywords kw.bin --db c.db --quiet").status, 0);
   EXPECT_EQ(Run("convert " + sample + " --keywords empty.kw --db c.db").status, 5);
-  EXPECT_TRUE(fs::exists(dir_ / "c.db"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "c.db"));
   EXPECT_EQ(Run("clients --db c.db").status, 0);
 }
 
@@ -521,17 +566,17 @@ TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {
       "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
       ">convert.txt 2>convert.err && echo convert=0 || echo convert=$?";
   Write("ro.sh", script);
-  int rc = std::system(("cd '" + dir_.string() + "' && unshare -m sh ro.sh >ro.txt 2>ro.err").c_str());
-  if (!WIFEXITED(rc) || WEXITSTATUS(rc) == 77 || WEXITSTATUS(rc) == 1) {
-    GTEST_SKIP() << "no private read-only mount here: " << ReadFile(dir_ / "ro.err");
+  const Result ro = kxtest::RunShell("unshare -m sh ro.sh", dir_.path());
+  if (ro.status == -1 || ro.status == 77 || ro.status == 1) {
+    GTEST_SKIP() << "no private read-only mount here: " << ro.err;
   }
-  const std::string results = ReadFile(dir_ / "ro.txt");
-  EXPECT_NE(results.find("clients=0"), std::string::npos) << results << ReadFile(dir_ / "clients.err");
-  EXPECT_NE(ReadFile(dir_ / "clients.txt").find("Harrowgate Family Trust"), std::string::npos);
-  EXPECT_NE(results.find("show=0"), std::string::npos) << results << ReadFile(dir_ / "show.txt");
+  const std::string& results = ro.out;
+  EXPECT_NE(results.find("clients=0"), std::string::npos) << results << ReadFile(dir_.path() / "clients.err");
+  EXPECT_NE(ReadFile(dir_.path() / "clients.txt").find("Harrowgate Family Trust"), std::string::npos);
+  EXPECT_NE(results.find("show=0"), std::string::npos) << results << ReadFile(dir_.path() / "show.txt");
   EXPECT_NE(results.find("convert=5"), std::string::npos) << results;
-  EXPECT_NE(ReadFile(dir_ / "convert.err").find("is on a read-only file system"), std::string::npos)
-      << ReadFile(dir_ / "convert.err");
+  EXPECT_NE(ReadFile(dir_.path() / "convert.err").find("is on a read-only file system"), std::string::npos)
+      << ReadFile(dir_.path() / "convert.err");
 }
 
 TEST_F(T3xferTest, MissingKeywordFileIsReportedBeforeTheRun) {
@@ -540,7 +585,7 @@ TEST_F(T3xferTest, MissingKeywordFileIsReportedBeforeTheRun) {
   EXPECT_EQ(r.status, 5);
   EXPECT_NE(r.err.find("cannot open keyword file \"none.bin\""), std::string::npos) << r.err;
   EXPECT_TRUE(r.out.empty());
-  EXPECT_FALSE(fs::exists(dir_ / "c.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
 }
 
 TEST_F(T3xferTest, ShowDecodesAStoredClient) {
@@ -580,7 +625,7 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
   EXPECT_NE(otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"), std::string::npos)
       << otherYear.err;
   EXPECT_EQ(Run("show --db missing.db 42").status, 1);
-  EXPECT_FALSE(fs::exists(dir_ / "missing.db"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
 }
 
 // A damaged stored image of 18,000 Columns nested one in the other: show prints it as

@@ -10,6 +10,7 @@
 #include <kxwflat/kxwflat.h>
 #include <kxwkw/SysFileIn.h>
 
+#include "RunProgram.h"
 #include "base/LittleEndian.h"
 #include "model/FixedRecord.h"
 #include "model/ImageBuilder.h"
@@ -71,16 +72,7 @@ void StoreClient(const std::string& dbPath, const std::vector<unsigned char>& im
   family->Commit(&error);
 }
 
-std::string RunCommand(const std::string& command) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return output;
-  char chunk[4096];
-  size_t n = 0;
-  while ((n = std::fread(chunk, 1, sizeof chunk, pipe)) > 0) output.append(chunk, n);
-  pclose(pipe);
-  return output;
-}
+std::string RunCommand(const std::string& command) { return kxtest::RunShell(command).out; }
 
 TEST(ImageShow, StoredImageDecodesToTheItemsItWasBuiltFrom) {
   std::string dbPath = testing::TempDir() + "image_show_test.db";

@@ -45,18 +45,10 @@ class StoreClientTest : public testing::Test {
       : previous_(std::filesystem::current_path()),
         dbPath_((dir_.path() / "clients.db").string()),
         db_(dbPath_.c_str()),
-        families_(&db_) {
+        host_(db_, &fileDir_) {
     std::filesystem::current_path(dir_.path());  // no "CHKPT" here
-    g_pCKxDb = &db_;
-    g_pCFamFileMgr = &families_;
-    g_pCKXFileDir = &fileDir_;
   }
-  ~StoreClientTest() override {
-    g_pCKxDb = nullptr;
-    g_pCFamFileMgr = nullptr;
-    g_pCKXFileDir = nullptr;
-    std::filesystem::current_path(previous_);
-  }
+  ~StoreClientTest() override { std::filesystem::current_path(previous_); }
 
   // Loads one client block with the given fields and runs step 1 on it.
   bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out) {
@@ -140,8 +132,8 @@ class StoreClientTest : public testing::Test {
   std::filesystem::path previous_;
   std::string dbPath_;
   CKxDb db_;
-  CFamFileMgr_DB families_;
   RecordingFileDir fileDir_;
+  KxHostScope host_;
   const uint8_t emptySection_[2] = {0, 0};
   KeyWordTable keywords_{emptySection_, 2};
   Bytes record_ = Bytes(CLIENT_RECORD_SIZE, 0);

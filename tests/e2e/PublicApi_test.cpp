@@ -51,16 +51,12 @@ class PublicApi : public testing::Test {
   PublicApi() : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir_.path());
     db_ = std::make_unique<CKxDb>(DbPath().c_str());
-    families_ = std::make_unique<CFamFileMgr_DB>(db_.get());
-    g_pCKxDb = db_.get();
-    g_pCFamFileMgr = families_.get();
+    host_ = std::make_unique<KxHostScope>(*db_);
     XferT3_SetCallBack(1, &recorder_, &Recorder::Callback);
   }
   ~PublicApi() override {
     XferT3_SetCallBack(1, nullptr, nullptr);
-    g_pCKxDb = nullptr;
-    g_pCFamFileMgr = nullptr;
-    families_.reset();
+    host_.reset();
     db_.reset();
     std::filesystem::current_path(previous_);
   }
@@ -79,7 +75,7 @@ class PublicApi : public testing::Test {
   kxtest::TempDir dir_;
   std::filesystem::path previous_;
   std::unique_ptr<CKxDb> db_;
-  std::unique_ptr<CFamFileMgr_DB> families_;
+  std::unique_ptr<KxHostScope> host_;
   Recorder recorder_;
   std::string diagnostics_;
 };

@@ -2,12 +2,9 @@
 // log written beside the clients, no client stored twice unless asked for, a run that
 // was interrupted (Ctrl-C, SIGTERM, SIGKILL) completed by running it again, and a run
 // taken back with undo.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <kxwflat/kxwflat.h>
 
@@ -25,6 +22,7 @@
 #include "ExtractFixture.h"
 #include "Generator.h"
 #include "HostDatabase.h"
+#include "RunProgram.h"
 
 namespace {
 
@@ -136,15 +134,10 @@ TEST_F(Reconversion, MaxClientsCountsTheClientsStoredSoAFileGoesInParts) {
 TEST_F(Reconversion, RunOnAFullDiskIsCompletedByRunningItAgain) {
   std::string file = Generated(1000);
   // The database may not grow past 1.5 MB: stores and commits fail as on a full disk.
-  std::string command = "cd " + kxe2e::Quoted(dir_.path().string()) + " && bash -c " +
-                        kxe2e::Quoted("trap '' XFSZ; ulimit -f 1500; exec " + kxe2e::Quoted(E2E_T3XFER) +
-                                      " convert " + kxe2e::Quoted(file) + " --keywords " +
-                                      kxe2e::Quoted(E2E_KEYWORDS) + " --db " + kxe2e::Quoted(Db()) +
-                                      " --year 2025 --quiet") +
-                        " >full.out 2>&1";
-  const int raw = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(raw)) << raw;
-  EXPECT_EQ(WEXITSTATUS(raw), 6) << kxe2e::ReadAll(dir_.path() / "full.out");
+  const std::filesystem::path log = dir_.path() / "full.out";
+  kxtest::Process full(E2E_T3XFER, {"convert", file, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025", "--quiet"},
+                       dir_.path(), log, log, 1500 * 1024);
+  EXPECT_EQ(full.Wait(), (kxtest::Ended{true, 6})) << kxtest::ReadFile(log);
   // The log claims no client that is not there, and every client there is in the log.
   const std::string kept = One(Db(), "SELECT count(*) FROM client_directory");
   EXPECT_LT(std::stoi(kept), 1000);
@@ -253,29 +246,14 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
 }
 
 // Starts t3xfer convert in the background, sends `sig` after `delay`, and waits for it.
-int ConvertAndInterrupt(const std::filesystem::path& cwd, const std::vector<std::string>& args, int sig,
-                        std::chrono::microseconds delay, bool* stillRunning) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(cwd.c_str()) != 0) _exit(127);
-    int out = open("interrupted.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, STDOUT_FILENO);
-    dup2(out, STDERR_FILENO);
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(E2E_T3XFER));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(E2E_T3XFER, argv.data());
-    _exit(127);
-  }
+void ConvertAndInterrupt(const std::filesystem::path& cwd, const std::vector<std::string>& args, int sig,
+                         std::chrono::microseconds delay, bool* stillRunning) {
+  const std::filesystem::path log = cwd / "interrupted.out";
+  kxtest::Process run(E2E_T3XFER, args, cwd, log, log);
   std::this_thread::sleep_for(delay);
-  int status = 0;
-  *stillRunning = waitpid(pid, &status, WNOHANG) == 0;
-  if (*stillRunning) {
-    kill(pid, sig);
-    waitpid(pid, &status, 0);
-  }
-  return status;
+  *stillRunning = run.Running();
+  if (*stillRunning) run.Signal(sig);
+  run.Wait();
 }
 
 // What one run stores of a client, by source account: the client image of year n.

@@ -185,12 +185,7 @@ TEST(Generator, PinnedOutput) {
   EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Typical, 100, 42})), 0x8557D84E6BD6A250ull);
 }
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using kxtest::ReadFile;
 
 TEST(Command, WritesWhatGenerateGives) {
   kxtest::TempDir dir;

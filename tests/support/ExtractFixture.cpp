@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <random>
 #include <stdexcept>
 
 #include "converters/XFer3Fernwick.h"
@@ -19,7 +18,6 @@ namespace {
 constexpr const char* kFernwickHeader = "#{FW3 T3 extraction V2024\n";
 constexpr const char* kQuillanHeader = "#{QL T3 extraction V2024\n";
 constexpr const char* kEndLine = "####\n";
-constexpr int kTempDirAttempts = 100;
 
 void CheckType(int xferType) {
   if (xferType != XFER_TYPE_QUILLAN && xferType != XFER_TYPE_FERNWICK)
@@ -58,34 +56,6 @@ std::string BlockWithStart(int xferType, const FieldMap& fields, int number) {
 }
 
 }  // namespace
-
-// A random name that no other folder has: create_directory fails for one that exists.
-TempDir::TempDir() {
-  const std::filesystem::path base = std::filesystem::temp_directory_path();
-  std::random_device random;
-  for (int attempt = 0; attempt < kTempDirAttempts; ++attempt) {
-    char name[32];
-    snprintf(name, sizeof name, "kxtest-%08x", static_cast<unsigned>(random()));
-    if (std::filesystem::create_directory(base / name)) {
-      path_ = base / name;
-      return;
-    }
-  }
-  throw std::runtime_error("cannot create a temporary folder");
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::Write(const std::string& name, const std::string& content) const {
-  const std::filesystem::path file = path_ / name;
-  std::ofstream out(file, std::ios::binary);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-  if (!out) throw std::runtime_error("cannot write " + file.string());
-  return file.string();
-}
 
 std::string ExtractHeader(int xferType) {
   CheckType(xferType);

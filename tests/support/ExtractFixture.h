@@ -4,11 +4,11 @@
 #ifndef KX_TESTS_EXTRACTFIXTURE_H
 #define KX_TESTS_EXTRACTFIXTURE_H
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
 // The registration table of the library's source packages: the tests open extraction
 // files with it, as the run does.
 #include "converters/PackageConverters.h"
@@ -16,21 +16,6 @@
 namespace kxtest {
 
 using FieldMap = std::map<int, std::string>;
-
-// A fresh temporary folder, removed with everything in it on destruction.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // Writes content to a file in the folder and returns its full path.
-  std::string Write(const std::string& name, const std::string& content) const;
-
- private:
-  std::filesystem::path path_;
-};
 
 // The header line (with its line end) of an extraction file for xferType 2 or 3.
 std::string ExtractHeader(int xferType);

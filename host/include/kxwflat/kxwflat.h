@@ -1,6 +1,7 @@
 // kxwflat: the host's client directory, family files and byte accumulator, kept in one
-// SQLite database. The host sets the process-wide pointers before a conversion; the
-// conversion library only calls what is declared here.
+// SQLite database. The host installs its objects as the process-wide pointers before a
+// conversion, with a KxHostScope (at the end of this file); the conversion library only
+// calls what is declared here.
 //
 // Lifetimes: a CKxDb outlives every CKxDbRec it hands out, the CFamFileMgr_DB built on it
 // and every CFamFile of that manager. A CFamFile owns its members; a member owns its
@@ -24,6 +25,10 @@
 
 #include <cstdint>
 #include <vector>
+
+namespace kxwflat {
+class DatabaseAccess;  // the library's own way to the connection behind a CKxDb
+}
 
 #if defined(_WIN32) && defined(KXWFLAT_BUILDING)
 #define KXWFLAT_API __declspec(dllexport)
@@ -179,10 +184,10 @@ class KXWFLAT_API CKxDb {
   // The years of the family files of account, ascending. False on a database error.
   bool FamilyYears(long account, std::vector<int>* years /* OUT */) const;
 
-  struct Impl;
-  Impl* impl() const { return impl_; }
 
  private:
+  friend class kxwflat::DatabaseAccess;
+  struct Impl;
   Impl* impl_;
 };
 
@@ -338,9 +343,41 @@ class KXWFLAT_API CFamFileMgr_DB {
   Managed* managed_;
 };
 
-// Process-wide host objects, set by the host before a conversion (may be null).
+// Process-wide host objects, read by the conversion library (may be null). A host sets
+// them with a KxHostScope rather than by hand.
 extern KXWFLAT_API CKxDb* g_pCKxDb;
 extern KXWFLAT_API CKXFileDir* g_pCKXFileDir;
 extern KXWFLAT_API CFamFileMgr_DB* g_pCFamFileMgr;
+
+// The host objects of a conversion, installed as the process-wide pointers for the
+// scope's lifetime: g_pCKxDb is the given database, g_pCFamFileMgr a family file manager
+// on it that the scope owns (Families()), and g_pCKXFileDir the given file directory or,
+// by default, a plain one of the scope's own. Made before Xfer_T3 and destroyed after it
+// returns.
+//
+// The destructor puts back the three pointers the constructor found, so scopes nest as
+// automatic objects do: the innermost ends first. A pointer changed by hand inside the
+// scope (a test taking one away) is overwritten by the one restored.
+//
+// REQUIRES: the database, and a file directory handed in, outlive the scope; the family
+// files obtained from Families() are given back before it ends.
+class KXWFLAT_API KxHostScope {
+ public:
+  explicit KxHostScope(CKxDb& db);
+  // The caller's file directory; null notifies nobody of the clients made.
+  KxHostScope(CKxDb& db, CKXFileDir* fileDir);
+  ~KxHostScope();
+  KxHostScope(const KxHostScope&) = delete;
+  KxHostScope& operator=(const KxHostScope&) = delete;
+
+  CFamFileMgr_DB& Families() { return families_; }
+
+ private:
+  CKXFileDir ownFileDir_;
+  CFamFileMgr_DB families_;
+  CKxDb* previousDb_;
+  CKXFileDir* previousFileDir_;
+  CFamFileMgr_DB* previousFamilies_;
+};
 
 #endif

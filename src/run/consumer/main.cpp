@@ -30,17 +30,10 @@ int main(int argc, char** argv) {
   {
     CKxDb db(argv[1]);  // the host objects live from before Xfer_T3 until it returns
     if (!db.Ok()) return std::fprintf(stderr, "%s\n", db.ErrorText()), 1;
-    CKXFileDir directory;
-    CFamFileMgr_DB families(&db);
-    g_pCKxDb = &db;
-    g_pCKXFileDir = &directory;
-    g_pCFamFileMgr = &families;
+    KxHostScope host(db);
     XferT3_SetCallBack(1, nullptr, OnMessage);
     const int result = Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 1000000);
     XferT3_SetCallBack(1, nullptr, nullptr);
-    g_pCKxDb = nullptr;
-    g_pCKXFileDir = nullptr;
-    g_pCFamFileMgr = nullptr;
     if (result != 0) return std::fprintf(stderr, "Xfer_T3 returned %d\n", result), 1;
   }
   if (expected <= 0 || XferT3_GetNumberMerged() != expected || g_merged != expected) {
