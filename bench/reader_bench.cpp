@@ -3,8 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchInput.h"
+#include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
+
+using namespace kx;
 
 namespace {
 
@@ -14,7 +17,7 @@ void ReadEveryField(benchmark::State& state, const std::string& sample) {
   const std::string path = RepeatedSample(sample, kClients);
   char text[256];
   for (auto _ : state) {
-    if (XferLdr(path.c_str()) != 0) {
+    if (XferLdr(path.c_str(), PackageConverters()) != 0) {
       state.SkipWithError("sample does not open");
       break;
     }

@@ -15,11 +15,14 @@
 
 #include <kxwflat/kxwflat.h>
 
+#include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "run/ClientSteps.h"
 #include "run/Run.h"
 #include "storage/StoreClient.h"
+
+using namespace kx;
 
 namespace {
 
@@ -28,7 +31,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 int ReadBlocks(const char* path, bool everyField) {
-  if (XferLdr(path) != 0) return -1;
+  if (XferLdr(path, PackageConverters()) != 0) return -1;
   const XferProg* converter = CurrentConverter();
   const uint32_t highest = converter->HighestField();
   char text[GET_FIELD_BUFFER_SIZE];

@@ -15,6 +15,8 @@
 #include "run/ClientSteps.h"
 #include "run/Run.h"
 
+using namespace kx;
+
 namespace {
 
 constexpr int kHostYear = 2024;

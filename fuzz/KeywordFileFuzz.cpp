@@ -13,6 +13,8 @@
 #include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
 
+using namespace kx;
+
 namespace {
 
 // Keywords at the ends of the 16-bit range and beyond it.

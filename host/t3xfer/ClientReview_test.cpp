@@ -15,6 +15,8 @@
 #include "RunProgram.h"
 #include "extract/XferProg.h"
 
+using namespace kx;
+
 namespace {
 
 namespace fs = std::filesystem;

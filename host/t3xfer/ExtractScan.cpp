@@ -7,10 +7,12 @@
 #include <cstring>
 
 #include "Cp1252.h"
-#include "converters/SelectConverter.h"
+#include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "run/ClientFields.h"
+
+using namespace kx;
 
 namespace t3xfer {
 namespace {
@@ -109,7 +111,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   header_ = ExtractHeader{};
   blocks_ = 0;
   QuietStdout quiet;
-  header_.opened = XferLdr(path.c_str());
+  header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
   header_.line = HeaderLine();
   header_.empty = header_.opened != 1 && header_.line.empty() && FileIsEmpty(path);
@@ -167,7 +169,9 @@ ExtractListing ScanExtract(const std::string& path) {
 }
 
 std::vector<std::string> KnownTypeCodes() {
-  return std::vector<std::string>(kKnownTypeCodes, kKnownTypeCodes + KNOWN_TYPE_CODE_COUNT);
+  std::vector<std::string> codes;
+  for (const ConverterType& type : PackageConverters()) codes.emplace_back(type.typeCode);
+  return codes;
 }
 
 }  // namespace t3xfer

@@ -9,6 +9,8 @@
 #include "kxwkw/SysFileOut.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
+using namespace kx;
+
 namespace t3xfer {
 namespace {
 

@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Diagnostics.h"
+#include "base/Numbers.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
+
+namespace kx {
 
 namespace {
 
@@ -64,7 +68,7 @@ int32_t AddAllFields(int first, ...) {
     sum += RawAmountOf(field);
     if (listed > kFieldListBound) {
       // No 9999 within the bound: the list is cut here rather than read past its end.
-      std::printf("Missing sentinal in AddAllFields, first field = %d \n", second);
+      Diagnostic("Missing sentinal in AddAllFields, first field = %d \n", second);
       break;
     }
   }
@@ -77,3 +81,5 @@ int32_t AddFieldRange(int first, int count) {
   for (int i = 0; i < count; ++i) sum += RawAmountOf(first + i);
   return SaturateToInt32(sum);
 }
+
+}  // namespace kx

@@ -9,6 +9,8 @@
 #include "extract/FieldAccess.h"
 #include "extract/XferProg.h"
 
+using namespace kx;
+
 namespace {
 
 // Fields 1005 to 1169 are consecutive lines of a Fernwick block.

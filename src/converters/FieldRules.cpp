@@ -7,9 +7,12 @@
 #include <cstring>
 #include <limits>
 
+#include "base/DecimalText.h"
+#include "base/Numbers.h"
 #include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
+
+namespace kx {
 
 namespace {
 
@@ -145,3 +148,5 @@ void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.tabl
 void WordFlag(char* text, const RuleCall& call) {
   SetFieldText(text, std::strcmp(text, call.word) == 0 ? "1" : "2");
 }
+
+}  // namespace kx

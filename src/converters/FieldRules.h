@@ -12,6 +12,8 @@
 #include <span>
 #include <vector>
 
+namespace kx {
+
 constexpr int BENEFICIARY_BLOCK_COUNT = 15;
 constexpr int BENEFICIARY_BLOCK_FIELDS = 37;
 
@@ -113,5 +115,7 @@ void PercentToFraction(char* text, const RuleCall& call);
 void CodeOfValue(char* text, const RuleCall& call);
 // "1" when the text is exactly the row's word, otherwise "2".
 void WordFlag(char* text, const RuleCall& call);
+
+}  // namespace kx
 
 #endif

@@ -1,5 +1,7 @@
 #include "converters/FieldSequence.h"
 
+namespace kx {
+
 namespace {
 
 constexpr FieldRange kFernwickRanges[] = {
@@ -48,3 +50,5 @@ std::vector<uint32_t> ExpandFieldRanges(std::span<const FieldRange> ranges) {
 
 std::span<const FieldRange> FernwickFieldRanges() { return kFernwickRanges; }
 std::span<const FieldRange> QuillanFieldRanges() { return kQuillanRanges; }
+
+}  // namespace kx

@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace kx {
+
 struct FieldRange {
   uint32_t first;
   uint32_t last;  // inclusive
@@ -19,5 +21,7 @@ std::vector<uint32_t> ExpandFieldRanges(std::span<const FieldRange> ranges);
 std::span<const FieldRange> FernwickFieldRanges();
 // 1319 entries, 1 to 1447.
 std::span<const FieldRange> QuillanFieldRanges();
+
+}  // namespace kx
 
 #endif

@@ -9,11 +9,12 @@
 #include <string>
 
 #include "ExtractFixture.h"
-#include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 #include "extract/XferProg.h"
 
 namespace kxtest {
+
+using namespace kx;
 
 struct HookCase {
   int field;

@@ -8,10 +8,12 @@
 #include <cstring>
 #include <limits>
 
-#include "extract/DecimalText.h"
+#include "base/DecimalText.h"
+#include "base/NoCase.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
-#include "extract/NoCase.h"
-#include "model/NameTable.h"
+
+namespace kx {
 
 namespace {
 
@@ -142,16 +144,6 @@ std::size_t SkipSeparator(const char* text, std::size_t at) {
   if (at >= std::strlen(text) || IsDigit(text[at])) return at;
   return at + 1;
 }
-
-// --- Codes with a name index ----------------------------------------------------------
-
-// A combined code is code + name index x kNameIndexUnit.
-constexpr int32_t kNameIndexUnit = 128;
-
-// --- Number formats ----------------------------------------------------------------
-
-constexpr int kMaxIntegerDigits = 6;
-constexpr double kIntegralTolerance = 0.00005;
 
 }  // namespace
 
@@ -300,63 +292,4 @@ char* JoinTexts(char* out, const char* a, const char* separator, const char* b) 
   return AppendText(AppendText(AppendText(out, last, a), last, separator), last, b);
 }
 
-int32_t CodeWithName(int32_t code, int32_t nameIndex) {
-  constexpr uint32_t kCodeLimit = 127;
-  constexpr uint32_t kNameIndexLimit = 512;
-  if (static_cast<uint32_t>(code) < kCodeLimit && static_cast<uint32_t>(nameIndex) < kNameIndexLimit) {
-    return code + nameIndex * kNameIndexUnit;
-  }
-  return code;
-}
-
-void CodeWithNameText(const NameLookup& names, int32_t value, char* out) {
-  constexpr std::size_t kNamedCodeText = 71;  // 70 characters and the terminator
-  if (value < kNameIndexUnit) {
-    WriteDecimal(out, value);
-    return;
-  }
-  const char* name = names.GetName(value / kNameIndexUnit);
-  char* at = WriteDecimal(out, value % kNameIndexUnit);
-  if (name == nullptr) return;
-  const char* last = out + kNamedCodeText - 1;
-  AppendText(AppendText(at, last, "\xF1  "), last, name);
-}
-
-void NumberFormatFor(char* out, double value) {
-  const double x = std::fabs(value);
-  int digits = 0;
-  for (double power = 1.0; digits < kMaxIntegerDigits && power <= x + 0.5; power *= 10.0) ++digits;
-  int precision = kMaxIntegerDigits - digits;
-  if (precision > 1 && std::fabs(x - std::trunc(x)) < kIntegralTolerance) precision = 1;
-  std::snprintf(out, 8, "%%.%df", precision);
-}
-
-uint32_t FlagMask(int n) {
-  constexpr int kBits = 32;
-  const int bit = ((n % kBits) + kBits) % kBits;
-  return 0x80000000u >> bit;
-}
-
-void SetFlag(int n, uint32_t* word) { *word |= FlagMask(n); }
-
-int32_t SaturateToInt32(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
-    return std::numeric_limits<int32_t>::max();
-  }
-  if (value <= static_cast<double>(std::numeric_limits<int32_t>::min())) {
-    return std::numeric_limits<int32_t>::min();
-  }
-  return static_cast<int32_t>(value);
-}
-
-int32_t SaturateToInt32(int64_t value) {
-  if (value > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-  if (value < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
-int32_t WholeValue(const char* text) {
-  // strtoll saturates at the int64 range, which the int32 saturation then narrows.
-  return SaturateToInt32(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
-}
+}  // namespace kx

@@ -1,13 +1,13 @@
-// Value parsers and text builders shared by the converters' field hooks, plus the number
-// and flag helpers that the mapping, the serialiser and the storing steps use. Plain
-// functions without state; texts are field texts (at most 80 characters, in buffers of at
+// Value parsers and text builders shared by the converters' field hooks (the number
+// helpers that every subsystem uses live in base/Numbers.h). Plain functions without
+// state; texts are field texts (at most 80 characters, in buffers of at
 // least GET_FIELD_BUFFER_SIZE bytes), rewritten in place.
 #ifndef KX_CONVERTERS_VALUEPARSERS_H
 #define KX_CONVERTERS_VALUEPARSERS_H
 
 #include <cstdint>
 
-class NameLookup;
+namespace kx {
 
 // Keyword that selects the second province code set.
 constexpr int PROVINCE_SECOND_SET_KEYWORD = 13613;
@@ -45,16 +45,6 @@ int32_t AddAllFields(int first, ...);
 // Sum in cents of the raw amounts of `count` consecutive fields from `first`, saturated.
 int32_t AddFieldRange(int first, int count);
 
-int32_t CodeWithName(int32_t code, int32_t nameIndex);
-void CodeWithNameText(const NameLookup& names, int32_t value, char* out /* OUT: 71 bytes */);
-void NumberFormatFor(char* out /* OUT: at least 8 bytes */, double value);
-uint32_t FlagMask(int n);
-void SetFlag(int n, uint32_t* word /* IN/OUT */);
-
-// Saturating int32 helpers shared by every numeric rule.
-int32_t SaturateToInt32(double value);   // NaN gives 0, truncates toward zero
-int32_t SaturateToInt32(int64_t value);
-// The standard text-to-integer reading (blanks, sign, digits; 0 without digits), saturated.
-int32_t WholeValue(const char* text);
+}  // namespace kx
 
 #endif

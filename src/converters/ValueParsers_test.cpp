@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
-#include "model/NameTable.h"
+
+using namespace kx;
 
 namespace {
 
@@ -197,80 +198,6 @@ TEST(TextRewriteTest, IsPrefixOfNoCase) {
   EXPECT_TRUE(IsPrefixOfNoCase("A COMMON", "A common"));
   EXPECT_FALSE(IsPrefixOfNoCase("A common shares", "A common"));
   EXPECT_FALSE(IsPrefixOfNoCase("Common", "A common"));
-}
-
-class TwoNames : public NameLookup {
- public:
-  const char* GetName(int index) const override {
-    if (index == 1) return "Smith Family Trust";
-    if (index == 2) return long_.c_str();
-    return nullptr;
-  }
-
- private:
-  std::string long_ = std::string(100, 'n');
-};
-
-TEST(CodeWithNameTest, CombinesSmallCodesOnly) {
-  EXPECT_EQ(CodeWithName(3, 5), 643);
-  EXPECT_EQ(CodeWithName(127, 5), 127);
-  EXPECT_EQ(CodeWithName(3, 512), 3);
-  EXPECT_EQ(CodeWithName(-1, 5), -1);
-  EXPECT_EQ(CodeWithName(3, -1), 3);
-  EXPECT_EQ(CodeWithName(126, 511), 126 + 511 * 128);
-}
-
-TEST(CodeWithNameTest, DisplayText) {
-  const TwoNames names;
-  char out[71];
-  CodeWithNameText(names, 42, out);
-  EXPECT_STREQ(out, "42");
-  CodeWithNameText(names, CodeWithName(3, 1), out);
-  EXPECT_STREQ(out, "3\xF1  Smith Family Trust");
-  CodeWithNameText(names, CodeWithName(3, 9), out);
-  EXPECT_STREQ(out, "3");
-  CodeWithNameText(names, CodeWithName(3, 2), out);
-  EXPECT_EQ(std::strlen(out), 70u);
-  EXPECT_EQ(std::string(out).substr(0, 4), "3\xF1  ");
-}
-
-TEST(NumberFormatForTest, PrecisionByIntegerDigits) {
-  const std::pair<double, const char*> cases[] = {
-      {1234.5, "%.2f"}, {5.0, "%.1f"}, {0.25, "%.6f"}, {123456.7, "%.0f"},
-      {-1234.5, "%.2f"}, {0.0, "%.1f"}, {99999999.0, "%.0f"}, {9.6, "%.4f"},
-  };
-  for (const auto& [value, expected] : cases) {
-    char out[8];
-    NumberFormatFor(out, value);
-    EXPECT_STREQ(out, expected) << value;
-  }
-}
-
-TEST(FlagTest, MaskCountsFromTheTopBit) {
-  EXPECT_EQ(FlagMask(0), 2147483648u);
-  EXPECT_EQ(FlagMask(28), 8u);
-  EXPECT_EQ(FlagMask(31), 1u);
-  EXPECT_EQ(FlagMask(32), FlagMask(0));
-  EXPECT_EQ(FlagMask(-1), FlagMask(31));
-  uint32_t word = 1;
-  SetFlag(28, &word);
-  SetFlag(28, &word);
-  EXPECT_EQ(word, 9u);
-}
-
-TEST(SaturateTest, BothRanges) {
-  constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-  constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
-  EXPECT_EQ(SaturateToInt32(1e12), kMax);
-  EXPECT_EQ(SaturateToInt32(-1e12), kMin);
-  EXPECT_EQ(SaturateToInt32(std::nan("")), 0);
-  EXPECT_EQ(SaturateToInt32(-12.9), -12);
-  EXPECT_EQ(SaturateToInt32(std::numeric_limits<double>::infinity()), kMax);
-  EXPECT_EQ(SaturateToInt32(int64_t{1} << 40), kMax);
-  EXPECT_EQ(SaturateToInt32(-(int64_t{1} << 40)), kMin);
-  EXPECT_EQ(WholeValue("99999999999999999999"), kMax);
-  EXPECT_EQ(WholeValue("  -42abc"), -42);
-  EXPECT_EQ(WholeValue("abc"), 0);
 }
 
 }  // namespace

@@ -4,10 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Numbers.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
+
+namespace kx {
 
 namespace {
 
@@ -156,3 +159,5 @@ XFer3Fernwick::XFer3Fernwick() {
 }
 
 bool XFer3Fernwick::FieldHook(int field, char* text) { return FernwickRules().Apply(field, text); }
+
+}  // namespace kx

@@ -5,10 +5,14 @@
 
 #include "extract/XferProg.h"
 
+namespace kx {
+
 class XFer3Fernwick : public XferProg {
  public:
   XFer3Fernwick();
   bool FieldHook(int field, char* text) override;
 };
+
+}  // namespace kx
 
 #endif

@@ -6,6 +6,8 @@
 
 #include "converters/HookCases.h"
 
+using namespace kx;
+
 namespace {
 
 using kxtest::HookCase;

@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "base/Numbers.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
+
+namespace kx {
 
 namespace {
 
@@ -114,3 +117,5 @@ XFer3Quillan::XFer3Quillan() {
 }
 
 bool XFer3Quillan::FieldHook(int field, char* text) { return QuillanRules().Apply(field, text); }
+
+}  // namespace kx

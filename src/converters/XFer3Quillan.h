@@ -5,10 +5,14 @@
 
 #include "extract/XferProg.h"
 
+namespace kx {
+
 class XFer3Quillan : public XferProg {
  public:
   XFer3Quillan();
   bool FieldHook(int field, char* text) override;
 };
+
+}  // namespace kx
 
 #endif

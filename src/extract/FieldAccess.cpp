@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
-#include "extract/NoCase.h"
+#include "base/DecimalText.h"
+#include "base/Diagnostics.h"
+#include "base/NoCase.h"
+#include "base/Numbers.h"
 #include "extract/Reader.h"
+
+namespace kx {
 
 namespace {
 
@@ -139,7 +142,7 @@ bool RawField(int field, char* buffer) {
   buffer[0] = '\0';
   if (field == FIELD_LIST_END) return false;
   if (static_cast<unsigned>(field) > static_cast<unsigned>(CLT_FIELD_IDX_SIZE)) {
-    printf("Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, CLT_FIELD_IDX_SIZE);
+    Diagnostic("Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, CLT_FIELD_IDX_SIZE);
     return false;
   }
   const XferProg* converter = CurrentConverter();
@@ -152,7 +155,7 @@ bool RawField(int field, char* buffer) {
   if (stored[0] == '\0') return false;
   size_t length = strnlen(stored, kFieldTextMax + 1);
   if (length > static_cast<size_t>(kFieldTextMax)) {
-    printf("Data truncated in RawField\n");
+    Diagnostic("Data truncated in RawField\n");
     stored[kFieldTextMax] = '\0';
     length = kFieldTextMax;
   }
@@ -222,7 +225,7 @@ bool AnyData(int first, ...) {
       return true;
     }
     if (position > kAnyDataSentinelReach)
-      printf("Missing sentinal in AnyData, first field = %d \n", second);
+      Diagnostic("Missing sentinal in AnyData, first field = %d \n", second);
   }
   va_end(fields);
   return firstHasData;
@@ -283,7 +286,7 @@ void PadBlanks(char* text, int width) {
   text[width] = '\0';
 }
 
-void PrintError(const char* text) { printf("\nERROR %s \n", text); }
+void PrintError(const char* text) { Diagnostic("\nERROR %s \n", text); }
 
 // Hands out the 256-byte slots at offsets 256, 512, ..., 2048, 0 in rotation.
 char* NextTmpBuff() {
@@ -292,3 +295,5 @@ char* NextTmpBuff() {
   if (index >= kTmpRotationLimit) index = 0;
   return TmpBuffBase() + index;
 }
+
+}  // namespace kx

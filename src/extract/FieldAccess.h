@@ -11,6 +11,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 // Ends every list of field numbers; reads as a field without data.
 constexpr int FIELD_LIST_END = 9999;
 // Bytes of a buffer given to GetField (a TmpBuff slot has as many) and to RawField.
@@ -63,5 +65,7 @@ void PadBlanks(char* text /* width + 1 bytes */, int width);
 void PrintError(const char* text);
 // The next 256-byte TmpBuff slot, in rotation over nine slots.
 char* NextTmpBuff();
+
+}  // namespace kx
 
 #endif

@@ -4,8 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converters/SelectConverter.h"
-#include "extract/NoCase.h"
+#include "base/Diagnostics.h"
+#include "base/NoCase.h"
+#include "extract/ConverterTable.h"
+
+namespace kx {
 
 namespace {
 
@@ -186,7 +189,7 @@ inline char* ChunkSource::ReadLine(char* buffer, int max, LineShape* shape) {
 
 char* ChunkSource::ReadLineAcrossChunks(char* buffer, int max, LineShape* shape) {
   int kept = 0;
-  if (::ReadLine(*this, buffer, max, &kept) == nullptr) return nullptr;
+  if (kx::ReadLine(*this, buffer, max, &kept) == nullptr) return nullptr;
   const void* nul = memchr(buffer, '\0', static_cast<size_t>(kept));
   shape->length = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - buffer) : kept;
   const void* hash = memchr(buffer, '#', static_cast<size_t>(shape->length));
@@ -300,11 +303,11 @@ class BlockWriter {
     while (start < end && line[start] == ' ') ++start;
     const int length = end - start;
     if (nextFree_ + length + 1 >= CLT_BUFF_SIZE) {
-      printf("\n*** Warning *** CltBuff too small some data lost\n\n");
+      Diagnostic("\n*** Warning *** CltBuff too small some data lost\n\n");
       return false;
     }
     if (lineCount_ >= CLT_FIELD_IDX_SIZE) {
-      printf("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
+      Diagnostic("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
       return false;
     }
     if (length != 0) memcpy(buff_ + nextFree_, line + start, static_cast<size_t>(length));
@@ -325,18 +328,18 @@ class BlockWriter {
 
 }  // namespace
 
-int XferLdr(const char* path) {
+int XferLdr(const char* path, ConverterTable converters) {
   CloseXfer();
   if (path == nullptr) path = "";
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {
-    printf("Couldn't open file %s\n", path);
+    Diagnostic("Couldn't open file %s\n", path);
     return 1;
   }
-  return XferLdrStream(file);
+  return XferLdrStream(file, converters);
 }
 
-int XferLdrStream(FILE* file) {
+int XferLdrStream(FILE* file, ConverterTable converters) {
   CloseXfer();
   ReaderState& s = State();
   if (file == nullptr) return 1;
@@ -345,14 +348,14 @@ int XferLdrStream(FILE* file) {
   char* header = s.header;
   LineShape headerShape;
   if (s.source.ReadLine(header, kHeaderMax, &headerShape) == nullptr || !IsHeader(header)) {
-    printf("No header at top of input file to indicate conversion type\n");
+    Diagnostic("No header at top of input file to indicate conversion type\n");
     return 2;
   }
   s.linesRead = 1;
-  s.xferType = SelectConverter(header + kTypeOffset, &s.converter);
+  s.xferType = SelectConverter(converters, header + kTypeOffset, &s.converter);
   if (s.xferType == 0) return 2;
   if (s.converter == nullptr || !s.converter->Ready()) {
-    printf("malloc false in XferLdr\n");
+    Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
     return 3;
   }
@@ -363,7 +366,7 @@ int XferLdrStream(FILE* file) {
   s.cltBuff = static_cast<char*>(calloc(CLT_BUFF_SIZE, 1));
   s.cltFieldIdx = static_cast<uint32_t*>(calloc(CLT_FIELD_IDX_SIZE, sizeof(uint32_t)));
   if (s.cltBuff == nullptr || s.cltFieldIdx == nullptr) {
-    printf("malloc false in XferLdr\n");
+    Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
     return 3;
   }
@@ -376,7 +379,7 @@ int XferLdrStream(FILE* file) {
 bool LoadClient() {
   ReaderState& s = State();
   if (s.converter == nullptr) {
-    printf("XP false in LoadClient\n");
+    Diagnostic("XP false in LoadClient\n");
     return false;
   }
   if (s.file == nullptr || s.cltBuff == nullptr || s.cltFieldIdx == nullptr) return false;
@@ -416,7 +419,7 @@ bool LoadClient() {
 void CloseXfer() {
   ReaderState& s = State();
   if (s.nullBuff[0] != '\0') {
-    printf("\n!!ERROR!! NullBuff was overwritten \n");
+    Diagnostic("\n!!ERROR!! NullBuff was overwritten \n");
     s.nullBuff[0] = '\0';
   }
   free(s.cltBuff);
@@ -488,3 +491,5 @@ const char* HeaderVersion(const char* header) {
 int BlockLineCount() { return State().lineCount; }
 bool BlockHadEndLine() { return State().endLine; }
 long LinesRead() { return State().linesRead; }
+
+}  // namespace kx

@@ -1,5 +1,5 @@
 // The extraction file reader. XferLdr opens an extraction file, checks its header and
-// chooses the converter; LoadClient reads one client block into CltBuff/CltFieldIdx,
+// chooses the converter from the registration table it is handed; LoadClient reads one client block into CltBuff/CltFieldIdx,
 // where the field accessors find each field; CloseXfer releases everything. The state is
 // process-wide: one reader at a time.
 //
@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "extract/ConverterTable.h"
 #include "extract/XferProg.h"
+
+namespace kx {
 
 enum : int {
   CLT_FIELD_IDX_SIZE = 7000,
@@ -20,11 +23,11 @@ enum : int {
 
 // Opens the extraction file. 0 success, 1 cannot open, 2 no valid header (also an
 // unknown conversion type), 3 out of memory, 4 version mismatch.
-int XferLdr(const char* path);
+int XferLdr(const char* path, ConverterTable converters);
 // XferLdr on a file the caller opened for binary reading (a path's file, or bytes in
 // memory through fmemopen): the reader owns it from here and closes it, also when the
 // result is not 0. 1 when file is null.
-int XferLdrStream(FILE* file);
+int XferLdrStream(FILE* file, ConverterTable converters);
 // Reads the next client block; false at the end of the file or without a converter.
 bool LoadClient();
 // Releases the reader's state; safe after any result of XferLdr.
@@ -75,5 +78,7 @@ int BlockLineCount();
 bool BlockHadEndLine();
 // Physical lines of the file read so far, the header included.
 long LinesRead();
+
+}  // namespace kx
 
 #endif

@@ -9,6 +9,8 @@
 
 #include "ExtractFixture.h"
 
+using namespace kx;
+
 namespace {
 
 using kxtest::TempDir;
@@ -33,7 +35,7 @@ class OpenFile {
  public:
   explicit OpenFile(const std::string& content) {
     path_ = dir_.Write("in.xtr", content);
-    result_ = XferLdr(path_.c_str());
+    result_ = XferLdr(path_.c_str(), PackageConverters());
   }
   ~OpenFile() { CloseXfer(); }
   int result() const { return result_; }
@@ -84,7 +86,7 @@ TEST(XferLdr, ResultCodesAndMessages) {
 
 TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
   testing::internal::CaptureStdout();
-  EXPECT_EQ(XferLdr("/nonexistent/dir/x.xtr"), 1);
+  EXPECT_EQ(XferLdr("/nonexistent/dir/x.xtr", PackageConverters()), 1);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't open file /nonexistent/dir/x.xtr\n");
   CloseXfer();
   {
@@ -99,12 +101,12 @@ TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
 
 // A file the caller opened reads through the stream seam as XferLdr reads its path.
 TEST(XferLdr, OpenStreamReadsLikeAPath) {
-  EXPECT_EQ(XferLdrStream(nullptr), 1);
+  EXPECT_EQ(XferLdrStream(nullptr, PackageConverters()), 1);
   TempDir dir;
   const std::string path = dir.Write("in.xtr", "#{FW3 V2024\r\n  first\r\nsecond\n####\nthird\n");
   FILE* stream = fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
-  ASSERT_EQ(XferLdrStream(stream), 0);
+  ASSERT_EQ(XferLdrStream(stream, PackageConverters()), 0);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(2), (std::vector<std::string>{"first", "second"}));
   ASSERT_TRUE(LoadClient());
@@ -112,7 +114,7 @@ TEST(XferLdr, OpenStreamReadsLikeAPath) {
   EXPECT_FALSE(LoadClient());
   CloseXfer();
   testing::internal::CaptureStdout();
-  EXPECT_EQ(XferLdrStream(fopen(dir.Write("short.xtr", "#{F").c_str(), "rb")), 2);  // no type
+  EXPECT_EQ(XferLdrStream(fopen(dir.Write("short.xtr", "#{F").c_str(), "rb"), PackageConverters()), 2);  // no type
   CloseXfer();
   testing::internal::GetCapturedStdout();
   stream = fopen(path.c_str(), "rb");
@@ -130,7 +132,7 @@ TEST(XferLdr, OpensAFileLargerThanTwoGigabytes) {
   TempDir dir;
   std::string path = dir.Write("big.xtr", "#{FW3 V2024\nfirst\n####\n");
   std::filesystem::resize_file(path, 0xC0000000u);  // 3 GB, the rest NUL bytes
-  ASSERT_EQ(XferLdr(path.c_str()), 0);
+  ASSERT_EQ(XferLdr(path.c_str(), PackageConverters()), 0);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(1), (std::vector<std::string>{"first"}));
   CloseXfer();

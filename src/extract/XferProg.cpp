@@ -1,8 +1,12 @@
 #include "extract/XferProg.h"
 
+#include "base/Diagnostics.h"
+
 #include <cstdio>
 #include <cstring>
 #include <new>
+
+namespace kx {
 
 XferProg::XferProg() = default;
 
@@ -29,7 +33,7 @@ bool XferProg::InitFieldSequence(const uint32_t* sequence, uint32_t count) {
   const size_t entries = static_cast<size_t>(highest) + 1;
   fieldIndex_ = new (std::nothrow) uint32_t[entries]();
   if (fieldIndex_ == nullptr) {
-    printf("malloc failure in InitFieldSequence\n");
+    Diagnostic("malloc failure in InitFieldSequence\n");
     return false;
   }
   for (uint32_t j = 0; j < count; ++j) fieldIndex_[sequence[j]] = j + 1;
@@ -50,3 +54,5 @@ void XferProg::SetVersionTag(const char* tag) {
   strncpy(versionTag_, tag, sizeof versionTag_ - 1);
   versionTag_[sizeof versionTag_ - 1] = '\0';
 }
+
+}  // namespace kx

@@ -3,12 +3,14 @@
 // each line of a client block holds) as a direct index from field number to line, and
 // the per-field hook through which the converter rewrites source encodings.
 //
-// XferLdr creates the converter (SelectConverter) and CloseXfer destroys it; its field
-// index lives from its constructor to its destructor.
+// XferLdr creates the converter (from the registration table it is handed) and CloseXfer
+// destroys it; its field index lives from its constructor to its destructor.
 #ifndef KX_EXTRACT_XFERPROG_H
 #define KX_EXTRACT_XFERPROG_H
 
 #include <cstdint>
+
+namespace kx {
 
 // XferType values, as GetXferType reports them.
 enum : int { XFER_TYPE_FERNWICK = 2, XFER_TYPE_QUILLAN = 3 };
@@ -49,5 +51,7 @@ class XferProg {
   uint32_t highestField_ = 0;
   char versionTag_[128] = {};
 };
+
+}  // namespace kx
 
 #endif

@@ -3,6 +3,8 @@
 
 #include "mapping/Primitives.h"
 
+namespace kx {
+
 AddressMap AddressMap::From(Column* target, std::span<const AddressRow> rows, int base) {
   AddressMap map;
   map.target = target;
@@ -25,3 +27,5 @@ void WriteAddressMap(const AddressMap& map) {
     PutFieldIfData(*map.target, position.keyword, position.field, asText);
   }
 }
+
+}  // namespace kx

@@ -9,6 +9,8 @@
 #include <array>
 #include <span>
 
+namespace kx {
+
 class Column;
 
 constexpr int ADDRESS_POSITIONS = 11;
@@ -39,5 +41,7 @@ struct AddressMap {
 // Writes the used positions with data in order 1 to 11 (position 5 as a whole number,
 // the others as text); nothing without a target.
 void WriteAddressMap(const AddressMap& map);
+
+}  // namespace kx
 
 #endif

@@ -8,6 +8,8 @@
 #include "mapping/Schedules.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int BLOCKS = 15;
@@ -212,3 +214,5 @@ void PutBeneficiary(TableMgr& table, const Block& f) {
 void Beneficiaries(TableMgr& table) {
   for (int block = 0; block < BLOCKS; ++block) PutBeneficiary(table, Block{BLOCK_SIZE * block});
 }
+
+}  // namespace kx

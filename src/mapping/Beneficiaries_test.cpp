@@ -8,6 +8,8 @@
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
+using namespace kx;
+
 namespace kxtest {
 namespace {
 

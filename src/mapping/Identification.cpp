@@ -4,12 +4,14 @@
 #include <cstring>
 #include <span>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
+#include "model/NameTable.h"
 #include "model/TableMgr.h"
-#include "storage/AccountTable.h"
+
+namespace kx {
 
 namespace {
 
@@ -188,12 +190,12 @@ void PutCodeList(TableMgr& table, std::span<const CodeRow> rows) {
 
 }  // namespace
 
-void Identification(AccountTable& accounts, TableMgr& table) {
-  accounts.SetFixedName(FieldText(NAME_FIELD));
+void Identification(FixedRecord fixed, TableMgr& table) {
+  fixed.SetName(FieldText(NAME_FIELD));
   PutTopRows(table, kAlwaysTopRows, false);
-  accounts.SetFixedMonthDay(FieldText(DATE_FIELD));
+  fixed.SetMonthDay(FieldText(DATE_FIELD));
   PutDateOneYearOn(table);
-  accounts.SetFixedCode(FieldText(CODE_FIELD));
+  fixed.SetCode(FieldText(CODE_FIELD));
 
   Column* trustType = NewFieldColumn(table, TRUST_TYPE_KEYWORD, TRUST_TYPE_FIELD);
   PutInt(*trustType, TRUST_TYPE_KEYWORD, TRUST_TYPE_FIELD);
@@ -203,3 +205,5 @@ void Identification(AccountTable& accounts, TableMgr& table) {
   PutCodeList(table, kCodeListA);
   if (FieldInt(TRUST_PROVINCE_FIELD) == QUEBEC_PROVINCE) PutCodeList(table, kCodeListB);
 }
+
+}  // namespace kx

@@ -5,18 +5,19 @@
 #include <cstring>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
-#include "model/LittleEndian.h"
-#include "storage/AccountTable.h"
+
+using namespace kx;
 
 namespace kxtest {
 namespace {
 
-// A client record buffer with its AccountTable, mapped through Identification.
+// A fixed record, mapped through Identification.
 struct Identified {
   Identified(int xferType, const FieldMap& fields)
-      : client(xferType, fields, [this](TableMgr& table) { Identification(accounts, table); }) {}
+      : client(xferType, fields, [this](TableMgr& table) { Identification(FixedRecord(record.data()), table); }) {}
   TableMgr& table() { return client.table(); }
   // The Cells of the first Column of a keyword written at the top level.
   std::vector<CellView> Top(int keyword) { return Cells(client.First(keyword)); }
@@ -28,8 +29,7 @@ struct Identified {
     return nullptr;
   }
 
-  std::vector<unsigned char> record = std::vector<unsigned char>(CLIENT_RECORD_SIZE, 0);
-  AccountTable accounts{record.data(), 1};
+  std::vector<unsigned char> record = std::vector<unsigned char>(FIXED_RECORD_SIZE, 0);
   MappedClient client;
 };
 

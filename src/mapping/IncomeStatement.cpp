@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "mapping/AddressMap.h"
 #include "mapping/Primitives.h"
 #include "model/TableMgr.h"
+
+namespace kx {
 
 namespace {
 
@@ -231,3 +233,5 @@ int32_t NumericAmount(int field) {
   if (text[std::strspn(text, NUMERIC_CHARACTERS)] != '\0') return 0;
   return FieldAmount(field);
 }
+
+}  // namespace kx

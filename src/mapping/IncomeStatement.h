@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <span>
 
+namespace kx {
+
 class TableMgr;
 
 constexpr int OWNER_FIELDS = 5;
@@ -77,5 +79,7 @@ void MapIncome(TableMgr& table, const IncomeStatement& statement);
 int32_t LineCode(const char* text);
 // The amount in cents of a field whose text is purely numeric, else 0.
 int32_t NumericAmount(int field);
+
+}  // namespace kx
 
 #endif

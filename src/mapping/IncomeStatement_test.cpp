@@ -10,6 +10,8 @@
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
+using namespace kx;
+
 namespace kxtest {
 namespace {
 

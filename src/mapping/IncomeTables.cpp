@@ -8,6 +8,8 @@
 #include "mapping/IncomeStatement.h"
 #include "mapping/Schedules.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int BUSINESS_NUMBER = 1;
@@ -231,3 +233,5 @@ std::span<const IncomeStatement> IncomeStatementTables() { return kStatements; }
 void IncomeSchedules(TableMgr& table) {
   for (const IncomeStatement& statement : kStatements) MapIncome(table, statement);
 }
+
+}  // namespace kx

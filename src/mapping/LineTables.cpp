@@ -8,6 +8,8 @@
 #include "mapping/Schedules.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int LINE_TABLE_KEYWORD = 30132;
@@ -80,3 +82,5 @@ void Donations(TableMgr& table) {
                row.data);
   }
 }
+
+}  // namespace kx

@@ -6,6 +6,8 @@
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
+using namespace kx;
+
 namespace kxtest {
 namespace {
 

@@ -3,6 +3,8 @@
 
 #include "mapping/Schedules.h"
 
+namespace kx {
+
 namespace {
 
 using Schedule = void (*)(TableMgr&);
@@ -15,7 +17,9 @@ constexpr Schedule kSchedules[] = {
 
 }  // namespace
 
-void MapClient(AccountTable& accounts, TableMgr& table) {
-  Identification(accounts, table);
+void MapClient(FixedRecord fixed, TableMgr& table) {
+  Identification(fixed, table);
   for (Schedule schedule : kSchedules) schedule(table);
 }
+
+}  // namespace kx

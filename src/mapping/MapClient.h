@@ -4,10 +4,15 @@
 #ifndef KX_MAPPING_MAPCLIENT_H
 #define KX_MAPPING_MAPCLIENT_H
 
-class AccountTable;
+#include "model/FixedRecord.h"
+
+namespace kx {
+
 class TableMgr;
 
 // Maps the current client into the table; the identification also fills the fixed record.
-void MapClient(AccountTable& accounts, TableMgr& table);
+void MapClient(FixedRecord fixed, TableMgr& table);
+
+}  // namespace kx
 
 #endif

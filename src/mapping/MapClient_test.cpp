@@ -11,7 +11,8 @@
 #include "extract/XferProg.h"
 #include "mapping/MappingTestSupport.h"
 #include "model/ImageBuilder.h"
-#include "storage/AccountTable.h"
+
+using namespace kx;
 
 namespace {
 
@@ -69,12 +70,11 @@ TEST_P(FullClient, MapsWithoutKeywordDiagnostics) {
   ASSERT_GT(keywords.table().Count(), 0) << KXW_SAMPLE_KEYWORDS;
   kxtest::LoadedClient client(GetParam(), PopulatedClient(GetParam()));
   ASSERT_TRUE(client.ok());
-  std::vector<unsigned char> record(CLIENT_RECORD_SIZE, 0);
-  AccountTable accounts(record.data(), 1);
+  std::vector<unsigned char> record(FIXED_RECORD_SIZE, 0);
   TableMgr table(keywords.table());
 
   testing::internal::CaptureStdout();
-  MapClient(accounts, table);
+  MapClient(FixedRecord(record.data()), table);
   TableAccum image(table, keywords.table(), 1);
   const bool built = image.BuildImage();
   const std::string output = testing::internal::GetCapturedStdout();

@@ -11,6 +11,8 @@
 
 #include "model/KeywordSection.h"
 
+using namespace kx;
+
 namespace kxtest {
 namespace {
 

@@ -16,6 +16,8 @@
 
 namespace kxtest {
 
+using namespace kx;
+
 struct KeywordRow {
   int keyword;
   int group;  // 0 stands alone, == keyword heads its group

@@ -5,11 +5,14 @@
 #include <limits>
 #include <span>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
+#include "model/NameTable.h"
 #include "model/TableMgr.h"
+
+namespace kx {
 
 namespace {
 
@@ -157,3 +160,5 @@ void Schedule31455(TableMgr& table) {
     if (HasData(g + DESCRIPTION)) PutHolding(table, g);
   }
 }
+
+}  // namespace kx

@@ -5,10 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/DecimalText.h"
+#include "base/Numbers.h"
 #include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
 #include "extract/FieldAccess.h"
 #include "model/TableMgr.h"
+
+namespace kx {
 
 namespace {
 
@@ -171,3 +174,5 @@ void PutFieldIfData(Column& column, int keyword, int field, bool asText) {
 int32_t SaturatingAdd(int32_t a, int32_t b) {
   return SaturateToInt32(static_cast<int64_t>(a) + static_cast<int64_t>(b));
 }
+
+}  // namespace kx

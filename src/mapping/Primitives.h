@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+namespace kx {
+
 class Column;
 class TableMgr;
 
@@ -85,5 +87,7 @@ void PutFieldIfData(Column& column, int keyword, int field, bool asText);
 
 // a + b without overflow, saturated to the int32 range.
 int32_t SaturatingAdd(int32_t a, int32_t b);
+
+}  // namespace kx
 
 #endif

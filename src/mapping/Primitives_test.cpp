@@ -6,9 +6,11 @@
 
 #include <optional>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "mapping/AddressMap.h"
 #include "mapping/MappingTestSupport.h"
+
+using namespace kx;
 
 namespace kxtest {
 namespace {

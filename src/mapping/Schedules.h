@@ -1,12 +1,15 @@
 // The twelve schedules that MapClient runs in order, each filling one area of the host
 // data model from a fixed block of source fields of the current client. Every schedule
 // decides from its own trigger fields what it writes; none stops or skips another. They
-// write only into the TableMgr given (and the identification into the AccountTable's
-// fixed record) and keep nothing between clients.
+// write only into the TableMgr given (and the identification into the fixed
+// record) and keep nothing between clients.
 #ifndef KX_MAPPING_SCHEDULES_H
 #define KX_MAPPING_SCHEDULES_H
 
-class AccountTable;
+#include "model/FixedRecord.h"
+
+namespace kx {
+
 class TableMgr;
 
 // The trust-type group: its Columns are numbered by the trust type of field 1399 and
@@ -16,7 +19,7 @@ constexpr int TRUST_TYPE_FIELD = 1399;
 constexpr int TRUST_KIND_KEYWORD = 30243;
 
 // Step 1: name, dates and code of the fixed record; trust type and its code lists.
-void Identification(AccountTable& accounts, TableMgr& table);
+void Identification(FixedRecord fixed, TableMgr& table);
 // Step 2: the trust (group 30001) with its two trustees.
 void TrustSchedule(TableMgr& table);
 // Step 3: the fifteen beneficiary blocks (group 30138).
@@ -34,5 +37,7 @@ void Schedule12522(TableMgr& table);
 void Schedule30232(TableMgr& table);
 void Schedule30567(TableMgr& table);
 void Schedule31455(TableMgr& table);
+
+}  // namespace kx
 
 #endif

@@ -9,6 +9,8 @@
 #include "mapping/Schedules.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 
 constexpr int TRUST_KEYWORD = 30001;
@@ -127,3 +129,5 @@ void TrustSchedule(TableMgr& table) {
   PutContact(table, *trust);
   for (int index = 0; index < TRUSTEES; ++index) PutTrustee(table, *trust, index);
 }
+
+}  // namespace kx

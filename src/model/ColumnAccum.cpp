@@ -6,12 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "converters/ValueParsers.h"
-#include "extract/DecimalText.h"
+#include "base/DecimalText.h"
+#include "base/LittleEndian.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
+#include "model/NameTable.h"
+
+namespace kx {
 
 namespace {
 
@@ -279,3 +282,5 @@ bool ColumnAccum::FlushColumn(TableAccum& image) {
   if (group_ > 0 && !AppendItem(image, ITEM_COLUMN_END, "")) return false;
   return true;
 }
+
+}  // namespace kx

@@ -14,6 +14,8 @@
 
 #include "model/TableMgr.h"
 
+namespace kx {
+
 class KeyWordTable;
 class TableAccum;
 
@@ -55,5 +57,7 @@ class ColumnAccum : public Accum {
 
 // Appends one item (uint16 keyword, text, NUL) to an accumulator.
 bool AppendItem(Accum& accum, int32_t keyword, const char* text);
+
+}  // namespace kx
 
 #endif

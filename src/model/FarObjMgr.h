@@ -5,9 +5,13 @@
 
 #include "model/ObjMgr.h"
 
+namespace kx {
+
 class FarObjMgr : public ObjMgr {
  public:
   FarObjMgr(const char* name, size_t objectSize, int objectsPerPage, int maxObjects);
 };
+
+}  // namespace kx
 
 #endif

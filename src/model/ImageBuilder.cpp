@@ -6,6 +6,8 @@
 #include "model/KeyWordTable.h"
 #include "model/TableMgr.h"
 
+namespace kx {
+
 namespace {
 // Columns of a keyword of this class reach the image only as sub-Columns.
 constexpr uint8_t SUB_COLUMN_ONLY_CLASS = 2;
@@ -33,3 +35,5 @@ bool TableAccum::BuildImage() {
   }
   return true;
 }
+
+}  // namespace kx

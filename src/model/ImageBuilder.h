@@ -13,6 +13,8 @@
 
 #include <kxwflat/kxwflat.h>
 
+namespace kx {
+
 class KeyWordTable;
 class TableMgr;
 
@@ -29,5 +31,7 @@ class TableAccum : public Accum {
   KeyWordTable& keywords_;
   int flag_;
 };
+
+}  // namespace kx
 
 #endif

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "base/LittleEndian.h"
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"
-#include "model/LittleEndian.h"
 #include "model/TableMgr.h"
+
+using namespace kx;
 
 namespace {
 

@@ -11,16 +11,18 @@
 #include <kxwkw/SysFileIn.h>
 
 #include "RunProgram.h"
+#include "base/LittleEndian.h"
+#include "model/FixedRecord.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
 #include "model/TableMgr.h"
+
+using namespace kx;
 
 namespace {
 
 constexpr long ACCOUNT = 4711;
 constexpr int YEAR = 2024;
-constexpr size_t FIXED_RECORD_SIZE = 150;
 
 // Builds the image of a small client with the sample keyword file.
 std::vector<unsigned char> SampleImage() {

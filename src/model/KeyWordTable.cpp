@@ -5,7 +5,9 @@
 
 #include <kxwkw/SysFileIn.h>
 
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
+
+namespace kx {
 
 namespace {
 
@@ -139,3 +141,5 @@ bool KeyWordTable::NextGroup(int* keyword) {
   if (keyword != nullptr) *keyword = 0;
   return false;
 }
+
+}  // namespace kx

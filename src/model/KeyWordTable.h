@@ -13,6 +13,8 @@
 
 class SysFileIn;
 
+namespace kx {
+
 // One keyword record, read field by field from its 14 little-endian bytes.
 struct KeyWordRec {
   int16_t keyword = 0;
@@ -56,5 +58,7 @@ class KeyWordTable {
   int cache_ = 0;
   int walk_ = 0;
 };
+
+}  // namespace kx
 
 #endif

@@ -6,8 +6,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/LittleEndian.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
+
+namespace kx {
 
 struct KeywordSpec {
   int16_t keyword;
@@ -48,5 +50,7 @@ class TestKeywords {
   std::vector<uint8_t> bytes_;
   KeyWordTable table_;
 };
+
+}  // namespace kx
 
 #endif

@@ -1,9 +1,13 @@
 #include "model/ObjMgr.h"
 
+#include "base/Diagnostics.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+namespace kx {
 
 namespace {
 
@@ -69,12 +73,12 @@ void* ObjMgr::GetNewObj() {
   if (used_ == perPage_) {
     int next = currentPage_ + 1;
     if (next >= maxPages_) {
-      std::printf(MAX_PAGES_MESSAGE, maxPages_, name_);
+      Diagnostic(MAX_PAGES_MESSAGE, maxPages_, name_);
       failed_ = true;
       return Overflow();
     }
     if (!AllocatePage(next)) {
-      std::printf(mallocMessage_, name_, next);
+      Diagnostic(mallocMessage_, name_, next);
       failed_ = true;
       return Overflow();
     }
@@ -87,3 +91,5 @@ void* ObjMgr::GetNewObj() {
 void* ObjMgr::SlotAt(int page, int index) const {
   return pages_[page] + static_cast<size_t>(index) * objectSize_;
 }
+
+}  // namespace kx

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace kx {
+
 class ObjMgr {
  public:
   // The largest object size a pool accepts (the size of its overflow slot).
@@ -66,5 +68,7 @@ class ObjMgr {
   bool failed_ = false;
   alignas(SLOT_ALIGNMENT) unsigned char overflow_[MAX_OBJECT_SIZE] = {};
 };
+
+}  // namespace kx
 
 #endif

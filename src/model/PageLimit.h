@@ -8,6 +8,8 @@
 
 #include "model/ObjMgr.h"
 
+namespace kx {
+
 // Installs the limited allocator for its lifetime and restores the previous one after.
 class PageLimit {
  public:
@@ -29,5 +31,7 @@ class PageLimit {
 
   ObjMgr::PageAllocator previous_;
 };
+
+}  // namespace kx
 
 #endif

@@ -8,6 +8,8 @@
 #include "model/PageLimit.h"
 #include "model/StringObjMgr.h"
 
+using namespace kx;
+
 namespace {
 
 // Takes n slots and checks that each is distinct and the pool has not failed.

@@ -1,8 +1,12 @@
 #include "model/StringObjMgr.h"
 
+#include "base/Diagnostics.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace kx {
 
 namespace {
 constexpr const char* STRINGS_POOL_NAME = "Strings";
@@ -51,7 +55,7 @@ const char* StringObjMgr::GetNewString(const char* text) {
     size_t length = std::strlen(text);
     char* bytes = TextRoom(length + 1);
     if (bytes == nullptr) {
-      std::printf(GETNEWSTRING_MALLOC_MESSAGE);
+      Diagnostic(GETNEWSTRING_MALLOC_MESSAGE);
       MarkFailed();
     } else {
       std::memcpy(bytes, text, length + 1);
@@ -61,3 +65,5 @@ const char* StringObjMgr::GetNewString(const char* text) {
   std::memcpy(slot, &copy, sizeof copy);
   return copy;
 }
+
+}  // namespace kx

@@ -10,6 +10,8 @@
 
 #include "model/ObjMgr.h"
 
+namespace kx {
+
 class StringObjMgr : public ObjMgr {
  public:
   StringObjMgr(int objectsPerPage, int maxStrings);
@@ -30,5 +32,7 @@ class StringObjMgr : public ObjMgr {
   size_t textUsed_ = 0;
   size_t textCapacity_ = 0;
 };
+
+}  // namespace kx
 
 #endif

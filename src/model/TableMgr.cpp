@@ -4,8 +4,11 @@
 #include <cstring>
 #include <new>
 
-#include "extract/NoCase.h"
+#include "base/Diagnostics.h"
+#include "base/NoCase.h"
 #include "model/KeyWordTable.h"
+
+namespace kx {
 
 // One keyword value of a Column; Cells of a Column are kept in keyword order.
 struct Cell {
@@ -163,13 +166,13 @@ TableMgr::TableMgr(KeyWordTable& keywords)
   const std::vector<int32_t>& groups = keywords.GroupKeywords();
   index_ = new (std::nothrow) IndexEntry[groups.empty() ? 1 : groups.size()];
   if (index_ == nullptr) {
-    std::printf(INDEX_ALLOC_MESSAGE);
+    Diagnostic(INDEX_ALLOC_MESSAGE);
     constructionFailed_ = true;
     return;
   }
   for (int32_t keyword : groups) index_[indexSize_++] = IndexEntry{keyword, nullptr};
   if (columns_.Failed() || cells_.Failed() || jcells_.Failed() || strings_.Failed()) {
-    std::printf(POOLS_ALLOC_MESSAGE);
+    Diagnostic(POOLS_ALLOC_MESSAGE);
     constructionFailed_ = true;
   }
 }
@@ -209,7 +212,7 @@ Column* TableMgr::MakeColumn(int32_t keyword, int32_t instance) {
 Column* TableMgr::FindColumn(int32_t keyword) {
   IndexEntry* entry = SearchIndex(keyword);
   if (entry == nullptr) {
-    std::printf(BSEARCH_MESSAGE, keyword);
+    Diagnostic(BSEARCH_MESSAGE, keyword);
     return nullptr;
   }
   return entry->first;
@@ -281,3 +284,5 @@ Column* TableMgr::NextUsedColumn() {
 Column* TableMgr::NextInstance(const Column* column) {
   return column != nullptr ? column->next_ : nullptr;
 }
+
+}  // namespace kx

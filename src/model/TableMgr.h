@@ -17,6 +17,8 @@
 #include "model/NameTable.h"
 #include "model/StringObjMgr.h"
 
+namespace kx {
+
 class KeyWordTable;
 class TableMgr;
 struct Cell;
@@ -119,5 +121,7 @@ class TableMgr : public NameLookup {
   int nameCapacity_ = 0;
   bool constructionFailed_ = false;
 };
+
+}  // namespace kx
 
 #endif

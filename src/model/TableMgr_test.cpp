@@ -8,6 +8,8 @@
 #include "model/KeywordSection.h"
 #include "model/PageLimit.h"
 
+using namespace kx;
+
 namespace {
 
 // Groups 100, 200 (stand-alone) and 300; 101 and 301 belong to a group, so they are not

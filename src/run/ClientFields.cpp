@@ -2,8 +2,10 @@
 
 #include <cstring>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
 #include "extract/FieldAccess.h"
+
+namespace kx {
 
 namespace {
 
@@ -20,3 +22,5 @@ int ClientYearEnd() {
   if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
   return WholeValue(date + kYearOffset);
 }
+
+}  // namespace kx

@@ -4,6 +4,8 @@
 #ifndef KX_RUN_CLIENTFIELDS_H
 #define KX_RUN_CLIENTFIELDS_H
 
+namespace kx {
+
 enum : int {
   CLIENT_SOURCE_ACCOUNT_FIELD = 1028,
   CLIENT_NAME_FIELD = 1031,
@@ -13,5 +15,7 @@ enum : int {
 // The year n of the current block: the number from the seventh character of the cleaned
 // taxation-year end on, saturated to the int32 range; an empty or short date gives 0.
 int ClientYearEnd();
+
+}  // namespace kx
 
 #endif

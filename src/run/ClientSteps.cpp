@@ -2,6 +2,8 @@
 
 #include "storage/StoreClient.h"
 
+namespace kx {
+
 namespace {
 
 // Stores through the storage subsystem, whose steps catch every exception themselves:
@@ -25,3 +27,5 @@ ClientSteps& HostClientSteps() {
   static HostSteps steps;
   return steps;
 }
+
+}  // namespace kx

@@ -5,6 +5,8 @@
 #ifndef KX_RUN_CLIENTSTEPS_H
 #define KX_RUN_CLIENTSTEPS_H
 
+namespace kx {
+
 class AccountTable;
 class KeyWordTable;
 struct StoredClient;
@@ -24,5 +26,7 @@ struct ClientSteps {
 
 // The steps that store clients in the host's database; lives for the process.
 ClientSteps& HostClientSteps();
+
+}  // namespace kx
 
 #endif

@@ -4,10 +4,14 @@
 #include <exception>
 #include <new>
 
+#include "base/Diagnostics.h"
 #include "extract/Reader.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 #include "run/ClientSteps.h"
 #include "run/Run.h"
+
+// The four exports stay in the global namespace; the library they call lives in kx.
+using namespace kx;
 
 int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const char*, char, int hostYear, int,
             int, char, long firstAccount, int maxClients) {
@@ -20,11 +24,11 @@ int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const 
     args.maxClients = maxClients;
     return RunConversion(args, HostClientSteps());
   } catch (const std::bad_alloc&) {
-    printf("Out of memory, conversion stopped\n");
+    Diagnostic("Out of memory, conversion stopped\n");
   } catch (const std::exception& e) {
-    printf("Conversion stopped: %s\n", e.what());
+    Diagnostic("Conversion stopped: %s\n", e.what());
   } catch (...) {
-    printf("Conversion stopped\n");
+    Diagnostic("Conversion stopped\n");
   }
   return RUN_OUT_OF_MEMORY;
 }

@@ -10,6 +10,8 @@
 #include "MessageBoxWatch.h"
 #include "extract/XferProg.h"
 
+using namespace kx;
+
 namespace {
 
 using kxtest::TempDir;

@@ -6,6 +6,8 @@
 #include <windows.h>
 #endif
 
+namespace kx {
+
 namespace {
 
 constexpr const char* kBoxTitle = "Kexmar";
@@ -32,3 +34,5 @@ MessageBoxSink SetMessageBoxSink(MessageBoxSink sink) {
   Sink() = sink != nullptr ? sink : PlatformMessageBox;
   return previous;
 }
+
+}  // namespace kx

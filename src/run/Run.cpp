@@ -6,7 +6,8 @@
 #include <memory>
 #include <new>
 
-#include "converters/ValueParsers.h"
+#include "base/Diagnostics.h"
+#include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "kxwkw/SysFileIn.h"
@@ -16,6 +17,8 @@
 #include "run/MessageBox.h"
 #include "storage/AccountTable.h"
 #include "storage/StoreClient.h"
+
+namespace kx {
 
 const char* const kVersionMismatchText = "ERROR! Conversion extraction utility version does not match Kexmar.";
 
@@ -100,7 +103,7 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     const bool opened = run->keywordFile->Init(keywordPath, kKeywordSection, 0, 0, 0);
     run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
     if (!opened || run->keywords->Count() == 0) {
-      printf("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
+      Diagnostic("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
       return RUN_KEYWORD_FILE_UNUSABLE;
     }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
@@ -152,7 +155,7 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;
-  const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream) : XferLdr(args.extractFile);
+  const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream, PackageConverters()) : XferLdr(args.extractFile, PackageConverters());
   if (opened != 0) {
     CloseXfer();
     if (opened == RUN_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
@@ -177,3 +180,5 @@ int SetRunCallBack(int type, void* context, XferT3Callback callback) {
 
 int MergedCount() { return State().merged; }
 int RunHostYear() { return State().hostYear; }
+
+}  // namespace kx

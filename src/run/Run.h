@@ -11,6 +11,8 @@
 
 #include "kxwxfrt3/kxwxfrt3.h"
 
+namespace kx {
+
 struct ClientSteps;
 
 // What a run takes from the arguments of Xfer_T3.
@@ -56,5 +58,7 @@ int RunHostYear();
 
 // "ERROR! Conversion extraction utility version does not match Kexmar."
 extern const char* const kVersionMismatchText;
+
+}  // namespace kx
 
 #endif

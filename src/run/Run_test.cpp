@@ -13,6 +13,8 @@
 #include "run/MessageBox.h"
 #include "storage/StoreClient.h"
 
+using namespace kx;
+
 namespace {
 
 using kxtest::FieldMap;

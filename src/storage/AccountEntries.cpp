@@ -4,8 +4,10 @@
 
 #include <cstring>
 
-#include "extract/NoCase.h"
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
+#include "base/NoCase.h"
+
+namespace kx {
 
 namespace {
 
@@ -179,3 +181,5 @@ bool AccountEntries::Find(const char* text, int32_t* account, int32_t* stamp) co
   *stamp = entry.stamp;
   return true;
 }
+
+}  // namespace kx

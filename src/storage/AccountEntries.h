@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+namespace kx {
+
 class AccountEntries {
  public:
   AccountEntries();
@@ -54,5 +56,7 @@ class AccountEntries {
   uint64_t size_ = 0;          // bytes stored
   mutable bool atEnd_ = true;  // the file's position is at its end, after a write
 };
+
+}  // namespace kx
 
 #endif

@@ -4,6 +4,8 @@
 
 #include <string>
 
+using namespace kx;
+
 namespace {
 
 std::string Text(int i) { return "src" + std::to_string(i); }

@@ -8,17 +8,17 @@
 #include <ctime>
 #include <string>
 
-#include "converters/ValueParsers.h"
-#include "extract/FieldAccess.h"
-#include "extract/NoCase.h"
-#include "model/LittleEndian.h"
+#include "base/Diagnostics.h"
+#include "base/NoCase.h"
+#include "base/Numbers.h"
+
+namespace kx {
 
 namespace {
 
 constexpr const char* kCheckPointFile = "CHKPT";
 constexpr int kCheckPointLine = 100;  // 99 characters and the terminator
 constexpr size_t kCheckPointTextMax = 10;
-constexpr int kMonthOffset = 3;       // the month of a day-month-year text starts here
 
 // Reads one line of at most 99 characters into line; the rest of a longer line is
 // skipped. False at the end of the file.
@@ -86,25 +86,16 @@ void AccountTable::ReadCheckPoint() {
     }
   }
   std::fclose(file);
-  std::printf("Read %d account numbers from old check point file\n", read);
+  Diagnostic("Read %d account numbers from old check point file\n", read);
 }
 
 bool AccountTable::InitFixedRec() {
   if (!record_) {
-    std::printf("m_pM_rec NULL in InitFixedRec\n");
+    Diagnostic("m_pM_rec NULL in InitFixedRec\n");
     return false;
   }
   NewStamp();
-  std::memset(record_, 0, FIXED_RECORD_SIZE);
-  record_[FixedRec::kByte93] = 3;
-  PutLE16(record_, FixedRec::kTag, RECORD_TAG);
-  record_[FixedRec::kCode] = '1';
-  record_[FixedRec::kByte108] = '1';
-  PutLE32(record_, FixedRec::kZero112, 0);
-  PutLE32(record_, FixedRec::kOne120, 1);
-  PutLE32(record_, FixedRec::kMonthDay, 0);
-  PutLE32(record_, FixedRec::kZero72, 0);
-  record_[FixedRec::kByte132] = 0;
+  FixedRecord(record_).Reset();
   return true;
 }
 
@@ -135,27 +126,4 @@ void AccountTable::Append(const char* text, int32_t account, int32_t stamp) {
   entries_.Add(text ? text : "", account, stamp);
 }
 
-void AccountTable::SetFixedName(const char* text) {
-  if (!record_) return;
-  char name[FixedRec::kNameWidth + 1] = {};
-  std::strncpy(name, text ? text : "", FixedRec::kNameWidth);
-  PadBlanks(name, FixedRec::kNameWidth);
-  std::memcpy(record_ + FixedRec::kName, name, FixedRec::kNameWidth);
-}
-
-void AccountTable::SetFixedMonthDay(const char* text) {
-  if (!record_) return;
-  const char* date = text ? text : "";
-  const size_t length = std::strlen(date);
-  const int32_t day = WholeValue(date);
-  const int32_t month = length > kMonthOffset ? WholeValue(date + kMonthOffset) : 0;
-  PutLE32(record_, FixedRec::kMonthDay,
-          SaturateToInt32(static_cast<int64_t>(month) * 100 + day));
-}
-
-void AccountTable::SetFixedCode(const char* text) {
-  if (!record_) return;
-  const char first = text ? text[0] : '\0';
-  const bool second = first == '2' || first == 'F' || first == 'f' || first == 2;
-  record_[FixedRec::kCode] = second ? '2' : '1';
-}
+}  // namespace kx

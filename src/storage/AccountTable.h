@@ -9,32 +9,14 @@
 
 #include <cstdint>
 
+#include "model/FixedRecord.h"
 #include "storage/AccountEntries.h"
 
+namespace kx {
+
 constexpr int CLIENT_RECORD_SIZE = 16150;
-constexpr int FIXED_RECORD_SIZE = 150;
 // Room for the client image behind the fixed record.
 constexpr int MAX_IMAGE_SIZE = CLIENT_RECORD_SIZE - FIXED_RECORD_SIZE;
-// The record tag of the fixed record, the client directory record and the record prefix.
-constexpr uint16_t RECORD_TAG = 3535;
-
-// Byte offsets of the fixed record (little-endian words).
-namespace FixedRec {
-constexpr int kAccount = 0;       // int32
-constexpr int kName = 8;          // 60 characters, blank-padded, no terminator
-constexpr int kNameWidth = 60;
-constexpr int kMonthDay = 68;     // int32 month * 100 + day
-constexpr int kZero72 = 72;       // int32 0
-constexpr int kStamp = 76;        // int32
-constexpr int kTag = 80;          // uint16 RECORD_TAG
-constexpr int kByte93 = 93;       // byte 3
-constexpr int kCode = 107;        // character '1' or '2'
-constexpr int kByte108 = 108;     // character '1'
-constexpr int kZero112 = 112;     // int32 0
-constexpr int kStoredAt = 116;    // int32 seconds since 1970
-constexpr int kOne120 = 120;      // int32 1
-constexpr int kByte132 = 132;     // byte 0
-}  // namespace FixedRec
 
 // The current time in seconds since 1970, saturated to int32: stamps and the time of
 // storing in the fixed record.
@@ -58,13 +40,8 @@ class AccountTable {
   // and every line of "CHKPT" keeps its entry.
   void Append(const char* text, int32_t account, int32_t stamp);
 
-  // Bytes 8-67: the first 60 characters of text, blank-padded.
-  void SetFixedName(const char* text);
-  // Int32 at 68: number from the fourth character on * 100 + number from the first.
-  void SetFixedMonthDay(const char* text);
-  // Byte 107: '2' for a text beginning with '2', 'F', 'f' or the byte 2, else '1'.
-  void SetFixedCode(const char* text);
-
+  // The fixed record at the start of the client record buffer.
+  FixedRecord Fixed() const { return FixedRecord(record_); }
   unsigned char* ClientRecord() const { return record_; }
 
  private:
@@ -78,5 +55,7 @@ class AccountTable {
   // "CHKPT" are cut to 10 characters.
   AccountEntries entries_;
 };
+
+}  // namespace kx
 
 #endif

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "ExtractFixture.h"
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
+
+using namespace kx;
 
 namespace {
 
@@ -172,22 +174,22 @@ TEST_F(AccountTableTest, WithoutClientRecordInitFixedRecFailsWithItsMessage) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(table.InitFixedRec());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "m_pM_rec NULL in InitFixedRec\n");
-  table.SetFixedName("Name");  // no record: nothing to write, no crash
-  table.SetFixedMonthDay("31-12-2024");
-  table.SetFixedCode("F");
+  table.Fixed().SetName("Name");  // no record: nothing to write, no crash
+  table.Fixed().SetMonthDay("31-12-2024");
+  table.Fixed().SetCode("F");
 }
 
 TEST_F(AccountTableTest, SetFixedNamePadsOrCutsToSixtyCharacters) {
   AccountTable table(record_.data(), 1);
   ASSERT_TRUE(table.InitFixedRec());
   const std::string seventy(70, 'N');
-  table.SetFixedName((seventy.substr(0, 60) + std::string(10, 'X')).c_str());
+  table.Fixed().SetName((seventy.substr(0, 60) + std::string(10, 'X')).c_str());
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&record_[8]), 60), std::string(60, 'N'));
   EXPECT_EQ(record_[68], 0);  // the month-day word is untouched
 
-  table.SetFixedName("Abe");
+  table.Fixed().SetName("Abe");
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&record_[8]), 60), "Abe" + std::string(57, ' '));
-  table.SetFixedName(nullptr);
+  table.Fixed().SetName(nullptr);
   EXPECT_EQ(std::string(reinterpret_cast<char*>(&record_[8]), 60), std::string(60, ' '));
 }
 
@@ -202,7 +204,7 @@ TEST_F(AccountTableTest, SetFixedMonthDayReadsDayAndMonth) {
                         Case{"ab-cd-2024", 0}, Case{"01-99999999999", INT32_MAX},
                         Case{"01--99999999999", INT32_MIN}}) {
     ASSERT_TRUE(table.InitFixedRec());
-    table.SetFixedMonthDay(c.text);
+    table.Fixed().SetMonthDay(c.text);
     EXPECT_EQ(GetLE32(record_.data(), FixedRec::kMonthDay), c.expected) << c.text;
   }
 }
@@ -217,7 +219,7 @@ TEST_F(AccountTableTest, SetFixedCodeWritesTwoForFrenchOrTwo) {
   };
   for (const Case& c : {Case{"F", '2'}, Case{"francais", '2'}, Case{"2", '2'}, Case{byteTwo, '2'},
                         Case{"E", '1'}, Case{"", '1'}, Case{"1", '1'}, Case{nullptr, '1'}}) {
-    table.SetFixedCode(c.text);
+    table.Fixed().SetCode(c.text);
     EXPECT_EQ(record_[FixedRec::kCode], c.expected) << (c.text ? c.text : "(null)");
   }
 }

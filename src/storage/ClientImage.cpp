@@ -4,10 +4,13 @@
 #include "mapping/MapClient.h"
 #include "model/ImageBuilder.h"
 #include "model/TableMgr.h"
+#include "storage/AccountTable.h"
+
+namespace kx {
 
 bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image) {
   TableMgr table(keywords);
-  if (accounts) MapClient(*accounts, table);
+  if (accounts) MapClient(accounts->Fixed(), table);
   TableAccum accum(table, keywords, IMAGE_FLAG);
   // An image the accumulator could not hold whole is not stored cut.
   if (!accum.BuildImage() || table.Failed()) return false;
@@ -16,3 +19,5 @@ bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImag
   image->flag = accum.Flag();
   return true;
 }
+
+}  // namespace kx

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace kx {
+
 class AccountTable;
 class KeyWordTable;
 
@@ -24,5 +26,7 @@ struct ClientImage {
 // accumulated whole; nothing is then stored.
 bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts,
                       ClientImage* image /* OUT */);
+
+}  // namespace kx
 
 #endif

@@ -13,9 +13,12 @@
 #include <vector>
 
 #include "ExtractFixture.h"
+#include "converters/PackageConverters.h"
 #include "extract/Reader.h"
 #include "mapping/MappingTestSupport.h"
 #include "storage/AccountTable.h"
+
+using namespace kx;
 
 namespace {
 
@@ -72,7 +75,7 @@ class SampleImages : public testing::Test {
 
   // The image of block `block` (from 1) of a sample.
   std::vector<Item> Image(const std::string& sample, int block) {
-    EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str()), 0);
+    EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str(), PackageConverters()), 0);
     for (int i = 0; i < block; ++i) EXPECT_TRUE(LoadClient());
     std::vector<unsigned char> record(CLIENT_RECORD_SIZE);
     AccountTable accounts(record.data(), 1);

@@ -6,13 +6,15 @@
 
 #include <kxwflat/kxwflat.h>
 
-#include "converters/ValueParsers.h"
+#include "base/Diagnostics.h"
+#include "base/LittleEndian.h"
 #include "extract/FieldAccess.h"
-#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
 #include "storage/StoreClient.h"
+
+namespace kx {
 
 namespace {
 
@@ -118,7 +120,7 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 bool PlaceImage(unsigned char* record, const StoredClient& numbers, const ClientImage& image) {
   CompleteFixedRecord(record, numbers.family, numbers.stamp);
   if (image.Length() > MAX_IMAGE_SIZE) {
-    std::printf("Client image too large (%d bytes), client not stored\n", image.Length());
+    Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
   }
   if (image.Length() > 0) std::memcpy(record + FIXED_RECORD_SIZE, image.bytes.data(), image.bytes.size());
@@ -167,3 +169,5 @@ bool CreateClient(KeyWordTable& keywords, AccountTable& accounts, int year, Stor
     return false;
   }
 }
+
+}  // namespace kx

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
-#include "converters/ValueParsers.h"
+#include "base/Numbers.h"
+
+namespace kx {
 
 // The mode argument of OpenFamFile, CFamMemAllData and CFamFile.
 constexpr int FAMFILE_MODE = 1;
@@ -23,5 +25,7 @@ inline int PassYear(int yearN, YearPass pass) {
   if (pass == YearPass::YearN) return yearN;
   return SaturateToInt32(static_cast<int64_t>(yearN) + 1);
 }
+
+}  // namespace kx
 
 #endif

@@ -6,12 +6,14 @@
 
 #include <kxwflat/kxwflat.h>
 
-#include "converters/ValueParsers.h"
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
+#include "base/Numbers.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
 #include "storage/StoreClient.h"
+
+namespace kx {
 
 namespace {
 
@@ -137,3 +139,5 @@ bool WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& cli
     return false;
   }
 }
+
+}  // namespace kx

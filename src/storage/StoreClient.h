@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+namespace kx {
+
 class AccountTable;
 class KeyWordTable;
 
@@ -33,5 +35,7 @@ bool WriteMemberYears(KeyWordTable& keywords, int year, const StoredClient& clie
 // Step 3: the member record 22 in the family file of hostYear. A host year without the
 // member writes nothing and succeeds. False when the record could not be stored.
 bool WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client);
+
+}  // namespace kx
 
 #endif

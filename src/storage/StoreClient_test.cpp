@@ -13,11 +13,13 @@
 #include <kxwflat/kxwflat.h>
 
 #include "ExtractFixture.h"
+#include "base/LittleEndian.h"
 #include "extract/XferProg.h"
 #include "model/KeyWordTable.h"
-#include "model/LittleEndian.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
+
+using namespace kx;
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
-#include "model/LittleEndian.h"
+#include "base/LittleEndian.h"
+
+using namespace kx;
 
 namespace kxe2e {
 namespace {

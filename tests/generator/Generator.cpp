@@ -10,6 +10,8 @@
 
 #include "converters/FieldSequence.h"
 
+using namespace kx;
+
 namespace kxgen {
 namespace {
 

@@ -15,8 +15,11 @@
 
 #include "ExtractFixture.h"
 #include "converters/FieldSequence.h"
+#include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
+
+using namespace kx;
 
 namespace {
 
@@ -39,7 +42,7 @@ size_t LinesOfBlock() {
 class OpenedFile {
  public:
   explicit OpenedFile(const Options& options) : path_(dir_.Write("generated.xtr", kxgen::Generate(options))) {
-    result_ = XferLdr(path_.c_str());
+    result_ = XferLdr(path_.c_str(), PackageConverters());
   }
   ~OpenedFile() { CloseXfer(); }
   OpenedFile(const OpenedFile&) = delete;

@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "TempDir.h"
+// The registration table of the library's source packages: the tests open extraction
+// files with it, as the run does.
+#include "converters/PackageConverters.h"
 
 namespace kxtest {
 

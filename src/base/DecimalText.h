@@ -3,10 +3,12 @@
 // serialiser into the client image, byte for byte as "%d" (with a precision: "%.Nd") and
 // "%s" would write them. Each function writes a NUL after its text and returns the NUL's
 // position, so that calls can be chained.
-#ifndef KX_EXTRACT_DECIMALTEXT_H
-#define KX_EXTRACT_DECIMALTEXT_H
+#ifndef KX_BASE_DECIMALTEXT_H
+#define KX_BASE_DECIMALTEXT_H
 
 #include <cstddef>
+
+namespace kx {
 
 // The digits of magnitude, at least minDigits of them (zeros in front; at most 20).
 inline char* WriteDigits(char* out, unsigned long long magnitude, int minDigits = 1) {
@@ -39,5 +41,7 @@ inline char* AppendText(char* at, const char* last, const char* text) {
   *at = '\0';
   return at;
 }
+
+}  // namespace kx
 
 #endif

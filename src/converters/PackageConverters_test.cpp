@@ -1,10 +1,13 @@
-#include "extract/XferProg.h"
+#include "converters/PackageConverters.h"
 
 #include <gtest/gtest.h>
 
-#include "converters/SelectConverter.h"
+#include <string>
+
 #include "converters/XFer3Fernwick.h"
 #include "converters/XFer3Quillan.h"
+
+using namespace kx;
 
 namespace {
 
@@ -63,7 +66,7 @@ TEST(SelectConverter, TypeCodeChoosesConverter) {
   };
   for (const Case& c : cases) {
     XferProg* converter = nullptr;
-    EXPECT_EQ(SelectConverter(c.type, &converter), c.xferType) << c.type;
+    EXPECT_EQ(SelectConverter(PackageConverters(), c.type, &converter), c.xferType) << c.type;
     ASSERT_NE(converter, nullptr);
     EXPECT_EQ(converter->SequenceCount(), c.xferType == XFER_TYPE_QUILLAN ? 1319u : 1110u);
     delete converter;
@@ -74,7 +77,7 @@ TEST(SelectConverter, UnknownTypeIsReportedNotFatal) {
   for (const char* type : {"FW", "FW4", "Q", "", "XX3"}) {
     XferProg* converter = reinterpret_cast<XferProg*>(1);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(SelectConverter(type, &converter), 0);
+    EXPECT_EQ(SelectConverter(PackageConverters(), type, &converter), 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown conversion type >" + std::string(type) + "<\n");
     EXPECT_EQ(converter, nullptr);
   }

@@ -3,8 +3,10 @@
 // texts that read as no data), the converters' words, the table manager's names and the
 // account table's source accounts. Only ASCII letters fold, whatever locale the host has
 // set, so the extraction file reads the same on every machine.
-#ifndef KX_EXTRACT_NOCASE_H
-#define KX_EXTRACT_NOCASE_H
+#ifndef KX_BASE_NOCASE_H
+#define KX_BASE_NOCASE_H
+
+namespace kx {
 
 // The upper-case form of an ASCII letter; any other byte unchanged.
 inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -23,5 +25,7 @@ inline bool StartsWithNoCase(const char* text, const char* prefix) {
   }
   return true;
 }
+
+}  // namespace kx
 
 #endif

@@ -2,10 +2,12 @@
 // section, the item keywords of a client image, the fixed record, the client directory
 // record and the member record prefix are all written and read through these, field by
 // field, never by copying structures.
-#ifndef KX_MODEL_LITTLEENDIAN_H
-#define KX_MODEL_LITTLEENDIAN_H
+#ifndef KX_BASE_LITTLEENDIAN_H
+#define KX_BASE_LITTLEENDIAN_H
 
 #include <cstdint>
+
+namespace kx {
 
 // Writes the low 16 bits of value at bytes[offset], low byte first.
 inline void PutLE16(unsigned char* bytes, int offset, uint16_t value) {
@@ -30,5 +32,7 @@ inline int32_t GetLE32(const unsigned char* bytes, int offset) {
   for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(bytes[offset + i]) << (8 * i);
   return static_cast<int32_t>(word);
 }
+
+}  // namespace kx
 
 #endif

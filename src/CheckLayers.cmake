@@ -1,0 +1,38 @@
+# The include check of the conversion library's layers: every source file of a part
+# (src/<part>/, tests included) may include headers of its own part and of the parts
+# below it, and of the host libraries and header folders the part itself is allowed;
+# an include of any other part or host library fails the test, naming the file.
+#
+#   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
+
+string(REPLACE "|" ";" layers "${LAYERS}")
+# Every folder an include may name that this check knows of: the parts and the host's.
+set(known ${layers} kxwkw kxwflat kxwxfrt3)
+set(allowed "")
+set(failures "")
+foreach(part IN LISTS layers)
+  list(APPEND allowed ${part})
+  string(REPLACE "|" ";" host "${HOST_${part}}")
+  set(mine ${allowed} ${host})
+  list(JOIN mine ", " mineText)
+  file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/${part}/*.h ${SOURCE}/${part}/*.cpp)
+  foreach(file IN LISTS files)
+    file(STRINGS ${SOURCE}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+)/.*$" "\\1" folder "${line}")
+      list(FIND known ${folder} isKnown)
+      list(FIND mine ${folder} isMine)
+      if(isKnown GREATER -1 AND isMine EQUAL -1)
+        string(STRIP "${line}" line)
+        list(APPEND failures "${file}: ${line} (${part} may use: ${mineText})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(failures)
+  list(JOIN failures "\n" failures)
+  message(FATAL_ERROR "Includes across the layers:\n${failures}")
+endif()
+list(LENGTH layers count)
+message(STATUS "Includes of ${count} parts follow the layers")
