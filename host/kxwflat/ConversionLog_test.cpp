@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Database.h"
+#include "SqlRows.h"
 #include "TempDir.h"
 #include "kxwflat/Sha256.h"
 #include "kxwflat/kxwflat.h"
@@ -61,23 +62,7 @@ TEST(Sha256Test, KnownDigests) {
   kxwflat::Sha256::UsePortableOnly(false);
 }
 
-// The first column of each row of query, as text, on a connection of its own.
-std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
-  sqlite3* conn = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(stmt, 0);
-        rows.emplace_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(conn);
-  return rows;
-}
+std::vector<std::string> Sql(const fs::path& db, const std::string& query) { return kxtest::SqlRows(db, query); }
 
 bool Exec(const fs::path& db, const std::string& sql) {
   sqlite3* conn = nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "SqlRows.h"
 #include "TempDir.h"
 
 namespace {
@@ -27,23 +28,7 @@ int32_t Le32(const unsigned char* b, int offset) {
 
 using kxtest::ReadFile;
 
-// Runs one query on its own connection and returns the first column of each row as text.
-std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
-  sqlite3* conn = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(stmt, 0);
-        rows.emplace_back(t ? reinterpret_cast<const char*>(t) : "");
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(conn);
-  return rows;
-}
+std::vector<std::string> Sql(const fs::path& db, const std::string& query) { return kxtest::SqlRows(db, query); }
 
 class KxwflatTest : public testing::Test {
  protected:

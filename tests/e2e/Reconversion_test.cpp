@@ -23,29 +23,14 @@
 #include "Generator.h"
 #include "HostDatabase.h"
 #include "RunProgram.h"
+#include "SqlRows.h"
 
 namespace {
 
 using kxe2e::CommandResult;
 using kxe2e::T3xfer;
 
-// The first column of every row of query, as text ("NULL" for NULL).
-std::vector<std::string> Sql(const std::string& db, const std::string& query) {
-  sqlite3* conn = nullptr;
-  std::vector<std::string> rows;
-  if (sqlite3_open_v2(db.c_str(), &conn, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(conn, query.c_str(), -1, &stmt, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(stmt) == SQLITE_ROW) {
-        const unsigned char* t = sqlite3_column_text(stmt, 0);
-        rows.emplace_back(t ? reinterpret_cast<const char*>(t) : "NULL");
-      }
-    }
-    sqlite3_finalize(stmt);
-  }
-  sqlite3_close(conn);
-  return rows;
-}
+std::vector<std::string> Sql(const std::filesystem::path& db, const std::string& query) { return kxtest::SqlRows(db, query); }
 
 std::string One(const std::string& db, const std::string& query) {
   std::vector<std::string> rows = Sql(db, query);
