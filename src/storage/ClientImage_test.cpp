@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ExtractFixture.h"
+#include "ImageItems.h"
 #include "converters/PackageConverters.h"
 #include "extract/Reader.h"
 #include "mapping/MappingTestSupport.h"
@@ -22,46 +23,7 @@ using namespace kx;
 
 namespace {
 
-struct Item {
-  int keyword;
-  std::string text;
-  bool operator==(const Item&) const = default;
-};
-
-// A listing: one item a line, keyword, a tab and the text, bytes outside printable ASCII
-// written \xHH; '#' lines are comments.
-std::vector<Item> ReadListing(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<Item> items;
-  for (std::string line; std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    Item item{std::atoi(line.substr(0, tab).c_str()), {}};
-    for (size_t i = tab + 1; i < line.size(); ++i) {
-      if (line.compare(i, 2, "\\x") == 0 && i + 4 <= line.size()) {
-        item.text += static_cast<char>(std::strtol(line.substr(i + 2, 2).c_str(), nullptr, 16));
-        i += 3;
-      } else {
-        item.text += line[i];
-      }
-    }
-    items.push_back(std::move(item));
-  }
-  return items;
-}
-
-// The items of an image: a little-endian 16-bit keyword, then a NUL-terminated text.
-std::vector<Item> Items(const std::vector<unsigned char>& bytes) {
-  std::vector<Item> items;
-  size_t at = 0;
-  while (at + 2 <= bytes.size()) {
-    Item item{bytes[at] | (bytes[at + 1] << 8), {}};
-    for (at += 2; at < bytes.size() && bytes[at] != 0; ++at) item.text += static_cast<char>(bytes[at]);
-    ++at;
-    items.push_back(std::move(item));
-  }
-  return items;
-}
+using Item = kxtest::ImageItem;
 
 class SampleImages : public testing::Test {
  protected:
@@ -82,7 +44,7 @@ class SampleImages : public testing::Test {
     EXPECT_TRUE(accounts.InitFixedRec());
     ClientImage image;
     EXPECT_TRUE(BuildClientImage(keywords_.table(), &accounts, &image));
-    return Items(image.bytes);
+    return kxtest::DecodeImageItems(image.bytes);
   }
 
   kxtest::TempDir dir_;
@@ -99,7 +61,7 @@ TEST_F(SampleImages, QuebecTrustsItemByItem) {
   for (const Case& c : {Case{"fernwick.xtr", 3, "fernwick_quebec_trust.items"},
                         Case{"quillan.xtr", 3, "quillan_quebec_trust.items"}}) {
     SCOPED_TRACE(c.listing);
-    const std::vector<Item> expected = ReadListing(std::string(KXW_IMAGES) + "/" + c.listing);
+    const std::vector<Item> expected = kxtest::ReadItemListing(std::string(KXW_IMAGES) + "/" + c.listing);
     const std::vector<Item> image = Image(c.sample, c.block);
     ASSERT_FALSE(expected.empty());
     for (size_t i = 0; i < std::min(expected.size(), image.size()); ++i) {

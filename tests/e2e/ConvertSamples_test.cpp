@@ -226,28 +226,8 @@ TEST_F(ConvertedSamples, ImagesHoldEverySchedule) {
   for (int64_t account : {1, 2, 4, 5, 6}) EXPECT_TRUE(TextsOf(Image(account), 9951).empty()) << account;
 }
 
-// Reads an item listing of tests/e2e/images: one item a line, keyword, a tab and the
-// text, bytes outside printable ASCII written \xHH; '#' lines are comments.
-std::vector<Item> ReadItems(const std::string& name) {
-  std::ifstream in(std::string(E2E_IMAGES) + "/" + name);
-  std::vector<Item> items;
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    const size_t tab = line.find('\t');
-    Item item{std::atoi(line.substr(0, tab).c_str()), {}};
-    for (size_t i = tab + 1; i < line.size(); ++i) {
-      if (line.compare(i, 2, "\\x") == 0 && i + 4 <= line.size()) {
-        item.text += static_cast<char>(std::strtol(line.substr(i + 2, 2).c_str(), nullptr, 16));
-        i += 3;
-      } else {
-        item.text += line[i];
-      }
-    }
-    items.push_back(std::move(item));
-  }
-  return items;
-}
+// Reads an item listing of tests/e2e/images.
+std::vector<Item> ReadItems(const std::string& name) { return kxtest::ReadItemListing(std::string(E2E_IMAGES) + "/" + name); }
 
 // The two Quebec trusts, item by item: every field of the sample lands under its keyword
 // in its Column, and nothing else appears.

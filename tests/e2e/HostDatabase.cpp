@@ -41,18 +41,7 @@ std::string Text(const Bytes& bytes, size_t offset, size_t count) {
                      bytes.begin() + static_cast<long>(offset + count));
 }
 
-std::vector<Item> DecodeImage(const Bytes& image) {
-  std::vector<Item> items;
-  size_t at = 0;
-  while (at + 2 <= image.size()) {
-    Item item{Le16(image, at), {}};
-    at += 2;
-    while (at < image.size() && image[at] != 0) item.text += static_cast<char>(image[at++]);
-    ++at;  // the NUL
-    items.push_back(std::move(item));
-  }
-  return items;
-}
+std::vector<Item> DecodeImage(const Bytes& image) { return kxtest::DecodeImageItems(image); }
 
 std::vector<std::string> TextsOf(const std::vector<Item>& items, int keyword) {
   std::vector<std::string> texts;

@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "ImageItems.h"
+
 struct sqlite3;
 
 namespace kxe2e {
@@ -22,11 +24,7 @@ uint16_t Le16(const Bytes& bytes, size_t offset);
 std::string Text(const Bytes& bytes, size_t offset, size_t count);
 
 // One item of a client image: keyword and text.
-struct Item {
-  int keyword;
-  std::string text;
-  bool operator==(const Item&) const = default;
-};
+using Item = kxtest::ImageItem;
 // Decodes a client image (uint16 keyword, NUL-terminated text, ...).
 std::vector<Item> DecodeImage(const Bytes& image);
 // The texts of every item with this keyword, in image order.
