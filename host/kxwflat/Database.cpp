@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 #include <cctype>
@@ -255,6 +256,10 @@ void Database::Open(const char* path, KxDbMode mode) {
     return;
   }
   if (exists && mode == KxDbMode::ReadWrite && !CheckWritable(path)) return;
+  if (!exists && mode == KxDbMode::ReadWrite && !IsSpecialName(path)) {
+    if (!CreateWhole(path)) return;
+    exists = true;
+  }
   if (!Connect(path, mode, exists)) return;
   if (mode == KxDbMode::ReadWrite && !IsSpecialName(path) && !OpenWriterLock(path)) return;
   if (!CheckSchema(path, mode)) return;
@@ -356,6 +361,32 @@ bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   if (!ExpectedSchema(found)) {
     return Fail(Quoted(path) + " is a database of another schema, not a client database");
   }
+  return true;
+}
+
+// A new database is made whole under a name of its own, in write-ahead-log mode, and
+// only then given its name (a link that fails when the name was taken meanwhile): a
+// program ended while it creates one leaves no half-made database, with a journal only
+// a writer could undo, under the name the user gave.
+bool Database::CreateWhole(const std::string& path) {
+  const std::string made = path + ".new-" + std::to_string(static_cast<long long>(getpid()));
+  auto removeMade = [&] {
+    for (const char* end : {"", "-wal", "-shm", "-journal"}) std::remove((made + end).c_str());
+  };
+  removeMade();
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const std::string sql = std::string("PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+  std::string why = rc == SQLITE_OK ? "" : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  sqlite3_close(db);  // the last connection: the log goes into the file and is removed
+  if (rc == SQLITE_OK && link(made.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+    // A file system without hard links: the name is given by renaming, unless taken.
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec) && std::rename(made.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+  }
+  removeMade();
+  if (!why.empty()) return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   return true;
 }
 

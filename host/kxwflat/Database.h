@@ -145,6 +145,7 @@ class Database {
   bool CheckSchema(const std::string& path, KxDbMode mode);
   bool CheckWritable(const std::string& path);
   bool CreateSchema(const std::string& path);
+  bool CreateWhole(const std::string& path);
   bool OpenWriterLock(const std::string& path);
   // True when a conversion batch holds the writers' lock of the file.
   bool ConversionWriting() const;
