@@ -75,17 +75,23 @@ class NoDatabaseSteps final : public ClientSteps {
   int clients_ = 0;
 };
 
-int ConvertWithoutDatabase(const char* path, const char* keywords) {
-  g_pCKxDb = nullptr;
-  g_pCKXFileDir = nullptr;
-  g_pCFamFileMgr = nullptr;
-  std::string keywordFile = keywords;
+// The run's arguments of every stage: the whole file, one host year, accounts from 1.
+RunArgs StageArgs(const char* path, std::string& keywordFile) {
   RunArgs args;
   args.extractFile = path;
   args.keywordFile = keywordFile.data();
   args.hostYear = 2024;
   args.firstAccount = 1;
   args.maxClients = 1 << 30;
+  return args;
+}
+
+int ConvertWithoutDatabase(const char* path, const char* keywords) {
+  g_pCKxDb = nullptr;
+  g_pCKXFileDir = nullptr;
+  g_pCFamFileMgr = nullptr;
+  std::string keywordFile = keywords;
+  const RunArgs args = StageArgs(path, keywordFile);
   NoDatabaseSteps steps;
   if (RunConversion(args, steps) != RUN_DONE) return -1;
   return steps.clients();
@@ -107,12 +113,7 @@ int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPa
   if (!db.Ok() || !db.BeginBatch()) return -1;
   KxHostScope host(db);
   std::string keywordFile = keywords;
-  RunArgs args;
-  args.extractFile = path;
-  args.keywordFile = keywordFile.data();
-  args.hostYear = 2024;
-  args.firstAccount = 1;
-  args.maxClients = 1 << 30;
+  const RunArgs args = StageArgs(path, keywordFile);
   SetRunCallBack(1, &db, EndEachClient);
   const int result = RunConversion(args, HostClientSteps());
   SetRunCallBack(1, nullptr, nullptr);
