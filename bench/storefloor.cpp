@@ -20,6 +20,12 @@ namespace {
 
 using Blob = std::vector<unsigned char>;
 
+// Binds bytes as a blob, an empty one as a zero-length blob (the columns are NOT NULL).
+void BindBlob(sqlite3_stmt* s, int index, const Blob& bytes) {
+  sqlite3_bind_blob(s, index, bytes.empty() ? "" : static_cast<const void*>(bytes.data()),
+                    static_cast<int>(bytes.size()), SQLITE_STATIC);
+}
+
 struct MemberRow {
   int64_t year, memberId, identifier;
   Blob perm;
@@ -177,7 +183,7 @@ class Writer {
     sqlite3_bind_int64(s, 5, row.year);
     sqlite3_bind_text(s, 6, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
     if (row.hasReason) sqlite3_bind_text(s, 7, row.reason.data(), static_cast<int>(row.reason.size()), SQLITE_STATIC);
-    if (row.hasDigest) sqlite3_bind_blob(s, 8, row.digest.data(), static_cast<int>(row.digest.size()), SQLITE_STATIC);
+    if (row.hasDigest) BindBlob(s, 8, row.digest);
     bool ok = Run(kLog);
     sqlite3_clear_bindings(s);
     sqlite3_bind_text(stmt_[kCount], 1, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
@@ -188,7 +194,7 @@ class Writer {
     bool ok = Run(kSavepoint);
     sqlite3_stmt* s = stmt_[kDirectory];
     sqlite3_bind_int64(s, 1, account);
-    sqlite3_bind_blob(s, 2, rows.directory.data(), static_cast<int>(rows.directory.size()), SQLITE_STATIC);
+    BindBlob(s, 2, rows.directory);
     ok = ok && Run(kDirectory);
     for (int64_t year : rows.familyYears) {
       s = stmt_[kFamily];
@@ -202,7 +208,7 @@ class Writer {
       sqlite3_bind_int64(s, 2, m.year);
       sqlite3_bind_int64(s, 3, m.memberId);
       sqlite3_bind_int64(s, 4, m.identifier);
-      sqlite3_bind_blob(s, 5, m.perm.empty() ? "" : static_cast<const void*>(m.perm.data()), static_cast<int>(m.perm.size()), SQLITE_STATIC);
+      BindBlob(s, 5, m.perm);
       ok = ok && Run(kMember);
     }
     for (const RecordRow& r : rows.records) {
@@ -211,7 +217,7 @@ class Writer {
       sqlite3_bind_int64(s, 2, r.year);
       sqlite3_bind_int64(s, 3, r.memberId);
       sqlite3_bind_int64(s, 4, r.recordNo);
-      sqlite3_bind_blob(s, 5, r.data.empty() ? "" : static_cast<const void*>(r.data.data()), static_cast<int>(r.data.size()), SQLITE_STATIC);
+      BindBlob(s, 5, r.data);
       ok = ok && Run(kRecord);
     }
     if (logged != nullptr) ok = ok && Logged(*logged);
