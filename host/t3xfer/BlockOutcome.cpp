@@ -12,4 +12,11 @@ const char* StatusWord(BlockStatus status) {
   return "stored";
 }
 
+bool SaysImageTooLarge(const BlockOutcome& outcome) {
+  constexpr const char* kImageTooLargeLine = "Client image too large";
+  for (const std::string& line : outcome.lines)
+    if (line.rfind(kImageTooLargeLine, 0) == 0) return true;
+  return false;
+}
+
 }  // namespace t3xfer

@@ -17,9 +17,19 @@ enum class BlockStatus {
   Duplicate,  // already converted by an earlier run or an earlier block of this run
 };
 
+// Why a block was not stored, as summaries, reports and the log write it.
+inline constexpr const char* kReasonImage = "image too large";
+inline constexpr const char* kReasonAccount = "refused account";
+inline constexpr const char* kReasonStore = "store failure";
+inline constexpr const char* kReasonStopped = "stopped";
+
 // The word for the status, as reports and the conversion log write it: "stored",
 // "skipped", "failed", "duplicate".
 const char* StatusWord(BlockStatus status);
+
+struct BlockOutcome;
+// True when one of the block's lines is the library's "Client image too large" message.
+bool SaysImageTooLarge(const BlockOutcome& outcome);
 
 struct BlockOutcome {
   int block = 0;                    // position of the client block in the file, from 1

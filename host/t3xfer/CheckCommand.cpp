@@ -40,7 +40,6 @@ constexpr const char* kCommand = "check";
 constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
 constexpr int kStopAnswer = -1;
-constexpr const char* kImageTooLarge = "Client image too large";
 
 struct Settings {
   std::string extract;
@@ -110,10 +109,7 @@ class DryRun {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
     } else {
       o.status = BlockStatus::Skipped;
-      o.reason = "store failure";
-      for (const std::string& line : o.lines) {
-        if (line.rfind(kImageTooLarge, 0) == 0) o.reason = "image too large";
-      }
+      o.reason = SaysImageTooLarge(o) ? kReasonImage : kReasonStore;
     }
     review_.Complete(&o);
     JudgeDuplicate(&o);

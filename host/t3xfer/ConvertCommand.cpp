@@ -39,14 +39,8 @@ constexpr int kCodeMerged = 11;
 constexpr int kCodeSkipped = 12;
 constexpr int kStopAnswer = -1;  // the callback's answer that stops the run
 
-// Reasons a client block was not stored, as the summary and the outcomes name them.
-constexpr const char* kReasonImage = "image too large";
-constexpr const char* kReasonAccount = "refused account";
-constexpr const char* kReasonStore = "store failure";
-constexpr const char* kReasonStopped = "stopped";
+// Reasons a client block was not stored, in the order the summary counts them.
 constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
-// How the library's line begins when it refuses an image that does not fit.
-constexpr const char* kImageTooLargeLine = "Client image too large";
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
 constexpr size_t kLossesShown = 10;
 
@@ -326,12 +320,6 @@ class ConversionRun {
       const std::string why = db_.ErrorText();
       NoteStoreError(why.empty() ? "the client could not be stored" : why, outcome);
     }
-  }
-
-  static bool SaysImageTooLarge(const BlockOutcome& outcome) {
-    for (const std::string& line : outcome.lines)
-      if (line.rfind(kImageTooLargeLine, 0) == 0) return true;
-    return false;
   }
 
   void NoteStoreError(const std::string& text, BlockOutcome* outcome) {
