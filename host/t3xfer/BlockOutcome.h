@@ -28,6 +28,9 @@ inline constexpr const char* kReasonStopped = "stopped";
 const char* StatusWord(BlockStatus status);
 
 struct BlockOutcome;
+// "already converted as account N (WHERE)": the reason of a duplicate, where saying
+// which run ("run R") or which block of the file ("block K of this file") stored it.
+std::string AlreadyConvertedReason(long account, const std::string& where);
 // True when one of the block's lines is the library's "Client image too large" message.
 bool SaysImageTooLarge(const BlockOutcome& outcome);
 

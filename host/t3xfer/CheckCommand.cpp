@@ -149,11 +149,10 @@ class DryRun {
     const auto key = std::make_pair(o->sourceAccount, o->year);
     std::string reason;
     if (auto inFile = storedInFile_.find(key); inFile != storedInFile_.end()) {
-      reason = "already converted as account " + std::to_string(inFile->second.second) + " (block " +
-               std::to_string(inFile->second.first) + " of this file)";
+      reason = AlreadyConvertedReason(inFile->second.second,
+                                      "block " + std::to_string(inFile->second.first) + " of this file");
     } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
-      reason = "already converted as account " + std::to_string(found.account) + " (run " +
-               std::to_string(found.run) + ")";
+      reason = AlreadyConvertedReason(static_cast<long>(found.account), "run " + std::to_string(found.run));
     }
     if (reason.empty()) {
       storedInFile_.emplace(key, std::make_pair(o->block, o->account));

@@ -85,8 +85,7 @@ kxwflat::Converted RunRecorder::Earlier(const BlockOutcome& block) {
 }
 
 std::string RunRecorder::DuplicateReason(const kxwflat::Converted& earlier) {
-  return "already converted as account " + std::to_string(earlier.account) + " (run " +
-         std::to_string(earlier.run) + ")";
+  return AlreadyConvertedReason(static_cast<long>(earlier.account), "run " + std::to_string(earlier.run));
 }
 
 bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* client, std::string* error) {
