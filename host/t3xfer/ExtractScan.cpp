@@ -1,12 +1,10 @@
 #include "ExtractScan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "Cp1252.h"
+#include "base/Diagnostics.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -20,34 +18,20 @@ namespace {
 constexpr int kTypeOffset = 2;  // the type code follows "#{" or "#["
 constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
 
-// Sends standard output to the null device while it lives: the scan's copy of the
-// library prints the same diagnostics as the run, which prints them where they belong.
-// What was written before is flushed to where it was going. Nested ones leave it to the
-// outermost.
-class QuietStdout {
+// Drops the diagnostics of the scan's copy of the library while it lives: the run prints
+// the same ones where they belong. The copy has a sink of its own, apart from the one of
+// the shared library, so the run's lines and standard output are left alone.
+void DropDiagnostic(const char*) {}
+
+class QuietDiagnostics {
  public:
-  QuietStdout() {
-    if (depth_++ > 0) return;
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStdout() {
-    if (--depth_ > 0) return;
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, STDOUT_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
+  QuietDiagnostics() : previous_(SetDiagnosticSink(DropDiagnostic)) {}
+  ~QuietDiagnostics() { SetDiagnosticSink(previous_); }
+  QuietDiagnostics(const QuietDiagnostics&) = delete;
+  QuietDiagnostics& operator=(const QuietDiagnostics&) = delete;
 
  private:
-  static inline int depth_ = 0;
-  int saved_ = -1;
+  DiagnosticSink previous_;
 };
 
 bool FileIsEmpty(const std::string& path) {
@@ -101,7 +85,7 @@ ExtractScan::~ExtractScan() { Close(); }
 
 void ExtractScan::Close() {
   if (!open_) return;
-  QuietStdout quiet;
+  QuietDiagnostics quiet;
   CloseXfer();
   open_ = false;
 }
@@ -110,7 +94,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   Close();
   header_ = ExtractHeader{};
   blocks_ = 0;
-  QuietStdout quiet;
+  QuietDiagnostics quiet;
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
   header_.line = HeaderLine();
@@ -132,7 +116,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
 
 bool ExtractScan::Next(ScannedBlock* block) {
   if (!open_ || header_.opened != 0) return false;
-  QuietStdout quiet;
+  QuietDiagnostics quiet;
   const long before = LinesRead();
   if (!LoadClient()) return false;
   *block = ScannedBlock{};
@@ -158,9 +142,16 @@ bool ExtractScan::Next(ScannedBlock* block) {
   return true;
 }
 
+bool ExtractScan::Skip() {
+  if (!open_ || header_.opened != 0) return false;
+  QuietDiagnostics quiet;
+  if (!LoadClient()) return false;
+  ++blocks_;
+  return true;
+}
+
 ExtractListing ScanExtract(const std::string& path) {
-  QuietStdout quiet;  // once for the whole file
-  ExtractListing listing;
+    ExtractListing listing;
   ExtractScan scan;
   listing.header = scan.Open(path);
   ScannedBlock block;
