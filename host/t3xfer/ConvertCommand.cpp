@@ -45,6 +45,8 @@ constexpr int kStopAnswer = -1;  // the callback's answer that stops the run
 constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
 constexpr size_t kLossesShown = 10;
+// Blocks not stored recorded in one transaction at the end of a run.
+constexpr size_t kRecordedTogether = 1024;
 
 struct Settings {
   std::string extract;
@@ -135,8 +137,8 @@ struct Tally {
 // back the report of the blocks after it), in a spool that keeps them in a temporary
 // file beyond a small buffer, each with what its report row adds (the host's warnings,
 // judged as the block ends, while the scan that reads along with the run has it). Once
-// reported, a block is counted in the tally and released; one not stored is kept (it is
-// rare) for the record of every block not stored at the end.
+// reported, a block is counted in the tally and released; one not stored is kept, in a
+// spool of its own, for the record of every block not stored at the end.
 class ConversionRun {
  public:
   ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder, bool allowDuplicates,
@@ -183,12 +185,21 @@ class ConversionRun {
       notConverted_ = blocks > reached ? blocks - reached : 0;
     }
     ReportUpTo(Reached());
-    // Every block not stored is recorded (again) in one transaction: those the run did
-    // not reach, and those whose rows a failed commit or a transaction SQLite rolled back
-    // by itself (a full disk) lost with their clients. A block recorded before keeps its
-    // row.
-    std::string error;
-    if (!recorder_.RecordAll(releasedNotStored_, &error) && logError_.empty()) logError_ = error;
+    // Every block not stored is recorded (again), in transactions of a chunk of blocks:
+    // those the run did not reach, and those whose rows a failed commit or a transaction
+    // SQLite rolled back by itself (a full disk) lost with their clients. A block
+    // recorded before keeps its row.
+    std::vector<BlockOutcome> chunk;
+    while (!releasedNotStored_.Empty()) {
+      chunk.push_back(std::move(releasedNotStored_.Pop().outcome));
+      if (chunk.size() < kRecordedTogether && !releasedNotStored_.Empty()) continue;
+      std::string error;
+      if (!recorder_.RecordAll(chunk, &error)) {
+        if (logError_.empty()) logError_ = error;
+        break;
+      }
+      chunk.clear();
+    }
   }
 
   // The blocks reported on, counted; all of them after ReportRemaining.
@@ -290,7 +301,7 @@ class ConversionRun {
       if (!lost_.empty() && lost_.front().first <= reported_) TurnLost(lost_.front().why, &held.outcome);
       review_.ReportRow(held.outcome, held.notes);
       tally_.Add(held.outcome);
-      if (held.outcome.status != BlockStatus::Stored) releasedNotStored_.push_back(std::move(held.outcome));
+      if (held.outcome.status != BlockStatus::Stored) releasedNotStored_.Push({std::move(held.outcome), {}});
     }
   }
 
@@ -380,7 +391,7 @@ class ConversionRun {
   std::string logError_;  // the first block the conversion log could not record
   size_t reported_ = 0;  // blocks written to the report, counted and released
   OutcomeSpool held_;  // the outcomes of the blocks after those
-  std::vector<BlockOutcome> releasedNotStored_;  // the blocks not stored among those released
+  OutcomeSpool releasedNotStored_;  // the blocks not stored among those released
   Tally tally_;
   BlockRanges pending_;  // blocks kept in the batch, not yet committed, in order
   // Runs of held blocks whose clients a lost batch took (reported as failures), with why.
