@@ -542,7 +542,7 @@ struct Converted {
   bool reachedNoClient = false;  // the run failed before its first client
 };
 
-Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
+Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigestTask& digest) {
   Converted out;
   if (s.busyTimeoutMs >= 0) db.SetBusyTimeout(s.busyTimeoutMs);
   if (!db.BeginBatch()) return Fail(db.ErrorText()), Converted{kExitNoStart, false};
@@ -562,7 +562,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   std::string error;
   // The library starts numbering at 1 for a first account below 1.
   const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
-  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom}, &error);
+  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom, &digest}, &error);
   if (recorded && !db.CommitBatch(true)) {
     recorded = false;
     error = db.ErrorText();
@@ -664,6 +664,8 @@ int RunConvert(const ParsedArgs& args) {
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  // The log records the file's digest: taken on a thread of its own meanwhile.
+  FileDigestTask digest(s.extract);
   // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
   // set is named, and then converted to Windows-1252 in a copy that the library reads.
   ClientReview review;
@@ -695,7 +697,7 @@ int RunConvert(const ParsedArgs& args) {
     StopSignals signals;
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
-    converted = Convert(s, *db, review);
+    converted = Convert(s, *db, review, digest);
   }
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
   if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) && converted.status == kExitOk) {

@@ -1,5 +1,6 @@
 #include "ExtractScan.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -51,12 +52,42 @@ bool StartsWithBom(const char* text) {
   return true;
 }
 
+// True when a byte of text[0, size) is above 127; eight bytes are looked at a time.
+bool HasHighByte(const char* text, size_t size) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & kHighBits) != 0) return true;
+  }
+  for (; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) > 127) return true;
+  }
+  return false;
+}
+
+// True when the block's stored lines hold a byte above 127. The reader stores a block's
+// lines one after the other in CltBuff, so they are looked at as one stretch of bytes.
+bool BlockHasHighByte(const char* buffer, const uint32_t* index, int lines) {
+  int first = 1;
+  while (first <= lines && index[first] == 0) ++first;
+  int last = lines;
+  while (last >= first && index[last] == 0) --last;
+  if (first > last) return false;
+  const size_t end = index[last] + std::strlen(buffer + index[last]);
+  return index[first] < end && HasHighByte(buffer + index[first], end - index[first]);
+}
+
 // Counts the UTF-8 evidence in the block's stored lines, before cleaning touches them.
-// The data lines are the last lines of the block, before its end line.
+// The data lines are the last lines of the block, before its end line. A block of ASCII
+// only (most of them) says nothing, and is passed over in one look.
 void CountEncodingEvidence(ScannedBlock* block) {
   const long lineBeforeFirst = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
   const char* buffer = CltBuff();
   const uint32_t* index = CltFieldIdx();
+  const int lines = block->dataLines < CLT_FIELD_IDX_SIZE ? block->dataLines : CLT_FIELD_IDX_SIZE - 1;
+  if (!BlockHasHighByte(buffer, index, lines)) return;
   for (int k = 1; k <= block->dataLines && k < CLT_FIELD_IDX_SIZE; ++k) {
     if (index[k] == 0) continue;
     const char* text = buffer + index[k];
