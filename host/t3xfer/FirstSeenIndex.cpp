@@ -16,7 +16,7 @@ constexpr size_t kBufferEntries = 1024;          // entries before they go to a 
 constexpr size_t kPage = 128;                    // entries read at a time, and between two
                                                  // hashes of a run's sparse index
 constexpr size_t kEntryBytes = 24;
-constexpr size_t kTextBuffer = size_t{64} << 10;
+constexpr size_t kTextBuffer = size_t{8} << 10;  // bytes of texts before they go to the file
 
 uint64_t HashOf(std::string_view text) {
   uint64_t h = static_cast<uint64_t>(std::hash<std::string_view>{}(text));
@@ -164,6 +164,7 @@ class RunReader {
 
 FirstSeenIndex::FirstSeenIndex() : filter_(kFilterBits / 64, 0), texts_(std::tmpfile()) {
   buffer_.reserve(kBufferEntries);
+  textTail_.reserve(2 * kTextBuffer);
 }
 
 FirstSeenIndex::~FirstSeenIndex() {

@@ -10,8 +10,9 @@
 namespace t3xfer {
 namespace {
 
-// Bytes kept in memory before they go to the file, and read from it at a time.
-constexpr size_t kBuffer = size_t{64} << 10;
+// Bytes kept in memory before they go to the file, and read from it at a time: about a
+// hundred and fifty typical outcomes.
+constexpr size_t kBuffer = size_t{16} << 10;
 
 void PutU32(std::string* bytes, uint32_t value) {
   unsigned char word[4];
@@ -108,7 +109,11 @@ uint32_t RecordLength(const char* bytes) { return static_cast<uint32_t>(GetLE32(
 
 }  // namespace
 
-OutcomeSpool::OutcomeSpool() : file_(std::tmpfile()) {}
+OutcomeSpool::OutcomeSpool() : file_(std::tmpfile()) {
+  // Room for the buffer and one more outcome, so that neither string grows by doubling.
+  tail_.reserve(2 * kBuffer);
+  head_.reserve(2 * kBuffer);
+}
 
 OutcomeSpool::~OutcomeSpool() {
   if (file_ != nullptr) std::fclose(file_);
