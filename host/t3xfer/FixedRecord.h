@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "kxwhost/Formats.h"
+
 namespace t3xfer {
 
-constexpr size_t kFixedRecordSize = 150;
+constexpr size_t kFixedRecordSize = kxwhost::FixedRec::kSize;
 
 struct FixedFieldValue {
   const char* name;

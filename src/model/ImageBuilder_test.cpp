@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "base/LittleEndian.h"
+#include "kxwhost/Formats.h"
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"
 #include "model/TableMgr.h"
@@ -21,15 +21,9 @@ using Items = std::vector<std::pair<int, std::string>>;
 
 // The image bytes of a sequence of items.
 std::string Bytes(const Items& items) {
-  std::string bytes;
-  for (const auto& [keyword, text] : items) {
-    unsigned char word[2];
-    PutLE16(word, 0, static_cast<uint16_t>(keyword));
-    bytes.append(reinterpret_cast<const char*>(word), sizeof word);
-    bytes += text;
-    bytes += '\0';
-  }
-  return bytes;
+  std::vector<unsigned char> bytes;
+  for (const auto& [keyword, text] : items) kxwhost::AppendImageItem(&bytes, keyword, text);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 int32_t RealBits(float value) {

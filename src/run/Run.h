@@ -27,14 +27,6 @@ struct RunArgs {
   int maxClients = 0;
 };
 
-// The run's messages and the answer that stops it.
-enum : int {
-  MSG_MEMBER_WRITTEN = 10,
-  MSG_CLIENT_MERGED = 11,
-  MSG_CLIENT_SKIPPED = 12,
-  ANSWER_STOP = -1,
-};
-
 // Results of a run besides XferLdr's own codes.
 enum : int {
   RUN_DONE = XFERT3_DONE,
