@@ -5,18 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "kxwhost/Formats.h"
+
 namespace t3xfer {
 namespace {
 
 // A client image from (keyword, text) items.
 std::vector<unsigned char> Image(const std::vector<std::pair<int, std::string>>& items) {
   std::vector<unsigned char> bytes;
-  for (const auto& [keyword, text] : items) {
-    bytes.push_back(static_cast<unsigned char>(keyword));
-    bytes.push_back(static_cast<unsigned char>(keyword >> 8));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
-  }
+  for (const auto& [keyword, text] : items) kxwhost::AppendImageItem(&bytes, keyword, text);
   return bytes;
 }
 
