@@ -35,7 +35,7 @@ std::string ClientName(CKxDb& db, const KxDbRec_t& rec, long account, const std:
   std::vector<unsigned char> perm;
   std::string error;
   if (!years.empty() && ReadPermanentRecord(db, account, years.front(), &perm, &error) &&
-      perm.size() >= kFixedRecordSize) {
+      perm.size() >= kxwhost::FixedRec::kSize) {
     std::string name = FixedRecordName(perm.data());
     if (!name.empty()) return name;
   }

@@ -12,19 +12,17 @@
 
 namespace t3xfer {
 
-constexpr size_t kFixedRecordSize = kxwhost::FixedRec::kSize;
-
 struct FixedFieldValue {
   const char* name;
   std::string text;  // for people
   std::string json;  // a JSON value
 };
 
-// The fields of a fixed record of at least kFixedRecordSize bytes.
+// The fields of a fixed record of at least kxwhost::FixedRec::kSize bytes.
 std::vector<FixedFieldValue> DecodeFixedRecord(const unsigned char* record);
 
-// The client name of a fixed record of at least kFixedRecordSize bytes, trailing blanks
-// removed.
+// The client name of a fixed record of at least kxwhost::FixedRec::kSize bytes, trailing
+// blanks removed.
 std::string FixedRecordName(const unsigned char* record);
 
 // A text field of width bytes: up to its first NUL, trailing blanks removed.

@@ -82,7 +82,7 @@ class StoreClientTest : public testing::Test {
     found.identifier = member->Identifier();
     found.perm = member->GetPermRec()->Bytes();
     found.rec22 = member->GetRec(kxwhost::kMemberRecordLater, 0, false)->Bytes();
-    found.rec23 = member->GetRec(23, 0, false)->Bytes();
+    found.rec23 = member->GetRec(kxwhost::kMemberRecordYearN, 0, false)->Bytes();
     return found;
   }
 
@@ -259,7 +259,7 @@ TEST_F(StoreClientTest, LaterYearRecord22HoldingMoreThanAPrefixGetsTheImageAppen
   {
     CFamFile file(1, kYear + 1, 1, false);
     ASSERT_TRUE(file.InitializeFromFile(false));
-    file.GetMemberById(1)->GetRec(22, 0, false)->WriteRec(oldRec22.data(), 40, 1);
+    file.GetMemberById(1)->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(oldRec22.data(), 40, 1);
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
@@ -279,7 +279,7 @@ TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
   {
     CFamFile file(1, kYear + 1, 1, false);
     ASSERT_TRUE(file.InitializeFromFile(false));
-    file.GetMemberById(1)->GetRec(22, 0, false)->WriteRec(longRecord.data(), 40000, 1);
+    file.GetMemberById(1)->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(longRecord.data(), 40000, 1);
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
@@ -299,7 +299,7 @@ TEST_F(StoreClientTest, RefusedClientConsumesItsNumberAndTheNextGetsTheNext) {
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   EXPECT_EQ(out.family, 43);
-  EXPECT_EQ(DirectoryRecord(43).size(), 90u);
+  EXPECT_EQ(DirectoryRecord(43).size(), static_cast<size_t>(DirRec::kSize));
   // Both lookups of the same source account found the earlier entry of this run.
   ASSERT_EQ(fileDir_.calls.size(), 3u);
   EXPECT_EQ(fileDir_.calls[1].first, 0);
@@ -359,7 +359,7 @@ TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) 
   g_pCKXFileDir = nullptr;
   g_pCFamFileMgr = nullptr;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
-  EXPECT_EQ(DirectoryRecord(9).size(), 90u);  // the directory record was made first
+  EXPECT_EQ(DirectoryRecord(9).size(), static_cast<size_t>(DirRec::kSize));  // the directory record was made first
   EXPECT_EQ(Years(9), std::vector<int>());
   StoredClient stored{9, 9, 1};
   EXPECT_FALSE(WriteMemberYears(keywords_, kYear, stored));
