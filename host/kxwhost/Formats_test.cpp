@@ -63,57 +63,87 @@ TEST(FormatsTest, ImageItemsAreKeywordTextAndNul) {
 
 struct Field {
   const char* name;
-  int offset;
+  int offset;      // the named constant
+  int documented;  // where the host's tools read the field
   int width;
 };
 
-// Every named field of each record lies inside the record and apart from the others: a
-// mistyped offset would make two fields share bytes or reach past the record.
-TEST(FormatsTest, FieldsOfEachLayoutFitAndDoNotOverlap) {
+// Every named field of each record sits where the host's tools read it, inside the
+// record and apart from the others. Other programs read these bytes: a changed offset is
+// a changed format, and a mistyped one would make two fields share bytes.
+TEST(FormatsTest, FieldsSitAtTheirDocumentedOffsetsAndDoNotOverlap) {
   struct Layout {
     const char* name;
     int size;
+    int documentedSize;
     std::vector<Field> fields;
   };
   const std::vector<Layout> layouts = {
       {"fixed record",
        FixedRec::kSize,
-       {{"account", FixedRec::kAccount, 4},    {"name", FixedRec::kName, FixedRec::kNameWidth},
-        {"month-day", FixedRec::kMonthDay, 4}, {"word 72", FixedRec::kZero72, 4},
-        {"stamp", FixedRec::kStamp, 4},        {"tag", FixedRec::kTag, 2},
-        {"byte 93", FixedRec::kByte93, 1},     {"code", FixedRec::kCode, 1},
-        {"byte 108", FixedRec::kByte108, 1},   {"word 112", FixedRec::kZero112, 4},
-        {"stored at", FixedRec::kStoredAt, 4}, {"word 120", FixedRec::kOne120, 4},
-        {"byte 132", FixedRec::kByte132, 1}}},
+       150,
+       {{"account", FixedRec::kAccount, 0, 4},
+        {"name", FixedRec::kName, 8, FixedRec::kNameWidth},
+        {"month-day", FixedRec::kMonthDay, 68, 4},
+        {"word 72", FixedRec::kZero72, 72, 4},
+        {"stamp", FixedRec::kStamp, 76, 4},
+        {"tag", FixedRec::kTag, 80, 2},
+        {"byte 93", FixedRec::kByte93, 93, 1},
+        {"code", FixedRec::kCode, 107, 1},
+        {"byte 108", FixedRec::kByte108, 108, 1},
+        {"word 112", FixedRec::kZero112, 112, 4},
+        {"stored at", FixedRec::kStoredAt, 116, 4},
+        {"word 120", FixedRec::kOne120, 120, 4},
+        {"byte 132", FixedRec::kByte132, 132, 1}}},
       {"directory record",
        DirRec::kSize,
-       {{"account", DirRec::kAccount, 4}, {"name", DirRec::kName, DirRec::kNameWidth},
-        {"account 2", DirRec::kAccount2, 4}, {"month-day", DirRec::kMonthDay, 4},
-        {"kind", DirRec::kKind, 4}, {"year", DirRec::kYear, 4}, {"stamp", DirRec::kStamp, 4},
-        {"tag", DirRec::kTag, 2}, {"flags", DirRec::kFlags, 2}}},
+       90,
+       {{"account", DirRec::kAccount, 0, 4},
+        {"name", DirRec::kName, 8, DirRec::kNameWidth},
+        {"account 2", DirRec::kAccount2, 28, 4},
+        {"month-day", DirRec::kMonthDay, 36, 4},
+        {"kind", DirRec::kKind, 40, 4},
+        {"year", DirRec::kYear, 44, 4},
+        {"stamp", DirRec::kStamp, 52, 4},
+        {"tag", DirRec::kTag, 56, 2},
+        {"flags", DirRec::kFlags, 74, 2}}},
       {"record prefix",
        RecordPrefix::kSize,
-       {{"identifier", RecordPrefix::kIdentifier, 4}, {"tag", RecordPrefix::kTag, 2},
-        {"stamp", RecordPrefix::kStamp, 4}, {"kind", RecordPrefix::kKind, 4},
-        {"flags", RecordPrefix::kFlags, 4}}},
+       20,
+       {{"identifier", RecordPrefix::kIdentifier, 0, 4},
+        {"tag", RecordPrefix::kTag, 4, 2},
+        {"stamp", RecordPrefix::kStamp, 6, 4},
+        {"kind", RecordPrefix::kKind, 10, 4},
+        {"flags", RecordPrefix::kFlags, 14, 4}}},
       {"keyword record",
        KeywordRec::kSize,
-       {{"keyword", KeywordRec::kKeyword, 2}, {"group", KeywordRec::kGroup, 2},
-        {"value type", KeywordRec::kValueType, 2}, {"data type", KeywordRec::kDataType, 2},
-        {"word 10", KeywordRec::kWord10, 2}, {"class", KeywordRec::kClass, 1}}},
+       14,
+       {{"keyword", KeywordRec::kKeyword, 0, 2},
+        {"group", KeywordRec::kGroup, 2, 2},
+        {"value type", KeywordRec::kValueType, 6, 2},
+        {"data type", KeywordRec::kDataType, 8, 2},
+        {"word 10", KeywordRec::kWord10, 10, 2},
+        {"class", KeywordRec::kClass, 12, 1}}},
       {"system file header",
        SysFile::kHeaderSize,
-       {{"magic", 0, static_cast<int>(sizeof SysFile::kMagic)}, {"entries", SysFile::kHeaderEntryCount, 4},
-        {"reserved", SysFile::kHeaderReserved, 4}}},
+       16,
+       {{"magic", 0, 0, static_cast<int>(sizeof SysFile::kMagic)},
+        {"entries", SysFile::kHeaderEntryCount, 8, 4},
+        {"reserved", SysFile::kHeaderReserved, 12, 4}}},
       {"system file entry",
        SysFile::kEntrySize,
-       {{"name", SysFile::kEntryName, SysFile::kEntryNameSize}, {"number", SysFile::kEntryNumber, 2},
-        {"reserved", SysFile::kEntryReserved, 2}, {"offset", SysFile::kEntryOffset, 4},
-        {"length", SysFile::kEntryLength, 4}}},
+       20,
+       {{"name", SysFile::kEntryName, 0, SysFile::kEntryNameSize},
+        {"number", SysFile::kEntryNumber, 8, 2},
+        {"reserved", SysFile::kEntryReserved, 10, 2},
+        {"offset", SysFile::kEntryOffset, 12, 4},
+        {"length", SysFile::kEntryLength, 16, 4}}},
   };
   for (const Layout& layout : layouts) {
+    EXPECT_EQ(layout.size, layout.documentedSize) << layout.name;
     std::vector<const char*> owner(static_cast<size_t>(layout.size), nullptr);
     for (const Field& f : layout.fields) {
+      EXPECT_EQ(f.offset, f.documented) << layout.name << " " << f.name;
       ASSERT_GE(f.offset, 0) << layout.name << " " << f.name;
       ASSERT_LE(f.offset + f.width, layout.size) << layout.name << " " << f.name;
       for (int at = f.offset; at < f.offset + f.width; ++at) {
@@ -123,6 +153,13 @@ TEST(FormatsTest, FieldsOfEachLayoutFitAndDoNotOverlap) {
       }
     }
   }
+  EXPECT_EQ(kRecordTag, 3535);
+  EXPECT_EQ(std::string(kKeywordSectionFile), "T1KW");
+  EXPECT_EQ(std::string(SysFile::kMagic, sizeof SysFile::kMagic), "KXSYSF01");
+  EXPECT_EQ((std::vector<int>{kMemberRecordLater, kMemberRecordYearN}), (std::vector<int>{22, 23}));
+  EXPECT_EQ((std::vector<int>{ImageItem::kColumnBegin, ImageItem::kColumnEnd, ImageItem::kSubColumnBegin,
+                              ImageItem::kSubColumnEnd, ImageItem::kAlternativeBase}),
+            (std::vector<int>{9998, 9999, 9988, 9989, 9949}));
 }
 
 }  // namespace
