@@ -31,7 +31,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 int ReadBlocks(const char* path, bool everyField) {
-  if (XferLdr(path, PackageConverters()) != 0) return -1;
+  if (XferLdr(path, PackageConverters()) != XFERLDR_OPENED) return -1;
   const XferProg* converter = CurrentConverter();
   const uint32_t highest = converter->HighestField();
   char text[GET_FIELD_BUFFER_SIZE];
@@ -93,7 +93,7 @@ int ConvertWithoutDatabase(const char* path, const char* keywords) {
   std::string keywordFile = keywords;
   const RunArgs args = StageArgs(path, keywordFile);
   NoDatabaseSteps steps;
-  if (RunConversion(args, steps) != RUN_DONE) return -1;
+  if (RunConversion(args, steps) != XFERT3_DONE) return -1;
   return steps.clients();
 }
 

@@ -91,7 +91,7 @@ struct RunObjects {
   }
 };
 
-// Creates the per-run objects: RUN_DONE, RUN_OUT_OF_MEMORY, or RUN_KEYWORD_FILE_UNUSABLE
+// Creates the per-run objects: XFERT3_DONE, XFERT3_OUT_OF_MEMORY, or XFERT3_KEYWORD_FILE_UNUSABLE
 // (message printed) before the account table reads the check-point file: a keyword file
 // that cannot be opened or holds no keyword records would store every client with an
 // empty image.
@@ -103,15 +103,15 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
     if (!opened || run->keywords->Count() == 0) {
       Diagnostic("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
-      return RUN_KEYWORD_FILE_UNUSABLE;
+      return XFERT3_KEYWORD_FILE_UNUSABLE;
     }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
-    if (run->record == nullptr) return RUN_OUT_OF_MEMORY;
+    if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
     run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount);
   } catch (const std::bad_alloc&) {
-    return RUN_OUT_OF_MEMORY;
+    return XFERT3_OUT_OF_MEMORY;
   }
-  return RUN_DONE;
+  return XFERT3_DONE;
 }
 
 // The run once the extraction file is open: per-run objects, then the client loop.
@@ -119,12 +119,12 @@ int ConvertOpenFile(const RunArgs& args, ClientSteps& steps) {
   RunState& s = State();
   RunObjects run;
   s.hostYear = args.hostYear;
-  if (const int created = CreateRunObjects(args, &run); created != RUN_DONE) return created;
+  if (const int created = CreateRunObjects(args, &run); created != XFERT3_DONE) return created;
   while (!s.stop && LoadClient()) {
     if (s.merged >= args.maxClients) break;
     ConvertClient(*run.keywords, *run.accounts, steps);
   }
-  return RUN_DONE;
+  return XFERT3_DONE;
 }
 
 // Releases the reader's state however the run ends.
@@ -148,16 +148,16 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   // run that called it.
   if (s.running) {
     if (args.extractStream != nullptr) fclose(args.extractStream);  // the run owns it
-    return RUN_IN_PROGRESS;
+    return XFERT3_RUN_IN_PROGRESS;
   }
   const RunInProgress inProgress;
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;
   const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream, PackageConverters()) : XferLdr(args.extractFile, PackageConverters());
-  if (opened != 0) {
+  if (opened != XFERLDR_OPENED) {
     CloseXfer();
-    if (opened == RUN_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
+    if (opened == XFERT3_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
     return opened;
   }
   return ConvertOpenFile(args, steps);

@@ -283,7 +283,7 @@ TEST_F(RunTest, UnusableKeywordFileStopsTheRunBeforeAnyClient) {
     recorder_.log.clear();
     FakeSteps steps(recorder_);
     testing::internal::CaptureStdout();
-    EXPECT_EQ(Run(ThreeClients(), steps), RUN_KEYWORD_FILE_UNUSABLE) << path;
+    EXPECT_EQ(Run(ThreeClients(), steps), XFERT3_KEYWORD_FILE_UNUSABLE) << path;
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Keyword file " + path + " cannot be opened or holds no keyword records, no client converted\n");
     EXPECT_EQ(recorder_.log, Log{}) << path;
@@ -322,7 +322,7 @@ TEST_F(RunTest, RunStartedFromInsideTheCallbackIsRefusedAndTheOuterRunGoesOn) {
   SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &reentry, Reentry::Callback);
   FakeSteps steps(recorder_);
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
-  EXPECT_EQ(reentry.inner, (std::vector<int>{RUN_IN_PROGRESS, 1}));
+  EXPECT_EQ(reentry.inner, (std::vector<int>{XFERT3_RUN_IN_PROGRESS, 1}));
   EXPECT_EQ(reentry.recorder.log, Log{});
   EXPECT_EQ(reentry.log, (Log{"10", "10", "11 100, Alpha", "10", "10", "11 101, Beta", "10", "10", "11 102, Gamma"}));
   EXPECT_EQ(MergedCount(), 3);
