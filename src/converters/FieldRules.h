@@ -71,9 +71,6 @@ class FieldRuleTable {
 // The rows both converters share (same fields, same effect).
 std::span<const FieldRuleRow> SharedFieldRules();
 
-// The version tag that the header of both packages' extraction files carries.
-inline constexpr char SOURCE_VERSION_TAG[] = "V2024";
-
 // Field sets that both packages deliver but code each in their own way: every converter
 // gives them a row of its own.
 inline constexpr int KIND_CODE_FIELDS[] = {562, 666, 770};

@@ -1,8 +1,8 @@
 // Step 3 of the mapping: one Column of group 30138 for every beneficiary block (fields
 // 37 x i + 1 to 37 x i + 37) that holds a beneficiary, with its kind, name, address and
-// allocation share. The share rules differ by converter.
+// allocation share. How a share not in units is given comes from the package's profile.
+#include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
-#include "extract/Reader.h"
 #include "mapping/AddressMap.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
@@ -31,10 +31,6 @@ enum Offset : int {
   SHARE_KIND = 25,
   SHARE_UNITS = 26,
   SHARE_RATE = 27,
-  Q_SHARE_BASE_2 = 31,
-  Q_SHARE_BASE_1 = 32,
-  Q_SHARE_PART_2 = 33,
-  Q_SHARE_PART_1 = 34,
   SHARE_METHOD = 36,
 };
 
@@ -82,7 +78,6 @@ constexpr int32_t METHOD_UNITS = 2;
 constexpr int32_t METHOD_RATE = 1;
 constexpr int SHARE_UNITS_KEYWORD = 30263;
 constexpr int SHARE_RATE_KEYWORD = 30226;
-constexpr float FERNWICK_RATE_SCALE = 1000000.0f;
 constexpr double PERCENT = 100.0;
 
 // The source fields of one block.
@@ -146,51 +141,44 @@ void PutUnitsShare(Column& share, const Block& f) {
   PutIntData(share, SHARE_UNITS_KEYWORD, f(SHARE_UNITS), ShareCode(f));
 }
 
-void FernwickShare(Column& share, const Block& f) {
-  constexpr int UNITS_METHOD = 1;
-  if (WholeUnits(f(SHARE_METHOD)) == UNITS_METHOD) {
-    PutUnitsShare(share, f);
-    return;
-  }
-  PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
-  const float rate = static_cast<float>(RawFieldAmount(f(SHARE_RATE))) / FERNWICK_RATE_SCALE;
-  PutReal(share, SHARE_RATE_KEYWORD, rate, ShareCode(f));
-}
-
 // part / base in single precision, then as a percentage; a zero base is not guarded and
 // gives an infinite or not-a-number rate, which the image shows as empty.
-float QuillanRatio(int partField, int baseField) {
+float RatioOfParts(int partField, int baseField) {
   const float quotient =
       static_cast<float>(RawFieldAmount(partField)) / static_cast<float>(RawFieldAmount(baseField));
   return static_cast<float>(static_cast<double>(quotient) * PERCENT);
 }
 
-void QuillanShare(Column& share, const Block& f) {
-  constexpr int UNITS_METHOD = 2;
-  constexpr int RATE_METHOD = 1;
+void PutRateShare(Column& share, const Block& f, const ShareRule& rule) {
+  PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
+  switch (rule.rate) {
+    case ShareRate::OfRateField:
+      PutReal(share, SHARE_RATE_KEYWORD,
+              static_cast<float>(RawFieldAmount(f(SHARE_RATE))) / rule.rateScale, ShareCode(f));
+      break;
+    case ShareRate::PartsOfBases:
+      for (const SharePart& part : rule.parts)
+        PutReal(share, SHARE_RATE_KEYWORD, RatioOfParts(f(part.part), f(part.base)), part.data);
+      break;
+    case ShareRate::None:
+      break;
+  }
+}
+
+void PutShareByRule(Column& share, const Block& f, const ShareRule& rule) {
+  if (rule.rate == ShareRate::None) return;
   const int method = WholeUnits(f(SHARE_METHOD));
-  if (method == UNITS_METHOD) {
+  if (method == rule.unitsMethod) {
     PutUnitsShare(share, f);
-  } else if (method == RATE_METHOD) {
-    PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
-    PutReal(share, SHARE_RATE_KEYWORD, QuillanRatio(f(Q_SHARE_PART_1), f(Q_SHARE_BASE_1)), 1);
-    PutReal(share, SHARE_RATE_KEYWORD, QuillanRatio(f(Q_SHARE_PART_2), f(Q_SHARE_BASE_2)), 2);
+  } else if (rule.rateMethod == EVERY_OTHER_METHOD || method == rule.rateMethod) {
+    PutRateShare(share, f, rule);
   }
 }
 
 void PutShare(TableMgr& table, Column& beneficiary, const Block& f) {
   if (!AnyData(f(SHARE_KIND), f(SHARE_RATE), f(SHARE_METHOD), FIELD_LIST_END)) return;
   Column* share = NewSubColumn(table, beneficiary, SHARE_KEYWORD, SHARE_INSTANCE);
-  switch (GetXferType()) {
-    case XFER_TYPE_FERNWICK:
-      FernwickShare(*share, f);
-      break;
-    case XFER_TYPE_QUILLAN:
-      QuillanShare(*share, f);
-      break;
-    default:
-      break;
-  }
+  PutShareByRule(*share, f, CurrentProfile().share);
 }
 
 void PutBeneficiary(TableMgr& table, const Block& f) {

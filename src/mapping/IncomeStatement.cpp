@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/Numbers.h"
+#include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
-#include "extract/Reader.h"
 #include "mapping/AddressMap.h"
 #include "mapping/Primitives.h"
 #include "model/TableMgr.h"
@@ -34,29 +34,22 @@ constexpr int LINE_KEYWORD = 13572;
 constexpr int LINE_DESCRIPTION_KEYWORD = 13599;
 constexpr int LINE_AMOUNT_KEYWORD = 13575;
 
-// Source code texts with their own host line code, tested in this order after "CEC".
+// Source code texts with their own host line code, tested in this order after "CEC" and
+// before those of the package's profile.
 constexpr const char* CEC_PREFIX = "CEC";
 constexpr int32_t CEC_CODE = 49;
-struct TextCode {
-  const char* text;
-  int xferType;  // 0: every converter
-  int32_t code;
+constexpr LineCodeText kTextCodes[] = {
+    {.text = "10.1", .code = 52},  {.text = "10.10", .code = 52}, {.text = "1.3", .code = 65},
+    {.text = "1.30", .code = 65},  {.text = "1.2", .code = 67},   {.text = "1.20", .code = 67},
+    {.text = "45.1", .code = 68},  {.text = "45.10", .code = 68}, {.text = "41.2", .code = 73},
+    {.text = "14.1", .code = 77},  {.text = "10/12", .code = 1012},
 };
-constexpr TextCode kTextCodes[] = {
-    {"10.1", 0, 52},
-    {"10.10", 0, 52},
-    {"1.3", 0, 65},
-    {"1.30", 0, 65},
-    {"1.2", 0, 67},
-    {"1.20", 0, 67},
-    {"45.1", 0, 68},
-    {"45.10", 0, 68},
-    {"41.2", 0, 73},
-    {"1.4", XFER_TYPE_QUILLAN, 75},
-    {"47.1", XFER_TYPE_QUILLAN, 76},
-    {"14.1", 0, 77},
-    {"10/12", 0, 1012},
-};
+
+// Capital Cells: the class with its rate, linking a Column with the description.
+constexpr int CAPITAL_KEYWORD = 12302;
+constexpr int CAPITAL_DESCRIPTION_KEYWORD = 13960;
+// The description field's place: just before the class field.
+constexpr int CAPITAL_DESCRIPTION_OFFSET = -1;
 
 // Leading numbers with a host code of their own; others of 1 to 99 stand for themselves
 // and all the rest are moved down by 45.
@@ -148,24 +141,25 @@ void PutDetails(const Statement& s) {
   }
 }
 
-const CapitalSet* CapitalFor(const IncomeStatement& config) {
-  const int xferType = GetXferType();
-  for (const CapitalSet& set : config.capital) {
-    if (set.xferType == 0 || set.xferType == xferType) return &set;
+void PutCapital(const Statement& s) {
+  const CapitalRows capital = CapitalRowsOf(s.config, CurrentProfile());
+  for (const CapitalRow& row : capital.Rows()) {
+    if (!HasData(row.classField)) continue;
+    Column* column = NewFieldColumn(s.table, CAPITAL_KEYWORD, row.classField);
+    const float rate = static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(CENTS_PER_UNIT));
+    PutRealText(s.column, CAPITAL_KEYWORD, row.classField, rate, column);
+    PutText(*column, capital.descriptionKeyword, row.descriptionField);
   }
-  return nullptr;
 }
 
-void PutCapital(const Statement& s) {
-  const CapitalSet* set = CapitalFor(s.config);
-  if (set == nullptr) return;
-  for (const CapitalRow& row : set->rows) {
-    if (!HasData(row.classField)) continue;
-    Column* capital = NewFieldColumn(s.table, set->classKeyword, row.classField);
-    const float rate = static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(CENTS_PER_UNIT));
-    PutRealText(s.column, set->classKeyword, row.classField, rate, capital);
-    PutText(*capital, set->descriptionKeyword, row.descriptionField);
+bool SameText(const char* text, std::span<const LineCodeText> codes, int32_t* code /* OUT */) {
+  for (const LineCodeText& row : codes) {
+    if (std::strcmp(text, row.text) == 0) {
+      *code = row.code;
+      return true;
+    }
   }
+  return false;
 }
 
 // One line Column (instance: the line code) under the statement.
@@ -195,6 +189,20 @@ void PutLines(const Statement& s) {
 
 }  // namespace
 
+CapitalRows CapitalRowsOf(const IncomeStatement& statement, const MappingProfile& profile) {
+  const CapitalSet& set = statement.capital;
+  CapitalDescription description{CAPITAL_DESCRIPTION_OFFSET, CAPITAL_DESCRIPTION_KEYWORD};
+  if (set.describedByPackage) description = profile.rentalCapital;
+  CapitalRows capital;
+  if (set.firstClass == 0 || description.offset == 0) return capital;
+  capital.descriptionKeyword = description.keyword != 0 ? description.keyword : CAPITAL_DESCRIPTION_KEYWORD;
+  for (int r = 0; r < CAPITAL_ROWS; ++r) {
+    const int classField = set.firstClass + set.step * r;
+    capital.rows[capital.count++] = {classField, classField + 1, classField + description.offset};
+  }
+  return capital;
+}
+
 void MapIncome(TableMgr& table, const IncomeStatement& config) {
   if (config.detailFields.empty() || !HasData(config.detailFields[0])) return;
   const int32_t number = config.scheduleNumberField != 0 ? FieldInt(config.scheduleNumberField)
@@ -211,12 +219,9 @@ void MapIncome(TableMgr& table, const IncomeStatement& config) {
 
 int32_t LineCode(const char* text) {
   if (std::strncmp(text, CEC_PREFIX, std::strlen(CEC_PREFIX)) == 0) return CEC_CODE;
-  const int xferType = GetXferType();
-  for (const TextCode& row : kTextCodes) {
-    if ((row.xferType == 0 || row.xferType == xferType) && std::strcmp(text, row.text) == 0) {
-      return row.code;
-    }
-  }
+  int32_t code = 0;
+  if (SameText(text, kTextCodes, &code)) return code;
+  if (SameText(text, CurrentProfile().lineCodeTexts, &code)) return code;
   const int32_t n = WholeValue(text);
   for (const NumberCode& row : kNumberCodes) {
     if (row.number == n) return row.code;

@@ -4,7 +4,6 @@
 #include <array>
 #include <initializer_list>
 
-#include "extract/XferProg.h"
 #include "mapping/IncomeStatement.h"
 #include "mapping/Schedules.h"
 
@@ -18,24 +17,6 @@ constexpr int FARM_NUMBER_FIELD = 939;
 
 constexpr int AMOUNT_KEYWORD = 12294;
 constexpr int SECOND_AMOUNT_KEYWORD = 12725;
-
-constexpr int CAPITAL_KEYWORD = 12302;
-constexpr int CAPITAL_DESCRIPTION_KEYWORD = 13960;
-constexpr int QUILLAN_RENTAL_DESCRIPTION_KEYWORD = 11038;
-
-constexpr int CAPITAL_ROWS = 4;
-
-// Four capital rows from the first class field: the rate follows the class, the rows are
-// `step` fields apart, the description is `descriptionOffset` away from the class.
-constexpr std::array<CapitalRow, CAPITAL_ROWS> CapitalRows(int firstClass, int step,
-                                                           int descriptionOffset) {
-  std::array<CapitalRow, CAPITAL_ROWS> rows{};
-  for (int r = 0; r < CAPITAL_ROWS; ++r) {
-    const int classField = firstClass + step * r;
-    rows[static_cast<size_t>(r)] = {classField, classField + 1, classField + descriptionOffset};
-  }
-  return rows;
-}
 
 // Line row shapes: five consecutive fields (code, description, amount, second amount,
 // fallback code); four (no description); three (no description, no fallback code).
@@ -96,56 +77,36 @@ constexpr DetailRow kRentalDetailForms[] = {
 
 // Business 1
 constexpr int kBusiness1Details[] = {641, 640, 642, 655, 656, 657, 659};
-constexpr auto kBusiness1CapitalRows = CapitalRows(644, 3, -1);
-constexpr CapitalSet kBusiness1Capital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kBusiness1CapitalRows}};
+constexpr CapitalSet kBusiness1Capital{.firstClass = 644, .step = 3};
 constexpr auto kBusiness1Lines = BusinessLines(563);
 
 // Business 2
 constexpr int kBusiness2Details[] = {745, 744, 746, 759, 760, 761, 763};
-constexpr auto kBusiness2CapitalRows = CapitalRows(748, 3, -1);
-constexpr CapitalSet kBusiness2Capital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kBusiness2CapitalRows}};
+constexpr CapitalSet kBusiness2Capital{.firstClass = 748, .step = 3};
 constexpr auto kBusiness2Lines = BusinessLines(667);
 
 // Business 3
 constexpr int kBusiness3Details[] = {849, 848, 850, 863, 864, 865, 867};
-constexpr auto kBusiness3CapitalRows = CapitalRows(852, 3, -1);
-constexpr CapitalSet kBusiness3Capital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kBusiness3CapitalRows}};
+constexpr CapitalSet kBusiness3Capital{.firstClass = 852, .step = 3};
 constexpr auto kBusiness3Lines = BusinessLines(771);
 
-// Rental statements: capital rows only with the two converters, the description after
-// the class (Fernwick) or after the rate (Quillan); six lines of five fields.
+// Rental statements: capital rows as the package's profile describes them; six lines of
+// five fields.
 constexpr int kRental1Details[] = {1173, 1172, 1220, 1221, 1222, 1223};
-constexpr auto kRental1FernwickRows = CapitalRows(1205, 4, -1);
-constexpr auto kRental1QuillanRows = CapitalRows(1205, 4, 2);
-constexpr CapitalSet kRental1Capital[] = {
-    {XFER_TYPE_FERNWICK, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kRental1FernwickRows},
-    {XFER_TYPE_QUILLAN, CAPITAL_KEYWORD, QUILLAN_RENTAL_DESCRIPTION_KEYWORD, kRental1QuillanRows}};
+constexpr CapitalSet kRental1Capital{.firstClass = 1205, .step = 4, .describedByPackage = true};
 constexpr auto kRental1Lines = LineRows<6>({{LineShape::Five, 1174, 6}});
 
 constexpr int kRental2Details[] = {1230, 1229, 1277, 1278, 1279, 1280};
-constexpr auto kRental2FernwickRows = CapitalRows(1262, 4, -1);
-constexpr auto kRental2QuillanRows = CapitalRows(1262, 4, 2);
-constexpr CapitalSet kRental2Capital[] = {
-    {XFER_TYPE_FERNWICK, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kRental2FernwickRows},
-    {XFER_TYPE_QUILLAN, CAPITAL_KEYWORD, QUILLAN_RENTAL_DESCRIPTION_KEYWORD, kRental2QuillanRows}};
+constexpr CapitalSet kRental2Capital{.firstClass = 1262, .step = 4, .describedByPackage = true};
 constexpr auto kRental2Lines = LineRows<6>({{LineShape::Five, 1231, 6}});
 
 constexpr int kRental3Details[] = {1287, 1286, 1334, 1335, 1336, 1337};
-constexpr auto kRental3FernwickRows = CapitalRows(1319, 4, -1);
-constexpr auto kRental3QuillanRows = CapitalRows(1319, 4, 2);
-constexpr CapitalSet kRental3Capital[] = {
-    {XFER_TYPE_FERNWICK, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kRental3FernwickRows},
-    {XFER_TYPE_QUILLAN, CAPITAL_KEYWORD, QUILLAN_RENTAL_DESCRIPTION_KEYWORD, kRental3QuillanRows}};
+constexpr CapitalSet kRental3Capital{.firstClass = 1319, .step = 4, .describedByPackage = true};
 constexpr auto kRental3Lines = LineRows<6>({{LineShape::Five, 1288, 6}});
 
 // Farm
 constexpr int kFarmDetails[] = {1008, 1007, 1009, 1022, 1023, 1024, 1025, 1026, 1027};
-constexpr auto kFarmCapitalRows = CapitalRows(1011, 3, -1);
-constexpr CapitalSet kFarmCapital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kFarmCapitalRows}};
+constexpr CapitalSet kFarmCapital{.firstClass = 1011, .step = 3};
 constexpr auto kFarmLines = LineRows<16>(
     {{LineShape::Four, 946, 10}, {LineShape::Three, 986, 5}, {LineShape::Four, 1001, 1}});
 

@@ -7,8 +7,10 @@
 
 #include "base/DecimalText.h"
 #include "base/Numbers.h"
+#include "converters/MappingProfile.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
+#include "extract/Reader.h"
 #include "model/TableMgr.h"
 
 namespace kx {
@@ -160,6 +162,13 @@ int TrustProvince() {
   char text[GET_FIELD_BUFFER_SIZE];
   GetField(TRUST_PROVINCE_FIELD, text);
   return WholeValue(text);
+}
+
+const MappingProfile& CurrentProfile() {
+  static constexpr MappingProfile kNone{};
+  const XferProg* converter = CurrentConverter();
+  const MappingProfile* profile = converter != nullptr ? converter->Profile() : nullptr;
+  return profile != nullptr ? *profile : kNone;
 }
 
 void PutFieldIfData(Column& column, int keyword, int field, bool asText) {

@@ -13,6 +13,7 @@ namespace kx {
 
 class Column;
 class TableMgr;
+struct MappingProfile;
 
 // JCell key of a Cell's second amount: the amount that applies to a trust of Quebec.
 constexpr int32_t SECOND_AMOUNT_KEY = 2;
@@ -82,6 +83,9 @@ bool IsYes(int field);
 bool IsPositive(int field);
 // Province code of the trust (field 1397 after the converter hook).
 int TrustProvince();
+// The mapping profile of the current client's package, from the reader's converter; the
+// empty profile when there is no converter or it has none.
+const MappingProfile& CurrentProfile();
 // Nothing for field -1 or 0 or a field without data; else PutText or PutInt.
 void PutFieldIfData(Column& column, int keyword, int field, bool asText);
 

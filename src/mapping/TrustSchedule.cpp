@@ -2,8 +2,8 @@
 // Column 31395 and the two trustees as sub-Columns of group 30062.
 #include <span>
 
+#include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
-#include "extract/Reader.h"
 #include "mapping/AddressMap.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
@@ -47,30 +47,15 @@ constexpr int TRUSTEE_KEYWORD = 30062;
 
 // Two trustees, numbered 1 and 2; a trustee exists when the field of its position 2 (the
 // name) has data.
-constexpr int TRUSTEES = 2;
 constexpr int TRUSTEE_PRESENCE_POSITION = 2;
 
-// Address map positions, with the field of each trustee (position 7 below).
-struct TrusteeRow {
-  int position;
-  int keyword;
-  int fields[TRUSTEES];
-};
+// Address map positions, with the field of each trustee; the package's profile adds the
+// rest (position 7).
 constexpr TrusteeRow kTrusteeMap[] = {
     {1, 30072, {1407, 1427}}, {2, 30013, {1421, 1424}}, {3, 30035, {1415, 1435}},
     {4, 30014, {1408, 1426}}, {5, 30015, {1413, 1433}}, {6, 30017, {1412, 1432}},
     {8, 11035, {1418, 1437}}, {9, 30756, {1419, 1438}}, {10, 30032, {1410, 1430}},
     {11, 116, {1409, 1429}},
-};
-
-// Position 7 differs by converter.
-struct TrusteePosition7 {
-  int xferType;
-  TrusteeRow row;
-};
-constexpr TrusteePosition7 kTrusteePosition7[] = {
-    {XFER_TYPE_FERNWICK, {7, 30031, {1416, 1436}}},
-    {XFER_TYPE_QUILLAN, {7, 31513, {1417, 1436}}},
 };
 
 void PutTrustCell(Column& trust, const TrustCell& cell) {
@@ -112,11 +97,8 @@ void PutTrustee(TableMgr& table, Column& trust, int index) {
   AddressMap map;
   map.target = NewSubColumn(table, trust, TRUSTEE_KEYWORD, index + 1);
   for (const TrusteeRow& row : kTrusteeMap) map.Set(row.position, row.keyword, row.fields[index]);
-  const int xferType = GetXferType();
-  for (const TrusteePosition7& extra : kTrusteePosition7) {
-    if (extra.xferType != xferType) continue;
-    map.Set(extra.row.position, extra.row.keyword, extra.row.fields[index]);
-  }
+  for (const TrusteeRow& row : CurrentProfile().trusteeRows)
+    map.Set(row.position, row.keyword, row.fields[index]);
   WriteAddressMap(map);
 }
 
@@ -127,7 +109,7 @@ void TrustSchedule(TableMgr& table) {
   for (const TrustCell& cell : kTrustCells) PutTrustCell(*trust, cell);
   for (const NamePair& pair : kOtherNames) PutOtherName(table, *trust, pair);
   PutContact(table, *trust);
-  for (int index = 0; index < TRUSTEES; ++index) PutTrustee(table, *trust, index);
+  for (int index = 0; index < TRUSTEE_COUNT; ++index) PutTrustee(table, *trust, index);
 }
 
 }  // namespace kx

@@ -2,13 +2,15 @@
 
 #include <cstddef>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
-#include "converters/FieldSequence.h"
+#include "converters/PackageConverters.h"
+#include "extract/XferProg.h"
 
 using namespace kx;
 
@@ -59,21 +61,31 @@ struct Sequence {
   std::vector<int> lineOf;       // field number -> 0-based line, -1 when the field has none
 };
 
-Sequence BuildSequence(std::span<const FieldRange> ranges) {
+// The line order of the package's converter, rebuilt from its field index.
+Sequence BuildSequence(Package package) {
+  const int xferType = package == Package::Quillan ? XFER_TYPE_QUILLAN : XFER_TYPE_FERNWICK;
+  std::unique_ptr<XferProg> converter;
+  for (const ConverterType& row : PackageConverters()) {
+    if (row.xferType == xferType) converter.reset(row.create());
+  }
+  if (converter == nullptr || !converter->Ready()) throw std::logic_error("no converter for the package");
+  if (converter->HighestField() > static_cast<uint32_t>(kHighestField))
+    throw std::logic_error("field beyond the generator's range");
   Sequence s;
-  s.fields = ExpandFieldRanges(ranges);
+  s.fields.assign(converter->SequenceCount(), 0);
   s.lineOf.assign(kHighestField + 1, -1);
-  for (size_t line = 0; line < s.fields.size(); ++line) {
-    if (s.fields[line] > static_cast<uint32_t>(kHighestField))
-      throw std::logic_error("field beyond the generator's range");
-    s.lineOf[s.fields[line]] = static_cast<int>(line);
+  for (uint32_t field = 1; field <= converter->HighestField(); ++field) {
+    const uint32_t line = converter->FieldLineNo(field);
+    if (line == 0) continue;
+    s.fields[line - 1] = field;
+    s.lineOf[field] = static_cast<int>(line - 1);
   }
   return s;
 }
 
 const Sequence& SequenceOf(Package package) {
-  static const Sequence fernwick = BuildSequence(FernwickFieldRanges());
-  static const Sequence quillan = BuildSequence(QuillanFieldRanges());
+  static const Sequence fernwick = BuildSequence(Package::Fernwick);
+  static const Sequence quillan = BuildSequence(Package::Quillan);
   return package == Package::Quillan ? quillan : fernwick;
 }
 
