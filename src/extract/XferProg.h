@@ -16,9 +16,6 @@ namespace kx {
 
 struct MappingProfile;
 
-// XferType values, as GetXferType reports them.
-enum : int { XFER_TYPE_FERNWICK = 2, XFER_TYPE_QUILLAN = 3 };
-
 class XferProg {
  public:
   XferProg();
