@@ -12,10 +12,9 @@
 #include <span>
 #include <vector>
 
-namespace kx {
+#include "converters/BeneficiaryBlocks.h"
 
-constexpr int BENEFICIARY_BLOCK_COUNT = 15;
-constexpr int BENEFICIARY_BLOCK_FIELDS = 37;
+namespace kx {
 
 // Maps a source value n onto a host code. A value not among the pairs is looked up in
 // `fallback` when there is one; otherwise it gives `otherwise`, or the value itself when

@@ -1,6 +1,7 @@
 // Step 3 of the mapping: one Column of group 30138 for every beneficiary block (fields
 // 37 x i + 1 to 37 x i + 37) that holds a beneficiary, with its kind, name, address and
 // allocation share. How a share not in units is given comes from the package's profile.
+#include "converters/BeneficiaryBlocks.h"
 #include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
 #include "mapping/AddressMap.h"
@@ -11,9 +12,6 @@
 namespace kx {
 
 namespace {
-
-constexpr int BLOCKS = 15;
-constexpr int BLOCK_SIZE = 37;
 
 // Offsets within a block.
 enum Offset : int {
@@ -82,8 +80,8 @@ constexpr double PERCENT = 100.0;
 
 // The source fields of one block.
 struct Block {
-  int base;
-  int operator()(int offset) const { return base + offset; }
+  int block;
+  int operator()(int offset) const { return BeneficiaryField(block, offset); }
 };
 
 int WholeUnits(int field) { return RawFieldAmount(field) / CENTS_PER_UNIT; }
@@ -112,7 +110,7 @@ int32_t ShareCode(const Block& f) {
 }
 
 void PutAddress(Column* target, const Block& f) {
-  WriteAddressMap(AddressMap::From(target, kAddress, f.base));
+  WriteAddressMap(AddressMap::From(target, kAddress, BeneficiaryField(f.block, 0)));
 }
 
 void PutIndividualName(TableMgr& table, Column& beneficiary, const Block& f) {
@@ -200,7 +198,7 @@ void PutBeneficiary(TableMgr& table, const Block& f) {
 }  // namespace
 
 void Beneficiaries(TableMgr& table) {
-  for (int block = 0; block < BLOCKS; ++block) PutBeneficiary(table, Block{BLOCK_SIZE * block});
+  for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) PutBeneficiary(table, Block{block});
 }
 
 }  // namespace kx

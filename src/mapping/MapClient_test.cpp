@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "extract/XferProg.h"
+#include "converters/BeneficiaryBlocks.h"
 #include "mapping/MappingTestSupport.h"
 #include "model/ImageBuilder.h"
 
@@ -23,8 +23,8 @@ FieldMap PopulatedClient(int xferType) {
   FieldMap fields;
   for (int field : kxtest::FieldsInLineOrder(xferType)) fields[field] = "12";
   const char* types[] = {"2", "3", "4", "5", ""};
-  for (int block = 0; block < 15; ++block) {
-    const int base = 37 * block;
+  for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) {
+    const int base = BeneficiaryField(block, 0);
     fields[base + 1] = types[block % 5];
     fields[base + 2] = "Jane";
     fields[base + 3] = "Q";
