@@ -107,27 +107,6 @@ void PutStatementAmounts(const Statement& s) {
   if (p2 != 0 && k1 != 0 && HasData(p2)) PutAmount(s.column, k1, p2);
 }
 
-void PutDetail(Column& details, const DetailRow& row, int field) {
-  switch (row.form) {
-    case DetailForm::Whole:
-      PutInt(details, row.keyword, field);
-      break;
-    case DetailForm::Text:
-    case DetailForm::LongText:
-      PutText(details, row.keyword, field);
-      break;
-    case DetailForm::RealCents:
-      PutReal(details, row.keyword, static_cast<float>(FieldAmount(field)));
-      break;
-    case DetailForm::Number:
-      PutNumber(details, row.keyword, WholeValue(FieldText(field)));
-      break;
-    case DetailForm::Amount:
-      PutAmount(details, row.keyword, field);
-      break;
-  }
-}
-
 // The first detail Cell links the Column that holds the further details.
 void PutDetails(const Statement& s) {
   const auto fields = s.config.detailFields;
@@ -137,7 +116,7 @@ void PutDetails(const Statement& s) {
   Column* details = s.table.NewColumn(forms[0].keyword, 0);
   PutText(s.column, forms[0].keyword, fields[0], details);
   for (size_t i = 1; i < count; ++i) {
-    if (HasData(fields[i])) PutDetail(*details, forms[i], fields[i]);
+    if (HasData(fields[i])) PutCell(*details, {.keyword = forms[i].keyword, .field = fields[i], .form = forms[i].form});
   }
 }
 

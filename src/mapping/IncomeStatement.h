@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 
+#include "mapping/Primitives.h"
+
 namespace kx {
 
 class TableMgr;
@@ -18,19 +20,10 @@ struct MappingProfile;
 
 constexpr int OWNER_FIELDS = 5;
 
-// How a detail field is written (the numbers are the host's form codes).
-enum class DetailForm : int {
-  Amount = 1,     // PutAmount
-  Whole = 2,      // PutInt
-  Text = 3,       // PutText
-  RealCents = 4,  // PutReal of the amount in cents (not divided by 100)
-  LongText = 5,   // PutText
-  Number = 6,     // PutNumber of the text's plain decimal value
-};
-
+// A detail: its keyword and the form of its Cell; the field comes from the statement.
 struct DetailRow {
   int keyword;
-  DetailForm form;
+  CellForm form;
 };
 
 // Capital row: class field, rate field, description field.
@@ -70,16 +63,16 @@ struct LineRow {
 };
 
 struct IncomeStatement {
-  const char* name;
-  int scheduleNumber;       // value and instance of the Cell 12002 ...
-  int scheduleNumberField;  // ... or, when not 0, the whole-number value of this field
-  std::array<int, OWNER_FIELDS> ownerFields;  // 0 = none
-  std::array<int, 3> amountFields;            // p0, p1, p2 (0 = none)
-  std::array<int, 2> amountKeywords;          // k0 for p0/p1, k1 for p2 (0 = none)
-  CapitalSet capital;
-  std::span<const int> detailFields;  // the first is the presence field
-  std::span<const DetailRow> detailForms;
-  std::span<const LineRow> lines;
+  const char* name = "";
+  int scheduleNumber = 0;       // value and instance of the Cell 12002 ...
+  int scheduleNumberField = 0;  // ... or, when not 0, the whole-number value of this field
+  std::array<int, OWNER_FIELDS> ownerFields = {};  // 0 = none
+  std::array<int, 3> amountFields = {};            // p0, p1, p2 (0 = none)
+  std::array<int, 2> amountKeywords = {};          // k0 for p0/p1, k1 for p2 (0 = none)
+  CapitalSet capital = {};
+  std::span<const int> detailFields = {};  // the first is the presence field
+  std::span<const DetailRow> detailForms = {};
+  std::span<const LineRow> lines = {};
 };
 
 // The seven statements in the order the mapping runs them.

@@ -28,8 +28,29 @@ struct AmountRow {
   int data;
 };
 
-// Cell primitives. A field without data gives the value 0 or an empty text: schedules
-// test HasData/AnyData first where an empty field must not produce a Cell.
+// A Cell row: one Cell of a keyword filled from one field, in one of a few forms. The
+// schedules' tables give their Cells as such rows, and PutCell is their one interpreter.
+enum class CellForm {
+  Int,          // value: the field's whole number; empty text
+  Amount,       // value: the field's amount in cents; empty text
+  Text,         // value 0; the field's text
+  NumberText,   // value: the row's number; the field's text
+  RealOfCents,  // value: the bits of the field's amount in cents as single precision; data 0
+};
+struct CellRow {
+  int keyword = 0;
+  int field = 0;
+  CellForm form = CellForm::Text;
+  int32_t number = 0;  // NumberText only
+};
+// Adds the row's Cell to the Column, linking sub when given.
+void PutCell(Column& column, const CellRow& row, Column* sub = nullptr);
+// Adds the row's Cell to the first Column of its keyword (made when none).
+void PutTopCell(TableMgr& table, const CellRow& row);
+
+// Cell primitives (those of one field are Cell rows put through PutCell). A field without
+// data gives the value 0 or an empty text: schedules test HasData/AnyData first where an
+// empty field must not produce a Cell.
 // Value n, empty text.
 void PutNumber(Column& column, int keyword, int32_t n, Column* sub = nullptr);
 // Value: the field's whole number.
@@ -67,11 +88,6 @@ void PutAmountRows(Column& column, int keyword, std::span<const AmountRow> rows)
 Column* NewFieldColumn(TableMgr& table, int keyword, int field);
 // New Column of (keyword, n), linked from a Cell (keyword, n) of the parent.
 Column* NewSubColumn(TableMgr& table, Column& parent, int keyword, int32_t n);
-// Top-level Cells, in the keyword's first Column: the field's whole number, its text, or
-// n with its text.
-void PutTopInt(TableMgr& table, int keyword, int field);
-void PutTopText(TableMgr& table, int keyword, int field);
-void PutTopNumberText(TableMgr& table, int keyword, int field, int32_t n);
 
 // Predicates and readers.
 // Some field of the list has data; some row's first or second field has data.
