@@ -39,7 +39,11 @@ struct TypeRow {
   int source;
   int type;
 };
-constexpr TypeRow kTypes[] = {{2, 1}, {3, 5}, {5, 10}};
+constexpr TypeRow kTypes[] = {
+    {.source = 2, .type = 1},
+    {.source = 3, .type = 5},
+    {.source = 5, .type = 10},
+};
 constexpr int TYPE_OTHER = 7;
 constexpr int TYPE_INDIVIDUAL = 1;
 constexpr int TYPE_SOURCE_BUSINESS = 4;
@@ -57,10 +61,10 @@ constexpr int TRUST_ID_KEYWORD = 30143;
 constexpr int ORGANISATION_ID_KEYWORD = 30219;
 
 constexpr AddressRow kAddress[] = {
-    {2, 30013, 21},
-    {4, 30014, 20},
-    {5, 30015, PROVINCE},
-    {6, 30017, 23},
+    {.position = 2, .keyword = 30013, .field = 21},
+    {.position = 4, .keyword = 30014, .field = 20},
+    {.position = 5, .keyword = 30015, .field = PROVINCE},
+    {.position = 6, .keyword = 30017, .field = 23},
 };
 
 // Cells of every beneficiary after the name part.

@@ -27,7 +27,9 @@ struct OwnerPosition {
   int keyword;
 };
 constexpr OwnerPosition kOwnerMap[OWNER_FIELDS] = {
-    {2, 13611}, {3, 14624}, {4, 13612}, {5, 13613}, {6, 13614},
+    {.position = 2, .keyword = 13611}, {.position = 3, .keyword = 14624},
+    {.position = 4, .keyword = 13612}, {.position = 5, .keyword = 13613},
+    {.position = 6, .keyword = 13614},
 };
 
 constexpr int LINE_KEYWORD = 13572;
@@ -58,7 +60,9 @@ struct NumberCode {
   int32_t code;
 };
 constexpr NumberCode kNumberCodes[] = {
-    {45, 52}, {50, 68}, {51, 69}, {52, 70}, {53, 74}, {54, 78}, {55, 79}, {56, 80}, {88, 48},
+    {.number = 45, .code = 52}, {.number = 50, .code = 68}, {.number = 51, .code = 69},
+    {.number = 52, .code = 70}, {.number = 53, .code = 74}, {.number = 54, .code = 78},
+    {.number = 55, .code = 79}, {.number = 56, .code = 80}, {.number = 88, .code = 48},
 };
 constexpr int32_t LOWEST_OWN_CODE = 1;
 constexpr int32_t HIGHEST_OWN_CODE = 99;
@@ -116,7 +120,8 @@ void PutDetails(const Statement& s) {
   Column* details = s.table.NewColumn(forms[0].keyword, 0);
   PutText(s.column, forms[0].keyword, fields[0], details);
   for (size_t i = 1; i < count; ++i) {
-    if (HasData(fields[i])) PutCell(*details, {.keyword = forms[i].keyword, .field = fields[i], .form = forms[i].form});
+    if (!HasData(fields[i])) continue;
+    PutCell(*details, {.keyword = forms[i].keyword, .field = fields[i], .form = forms[i].form});
   }
 }
 
@@ -174,7 +179,8 @@ CapitalRows CapitalRowsOf(const IncomeStatement& statement, const MappingProfile
   if (set.describedByPackage) description = profile.rentalCapital;
   CapitalRows capital;
   if (set.firstClass == 0 || description.offset == 0) return capital;
-  capital.descriptionKeyword = description.keyword != 0 ? description.keyword : CAPITAL_DESCRIPTION_KEYWORD;
+  capital.descriptionKeyword =
+      description.keyword != 0 ? description.keyword : CAPITAL_DESCRIPTION_KEYWORD;
   for (int r = 0; r < CAPITAL_ROWS; ++r) {
     const int classField = set.firstClass + set.step * r;
     capital.rows[capital.count++] = {classField, classField + 1, classField + description.offset};

@@ -30,13 +30,25 @@ struct LineSegment {
 constexpr LineRow LineAt(LineShape shape, int f) {
   switch (shape) {
     case LineShape::Five:
-      return {f, f + 1, f + 2, f + 3, f + 4};
+      return {.code = f,
+              .description = f + 1,
+              .amount = f + 2,
+              .secondAmount = f + 3,
+              .fallbackCode = f + 4};
     case LineShape::Four:
-      return {f, 0, f + 1, f + 2, f + 3};
+      return {.code = f,
+              .description = 0,
+              .amount = f + 1,
+              .secondAmount = f + 2,
+              .fallbackCode = f + 3};
     case LineShape::Three:
       break;
   }
-  return {f, 0, f + 1, f + 2, 0};
+  return {.code = f,
+          .description = 0,
+          .amount = f + 1,
+          .secondAmount = f + 2,
+          .fallbackCode = 0};
 }
 
 constexpr int Width(LineShape shape) {
@@ -57,7 +69,10 @@ constexpr std::array<LineRow, N> LineRows(std::initializer_list<LineSegment> seg
 
 // Business lines from base b: nine rows of five fields, then seven rows of four.
 constexpr std::array<LineRow, 16> BusinessLines(int b) {
-  return LineRows<16>({{LineShape::Five, b, 9}, {LineShape::Four, b + 45, 7}});
+  return LineRows<16>({
+      {.shape = LineShape::Five, .first = b, .count = 9},
+      {.shape = LineShape::Four, .first = b + 45, .count = 7},
+  });
 }
 
 constexpr DetailRow kBusinessDetailForms[] = {
@@ -108,21 +123,24 @@ constexpr auto kBusiness3Lines = BusinessLines(771);
 // five fields.
 constexpr int kRental1Details[] = {1173, 1172, 1220, 1221, 1222, 1223};
 constexpr CapitalSet kRental1Capital{.firstClass = 1205, .step = 4, .describedByPackage = true};
-constexpr auto kRental1Lines = LineRows<6>({{LineShape::Five, 1174, 6}});
+constexpr auto kRental1Lines = LineRows<6>({{.shape = LineShape::Five, .first = 1174, .count = 6}});
 
 constexpr int kRental2Details[] = {1230, 1229, 1277, 1278, 1279, 1280};
 constexpr CapitalSet kRental2Capital{.firstClass = 1262, .step = 4, .describedByPackage = true};
-constexpr auto kRental2Lines = LineRows<6>({{LineShape::Five, 1231, 6}});
+constexpr auto kRental2Lines = LineRows<6>({{.shape = LineShape::Five, .first = 1231, .count = 6}});
 
 constexpr int kRental3Details[] = {1287, 1286, 1334, 1335, 1336, 1337};
 constexpr CapitalSet kRental3Capital{.firstClass = 1319, .step = 4, .describedByPackage = true};
-constexpr auto kRental3Lines = LineRows<6>({{LineShape::Five, 1288, 6}});
+constexpr auto kRental3Lines = LineRows<6>({{.shape = LineShape::Five, .first = 1288, .count = 6}});
 
 // Farm
 constexpr int kFarmDetails[] = {1008, 1007, 1009, 1022, 1023, 1024, 1025, 1026, 1027};
 constexpr CapitalSet kFarmCapital{.firstClass = 1011, .step = 3};
-constexpr auto kFarmLines = LineRows<16>(
-    {{LineShape::Four, 946, 10}, {LineShape::Three, 986, 5}, {LineShape::Four, 1001, 1}});
+constexpr auto kFarmLines = LineRows<16>({
+    {.shape = LineShape::Four, .first = 946, .count = 10},
+    {.shape = LineShape::Three, .first = 986, .count = 5},
+    {.shape = LineShape::Four, .first = 1001, .count = 1},
+});
 
 static_assert(std::size(kBusiness1Details) == std::size(kBusinessDetailForms));
 static_assert(std::size(kRental1Details) == std::size(kRentalDetailForms));
