@@ -175,18 +175,20 @@ const FieldRuleTable& FernwickRules() {
   return table;
 }
 
-
-// --- Mapping profile -------------------------------------------------------------------
+// --- Mapping profile ---------------------------------------------------------------------
 
 constexpr TrusteeRow kTrusteeRows[] = {
     {.position = 7, .keyword = 30031, .fields = {1416, 1436}},
 };
 
+// A beneficiary's share rate is given in millionths.
 constexpr float kShareRateScale = 1000000.0f;
 
 constexpr MappingProfile kMappingProfile{
     .trusteeRows = kTrusteeRows,
+    // The description just before the class, as in the other statements.
     .rentalCapital = {.offset = -1},
+    // Method 1 is a share in units, every other method a rate.
     .share = {.rate = ShareRate::OfRateField,
               .unitsMethod = 1,
               .rateMethod = EVERY_OTHER_METHOD,

@@ -130,8 +130,7 @@ const FieldRuleTable& QuillanRules() {
   return table;
 }
 
-
-// --- Mapping profile -------------------------------------------------------------------
+// --- Mapping profile ---------------------------------------------------------------------
 
 constexpr TrusteeRow kTrusteeRows[] = {
     {.position = 7, .keyword = 31513, .fields = {1417, 1436}},
@@ -153,7 +152,11 @@ constexpr MappingProfile kMappingProfile{
     .lineCodeTexts = kLineCodeTexts,
     // The description follows the rate, under a keyword of its own.
     .rentalCapital = {.offset = 2, .keyword = 11038},
-    .share = {.rate = ShareRate::PartsOfBases, .unitsMethod = 2, .rateMethod = 1, .parts = kShareParts},
+    // Method 2 is a share in units, method 1 rates in parts, any other nothing.
+    .share = {.rate = ShareRate::PartsOfBases,
+              .unitsMethod = 2,
+              .rateMethod = 1,
+              .parts = kShareParts},
 };
 
 }  // namespace
