@@ -136,7 +136,7 @@ void PutCapital(const Statement& s) {
   }
 }
 
-bool SameText(const char* text, std::span<const LineCodeText> codes, int32_t* code /* OUT */) {
+bool FindTextCode(const char* text, std::span<const LineCodeText> codes, int32_t* code /* OUT */) {
   for (const LineCodeText& row : codes) {
     if (std::strcmp(text, row.text) == 0) {
       *code = row.code;
@@ -183,7 +183,9 @@ CapitalRows CapitalRowsOf(const IncomeStatement& statement, const MappingProfile
       description.keyword != 0 ? description.keyword : CAPITAL_DESCRIPTION_KEYWORD;
   for (int r = 0; r < CAPITAL_ROWS; ++r) {
     const int classField = set.firstClass + set.step * r;
-    capital.rows[capital.count++] = {classField, classField + 1, classField + description.offset};
+    capital.rows[capital.count++] = {.classField = classField,
+                                     .rateField = classField + 1,
+                                     .descriptionField = classField + description.offset};
   }
   return capital;
 }
@@ -205,8 +207,8 @@ void MapIncome(TableMgr& table, const IncomeStatement& config) {
 int32_t LineCode(const char* text) {
   if (std::strncmp(text, CEC_PREFIX, std::strlen(CEC_PREFIX)) == 0) return CEC_CODE;
   int32_t code = 0;
-  if (SameText(text, kTextCodes, &code)) return code;
-  if (SameText(text, CurrentProfile().lineCodeTexts, &code)) return code;
+  if (FindTextCode(text, kTextCodes, &code)) return code;
+  if (FindTextCode(text, CurrentProfile().lineCodeTexts, &code)) return code;
   const int32_t n = WholeValue(text);
   for (const NumberCode& row : kNumberCodes) {
     if (row.number == n) return row.code;

@@ -75,6 +75,9 @@ constexpr std::array<LineRow, 16> BusinessLines(int b) {
   });
 }
 
+// The host's detail forms are written as Cell forms: its whole number as Int, its texts
+// (the plain and the long text) as Text, its amount as Amount and its real of the cents
+// amount as RealOfCents.
 constexpr DetailRow kBusinessDetailForms[] = {
     {.keyword = 13635, .form = CellForm::Text},
     {.keyword = 14580, .form = CellForm::Text},
@@ -82,7 +85,7 @@ constexpr DetailRow kBusinessDetailForms[] = {
     {.keyword = 13628, .form = CellForm::Text},
     {.keyword = 14216, .form = CellForm::Text},
     {.keyword = 13629, .form = CellForm::Text},
-    {.keyword = 13621, .form = CellForm::Text},
+    {.keyword = 13621, .form = CellForm::Text},  // the long description
 };
 constexpr DetailRow kFarmDetailForms[] = {
     {.keyword = 13635, .form = CellForm::Text},
@@ -93,14 +96,14 @@ constexpr DetailRow kFarmDetailForms[] = {
     {.keyword = 13629, .form = CellForm::Text},
     {.keyword = 15199, .form = CellForm::Text},
     {.keyword = 14356, .form = CellForm::Int},
-    {.keyword = 13621, .form = CellForm::Text},
+    {.keyword = 13621, .form = CellForm::Text},  // the long description
 };
 constexpr DetailRow kRentalDetailForms[] = {
     {.keyword = 13635, .form = CellForm::Text},
     {.keyword = 13631, .form = CellForm::Amount},
     {.keyword = 13628, .form = CellForm::Text},
     {.keyword = 13629, .form = CellForm::Text},
-    {.keyword = 13621, .form = CellForm::Text},
+    {.keyword = 13621, .form = CellForm::Text},  // the long description
     {.keyword = 13626, .form = CellForm::RealOfCents},
 };
 
