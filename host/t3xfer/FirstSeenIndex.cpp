@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "LittleEndian.h"
+#include "kxwhost/Formats.h"
 
 namespace t3xfer {
 namespace {
@@ -28,28 +28,27 @@ uint64_t HashOf(std::string_view text) {
 }
 
 void PutU64(unsigned char* p, uint64_t v) {
-  PutLE32(p, static_cast<int32_t>(static_cast<uint32_t>(v)));
-  PutLE32(p + 4, static_cast<int32_t>(static_cast<uint32_t>(v >> 32)));
+  kxwhost::PutLEU32(p, 0, static_cast<uint32_t>(v));
+  kxwhost::PutLEU32(p, 4, static_cast<uint32_t>(v >> 32));
 }
 
 uint64_t GetU64(const unsigned char* p) {
-  return static_cast<uint64_t>(static_cast<uint32_t>(GetLE32(p))) |
-         (static_cast<uint64_t>(static_cast<uint32_t>(GetLE32(p + 4))) << 32);
+  return static_cast<uint64_t>(kxwhost::GetLEU32(p)) | (static_cast<uint64_t>(kxwhost::GetLEU32(p, 4)) << 32);
 }
 
 void PutEntry(unsigned char* p, const FirstSeenIndex::Entry& e) {
   PutU64(p, e.hash);
   PutU64(p + 8, e.textAt);
-  PutLE32(p + 16, static_cast<int32_t>(e.textSize));
-  PutLE32(p + 20, e.block);
+  kxwhost::PutLEU32(p, 16, e.textSize);
+  kxwhost::PutLE32(p, 20, e.block);
 }
 
 FirstSeenIndex::Entry GetEntry(const unsigned char* p) {
   FirstSeenIndex::Entry e;
   e.hash = GetU64(p);
   e.textAt = GetU64(p + 8);
-  e.textSize = static_cast<uint32_t>(GetLE32(p + 16));
-  e.block = GetLE32(p + 20);
+  e.textSize = kxwhost::GetLEU32(p, 16);
+  e.block = kxwhost::GetLE32(p, 20);
   return e;
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "LittleEndian.h"
+#include "kxwhost/Formats.h"
 
 namespace t3xfer {
 namespace {
@@ -16,7 +16,7 @@ constexpr size_t kBuffer = size_t{16} << 10;
 
 void PutU32(std::string* bytes, uint32_t value) {
   unsigned char word[4];
-  PutLE32(word, static_cast<int32_t>(value));
+  kxwhost::PutLEU32(word, 0, value);
   bytes->append(reinterpret_cast<const char*>(word), sizeof word);
 }
 
@@ -35,7 +35,7 @@ class Reader {
  public:
   explicit Reader(const char* bytes) : p_(reinterpret_cast<const unsigned char*>(bytes)) {}
   uint32_t U32() {
-    const auto value = static_cast<uint32_t>(GetLE32(p_));
+    const uint32_t value = kxwhost::GetLEU32(p_);
     p_ += 4;
     return value;
   }
@@ -78,7 +78,7 @@ void Encode(const HeldBlock& held, std::string* bytes) {
   PutU32(bytes, static_cast<uint32_t>(n.year));
   PutTexts(bytes, n.warnings);
   unsigned char word[4];
-  PutLE32(word, static_cast<int32_t>(bytes->size() - start - 4));
+  kxwhost::PutLEU32(word, 0, static_cast<uint32_t>(bytes->size() - start - 4));
   bytes->replace(start, 4, reinterpret_cast<const char*>(word), 4);
 }
 
@@ -105,7 +105,7 @@ HeldBlock Decode(const char* bytes) {
   return held;
 }
 
-uint32_t RecordLength(const char* bytes) { return static_cast<uint32_t>(GetLE32(reinterpret_cast<const unsigned char*>(bytes))); }
+uint32_t RecordLength(const char* bytes) { return kxwhost::GetLEU32(reinterpret_cast<const unsigned char*>(bytes)); }
 
 }  // namespace
 

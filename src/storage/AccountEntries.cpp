@@ -4,12 +4,15 @@
 
 #include <cstring>
 
-#include "base/LittleEndian.h"
 #include "base/NoCase.h"
+#include "kxwhost/Formats.h"
 
 namespace kx {
 
 namespace {
+
+using kxwhost::GetLE32;
+using kxwhost::PutLE32;
 
 constexpr size_t kFirstSlots = 1024;
 // The table grows when more than seven eighths of its slots would be used.

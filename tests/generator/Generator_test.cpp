@@ -14,7 +14,6 @@
 #include <tuple>
 
 #include "ExtractFixture.h"
-#include "converters/FieldSequence.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -28,7 +27,7 @@ using kxgen::Options;
 using kxgen::Package;
 
 size_t SequenceCount(Package package) {
-  return ExpandFieldRanges(package == Package::Quillan ? QuillanFieldRanges() : FernwickFieldRanges()).size();
+  return kxtest::FieldsInLineOrder(package == Package::Quillan ? XFER_TYPE_QUILLAN : XFER_TYPE_FERNWICK).size();
 }
 
 // Lines of the block LoadClient read last: the entries of CltFieldIdx that are set.
@@ -79,7 +78,7 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   // long texts, the largest blocks.
   const Options options{package, kind, kind == Kind::Full ? 40 : 26, 5, cut};
   OpenedFile file(options);
-  ASSERT_EQ(file.result(), 0);
+  ASSERT_EQ(file.result(), XFERLDR_OPENED);
   const size_t lines = SequenceCount(package);
   int blocks = 0;
   testing::internal::CaptureStdout();
@@ -126,7 +125,7 @@ TEST_P(CleanKinds, EveryFieldReadsBackByNumber) {
   const auto [package, kind] = GetParam();
   const Options options{package, kind, 6, 11};
   OpenedFile file(options);
-  ASSERT_EQ(file.result(), 0);
+  ASSERT_EQ(file.result(), XFERLDR_OPENED);
   for (int client = 0; client < options.clients; ++client) {
     ASSERT_TRUE(LoadClient());
     const auto fields = kxgen::ClientFields(options, client);
