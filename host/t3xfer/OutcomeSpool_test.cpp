@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace t3xfer {
@@ -13,7 +14,7 @@ HeldBlock Made(int i) {
   HeldBlock held;
   BlockOutcome& o = held.outcome;
   o.block = i;
-  o.account = i % 5 == 0 ? 0 : 4000000000L + i;
+  o.account = i % 5 == 0 ? 0 : i % 5 == 1 ? LONG_MIN + i : LONG_MAX - i;  // every bit of a long
   o.sourceAccount = "SRC" + std::to_string(i);
   o.name = i % 2 == 0 ? "Fiducie fran\xE7" "aise " + std::string(static_cast<size_t>(i % 90), 'n') : "";
   o.year = 2020 + i % 7;
