@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "base/LittleEndian.h"
 
@@ -71,9 +72,9 @@ TEST_F(AccountTableTest, StampsGrowStrictlyFromTheClock) {
 }
 
 TEST_F(AccountTableTest, WithoutCheckPointTheTableIsEmptyAndSilent) {
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   AccountTable table(record_.data(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(diagnostics.Take(), "");
   int32_t account = -1, stamp = -1;
   EXPECT_FALSE(table.Lookup("ANY", &account, &stamp));
   EXPECT_EQ(account, 0);
@@ -90,9 +91,9 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
       "0 55 ZeroAcct\r\n"
       "\x1a end of a text file to some runtimes, not here\n"
       "-3 99999999999 Clamped\n");
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   AccountTable table(record_.data(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(diagnostics.Take(),
             "Read 4 account numbers from old check point file\n");
 
   struct Case {
@@ -140,10 +141,10 @@ TEST_F(AccountTableTest, KeepsEveryEntryHoweverManyThereAre) {
   for (int i = 1; i <= kLines; ++i)
     lines += std::to_string(i) + " " + std::to_string(1000 + i) + " SRC" + std::to_string(i) + "\n";
   WriteCheckPoint(lines);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   AccountTable table(record_.data(), 1);
   for (int i = 1; i <= kLines; ++i) table.Append(("NEW" + std::to_string(i)).c_str(), 5000 + i, i);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read 2500 account numbers from old check point file\n");
+  EXPECT_EQ(diagnostics.Take(), "Read 2500 account numbers from old check point file\n");
 
   int32_t account = 0, stamp = 0;
   EXPECT_TRUE(table.Lookup("src2500", &account, &stamp));
@@ -171,9 +172,9 @@ TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {
 
 TEST_F(AccountTableTest, WithoutClientRecordInitFixedRecFailsWithItsMessage) {
   AccountTable table(nullptr, 1);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_FALSE(table.InitFixedRec());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "m_pM_rec NULL in InitFixedRec\n");
+  EXPECT_EQ(diagnostics.Take(), "m_pM_rec NULL in InitFixedRec\n");
   table.Fixed().SetName("Name");  // no record: nothing to write, no crash
   table.Fixed().SetMonthDay("31-12-2024");
   table.Fixed().SetCode("F");

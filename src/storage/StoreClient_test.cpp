@@ -12,6 +12,7 @@
 
 #include <kxwflat/kxwflat.h>
 
+#include "CapturedOutput.h"
 #include "ExtractFixture.h"
 #include "base/LittleEndian.h"
 #include "extract/XferProg.h"
@@ -325,12 +326,12 @@ TEST_F(StoreClientTest, StoresThatFailFailTheirStep) {
   db_.SetBusyTimeout(20);
   CKxDb other(dbPath_.c_str());
   ASSERT_TRUE(other.BeginBatch()) << other.ErrorText();
-  testing::internal::CaptureStderr();
+  kxtest::CapturedOutput errors(kxtest::kStandardError);
   StoredClient second;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &second));
   EXPECT_FALSE(WriteMemberYears(keywords_, kYear, out));
   EXPECT_FALSE(WriteHostYear(keywords_, kYear + 1, out));
-  const std::string reported = testing::internal::GetCapturedStderr();
+  const std::string reported = errors.Stop();
   EXPECT_NE(reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
             std::string::npos)
       << reported;
