@@ -108,7 +108,7 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
     if (run->record == nullptr) return RUN_OUT_OF_MEMORY;
-    run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount);
+    run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
   } catch (const std::bad_alloc&) {
     return RUN_OUT_OF_MEMORY;
   }

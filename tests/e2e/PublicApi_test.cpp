@@ -49,6 +49,8 @@ std::vector<Message> Join(std::vector<std::vector<Message>> parts) {
 
 class PublicApi : public testing::Test {
  protected:
+  // The exports read the check-point file "CHKPT" of the current directory, which they
+  // offer no way to name: the tests run in a fresh one, where there is none.
   PublicApi() : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir_.path());
     db_ = std::make_unique<CKxDb>(DbPath().c_str());
