@@ -16,13 +16,11 @@ namespace kx {
 
 namespace {
 
-int BlockField(int block, int offset) { return BENEFICIARY_BLOCK_FIELDS * block + offset; }
-
 // Calls f for every field number of the row's set.
 template <typename F>
 void ForEachField(const FieldRuleRow& row, F f) {
   for (int offset : row.offsets) {
-    for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) f(BlockField(block, offset));
+    for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) f(BeneficiaryField(block, offset));
   }
   for (int field : row.fields) f(field);
 }

@@ -12,10 +12,9 @@
 #include <span>
 #include <vector>
 
-namespace kx {
+#include "converters/BeneficiaryBlocks.h"
 
-constexpr int BENEFICIARY_BLOCK_COUNT = 15;
-constexpr int BENEFICIARY_BLOCK_FIELDS = 37;
+namespace kx {
 
 // Maps a source value n onto a host code. A value not among the pairs is looked up in
 // `fallback` when there is one; otherwise it gives `otherwise`, or the value itself when
@@ -70,9 +69,6 @@ class FieldRuleTable {
 
 // The rows both converters share (same fields, same effect).
 std::span<const FieldRuleRow> SharedFieldRules();
-
-// The version tag that the header of both packages' extraction files carries.
-inline constexpr char SOURCE_VERSION_TAG[] = "V2024";
 
 // Field sets that both packages deliver but code each in their own way: every converter
 // gives them a row of its own.

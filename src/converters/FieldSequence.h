@@ -1,6 +1,7 @@
 // Field sequences of the source packages: which field number each line of a client block
-// holds, in the order the extraction utility writes the lines. Kept as ascending ranges
-// of field numbers and expanded once when a converter is built.
+// holds, in the order the extraction utility writes the lines. Each converter keeps its
+// package's sequence as ascending ranges of field numbers, expanded once when the
+// converter is built.
 #ifndef KX_CONVERTERS_FIELDSEQUENCE_H
 #define KX_CONVERTERS_FIELDSEQUENCE_H
 
@@ -16,11 +17,6 @@ struct FieldRange {
 };
 
 std::vector<uint32_t> ExpandFieldRanges(std::span<const FieldRange> ranges);
-
-// 1110 entries, 1 to 1443.
-std::span<const FieldRange> FernwickFieldRanges();
-// 1319 entries, 1 to 1447.
-std::span<const FieldRange> QuillanFieldRanges();
 
 }  // namespace kx
 

@@ -7,12 +7,37 @@
 #include "base/Numbers.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
+#include "converters/MappingProfile.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
 namespace kx {
 
 namespace {
+
+// --- The package -------------------------------------------------------------------------
+
+constexpr char kVersionTag[] = "V2024";
+
+// The field of each line of a client block, in line order: 1110 entries, 1 to 1443.
+constexpr FieldRange kFieldRanges[] = {
+    {1, 3}, {5, 5}, {7, 10}, {12, 13}, {15, 27}, {36, 40}, {42, 42}, {44, 47}, {49, 50}, {52, 64},
+    {73, 77}, {79, 79}, {81, 84}, {86, 87}, {89, 101}, {110, 114}, {116, 116}, {118, 121},
+    {123, 124}, {126, 138}, {147, 151}, {153, 153}, {155, 158}, {160, 161}, {163, 175}, {184, 188},
+    {190, 190}, {192, 195}, {197, 198}, {200, 212}, {221, 225}, {227, 227}, {229, 232}, {234, 235},
+    {237, 249}, {258, 262}, {264, 264}, {266, 269}, {271, 272}, {274, 286}, {295, 299}, {301, 301},
+    {303, 306}, {308, 309}, {311, 320}, {322, 323}, {330, 330}, {332, 336}, {338, 338}, {340, 343},
+    {345, 346}, {348, 360}, {369, 373}, {375, 375}, {377, 380}, {382, 383}, {385, 397}, {406, 410},
+    {412, 412}, {414, 417}, {419, 420}, {422, 434}, {443, 447}, {449, 449}, {451, 454}, {456, 457},
+    {459, 471}, {480, 484}, {486, 486}, {488, 491}, {493, 494}, {496, 508}, {517, 521}, {523, 523},
+    {525, 528}, {530, 531}, {533, 545}, {554, 555}, {557, 559}, {561, 611}, {636, 659}, {661, 663},
+    {665, 715}, {740, 763}, {765, 767}, {769, 819}, {844, 882}, {884, 887}, {889, 891}, {893, 896},
+    {898, 903}, {914, 915}, {926, 939}, {941, 943}, {945, 985}, {1005, 1169}, {1171, 1206},
+    {1208, 1210}, {1212, 1214}, {1216, 1218}, {1220, 1226}, {1228, 1263}, {1265, 1267},
+    {1269, 1271}, {1273, 1275}, {1277, 1283}, {1285, 1320}, {1322, 1324}, {1326, 1328},
+    {1330, 1332}, {1334, 1337}, {1341, 1406}, {1408, 1409}, {1412, 1413}, {1415, 1416},
+    {1418, 1419}, {1421, 1428}, {1432, 1433}, {1435, 1435}, {1437, 1438}, {1440, 1443},
+};
 
 // --- Code tables -------------------------------------------------------------------------
 
@@ -150,11 +175,32 @@ const FieldRuleTable& FernwickRules() {
   return table;
 }
 
+// --- Mapping profile ---------------------------------------------------------------------
+
+constexpr TrusteeRow kTrusteeRows[] = {
+    {.position = 7, .keyword = 30031, .fields = {1416, 1436}},
+};
+
+// A beneficiary's share rate is given in millionths.
+constexpr float kShareRateScale = 1000000.0f;
+
+constexpr MappingProfile kMappingProfile{
+    .trusteeRows = kTrusteeRows,
+    // The description just before the class, as in the other statements.
+    .rentalCapital = {.offset = -1},
+    // Method 1 is a share in units, every other method a rate.
+    .share = {.rate = ShareRate::OfRateField,
+              .unitsMethod = 1,
+              .rateMethod = EVERY_OTHER_METHOD,
+              .rateScale = kShareRateScale},
+};
+
 }  // namespace
 
 XFer3Fernwick::XFer3Fernwick() {
-  SetVersionTag(SOURCE_VERSION_TAG);
-  const std::vector<uint32_t> sequence = ExpandFieldRanges(FernwickFieldRanges());
+  SetVersionTag(kVersionTag);
+  SetProfile(&kMappingProfile);
+  const std::vector<uint32_t> sequence = ExpandFieldRanges(kFieldRanges);
   InitFieldSequence(sequence.data(), static_cast<uint32_t>(sequence.size()));
 }
 

@@ -1,5 +1,6 @@
-// Converter for extraction files of type "FW3": version tag, field sequence and the field
-// hook that rewrites the package's encodings into the forms the mapping expects.
+// Converter for extraction files of type "FW3", with everything the library knows about
+// the package: version tag, field sequence, the field hook that rewrites the package's
+// encodings into the forms the mapping expects, and the package's mapping profile.
 #ifndef KX_CONVERTERS_XFER3FERNWICK_H
 #define KX_CONVERTERS_XFER3FERNWICK_H
 

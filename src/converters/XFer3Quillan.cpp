@@ -5,12 +5,34 @@
 #include "base/Numbers.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
+#include "converters/MappingProfile.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
 namespace kx {
 
 namespace {
+
+// --- The package -------------------------------------------------------------------------
+
+constexpr char kVersionTag[] = "V2024";
+
+// The field of each line of a client block, in line order: 1319 entries, 1 to 1447.
+constexpr FieldRange kFieldRanges[] = {
+    {1, 24}, {28, 61}, {65, 98}, {102, 135}, {139, 172}, {176, 209}, {213, 246}, {250, 283},
+    {287, 321}, {324, 357}, {361, 394}, {398, 431}, {435, 468}, {472, 505}, {509, 542}, {546, 642},
+    {644, 645}, {647, 648}, {650, 651}, {653, 746}, {748, 749}, {751, 752}, {754, 755}, {757, 850},
+    {852, 853}, {855, 856}, {858, 859}, {861, 867}, {874, 874}, {881, 881}, {883, 890}, {892, 899},
+    {901, 901}, {903, 913}, {916, 948}, {950, 952}, {954, 956}, {958, 960}, {962, 964}, {966, 968},
+    {970, 972}, {974, 976}, {978, 980}, {982, 984}, {986, 1009}, {1011, 1012}, {1014, 1015},
+    {1017, 1018}, {1020, 1174}, {1176, 1177}, {1179, 1179}, {1181, 1182}, {1184, 1184},
+    {1186, 1187}, {1189, 1189}, {1191, 1192}, {1194, 1194}, {1196, 1197}, {1199, 1199},
+    {1201, 1202}, {1205, 1207}, {1209, 1211}, {1213, 1215}, {1217, 1234}, {1236, 1239},
+    {1241, 1244}, {1246, 1249}, {1251, 1254}, {1256, 1259}, {1262, 1264}, {1266, 1268},
+    {1270, 1272}, {1274, 1291}, {1293, 1296}, {1298, 1301}, {1303, 1306}, {1308, 1311},
+    {1313, 1316}, {1319, 1321}, {1323, 1325}, {1327, 1329}, {1331, 1370}, {1372, 1415},
+    {1417, 1427}, {1429, 1440}, {1442, 1447},
+};
 
 // --- Code tables -------------------------------------------------------------------------
 
@@ -108,11 +130,41 @@ const FieldRuleTable& QuillanRules() {
   return table;
 }
 
+// --- Mapping profile ---------------------------------------------------------------------
+
+constexpr TrusteeRow kTrusteeRows[] = {
+    {.position = 7, .keyword = 31513, .fields = {1417, 1436}},
+};
+
+constexpr LineCodeText kLineCodeTexts[] = {
+    {.text = "1.4", .code = 75},
+    {.text = "47.1", .code = 76},
+};
+
+// The rates of a share given in parts: offsets 34 over 32, then 33 over 31.
+constexpr SharePart kShareParts[] = {
+    {.part = 34, .base = 32, .data = 1},
+    {.part = 33, .base = 31, .data = 2},
+};
+
+constexpr MappingProfile kMappingProfile{
+    .trusteeRows = kTrusteeRows,
+    .lineCodeTexts = kLineCodeTexts,
+    // The description follows the rate, under a keyword of its own.
+    .rentalCapital = {.offset = 2, .keyword = 11038},
+    // Method 2 is a share in units, method 1 rates in parts, any other nothing.
+    .share = {.rate = ShareRate::PartsOfBases,
+              .unitsMethod = 2,
+              .rateMethod = 1,
+              .parts = kShareParts},
+};
+
 }  // namespace
 
 XFer3Quillan::XFer3Quillan() {
-  SetVersionTag(SOURCE_VERSION_TAG);
-  const std::vector<uint32_t> sequence = ExpandFieldRanges(QuillanFieldRanges());
+  SetVersionTag(kVersionTag);
+  SetProfile(&kMappingProfile);
+  const std::vector<uint32_t> sequence = ExpandFieldRanges(kFieldRanges);
   InitFieldSequence(sequence.data(), static_cast<uint32_t>(sequence.size()));
 }
 

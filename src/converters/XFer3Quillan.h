@@ -1,5 +1,7 @@
-// Converter for extraction files whose type begins "QL": version tag, field sequence and
-// the field hook; the rules it shares with the other converter live once, in FieldRules.
+// Converter for extraction files whose type begins "QL", with everything the library
+// knows about the package: version tag, field sequence, the field hook and the package's
+// mapping profile; the field rules it shares with the other converter live once, in
+// FieldRules.
 #ifndef KX_CONVERTERS_XFER3QUILLAN_H
 #define KX_CONVERTERS_XFER3QUILLAN_H
 

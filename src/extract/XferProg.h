@@ -1,7 +1,9 @@
 // Converter base. Each source package has a converter derived from XferProg: it carries
 // the version tag that the extraction header must match, the field sequence (which field
 // each line of a client block holds) as a direct index from field number to line, and
-// the per-field hook through which the converter rewrites source encodings.
+// the per-field hook through which the converter rewrites source encodings. It also
+// carries its package's mapping profile, which the reader only hands on: the mapping asks
+// the current converter for it (converters/MappingProfile.h).
 //
 // XferLdr creates the converter (from the registration table it is handed) and CloseXfer
 // destroys it; its field index lives from its constructor to its destructor.
@@ -12,8 +14,7 @@
 
 namespace kx {
 
-// XferType values, as GetXferType reports them.
-enum : int { XFER_TYPE_FERNWICK = 2, XFER_TYPE_QUILLAN = 3 };
+struct MappingProfile;
 
 class XferProg {
  public:
@@ -41,15 +42,19 @@ class XferProg {
   const char* VersionTag() const { return versionTag_; }
   // True when the constructor built its index; a converter without one reads no client.
   bool Ready() const { return fieldIndex_ != nullptr; }
+  // The package's mapping profile; null for a converter without one.
+  const MappingProfile* Profile() const { return profile_; }
 
  protected:
   void SetVersionTag(const char* tag);
+  void SetProfile(const MappingProfile* profile) { profile_ = profile; }
 
  private:
   uint32_t* fieldIndex_ = nullptr;
   uint32_t sequenceCount_ = 0;
   uint32_t highestField_ = 0;
   char versionTag_[128] = {};
+  const MappingProfile* profile_ = nullptr;
 };
 
 }  // namespace kx

@@ -1,8 +1,9 @@
 // Step 3 of the mapping: one Column of group 30138 for every beneficiary block (fields
 // 37 x i + 1 to 37 x i + 37) that holds a beneficiary, with its kind, name, address and
-// allocation share. The share rules differ by converter.
+// allocation share. How a share not in units is given comes from the package's profile.
+#include "converters/BeneficiaryBlocks.h"
+#include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
-#include "extract/Reader.h"
 #include "mapping/AddressMap.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
@@ -11,9 +12,6 @@
 namespace kx {
 
 namespace {
-
-constexpr int BLOCKS = 15;
-constexpr int BLOCK_SIZE = 37;
 
 // Offsets within a block.
 enum Offset : int {
@@ -31,10 +29,6 @@ enum Offset : int {
   SHARE_KIND = 25,
   SHARE_UNITS = 26,
   SHARE_RATE = 27,
-  Q_SHARE_BASE_2 = 31,
-  Q_SHARE_BASE_1 = 32,
-  Q_SHARE_PART_2 = 33,
-  Q_SHARE_PART_1 = 34,
   SHARE_METHOD = 36,
 };
 
@@ -45,7 +39,11 @@ struct TypeRow {
   int source;
   int type;
 };
-constexpr TypeRow kTypes[] = {{2, 1}, {3, 5}, {5, 10}};
+constexpr TypeRow kTypes[] = {
+    {.source = 2, .type = 1},
+    {.source = 3, .type = 5},
+    {.source = 5, .type = 10},
+};
 constexpr int TYPE_OTHER = 7;
 constexpr int TYPE_INDIVIDUAL = 1;
 constexpr int TYPE_SOURCE_BUSINESS = 4;
@@ -63,10 +61,10 @@ constexpr int TRUST_ID_KEYWORD = 30143;
 constexpr int ORGANISATION_ID_KEYWORD = 30219;
 
 constexpr AddressRow kAddress[] = {
-    {2, 30013, 21},
-    {4, 30014, 20},
-    {5, 30015, PROVINCE},
-    {6, 30017, 23},
+    {.position = 2, .keyword = 30013, .field = 21},
+    {.position = 4, .keyword = 30014, .field = 20},
+    {.position = 5, .keyword = 30015, .field = PROVINCE},
+    {.position = 6, .keyword = 30017, .field = 23},
 };
 
 // Cells of every beneficiary after the name part.
@@ -82,13 +80,12 @@ constexpr int32_t METHOD_UNITS = 2;
 constexpr int32_t METHOD_RATE = 1;
 constexpr int SHARE_UNITS_KEYWORD = 30263;
 constexpr int SHARE_RATE_KEYWORD = 30226;
-constexpr float FERNWICK_RATE_SCALE = 1000000.0f;
 constexpr double PERCENT = 100.0;
 
 // The source fields of one block.
 struct Block {
-  int base;
-  int operator()(int offset) const { return base + offset; }
+  int block;
+  int operator()(int offset) const { return BeneficiaryField(block, offset); }
 };
 
 int WholeUnits(int field) { return RawFieldAmount(field) / CENTS_PER_UNIT; }
@@ -117,7 +114,7 @@ int32_t ShareCode(const Block& f) {
 }
 
 void PutAddress(Column* target, const Block& f) {
-  WriteAddressMap(AddressMap::From(target, kAddress, f.base));
+  WriteAddressMap(AddressMap::From(target, kAddress, BeneficiaryField(f.block, 0)));
 }
 
 void PutIndividualName(TableMgr& table, Column& beneficiary, const Block& f) {
@@ -146,51 +143,44 @@ void PutUnitsShare(Column& share, const Block& f) {
   PutIntData(share, SHARE_UNITS_KEYWORD, f(SHARE_UNITS), ShareCode(f));
 }
 
-void FernwickShare(Column& share, const Block& f) {
-  constexpr int UNITS_METHOD = 1;
-  if (WholeUnits(f(SHARE_METHOD)) == UNITS_METHOD) {
-    PutUnitsShare(share, f);
-    return;
-  }
-  PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
-  const float rate = static_cast<float>(RawFieldAmount(f(SHARE_RATE))) / FERNWICK_RATE_SCALE;
-  PutReal(share, SHARE_RATE_KEYWORD, rate, ShareCode(f));
-}
-
 // part / base in single precision, then as a percentage; a zero base is not guarded and
 // gives an infinite or not-a-number rate, which the image shows as empty.
-float QuillanRatio(int partField, int baseField) {
+float RatioOfParts(int partField, int baseField) {
   const float quotient =
       static_cast<float>(RawFieldAmount(partField)) / static_cast<float>(RawFieldAmount(baseField));
   return static_cast<float>(static_cast<double>(quotient) * PERCENT);
 }
 
-void QuillanShare(Column& share, const Block& f) {
-  constexpr int UNITS_METHOD = 2;
-  constexpr int RATE_METHOD = 1;
+void PutRateShare(Column& share, const Block& f, const ShareRule& rule) {
+  PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
+  switch (rule.rate) {
+    case ShareRate::OfRateField:
+      PutReal(share, SHARE_RATE_KEYWORD,
+              static_cast<float>(RawFieldAmount(f(SHARE_RATE))) / rule.rateScale, ShareCode(f));
+      break;
+    case ShareRate::PartsOfBases:
+      for (const SharePart& part : rule.parts)
+        PutReal(share, SHARE_RATE_KEYWORD, RatioOfParts(f(part.part), f(part.base)), part.data);
+      break;
+    case ShareRate::None:
+      break;
+  }
+}
+
+void PutShareByRule(Column& share, const Block& f, const ShareRule& rule) {
+  if (rule.rate == ShareRate::None) return;
   const int method = WholeUnits(f(SHARE_METHOD));
-  if (method == UNITS_METHOD) {
+  if (method == rule.unitsMethod) {
     PutUnitsShare(share, f);
-  } else if (method == RATE_METHOD) {
-    PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
-    PutReal(share, SHARE_RATE_KEYWORD, QuillanRatio(f(Q_SHARE_PART_1), f(Q_SHARE_BASE_1)), 1);
-    PutReal(share, SHARE_RATE_KEYWORD, QuillanRatio(f(Q_SHARE_PART_2), f(Q_SHARE_BASE_2)), 2);
+  } else if (rule.rateMethod == EVERY_OTHER_METHOD || method == rule.rateMethod) {
+    PutRateShare(share, f, rule);
   }
 }
 
 void PutShare(TableMgr& table, Column& beneficiary, const Block& f) {
   if (!AnyData(f(SHARE_KIND), f(SHARE_RATE), f(SHARE_METHOD), FIELD_LIST_END)) return;
   Column* share = NewSubColumn(table, beneficiary, SHARE_KEYWORD, SHARE_INSTANCE);
-  switch (GetXferType()) {
-    case XFER_TYPE_FERNWICK:
-      FernwickShare(*share, f);
-      break;
-    case XFER_TYPE_QUILLAN:
-      QuillanShare(*share, f);
-      break;
-    default:
-      break;
-  }
+  PutShareByRule(*share, f, CurrentProfile().share);
 }
 
 void PutBeneficiary(TableMgr& table, const Block& f) {
@@ -212,7 +202,7 @@ void PutBeneficiary(TableMgr& table, const Block& f) {
 }  // namespace
 
 void Beneficiaries(TableMgr& table) {
-  for (int block = 0; block < BLOCKS; ++block) PutBeneficiary(table, Block{BLOCK_SIZE * block});
+  for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) PutBeneficiary(table, Block{block});
 }
 
 }  // namespace kx

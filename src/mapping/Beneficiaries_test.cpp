@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "converters/BeneficiaryBlocks.h"
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
@@ -16,7 +17,7 @@ namespace {
 constexpr int BENEFICIARY = 30138;
 
 // Field k of block b.
-int F(int block, int k) { return 37 * block + k; }
+int F(int block, int k) { return BeneficiaryField(block, k); }
 
 int32_t Value(Column* column, int keyword) {
   const std::vector<CellView> cells = CellsOf(column, keyword);

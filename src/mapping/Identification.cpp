@@ -28,88 +28,87 @@ constexpr int TRUST_NAME_KEYWORD = 30040;
 
 constexpr int CODE_LIST_KEYWORD = 30044;
 
-enum class TopPut { Int, Text };
-
-struct TopRow {
-  int keyword;
-  int field;
-  TopPut put;
-};
-
 // Steps 2 and 3: written for every client.
-constexpr TopRow kAlwaysTopRows[] = {
-    {30011, 1028, TopPut::Text},
-    {30012, 1030, TopPut::Text},
+constexpr CellRow kAlwaysTopRows[] = {
+    {.keyword = 30011, .field = 1028, .form = CellForm::Text},
+    {.keyword = 30012, .field = 1030, .form = CellForm::Text},
 };
 
 // Step 9: written for every trust type, each when its field has data.
-constexpr TopRow kTopRowsWithData[] = {
-    {30010, TRUST_PROVINCE_FIELD, TopPut::Int},
-    {30036, 1366, TopPut::Int},
-    {30041, 1398, TopPut::Text},
+constexpr CellRow kTopRowsWithData[] = {
+    {.keyword = 30010, .field = TRUST_PROVINCE_FIELD, .form = CellForm::Int},
+    {.keyword = 30036, .field = 1366, .form = CellForm::Int},
+    {.keyword = 30041, .field = 1398, .form = CellForm::Text},
 };
 
 // Trust types with a kind (code field, free-text field) and a name Cell 30040 whose
-// value is the type; type 1 also has a whole-number Cell.
+// value is the type; type 1 also has a top-level Cell of its own.
 struct TrustTypeRow {
   int type;
   int kindField;
   int kindTextField;
   int nameField;
-  int extraKeyword;  // 0: none
-  int extraField;
+  CellRow extra = {};  // keyword 0: none
 };
 
 constexpr TrustTypeRow kTrustTypes[] = {
-    {1, 1400, 1401, 1368, 30822, 1369},
-    {2, 1404, 1405, 1367, 0, 0},
+    {.type = 1,
+     .kindField = 1400,
+     .kindTextField = 1401,
+     .nameField = 1368,
+     .extra = {.keyword = 30822, .field = 1369, .form = CellForm::Int}},
+    {.type = 2, .kindField = 1404, .kindTextField = 1405, .nameField = 1367},
 };
 
 enum class FlagTest { Data, Yes, Positive };
-enum class Link { None, Text, Amount };
 
-// Keyword of the Column a code Cell links, by link kind.
+// Keyword of the Column a code Cell links, by the form of the linked Cell.
 constexpr int TEXT_LINK_KEYWORD = 30244;
 constexpr int AMOUNT_LINK_KEYWORD = 30681;
+constexpr CellRow TextLink(int field) {
+  return {.keyword = TEXT_LINK_KEYWORD, .field = field, .form = CellForm::Text};
+}
+constexpr CellRow AmountLink(int field) {
+  return {.keyword = AMOUNT_LINK_KEYWORD, .field = field, .form = CellForm::Amount};
+}
 
 // A code of a code list: written when AnyData(flag field, linked field) holds and the
-// flag field passes its test; a linked field gets its own Column under the code Cell.
+// flag field passes its test; a linked Cell gets a Column of its own under the code Cell.
 struct CodeRow {
   int code;
   int flagField;
   FlagTest test;
-  Link link;
-  int linkedField;  // 0: none
+  CellRow linked = {};  // keyword 0: none
 };
 
 constexpr CodeRow kCodeListA[] = {
-    {17, 1373, FlagTest::Data, Link::Text, 1373}, {10, 1376, FlagTest::Yes, Link::None, 0},
-    {6, 1377, FlagTest::Yes, Link::Text, 1378},   {3, 1379, FlagTest::Yes, Link::Text, 1380},
-    {34, 1381, FlagTest::Yes, Link::None, 0},     {18, 1382, FlagTest::Yes, Link::Text, 1383},
-    {21, 1374, FlagTest::Yes, Link::None, 0},     {26, 1375, FlagTest::Yes, Link::None, 0},
-    {39, 1384, FlagTest::Yes, Link::None, 0},     {40, 1385, FlagTest::Yes, Link::None, 0},
+    {.code = 17, .flagField = 1373, .test = FlagTest::Data, .linked = TextLink(1373)},
+    {.code = 10, .flagField = 1376, .test = FlagTest::Yes},
+    {.code = 6, .flagField = 1377, .test = FlagTest::Yes, .linked = TextLink(1378)},
+    {.code = 3, .flagField = 1379, .test = FlagTest::Yes, .linked = TextLink(1380)},
+    {.code = 34, .flagField = 1381, .test = FlagTest::Yes},
+    {.code = 18, .flagField = 1382, .test = FlagTest::Yes, .linked = TextLink(1383)},
+    {.code = 21, .flagField = 1374, .test = FlagTest::Yes},
+    {.code = 26, .flagField = 1375, .test = FlagTest::Yes},
+    {.code = 39, .flagField = 1384, .test = FlagTest::Yes},
+    {.code = 40, .flagField = 1385, .test = FlagTest::Yes},
 };
 
 // Only for a Quebec trust.
 constexpr CodeRow kCodeListB[] = {
-    {27, 1386, FlagTest::Positive, Link::Amount, 1386},
-    {28, 1387, FlagTest::Positive, Link::Amount, 1387},
-    {4, 1388, FlagTest::Yes, Link::Text, 1389},
-    {31, 1390, FlagTest::Yes, Link::Text, 1391},
-    {22, 1392, FlagTest::Yes, Link::Text, 1393},
-    {8, 1394, FlagTest::Yes, Link::None, 0},
-    {29, 1395, FlagTest::Yes, Link::None, 0},
-    {38, 1396, FlagTest::Yes, Link::None, 0},
+    {.code = 27, .flagField = 1386, .test = FlagTest::Positive, .linked = AmountLink(1386)},
+    {.code = 28, .flagField = 1387, .test = FlagTest::Positive, .linked = AmountLink(1387)},
+    {.code = 4, .flagField = 1388, .test = FlagTest::Yes, .linked = TextLink(1389)},
+    {.code = 31, .flagField = 1390, .test = FlagTest::Yes, .linked = TextLink(1391)},
+    {.code = 22, .flagField = 1392, .test = FlagTest::Yes, .linked = TextLink(1393)},
+    {.code = 8, .flagField = 1394, .test = FlagTest::Yes},
+    {.code = 29, .flagField = 1395, .test = FlagTest::Yes},
+    {.code = 38, .flagField = 1396, .test = FlagTest::Yes},
 };
 
-void PutTopRows(TableMgr& table, std::span<const TopRow> rows, bool onlyWithData) {
-  for (const TopRow& row : rows) {
-    if (onlyWithData && !HasData(row.field)) continue;
-    if (row.put == TopPut::Int) {
-      PutTopInt(table, row.keyword, row.field);
-    } else {
-      PutTopText(table, row.keyword, row.field);
-    }
+void PutTopRows(TableMgr& table, std::span<const CellRow> rows, bool onlyWithData) {
+  for (const CellRow& row : rows) {
+    if (!onlyWithData || HasData(row.field)) PutTopCell(table, row);
   }
 }
 
@@ -144,16 +143,18 @@ void TrustTypeCells(TableMgr& table, Column& trustType) {
   for (const TrustTypeRow& row : kTrustTypes) {
     if (row.type != type) continue;
     TrustKind(table, trustType, row.kindField, row.kindTextField);
-    if (HasData(row.nameField))
-      PutTopNumberText(table, TRUST_NAME_KEYWORD, row.nameField, row.type);
-    if (row.extraKeyword != 0 && HasData(row.extraField)) {
-      PutTopInt(table, row.extraKeyword, row.extraField);
+    if (HasData(row.nameField)) {
+      PutTopCell(table, {.keyword = TRUST_NAME_KEYWORD,
+                         .field = row.nameField,
+                         .form = CellForm::NumberText,
+                         .number = row.type});
     }
+    if (row.extra.keyword != 0 && HasData(row.extra.field)) PutTopCell(table, row.extra);
   }
 }
 
 bool PassesTest(const CodeRow& row) {
-  const int linked = row.linkedField != 0 ? row.linkedField : FIELD_LIST_END;
+  const int linked = row.linked.keyword != 0 ? row.linked.field : FIELD_LIST_END;
   if (!AnyData(row.flagField, linked, FIELD_LIST_END)) return false;
   switch (row.test) {
     case FlagTest::Yes:
@@ -167,18 +168,13 @@ bool PassesTest(const CodeRow& row) {
 }
 
 void PutCode(TableMgr& table, Column& list, const CodeRow& row) {
-  if (row.link == Link::None) {
+  if (row.linked.keyword == 0) {
     PutNumber(list, CODE_LIST_KEYWORD, row.code);
     return;
   }
-  const int keyword = row.link == Link::Text ? TEXT_LINK_KEYWORD : AMOUNT_LINK_KEYWORD;
-  Column* linked = table.NewColumn(keyword, 0);
+  Column* linked = table.NewColumn(row.linked.keyword, 0);
   PutNumber(list, CODE_LIST_KEYWORD, row.code, linked);
-  if (row.link == Link::Text) {
-    PutText(*linked, keyword, row.linkedField);
-  } else {
-    PutAmount(*linked, keyword, row.linkedField);
-  }
+  PutCell(*linked, row.linked);
 }
 
 void PutCodeList(TableMgr& table, std::span<const CodeRow> rows) {

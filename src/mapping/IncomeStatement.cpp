@@ -6,8 +6,8 @@
 #include <cstring>
 
 #include "base/Numbers.h"
+#include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
-#include "extract/Reader.h"
 #include "mapping/AddressMap.h"
 #include "mapping/Primitives.h"
 #include "model/TableMgr.h"
@@ -27,36 +27,31 @@ struct OwnerPosition {
   int keyword;
 };
 constexpr OwnerPosition kOwnerMap[OWNER_FIELDS] = {
-    {2, 13611}, {3, 14624}, {4, 13612}, {5, 13613}, {6, 13614},
+    {.position = 2, .keyword = 13611}, {.position = 3, .keyword = 14624},
+    {.position = 4, .keyword = 13612}, {.position = 5, .keyword = 13613},
+    {.position = 6, .keyword = 13614},
 };
 
 constexpr int LINE_KEYWORD = 13572;
 constexpr int LINE_DESCRIPTION_KEYWORD = 13599;
 constexpr int LINE_AMOUNT_KEYWORD = 13575;
 
-// Source code texts with their own host line code, tested in this order after "CEC".
+// Source code texts with their own host line code, tested in this order after "CEC" and
+// before those of the package's profile.
 constexpr const char* CEC_PREFIX = "CEC";
 constexpr int32_t CEC_CODE = 49;
-struct TextCode {
-  const char* text;
-  int xferType;  // 0: every converter
-  int32_t code;
+constexpr LineCodeText kTextCodes[] = {
+    {.text = "10.1", .code = 52},  {.text = "10.10", .code = 52}, {.text = "1.3", .code = 65},
+    {.text = "1.30", .code = 65},  {.text = "1.2", .code = 67},   {.text = "1.20", .code = 67},
+    {.text = "45.1", .code = 68},  {.text = "45.10", .code = 68}, {.text = "41.2", .code = 73},
+    {.text = "14.1", .code = 77},  {.text = "10/12", .code = 1012},
 };
-constexpr TextCode kTextCodes[] = {
-    {"10.1", 0, 52},
-    {"10.10", 0, 52},
-    {"1.3", 0, 65},
-    {"1.30", 0, 65},
-    {"1.2", 0, 67},
-    {"1.20", 0, 67},
-    {"45.1", 0, 68},
-    {"45.10", 0, 68},
-    {"41.2", 0, 73},
-    {"1.4", XFER_TYPE_QUILLAN, 75},
-    {"47.1", XFER_TYPE_QUILLAN, 76},
-    {"14.1", 0, 77},
-    {"10/12", 0, 1012},
-};
+
+// Capital Cells: the class with its rate, linking a Column with the description.
+constexpr int CAPITAL_KEYWORD = 12302;
+constexpr int CAPITAL_DESCRIPTION_KEYWORD = 13960;
+// The description field's place: just before the class field.
+constexpr int CAPITAL_DESCRIPTION_OFFSET = -1;
 
 // Leading numbers with a host code of their own; others of 1 to 99 stand for themselves
 // and all the rest are moved down by 45.
@@ -65,7 +60,9 @@ struct NumberCode {
   int32_t code;
 };
 constexpr NumberCode kNumberCodes[] = {
-    {45, 52}, {50, 68}, {51, 69}, {52, 70}, {53, 74}, {54, 78}, {55, 79}, {56, 80}, {88, 48},
+    {.number = 45, .code = 52}, {.number = 50, .code = 68}, {.number = 51, .code = 69},
+    {.number = 52, .code = 70}, {.number = 53, .code = 74}, {.number = 54, .code = 78},
+    {.number = 55, .code = 79}, {.number = 56, .code = 80}, {.number = 88, .code = 48},
 };
 constexpr int32_t LOWEST_OWN_CODE = 1;
 constexpr int32_t HIGHEST_OWN_CODE = 99;
@@ -114,27 +111,6 @@ void PutStatementAmounts(const Statement& s) {
   if (p2 != 0 && k1 != 0 && HasData(p2)) PutAmount(s.column, k1, p2);
 }
 
-void PutDetail(Column& details, const DetailRow& row, int field) {
-  switch (row.form) {
-    case DetailForm::Whole:
-      PutInt(details, row.keyword, field);
-      break;
-    case DetailForm::Text:
-    case DetailForm::LongText:
-      PutText(details, row.keyword, field);
-      break;
-    case DetailForm::RealCents:
-      PutReal(details, row.keyword, static_cast<float>(FieldAmount(field)));
-      break;
-    case DetailForm::Number:
-      PutNumber(details, row.keyword, WholeValue(FieldText(field)));
-      break;
-    case DetailForm::Amount:
-      PutAmount(details, row.keyword, field);
-      break;
-  }
-}
-
 // The first detail Cell links the Column that holds the further details.
 void PutDetails(const Statement& s) {
   const auto fields = s.config.detailFields;
@@ -144,28 +120,30 @@ void PutDetails(const Statement& s) {
   Column* details = s.table.NewColumn(forms[0].keyword, 0);
   PutText(s.column, forms[0].keyword, fields[0], details);
   for (size_t i = 1; i < count; ++i) {
-    if (HasData(fields[i])) PutDetail(*details, forms[i], fields[i]);
+    if (!HasData(fields[i])) continue;
+    PutCell(*details, {.keyword = forms[i].keyword, .field = fields[i], .form = forms[i].form});
   }
-}
-
-const CapitalSet* CapitalFor(const IncomeStatement& config) {
-  const int xferType = GetXferType();
-  for (const CapitalSet& set : config.capital) {
-    if (set.xferType == 0 || set.xferType == xferType) return &set;
-  }
-  return nullptr;
 }
 
 void PutCapital(const Statement& s) {
-  const CapitalSet* set = CapitalFor(s.config);
-  if (set == nullptr) return;
-  for (const CapitalRow& row : set->rows) {
+  const CapitalRows capital = CapitalRowsOf(s.config, CurrentProfile());
+  for (const CapitalRow& row : capital.Rows()) {
     if (!HasData(row.classField)) continue;
-    Column* capital = NewFieldColumn(s.table, set->classKeyword, row.classField);
+    Column* column = NewFieldColumn(s.table, CAPITAL_KEYWORD, row.classField);
     const float rate = static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(CENTS_PER_UNIT));
-    PutRealText(s.column, set->classKeyword, row.classField, rate, capital);
-    PutText(*capital, set->descriptionKeyword, row.descriptionField);
+    PutRealText(s.column, CAPITAL_KEYWORD, row.classField, rate, column);
+    PutText(*column, capital.descriptionKeyword, row.descriptionField);
   }
+}
+
+bool FindTextCode(const char* text, std::span<const LineCodeText> codes, int32_t* code /* OUT */) {
+  for (const LineCodeText& row : codes) {
+    if (std::strcmp(text, row.text) == 0) {
+      *code = row.code;
+      return true;
+    }
+  }
+  return false;
 }
 
 // One line Column (instance: the line code) under the statement.
@@ -195,6 +173,23 @@ void PutLines(const Statement& s) {
 
 }  // namespace
 
+CapitalRows CapitalRowsOf(const IncomeStatement& statement, const MappingProfile& profile) {
+  const CapitalSet& set = statement.capital;
+  CapitalDescription description{CAPITAL_DESCRIPTION_OFFSET, CAPITAL_DESCRIPTION_KEYWORD};
+  if (set.describedByPackage) description = profile.rentalCapital;
+  CapitalRows capital;
+  if (set.firstClass == 0 || description.offset == 0) return capital;
+  capital.descriptionKeyword =
+      description.keyword != 0 ? description.keyword : CAPITAL_DESCRIPTION_KEYWORD;
+  for (int r = 0; r < CAPITAL_ROWS; ++r) {
+    const int classField = set.firstClass + set.step * r;
+    capital.rows[capital.count++] = {.classField = classField,
+                                     .rateField = classField + 1,
+                                     .descriptionField = classField + description.offset};
+  }
+  return capital;
+}
+
 void MapIncome(TableMgr& table, const IncomeStatement& config) {
   if (config.detailFields.empty() || !HasData(config.detailFields[0])) return;
   const int32_t number = config.scheduleNumberField != 0 ? FieldInt(config.scheduleNumberField)
@@ -211,12 +206,9 @@ void MapIncome(TableMgr& table, const IncomeStatement& config) {
 
 int32_t LineCode(const char* text) {
   if (std::strncmp(text, CEC_PREFIX, std::strlen(CEC_PREFIX)) == 0) return CEC_CODE;
-  const int xferType = GetXferType();
-  for (const TextCode& row : kTextCodes) {
-    if ((row.xferType == 0 || row.xferType == xferType) && std::strcmp(text, row.text) == 0) {
-      return row.code;
-    }
-  }
+  int32_t code = 0;
+  if (FindTextCode(text, kTextCodes, &code)) return code;
+  if (FindTextCode(text, CurrentProfile().lineCodeTexts, &code)) return code;
   const int32_t n = WholeValue(text);
   for (const NumberCode& row : kNumberCodes) {
     if (row.number == n) return row.code;

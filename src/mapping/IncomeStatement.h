@@ -7,28 +7,23 @@
 #define KX_MAPPING_INCOMESTATEMENT_H
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+
+#include "mapping/Primitives.h"
 
 namespace kx {
 
 class TableMgr;
+struct MappingProfile;
 
 constexpr int OWNER_FIELDS = 5;
 
-// How a detail field is written (the numbers are the host's form codes).
-enum class DetailForm : int {
-  Amount = 1,     // PutAmount
-  Whole = 2,      // PutInt
-  Text = 3,       // PutText
-  RealCents = 4,  // PutReal of the amount in cents (not divided by 100)
-  LongText = 5,   // PutText
-  Number = 6,     // PutNumber of the text's plain decimal value
-};
-
+// A detail: its keyword and the form of its Cell; the field comes from the statement.
 struct DetailRow {
   int keyword;
-  DetailForm form;
+  CellForm form;
 };
 
 // Capital row: class field, rate field, description field.
@@ -38,12 +33,23 @@ struct CapitalRow {
   int descriptionField;
 };
 
-// The capital rows and keywords that apply to one converter (xferType 0: to every one).
+// The capital rows of a statement: CAPITAL_ROWS rows from the first class field, `step`
+// fields apart, each rate after its class and each description just before it. The
+// rental statements take the place and keyword of their descriptions from the package's
+// profile instead, which may also give them no capital rows.
+constexpr int CAPITAL_ROWS = 4;
 struct CapitalSet {
-  int xferType;
-  int classKeyword;
-  int descriptionKeyword;
-  std::span<const CapitalRow> rows;
+  int firstClass = 0;  // 0: no capital rows
+  int step = 0;
+  bool describedByPackage = false;
+};
+
+// The rows a statement writes for a package, and the keyword of their descriptions.
+struct CapitalRows {
+  int descriptionKeyword = 0;
+  size_t count = 0;
+  std::array<CapitalRow, CAPITAL_ROWS> rows{};
+  std::span<const CapitalRow> Rows() const { return {rows.data(), count}; }
 };
 
 // Income or expense line: code field, description field, amount field, second amount
@@ -57,20 +63,23 @@ struct LineRow {
 };
 
 struct IncomeStatement {
-  const char* name;
-  int scheduleNumber;       // value and instance of the Cell 12002 ...
-  int scheduleNumberField;  // ... or, when not 0, the whole-number value of this field
-  std::array<int, OWNER_FIELDS> ownerFields;  // 0 = none
-  std::array<int, 3> amountFields;            // p0, p1, p2 (0 = none)
-  std::array<int, 2> amountKeywords;          // k0 for p0/p1, k1 for p2 (0 = none)
-  std::span<const CapitalSet> capital;
-  std::span<const int> detailFields;  // the first is the presence field
-  std::span<const DetailRow> detailForms;
-  std::span<const LineRow> lines;
+  const char* name = "";
+  int scheduleNumber = 0;       // value and instance of the Cell 12002 ...
+  int scheduleNumberField = 0;  // ... or, when not 0, the whole-number value of this field
+  std::array<int, OWNER_FIELDS> ownerFields = {};  // 0 = none
+  std::array<int, 3> amountFields = {};            // p0, p1, p2 (0 = none)
+  std::array<int, 2> amountKeywords = {};          // k0 for p0/p1, k1 for p2 (0 = none)
+  CapitalSet capital = {};
+  std::span<const int> detailFields = {};  // the first is the presence field
+  std::span<const DetailRow> detailForms = {};
+  std::span<const LineRow> lines = {};
 };
 
 // The seven statements in the order the mapping runs them.
 std::span<const IncomeStatement> IncomeStatementTables();
+
+// The capital rows of a statement for the package of the profile.
+CapitalRows CapitalRowsOf(const IncomeStatement& statement, const MappingProfile& profile);
 
 // Writes one statement; nothing when its presence field has no data.
 void MapIncome(TableMgr& table, const IncomeStatement& statement);

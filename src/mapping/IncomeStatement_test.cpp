@@ -7,7 +7,9 @@
 #include <climits>
 #include <cstring>
 
+#include "converters/MappingProfile.h"
 #include "mapping/MappingTestSupport.h"
+#include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
 
 using namespace kx;
@@ -80,13 +82,22 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
   ASSERT_EQ(rental3.lines.size(), 6u);
   EXPECT_EQ((std::array{rental3.lines[5].code, rental3.lines[5].fallbackCode}),
             (std::array{1313, 1317}));
-  const CapitalRow quillan = rental3.capital[1].rows[3];
-  EXPECT_EQ((std::array{quillan.classField, quillan.rateField, quillan.descriptionField}),
-            (std::array{1331, 1332, 1333}));
-  const CapitalRow farmCapital = farm.capital[0].rows[3];
-  EXPECT_EQ(
-      (std::array{farmCapital.classField, farmCapital.rateField, farmCapital.descriptionField}),
-      (std::array{1020, 1021, 1019}));
+  {
+    MappedClient quillanClient(3, {});
+    const CapitalRows quillan = CapitalRowsOf(rental3, CurrentProfile());
+    ASSERT_EQ(quillan.Rows().size(), 4u);
+    const CapitalRow q = quillan.Rows()[3];
+    EXPECT_EQ((std::array{q.classField, q.rateField, q.descriptionField}), (std::array{1331, 1332, 1333}));
+    EXPECT_EQ(quillan.descriptionKeyword, 11038);
+  }
+  // A package without a profile: no capital rows in the rental statements, the others as ever.
+  const MappingProfile none{};
+  EXPECT_TRUE(CapitalRowsOf(rental3, none).Rows().empty());
+  const CapitalRows farmCapital = CapitalRowsOf(farm, none);
+  ASSERT_EQ(farmCapital.Rows().size(), 4u);
+  const CapitalRow f = farmCapital.Rows()[3];
+  EXPECT_EQ((std::array{f.classField, f.rateField, f.descriptionField}), (std::array{1020, 1021, 1019}));
+  EXPECT_EQ(farmCapital.descriptionKeyword, 13960);
   for (const IncomeStatement& statement : IncomeStatementTables()) {
     EXPECT_EQ(statement.detailFields.size(), statement.detailForms.size()) << statement.name;
   }

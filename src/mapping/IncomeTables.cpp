@@ -4,7 +4,6 @@
 #include <array>
 #include <initializer_list>
 
-#include "extract/XferProg.h"
 #include "mapping/IncomeStatement.h"
 #include "mapping/Schedules.h"
 
@@ -19,24 +18,6 @@ constexpr int FARM_NUMBER_FIELD = 939;
 constexpr int AMOUNT_KEYWORD = 12294;
 constexpr int SECOND_AMOUNT_KEYWORD = 12725;
 
-constexpr int CAPITAL_KEYWORD = 12302;
-constexpr int CAPITAL_DESCRIPTION_KEYWORD = 13960;
-constexpr int QUILLAN_RENTAL_DESCRIPTION_KEYWORD = 11038;
-
-constexpr int CAPITAL_ROWS = 4;
-
-// Four capital rows from the first class field: the rate follows the class, the rows are
-// `step` fields apart, the description is `descriptionOffset` away from the class.
-constexpr std::array<CapitalRow, CAPITAL_ROWS> CapitalRows(int firstClass, int step,
-                                                           int descriptionOffset) {
-  std::array<CapitalRow, CAPITAL_ROWS> rows{};
-  for (int r = 0; r < CAPITAL_ROWS; ++r) {
-    const int classField = firstClass + step * r;
-    rows[static_cast<size_t>(r)] = {classField, classField + 1, classField + descriptionOffset};
-  }
-  return rows;
-}
-
 // Line row shapes: five consecutive fields (code, description, amount, second amount,
 // fallback code); four (no description); three (no description, no fallback code).
 enum class LineShape { Five, Four, Three };
@@ -49,13 +30,25 @@ struct LineSegment {
 constexpr LineRow LineAt(LineShape shape, int f) {
   switch (shape) {
     case LineShape::Five:
-      return {f, f + 1, f + 2, f + 3, f + 4};
+      return {.code = f,
+              .description = f + 1,
+              .amount = f + 2,
+              .secondAmount = f + 3,
+              .fallbackCode = f + 4};
     case LineShape::Four:
-      return {f, 0, f + 1, f + 2, f + 3};
+      return {.code = f,
+              .description = 0,
+              .amount = f + 1,
+              .secondAmount = f + 2,
+              .fallbackCode = f + 3};
     case LineShape::Three:
       break;
   }
-  return {f, 0, f + 1, f + 2, 0};
+  return {.code = f,
+          .description = 0,
+          .amount = f + 1,
+          .secondAmount = f + 2,
+          .fallbackCode = 0};
 }
 
 constexpr int Width(LineShape shape) {
@@ -76,154 +69,144 @@ constexpr std::array<LineRow, N> LineRows(std::initializer_list<LineSegment> seg
 
 // Business lines from base b: nine rows of five fields, then seven rows of four.
 constexpr std::array<LineRow, 16> BusinessLines(int b) {
-  return LineRows<16>({{LineShape::Five, b, 9}, {LineShape::Four, b + 45, 7}});
+  return LineRows<16>({
+      {.shape = LineShape::Five, .first = b, .count = 9},
+      {.shape = LineShape::Four, .first = b + 45, .count = 7},
+  });
 }
 
+// The host's detail forms are written as Cell forms: its whole number as Int, its texts
+// (the plain and the long text) as Text, its amount as Amount and its real of the cents
+// amount as RealOfCents.
 constexpr DetailRow kBusinessDetailForms[] = {
-    {13635, DetailForm::Text},     {14580, DetailForm::Text}, {13616, DetailForm::Text},
-    {13628, DetailForm::Text},     {14216, DetailForm::Text}, {13629, DetailForm::Text},
-    {13621, DetailForm::LongText},
+    {.keyword = 13635, .form = CellForm::Text},
+    {.keyword = 14580, .form = CellForm::Text},
+    {.keyword = 13616, .form = CellForm::Text},
+    {.keyword = 13628, .form = CellForm::Text},
+    {.keyword = 14216, .form = CellForm::Text},
+    {.keyword = 13629, .form = CellForm::Text},
+    {.keyword = 13621, .form = CellForm::Text},  // the long description
 };
 constexpr DetailRow kFarmDetailForms[] = {
-    {13635, DetailForm::Text}, {14580, DetailForm::Text},  {13616, DetailForm::Text},
-    {13628, DetailForm::Text}, {14216, DetailForm::Text},  {13629, DetailForm::Text},
-    {15199, DetailForm::Text}, {14356, DetailForm::Whole}, {13621, DetailForm::LongText},
+    {.keyword = 13635, .form = CellForm::Text},
+    {.keyword = 14580, .form = CellForm::Text},
+    {.keyword = 13616, .form = CellForm::Text},
+    {.keyword = 13628, .form = CellForm::Text},
+    {.keyword = 14216, .form = CellForm::Text},
+    {.keyword = 13629, .form = CellForm::Text},
+    {.keyword = 15199, .form = CellForm::Text},
+    {.keyword = 14356, .form = CellForm::Int},
+    {.keyword = 13621, .form = CellForm::Text},  // the long description
 };
 constexpr DetailRow kRentalDetailForms[] = {
-    {13635, DetailForm::Text}, {13631, DetailForm::Amount},   {13628, DetailForm::Text},
-    {13629, DetailForm::Text}, {13621, DetailForm::LongText}, {13626, DetailForm::RealCents},
+    {.keyword = 13635, .form = CellForm::Text},
+    {.keyword = 13631, .form = CellForm::Amount},
+    {.keyword = 13628, .form = CellForm::Text},
+    {.keyword = 13629, .form = CellForm::Text},
+    {.keyword = 13621, .form = CellForm::Text},  // the long description
+    {.keyword = 13626, .form = CellForm::RealOfCents},
 };
 
 // Business 1
 constexpr int kBusiness1Details[] = {641, 640, 642, 655, 656, 657, 659};
-constexpr auto kBusiness1CapitalRows = CapitalRows(644, 3, -1);
-constexpr CapitalSet kBusiness1Capital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kBusiness1CapitalRows}};
+constexpr CapitalSet kBusiness1Capital{.firstClass = 644, .step = 3};
 constexpr auto kBusiness1Lines = BusinessLines(563);
 
 // Business 2
 constexpr int kBusiness2Details[] = {745, 744, 746, 759, 760, 761, 763};
-constexpr auto kBusiness2CapitalRows = CapitalRows(748, 3, -1);
-constexpr CapitalSet kBusiness2Capital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kBusiness2CapitalRows}};
+constexpr CapitalSet kBusiness2Capital{.firstClass = 748, .step = 3};
 constexpr auto kBusiness2Lines = BusinessLines(667);
 
 // Business 3
 constexpr int kBusiness3Details[] = {849, 848, 850, 863, 864, 865, 867};
-constexpr auto kBusiness3CapitalRows = CapitalRows(852, 3, -1);
-constexpr CapitalSet kBusiness3Capital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kBusiness3CapitalRows}};
+constexpr CapitalSet kBusiness3Capital{.firstClass = 852, .step = 3};
 constexpr auto kBusiness3Lines = BusinessLines(771);
 
-// Rental statements: capital rows only with the two converters, the description after
-// the class (Fernwick) or after the rate (Quillan); six lines of five fields.
+// Rental statements: capital rows as the package's profile describes them; six lines of
+// five fields.
 constexpr int kRental1Details[] = {1173, 1172, 1220, 1221, 1222, 1223};
-constexpr auto kRental1FernwickRows = CapitalRows(1205, 4, -1);
-constexpr auto kRental1QuillanRows = CapitalRows(1205, 4, 2);
-constexpr CapitalSet kRental1Capital[] = {
-    {XFER_TYPE_FERNWICK, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kRental1FernwickRows},
-    {XFER_TYPE_QUILLAN, CAPITAL_KEYWORD, QUILLAN_RENTAL_DESCRIPTION_KEYWORD, kRental1QuillanRows}};
-constexpr auto kRental1Lines = LineRows<6>({{LineShape::Five, 1174, 6}});
+constexpr CapitalSet kRental1Capital{.firstClass = 1205, .step = 4, .describedByPackage = true};
+constexpr auto kRental1Lines = LineRows<6>({{.shape = LineShape::Five, .first = 1174, .count = 6}});
 
 constexpr int kRental2Details[] = {1230, 1229, 1277, 1278, 1279, 1280};
-constexpr auto kRental2FernwickRows = CapitalRows(1262, 4, -1);
-constexpr auto kRental2QuillanRows = CapitalRows(1262, 4, 2);
-constexpr CapitalSet kRental2Capital[] = {
-    {XFER_TYPE_FERNWICK, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kRental2FernwickRows},
-    {XFER_TYPE_QUILLAN, CAPITAL_KEYWORD, QUILLAN_RENTAL_DESCRIPTION_KEYWORD, kRental2QuillanRows}};
-constexpr auto kRental2Lines = LineRows<6>({{LineShape::Five, 1231, 6}});
+constexpr CapitalSet kRental2Capital{.firstClass = 1262, .step = 4, .describedByPackage = true};
+constexpr auto kRental2Lines = LineRows<6>({{.shape = LineShape::Five, .first = 1231, .count = 6}});
 
 constexpr int kRental3Details[] = {1287, 1286, 1334, 1335, 1336, 1337};
-constexpr auto kRental3FernwickRows = CapitalRows(1319, 4, -1);
-constexpr auto kRental3QuillanRows = CapitalRows(1319, 4, 2);
-constexpr CapitalSet kRental3Capital[] = {
-    {XFER_TYPE_FERNWICK, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kRental3FernwickRows},
-    {XFER_TYPE_QUILLAN, CAPITAL_KEYWORD, QUILLAN_RENTAL_DESCRIPTION_KEYWORD, kRental3QuillanRows}};
-constexpr auto kRental3Lines = LineRows<6>({{LineShape::Five, 1288, 6}});
+constexpr CapitalSet kRental3Capital{.firstClass = 1319, .step = 4, .describedByPackage = true};
+constexpr auto kRental3Lines = LineRows<6>({{.shape = LineShape::Five, .first = 1288, .count = 6}});
 
 // Farm
 constexpr int kFarmDetails[] = {1008, 1007, 1009, 1022, 1023, 1024, 1025, 1026, 1027};
-constexpr auto kFarmCapitalRows = CapitalRows(1011, 3, -1);
-constexpr CapitalSet kFarmCapital[] = {
-    {0, CAPITAL_KEYWORD, CAPITAL_DESCRIPTION_KEYWORD, kFarmCapitalRows}};
-constexpr auto kFarmLines = LineRows<16>(
-    {{LineShape::Four, 946, 10}, {LineShape::Three, 986, 5}, {LineShape::Four, 1001, 1}});
+constexpr CapitalSet kFarmCapital{.firstClass = 1011, .step = 3};
+constexpr auto kFarmLines = LineRows<16>({
+    {.shape = LineShape::Four, .first = 946, .count = 10},
+    {.shape = LineShape::Three, .first = 986, .count = 5},
+    {.shape = LineShape::Four, .first = 1001, .count = 1},
+});
 
 static_assert(std::size(kBusiness1Details) == std::size(kBusinessDetailForms));
 static_assert(std::size(kRental1Details) == std::size(kRentalDetailForms));
 static_assert(std::size(kFarmDetails) == std::size(kFarmDetailForms));
 
 constexpr IncomeStatement kStatements[] = {
-    {"Business1",
-     BUSINESS_NUMBER,
-     0,
-     {561, 556, 557, 559, 558},
-     {637, 638, 639},
-     {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
-     kBusiness1Capital,
-     kBusiness1Details,
-     kBusinessDetailForms,
-     kBusiness1Lines},
-    {"Business2",
-     BUSINESS_NUMBER,
-     0,
-     {665, 660, 661, 663, 662},
-     {741, 742, 743},
-     {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
-     kBusiness2Capital,
-     kBusiness2Details,
-     kBusinessDetailForms,
-     kBusiness2Lines},
-    {"Business3",
-     BUSINESS_NUMBER,
-     0,
-     {769, 764, 765, 767, 766},
-     {845, 846, 847},
-     {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
-     kBusiness3Capital,
-     kBusiness3Details,
-     kBusinessDetailForms,
-     kBusiness3Lines},
-    {"Rental1",
-     RENTAL_NUMBER,
-     0,
-     {1171, 0, 1167, 1169, 1168},
-     {0, 0, 0},
-     {0, 0},
-     kRental1Capital,
-     kRental1Details,
-     kRentalDetailForms,
-     kRental1Lines},
-    {"Rental2",
-     RENTAL_NUMBER,
-     0,
-     {1228, 0, 1224, 1226, 1225},
-     {0, 0, 0},
-     {0, 0},
-     kRental2Capital,
-     kRental2Details,
-     kRentalDetailForms,
-     kRental2Lines},
-    {"Rental3",
-     RENTAL_NUMBER,
-     0,
-     {1285, 0, 1281, 1283, 1282},
-     {0, 0, 0},
-     {0, 0},
-     kRental3Capital,
-     kRental3Details,
-     kRentalDetailForms,
-     kRental3Lines},
-    {"Farm",
-     0,
-     FARM_NUMBER_FIELD,
-     {945, 940, 941, 943, 942},
-     {1005, 1006, 0},
-     {AMOUNT_KEYWORD, 0},
-     kFarmCapital,
-     kFarmDetails,
-     kFarmDetailForms,
-     kFarmLines},
+    {.name = "Business1",
+     .scheduleNumber = BUSINESS_NUMBER,
+     .ownerFields = {561, 556, 557, 559, 558},
+     .amountFields = {637, 638, 639},
+     .amountKeywords = {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
+     .capital = kBusiness1Capital,
+     .detailFields = kBusiness1Details,
+     .detailForms = kBusinessDetailForms,
+     .lines = kBusiness1Lines},
+    {.name = "Business2",
+     .scheduleNumber = BUSINESS_NUMBER,
+     .ownerFields = {665, 660, 661, 663, 662},
+     .amountFields = {741, 742, 743},
+     .amountKeywords = {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
+     .capital = kBusiness2Capital,
+     .detailFields = kBusiness2Details,
+     .detailForms = kBusinessDetailForms,
+     .lines = kBusiness2Lines},
+    {.name = "Business3",
+     .scheduleNumber = BUSINESS_NUMBER,
+     .ownerFields = {769, 764, 765, 767, 766},
+     .amountFields = {845, 846, 847},
+     .amountKeywords = {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
+     .capital = kBusiness3Capital,
+     .detailFields = kBusiness3Details,
+     .detailForms = kBusinessDetailForms,
+     .lines = kBusiness3Lines},
+    {.name = "Rental1",
+     .scheduleNumber = RENTAL_NUMBER,
+     .ownerFields = {1171, 0, 1167, 1169, 1168},
+     .capital = kRental1Capital,
+     .detailFields = kRental1Details,
+     .detailForms = kRentalDetailForms,
+     .lines = kRental1Lines},
+    {.name = "Rental2",
+     .scheduleNumber = RENTAL_NUMBER,
+     .ownerFields = {1228, 0, 1224, 1226, 1225},
+     .capital = kRental2Capital,
+     .detailFields = kRental2Details,
+     .detailForms = kRentalDetailForms,
+     .lines = kRental2Lines},
+    {.name = "Rental3",
+     .scheduleNumber = RENTAL_NUMBER,
+     .ownerFields = {1285, 0, 1281, 1283, 1282},
+     .capital = kRental3Capital,
+     .detailFields = kRental3Details,
+     .detailForms = kRentalDetailForms,
+     .lines = kRental3Lines},
+    {.name = "Farm",
+     .scheduleNumberField = FARM_NUMBER_FIELD,
+     .ownerFields = {945, 940, 941, 943, 942},
+     .amountFields = {1005, 1006, 0},
+     .amountKeywords = {AMOUNT_KEYWORD, 0},
+     .capital = kFarmCapital,
+     .detailFields = kFarmDetails,
+     .detailForms = kFarmDetailForms,
+     .lines = kFarmLines},
 };
 
 }  // namespace

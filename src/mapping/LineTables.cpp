@@ -21,15 +21,22 @@ constexpr std::array<AmountRow, N> FallingRows(int first, int second, int data, 
   std::array<AmountRow, N> rows{};
   for (size_t r = 0; r < N; ++r) {
     const int down = static_cast<int>(r);
-    rows[r] = {first - down, second - down, data + dataStep * down};
+    rows[r] = {.first = first - down, .second = second - down, .data = data + dataStep * down};
   }
   return rows;
 }
 
 constexpr auto kTable30378 = FallingRows<7>(874, 881, 1, 1);
 constexpr AmountRow kTable30133[] = {
-    {890, 899, 45}, {889, 898, 44}, {888, 897, 18}, {887, 896, 17}, {886, 895, 16},
-    {885, 894, 6},  {884, 893, 4},  {883, 892, 2},  {882, 891, 1},
+    {.first = 890, .second = 899, .data = 45},
+    {.first = 889, .second = 898, .data = 44},
+    {.first = 888, .second = 897, .data = 18},
+    {.first = 887, .second = 896, .data = 17},
+    {.first = 886, .second = 895, .data = 16},
+    {.first = 885, .second = 894, .data = 6},
+    {.first = 884, .second = 893, .data = 4},
+    {.first = 883, .second = 892, .data = 2},
+    {.first = 882, .second = 891, .data = 1},
 };
 constexpr auto kTable30134 = FallingRows<20>(1106, 1126, 33, -1);
 constexpr auto kTable30240a = FallingRows<20>(1066, 1086, 33, -1);
@@ -42,8 +49,11 @@ struct LineTable {
 };
 
 constexpr LineTable kLineTables[] = {
-    {6, 30378, kTable30378},  {2, 30133, kTable30133},  {1, 30134, kTable30134},
-    {8, 30240, kTable30240a}, {3, 30240, kTable30240b},
+    {.instance = 6, .keyword = 30378, .rows = kTable30378},
+    {.instance = 2, .keyword = 30133, .rows = kTable30133},
+    {.instance = 1, .keyword = 30134, .rows = kTable30134},
+    {.instance = 8, .keyword = 30240, .rows = kTable30240a},
+    {.instance = 3, .keyword = 30240, .rows = kTable30240b},
 };
 
 // Donations: first and second amount of each of five lines, data = line number.
@@ -51,7 +61,11 @@ constexpr int DONATION_KEYWORD = 30268;
 constexpr int32_t DONATION_INSTANCE = 1;
 constexpr int DONATION_AMOUNT_KEYWORD = 30272;
 constexpr AmountRow kDonations[] = {
-    {933, 938, 1}, {932, 937, 2}, {931, 936, 3}, {930, 935, 4}, {929, 934, 5},
+    {.first = 933, .second = 938, .data = 1},
+    {.first = 932, .second = 937, .data = 2},
+    {.first = 931, .second = 936, .data = 3},
+    {.first = 930, .second = 935, .data = 4},
+    {.first = 929, .second = 934, .data = 5},
 };
 
 bool AnyFirstAmount(std::span<const AmountRow> rows) {

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "CapturedDiagnostics.h"
-#include "converters/FieldSequence.h"
-#include "extract/XferProg.h"
+#include "converters/BeneficiaryBlocks.h"
 #include "mapping/MappingTestSupport.h"
 #include "model/ImageBuilder.h"
 
@@ -22,12 +21,11 @@ using kxtest::FieldMap;
 // Plausible texts for the fields whose meaning the converters or the schedules test;
 // every other field of the sequence holds a small number.
 FieldMap PopulatedClient(int xferType) {
-  const auto ranges = xferType == XFER_TYPE_QUILLAN ? QuillanFieldRanges() : FernwickFieldRanges();
   FieldMap fields;
-  for (uint32_t field : ExpandFieldRanges(ranges)) fields[static_cast<int>(field)] = "12";
+  for (int field : kxtest::FieldsInLineOrder(xferType)) fields[field] = "12";
   const char* types[] = {"2", "3", "4", "5", ""};
-  for (int block = 0; block < 15; ++block) {
-    const int base = 37 * block;
+  for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) {
+    const int base = BeneficiaryField(block, 0);
     fields[base + 1] = types[block % 5];
     fields[base + 2] = "Jane";
     fields[base + 3] = "Q";

@@ -30,18 +30,6 @@ std::vector<uint8_t> SectionBytes(const std::vector<KeywordRow>& rows) {
   return KeywordSectionBytes(specs);
 }
 
-// Keywords written by the mapping.
-constexpr int kMappingKeywords[] = {
-    116,   11035, 11038, 12002, 12294, 12302, 12522, 12725, 13572, 13575, 13599, 13611, 13612,
-    13613, 13614, 13616, 13621, 13626, 13628, 13629, 13631, 13635, 13718, 13960, 14216, 14356,
-    14580, 14624, 15199, 16420, 30001, 30003, 30010, 30011, 30012, 30013, 30014, 30015, 30017,
-    30031, 30032, 30035, 30036, 30039, 30040, 30041, 30044, 30062, 30072, 30110, 30132, 30133,
-    30134, 30138, 30139, 30141, 30143, 30188, 30189, 30217, 30218, 30219, 30221, 30226, 30232,
-    30233, 30240, 30243, 30244, 30263, 30264, 30268, 30272, 30378, 30382, 30486, 30513, 30521,
-    30524, 30525, 30567, 30595, 30618, 30627, 30681, 30756, 30822, 30887, 31387, 31395, 31455,
-    31458, 31459, 31460, 31513, 31545, 31546,
-};
-
 }  // namespace
 
 TestKeywords::TestKeywords(std::vector<KeywordRow> rows) : bytes_(SectionBytes(rows)) {
@@ -49,9 +37,13 @@ TestKeywords::TestKeywords(std::vector<KeywordRow> rows) : bytes_(SectionBytes(r
 }
 
 std::vector<KeywordRow> MappingGroups() {
-  std::vector<KeywordRow> rows;
-  for (int keyword : kMappingKeywords) rows.push_back({keyword, keyword});
-  return rows;
+  static const std::vector<KeywordRow> groups = [] {
+    std::vector<KeywordRow> rows;
+    for (const KeywordRow& row : ReadKeywordTsv(KXW_SAMPLE_KEYWORDS)) rows.push_back({row.keyword, row.keyword});
+    return rows;
+  }();
+  EXPECT_FALSE(groups.empty()) << "no keywords in " << KXW_SAMPLE_KEYWORDS;
+  return groups;
 }
 
 std::vector<KeywordRow> ReadKeywordTsv(const std::string& path) {

@@ -37,7 +37,9 @@ class TestKeywords {
   std::unique_ptr<KeyWordTable> table_;
 };
 
-// Every keyword the mapping writes, each heading its own group.
+// Every keyword the mapping writes, each heading its own group: the keywords of the sample
+// keyword table (KXW_SAMPLE_KEYWORDS), which lists every keyword the conversion writes
+// (the full clients of MapClient_test hold it to that).
 std::vector<KeywordRow> MappingGroups();
 // The records of a keyword source table (.tsv); empty when it cannot be read.
 std::vector<KeywordRow> ReadKeywordTsv(const std::string& path);

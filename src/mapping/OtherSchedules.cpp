@@ -21,12 +21,12 @@ constexpr int GROUP_30188 = 30188;
 struct AmountCell {
   int keyword;
   int field;
-  bool quebecOnly;
+  bool quebecOnly = false;
 };
 constexpr AmountCell kSchedule30188[] = {
-    {GROUP_30188, 926, false},
-    {30189, 927, false},
-    {13718, 928, true},
+    {.keyword = GROUP_30188, .field = 926},
+    {.keyword = 30189, .field = 927},
+    {.keyword = 13718, .field = 928, .quebecOnly = true},
 };
 
 // Step 8: two lists of seven amounts under one shared Column 30513 (instance 2); each
@@ -40,8 +40,8 @@ struct AmountList {
   int fields[7];
 };
 constexpr AmountList kSchedule30521[] = {
-    {1, {1039, 1038, 1037, 1036, 1035, 1034, 1033}},
-    {2, {1046, 1045, 1044, 1043, 1042, 1041, 1040}},
+    {.instance = 1, .fields = {1039, 1038, 1037, 1036, 1035, 1034, 1033}},
+    {.instance = 2, .fields = {1046, 1045, 1044, 1043, 1042, 1041, 1040}},
 };
 
 // Steps 9 and 10: one Column per field with data, numbered by its row, whose amount
@@ -55,10 +55,18 @@ struct NumberedAmounts {
   int amountKeyword;
   std::span<const NumberedAmount> rows;
 };
-constexpr NumberedAmount kRows12522[] = {{1339, 1}, {1338, 2}, {1340, 3}};
-constexpr NumberedAmount kRows30232[] = {{903, 30}, {901, 8}, {915, 29}};
-constexpr NumberedAmounts kSchedule12522{12522, 30618, kRows12522};
-constexpr NumberedAmounts kSchedule30232{30232, 30233, kRows30232};
+constexpr NumberedAmount kRows12522[] = {
+    {.field = 1339, .instance = 1},
+    {.field = 1338, .instance = 2},
+    {.field = 1340, .instance = 3},
+};
+constexpr NumberedAmount kRows30232[] = {
+    {.field = 903, .instance = 30},
+    {.field = 901, .instance = 8},
+    {.field = 915, .instance = 29},
+};
+constexpr NumberedAmounts kSchedule12522{.group = 12522, .amountKeyword = 30618, .rows = kRows12522};
+constexpr NumberedAmounts kSchedule30232{.group = 30232, .amountKeyword = 30233, .rows = kRows30232};
 
 // Step 11: a further trust-type Column with the kind 18, then Column 30567.
 constexpr int SCHEDULE_30567_FIELD = 1406;

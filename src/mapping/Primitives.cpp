@@ -7,8 +7,10 @@
 
 #include "base/DecimalText.h"
 #include "base/Numbers.h"
+#include "converters/MappingProfile.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
+#include "extract/Reader.h"
 #include "model/TableMgr.h"
 
 namespace kx {
@@ -28,24 +30,46 @@ bool HasSecondAmount(int32_t first, int32_t second) {
 
 }  // namespace
 
+void PutCell(Column& column, const CellRow& row, Column* sub) {
+  switch (row.form) {
+    case CellForm::Int:
+      column.AddCell(row.keyword, FieldInt(row.field), "", sub);
+      return;
+    case CellForm::Amount:
+      column.AddCell(row.keyword, FieldAmount(row.field), "", sub);
+      return;
+    case CellForm::Text:
+      column.AddCell(row.keyword, 0, FieldText(row.field), sub);
+      return;
+    case CellForm::NumberText:
+      column.AddCell(row.keyword, row.number, FieldText(row.field), sub);
+      return;
+    case CellForm::RealOfCents:
+      column.AddCellData(row.keyword, Bits(static_cast<float>(FieldAmount(row.field))), 0, sub);
+      return;
+  }
+}
+
+void PutTopCell(TableMgr& table, const CellRow& row) { PutCell(*table.GetColumn(row.keyword, 0), row); }
+
 void PutNumber(Column& column, int keyword, int32_t n, Column* sub) {
   column.AddCell(keyword, n, "", sub);
 }
 
 void PutInt(Column& column, int keyword, int field) {
-  column.AddCell(keyword, FieldInt(field), "");
+  PutCell(column, {.keyword = keyword, .field = field, .form = CellForm::Int});
 }
 
 void PutAmount(Column& column, int keyword, int field, Column* sub) {
-  column.AddCell(keyword, FieldAmount(field), "", sub);
+  PutCell(column, {.keyword = keyword, .field = field, .form = CellForm::Amount}, sub);
 }
 
 void PutText(Column& column, int keyword, int field, Column* sub) {
-  column.AddCell(keyword, 0, FieldText(field), sub);
+  PutCell(column, {.keyword = keyword, .field = field, .form = CellForm::Text}, sub);
 }
 
 void PutNumberText(Column& column, int keyword, int32_t n, int field, Column* sub) {
-  column.AddCell(keyword, n, FieldText(field), sub);
+  PutCell(column, {.keyword = keyword, .field = field, .form = CellForm::NumberText, .number = n}, sub);
 }
 
 void PutTextPair(Column& column, int keyword, int a, int b, Column* sub) {
@@ -122,18 +146,6 @@ Column* NewSubColumn(TableMgr& table, Column& parent, int keyword, int32_t n) {
   return sub;
 }
 
-void PutTopInt(TableMgr& table, int keyword, int field) {
-  table.AddCell(keyword, FieldInt(field), "");
-}
-
-void PutTopText(TableMgr& table, int keyword, int field) {
-  table.AddCell(keyword, 0, FieldText(field));
-}
-
-void PutTopNumberText(TableMgr& table, int keyword, int field, int32_t n) {
-  table.AddCell(keyword, n, FieldText(field));
-}
-
 bool AnyDataInList(std::span<const int> fields) {
   for (int field : fields) {
     if (AnyData(field, FIELD_LIST_END)) return true;
@@ -160,6 +172,13 @@ int TrustProvince() {
   char text[GET_FIELD_BUFFER_SIZE];
   GetField(TRUST_PROVINCE_FIELD, text);
   return WholeValue(text);
+}
+
+const MappingProfile& CurrentProfile() {
+  static constexpr MappingProfile kNone{};
+  const XferProg* converter = CurrentConverter();
+  const MappingProfile* profile = converter != nullptr ? converter->Profile() : nullptr;
+  return profile != nullptr ? *profile : kNone;
 }
 
 void PutFieldIfData(Column& column, int keyword, int field, bool asText) {

@@ -13,6 +13,7 @@ namespace kx {
 
 class Column;
 class TableMgr;
+struct MappingProfile;
 
 // JCell key of a Cell's second amount: the amount that applies to a trust of Quebec.
 constexpr int32_t SECOND_AMOUNT_KEY = 2;
@@ -27,8 +28,29 @@ struct AmountRow {
   int data;
 };
 
-// Cell primitives. A field without data gives the value 0 or an empty text: schedules
-// test HasData/AnyData first where an empty field must not produce a Cell.
+// A Cell row: one Cell of a keyword filled from one field, in one of a few forms. The
+// schedules' tables give their Cells as such rows, and PutCell is their one interpreter.
+enum class CellForm {
+  Int,          // value: the field's whole number; empty text
+  Amount,       // value: the field's amount in cents; empty text
+  Text,         // value 0; the field's text
+  NumberText,   // value: the row's number; the field's text
+  RealOfCents,  // value: the bits of the field's amount in cents as single precision; data 0
+};
+struct CellRow {
+  int keyword = 0;
+  int field = 0;
+  CellForm form = CellForm::Text;
+  int32_t number = 0;  // NumberText only
+};
+// Adds the row's Cell to the Column, linking sub when given.
+void PutCell(Column& column, const CellRow& row, Column* sub = nullptr);
+// Adds the row's Cell to the first Column of its keyword (made when none).
+void PutTopCell(TableMgr& table, const CellRow& row);
+
+// Cell primitives (those of one field are Cell rows put through PutCell). A field without
+// data gives the value 0 or an empty text: schedules test HasData/AnyData first where an
+// empty field must not produce a Cell.
 // Value n, empty text.
 void PutNumber(Column& column, int keyword, int32_t n, Column* sub = nullptr);
 // Value: the field's whole number.
@@ -66,11 +88,6 @@ void PutAmountRows(Column& column, int keyword, std::span<const AmountRow> rows)
 Column* NewFieldColumn(TableMgr& table, int keyword, int field);
 // New Column of (keyword, n), linked from a Cell (keyword, n) of the parent.
 Column* NewSubColumn(TableMgr& table, Column& parent, int keyword, int32_t n);
-// Top-level Cells, in the keyword's first Column: the field's whole number, its text, or
-// n with its text.
-void PutTopInt(TableMgr& table, int keyword, int field);
-void PutTopText(TableMgr& table, int keyword, int field);
-void PutTopNumberText(TableMgr& table, int keyword, int field, int32_t n);
 
 // Predicates and readers.
 // Some field of the list has data; some row's first or second field has data.
@@ -82,6 +99,9 @@ bool IsYes(int field);
 bool IsPositive(int field);
 // Province code of the trust (field 1397 after the converter hook).
 int TrustProvince();
+// The mapping profile of the current client's package, from the reader's converter; the
+// empty profile when there is no converter or it has none.
+const MappingProfile& CurrentProfile();
 // Nothing for field -1 or 0 or a field without data; else PutText or PutInt.
 void PutFieldIfData(Column& column, int keyword, int field, bool asText);
 

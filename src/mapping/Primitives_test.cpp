@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <optional>
 
 #include "base/Numbers.h"
@@ -131,6 +132,51 @@ TEST(WriteAddressMap, SkipsUnusedAndEmptyPositionsAndWritesPosition5AsNumber) {
   AddressMap untargeted;
   untargeted.Set(2, 30013, 926);
   WriteAddressMap(untargeted);  // no Column: nothing, no crash
+}
+
+// Each form of a Cell row: its value, and a text or a data word (the image keeps them apart).
+TEST(PutCell, EveryFormWritesItsValueAndWord) {
+  const struct {
+    CellForm form;
+    int32_t value;
+    bool isText;
+    const char* text;
+  } cases[] = {
+      {CellForm::Int, 12, true, ""},
+      {CellForm::Amount, 1250, true, ""},
+      {CellForm::Text, 0, true, "12.50"},
+      {CellForm::NumberText, 7, true, "12.50"},
+      {CellForm::RealOfCents, std::bit_cast<int32_t>(1250.0f), false, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.form));
+    MappedClient client(2, {{926, "12.50"}});
+    ASSERT_TRUE(client.ok());
+    Column* column = client.table().NewColumn(KW, 0);
+    Column* sub = client.table().NewColumn(30189, 0);
+    PutCell(*column, {.keyword = KW, .field = 926, .form = c.form, .number = 7}, sub);
+    const std::vector<CellView> cells = Cells(column);
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].value, c.value);
+    EXPECT_EQ(cells[0].isText, c.isText);
+    EXPECT_EQ(cells[0].text, c.text);
+    EXPECT_EQ(cells[0].data, 0);
+    EXPECT_EQ(cells[0].sub, sub);
+  }
+}
+
+// Top-level Cells go to the keyword's first Column, made by the first of them.
+TEST(PutTopCell, FirstColumnOfTheKeyword) {
+  MappedClient client(2, {{926, "12.50"}, {927, "Second"}});
+  ASSERT_TRUE(client.ok());
+  PutTopCell(client.table(), {.keyword = KW, .field = 926, .form = CellForm::Int});
+  client.table().NewColumn(KW, 5);
+  PutTopCell(client.table(), {.keyword = KW, .field = 927, .form = CellForm::Text});
+  ASSERT_EQ(Instances(client.table(), KW), (std::vector<int32_t>{0, 5}));
+  const std::vector<CellView> cells = Cells(client.First(KW));
+  ASSERT_EQ(cells.size(), 2u);
+  EXPECT_EQ(cells[0].value, 12);
+  EXPECT_EQ(cells[1].text, "Second");
 }
 
 TEST(NewFieldColumn, InstanceIsTheFieldsWholeNumber) {

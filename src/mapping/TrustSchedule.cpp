@@ -2,8 +2,8 @@
 // Column 31395 and the two trustees as sub-Columns of group 30062.
 #include <span>
 
+#include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
-#include "extract/Reader.h"
 #include "mapping/AddressMap.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
@@ -15,16 +15,10 @@ namespace {
 
 constexpr int TRUST_KEYWORD = 30001;
 
-struct TrustCell {
-  enum class Put { NumberText, Text, Int } put;
-  int keyword;
-  int field;
-};
-
-constexpr TrustCell kTrustCells[] = {
-    {TrustCell::Put::NumberText, TRUST_KEYWORD, 1440},
-    {TrustCell::Put::Text, 30486, 1443},
-    {TrustCell::Put::Int, 30627, 1442},
+constexpr CellRow kTrustCells[] = {
+    {.keyword = TRUST_KEYWORD, .field = 1440, .form = CellForm::NumberText, .number = 0},
+    {.keyword = 30486, .field = 1443, .form = CellForm::Text},
+    {.keyword = 30627, .field = 1442, .form = CellForm::Int},
 };
 
 // Further names: a Cell 30524 with the first field's text, linking a Column 30524 that
@@ -35,7 +29,10 @@ struct NamePair {
   int nameField;
   int textField;
 };
-constexpr NamePair kOtherNames[] = {{1444, 1445}, {1446, 1447}};
+constexpr NamePair kOtherNames[] = {
+    {.nameField = 1444, .textField = 1445},
+    {.nameField = 1446, .textField = 1447},
+};
 
 // Always written: Cell 31395 = 1 linking a Column whose Cell 31387 holds field 1423.
 constexpr int CONTACT_KEYWORD = 31395;
@@ -47,45 +44,22 @@ constexpr int TRUSTEE_KEYWORD = 30062;
 
 // Two trustees, numbered 1 and 2; a trustee exists when the field of its position 2 (the
 // name) has data.
-constexpr int TRUSTEES = 2;
 constexpr int TRUSTEE_PRESENCE_POSITION = 2;
 
-// Address map positions, with the field of each trustee (position 7 below).
-struct TrusteeRow {
-  int position;
-  int keyword;
-  int fields[TRUSTEES];
-};
+// Address map positions, with the field of each trustee; the package's profile adds the
+// rest (position 7).
 constexpr TrusteeRow kTrusteeMap[] = {
-    {1, 30072, {1407, 1427}}, {2, 30013, {1421, 1424}}, {3, 30035, {1415, 1435}},
-    {4, 30014, {1408, 1426}}, {5, 30015, {1413, 1433}}, {6, 30017, {1412, 1432}},
-    {8, 11035, {1418, 1437}}, {9, 30756, {1419, 1438}}, {10, 30032, {1410, 1430}},
-    {11, 116, {1409, 1429}},
+    {.position = 1, .keyword = 30072, .fields = {1407, 1427}},
+    {.position = 2, .keyword = 30013, .fields = {1421, 1424}},
+    {.position = 3, .keyword = 30035, .fields = {1415, 1435}},
+    {.position = 4, .keyword = 30014, .fields = {1408, 1426}},
+    {.position = 5, .keyword = 30015, .fields = {1413, 1433}},
+    {.position = 6, .keyword = 30017, .fields = {1412, 1432}},
+    {.position = 8, .keyword = 11035, .fields = {1418, 1437}},
+    {.position = 9, .keyword = 30756, .fields = {1419, 1438}},
+    {.position = 10, .keyword = 30032, .fields = {1410, 1430}},
+    {.position = 11, .keyword = 116, .fields = {1409, 1429}},
 };
-
-// Position 7 differs by converter.
-struct TrusteePosition7 {
-  int xferType;
-  TrusteeRow row;
-};
-constexpr TrusteePosition7 kTrusteePosition7[] = {
-    {XFER_TYPE_FERNWICK, {7, 30031, {1416, 1436}}},
-    {XFER_TYPE_QUILLAN, {7, 31513, {1417, 1436}}},
-};
-
-void PutTrustCell(Column& trust, const TrustCell& cell) {
-  switch (cell.put) {
-    case TrustCell::Put::NumberText:
-      PutNumberText(trust, cell.keyword, 0, cell.field);
-      break;
-    case TrustCell::Put::Text:
-      PutText(trust, cell.keyword, cell.field);
-      break;
-    case TrustCell::Put::Int:
-      PutInt(trust, cell.keyword, cell.field);
-      break;
-  }
-}
 
 void PutOtherName(TableMgr& table, Column& trust, const NamePair& pair) {
   if (!HasData(pair.nameField)) return;
@@ -112,11 +86,8 @@ void PutTrustee(TableMgr& table, Column& trust, int index) {
   AddressMap map;
   map.target = NewSubColumn(table, trust, TRUSTEE_KEYWORD, index + 1);
   for (const TrusteeRow& row : kTrusteeMap) map.Set(row.position, row.keyword, row.fields[index]);
-  const int xferType = GetXferType();
-  for (const TrusteePosition7& extra : kTrusteePosition7) {
-    if (extra.xferType != xferType) continue;
-    map.Set(extra.row.position, extra.row.keyword, extra.row.fields[index]);
-  }
+  for (const TrusteeRow& row : CurrentProfile().trusteeRows)
+    map.Set(row.position, row.keyword, row.fields[index]);
   WriteAddressMap(map);
 }
 
@@ -124,10 +95,10 @@ void PutTrustee(TableMgr& table, Column& trust, int index) {
 
 void TrustSchedule(TableMgr& table) {
   Column* trust = table.NewColumn(TRUST_KEYWORD, 0);
-  for (const TrustCell& cell : kTrustCells) PutTrustCell(*trust, cell);
+  for (const CellRow& cell : kTrustCells) PutCell(*trust, cell);
   for (const NamePair& pair : kOtherNames) PutOtherName(table, *trust, pair);
   PutContact(table, *trust);
-  for (int index = 0; index < TRUSTEES; ++index) PutTrustee(table, *trust, index);
+  for (int index = 0; index < TRUSTEE_COUNT; ++index) PutTrustee(table, *trust, index);
 }
 
 }  // namespace kx

@@ -2,13 +2,15 @@
 
 #include <cstddef>
 #include <fstream>
+#include <memory>
 #include <ostream>
 #include <span>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
-#include "converters/FieldSequence.h"
+#include "converters/PackageConverters.h"
+#include "extract/XferProg.h"
 
 using namespace kx;
 
@@ -49,7 +51,7 @@ class Rng {
 };
 
 // ---------------------------------------------------------------------------------------
-// Field sequences, from the converters' own tables.
+// Field sequences and header lines, from the converters and their registration table.
 // ---------------------------------------------------------------------------------------
 
 constexpr int kHighestField = 1500;
@@ -57,23 +59,43 @@ constexpr int kHighestField = 1500;
 struct Sequence {
   std::vector<uint32_t> fields;  // line order
   std::vector<int> lineOf;       // field number -> 0-based line, -1 when the field has none
+  std::string header;            // the header line, with its line end
 };
 
-Sequence BuildSequence(std::span<const FieldRange> ranges) {
-  Sequence s;
-  s.fields = ExpandFieldRanges(ranges);
-  s.lineOf.assign(kHighestField + 1, -1);
-  for (size_t line = 0; line < s.fields.size(); ++line) {
-    if (s.fields[line] > static_cast<uint32_t>(kHighestField))
-      throw std::logic_error("field beyond the generator's range");
-    s.lineOf[s.fields[line]] = static_cast<int>(line);
+// The version of the extraction utility that each package's header names.
+const char* UtilityVersion(Package package) { return package == Package::Quillan ? "24.1" : "2024.2"; }
+
+// The line order of the package's converter, rebuilt from its field index, and the header
+// with the package's type code and the converter's version tag.
+Sequence BuildSequence(Package package) {
+  const int xferType = package == Package::Quillan ? XFER_TYPE_QUILLAN : XFER_TYPE_FERNWICK;
+  std::unique_ptr<XferProg> converter;
+  const char* typeCode = "";
+  for (const ConverterType& row : PackageConverters()) {
+    if (row.xferType != xferType) continue;
+    converter.reset(row.create());
+    typeCode = row.typeCode;
   }
+  if (converter == nullptr || !converter->Ready()) throw std::logic_error("no converter for the package");
+  if (converter->HighestField() > static_cast<uint32_t>(kHighestField))
+    throw std::logic_error("field beyond the generator's range");
+  Sequence s;
+  s.fields.assign(converter->SequenceCount(), 0);
+  s.lineOf.assign(kHighestField + 1, -1);
+  for (uint32_t field = 1; field <= converter->HighestField(); ++field) {
+    const uint32_t line = converter->FieldLineNo(field);
+    if (line == 0) continue;
+    s.fields[line - 1] = field;
+    s.lineOf[field] = static_cast<int>(line - 1);
+  }
+  s.header = std::string("#{") + typeCode + " T3 extract " + UtilityVersion(package) + " " +
+             converter->VersionTag() + "\n";
   return s;
 }
 
 const Sequence& SequenceOf(Package package) {
-  static const Sequence fernwick = BuildSequence(FernwickFieldRanges());
-  static const Sequence quillan = BuildSequence(QuillanFieldRanges());
+  static const Sequence fernwick = BuildSequence(Package::Fernwick);
+  static const Sequence quillan = BuildSequence(Package::Quillan);
   return package == Package::Quillan ? quillan : fernwick;
 }
 
@@ -865,9 +887,7 @@ Kind ClientKind(Kind kind, int index) {
   return rotation[index % 3];
 }
 
-std::string HeaderLine(Package package) {
-  return package == Package::Quillan ? "#{QL T3 extract 24.1 V2024\n" : "#{FW3 T3 extract 2024.2 V2024\n";
-}
+std::string HeaderLine(Package package) { return SequenceOf(package).header; }
 
 std::map<int, std::string> ClientFields(const Options& options, int index) {
   const Block c = MakeClient(options, index);

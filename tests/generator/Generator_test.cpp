@@ -15,7 +15,6 @@
 
 #include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
-#include "converters/FieldSequence.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -29,7 +28,7 @@ using kxgen::Options;
 using kxgen::Package;
 
 size_t SequenceCount(Package package) {
-  return ExpandFieldRanges(package == Package::Quillan ? QuillanFieldRanges() : FernwickFieldRanges()).size();
+  return kxtest::FieldsInLineOrder(package == Package::Quillan ? XFER_TYPE_QUILLAN : XFER_TYPE_FERNWICK).size();
 }
 
 // Lines of the block LoadClient read last: the entries of CltFieldIdx that are set.

@@ -2,11 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <new>
 #include <stdexcept>
 
-#include "converters/XFer3Fernwick.h"
-#include "converters/XFer3Quillan.h"
 #include "extract/Reader.h"
 #include "extract/XferProg.h"
 
@@ -15,19 +15,20 @@ using namespace kx;
 namespace kxtest {
 namespace {
 
-constexpr const char* kFernwickHeader = "#{FW3 T3 extraction V2024\n";
-constexpr const char* kQuillanHeader = "#{QL T3 extraction V2024\n";
 constexpr const char* kEndLine = "####\n";
 
-void CheckType(int xferType) {
-  if (xferType != XFER_TYPE_QUILLAN && xferType != XFER_TYPE_FERNWICK)
-    throw std::invalid_argument("xferType must be 2 or 3");
+// The registration row of the package; std::invalid_argument when there is none.
+const ConverterType& PackageRow(int xferType) {
+  for (const ConverterType& row : PackageConverters()) {
+    if (row.xferType == xferType) return row;
+  }
+  throw std::invalid_argument("no package converter of xferType " + std::to_string(xferType));
 }
 
 std::unique_ptr<XferProg> MakeConverter(int xferType) {
-  CheckType(xferType);
-  if (xferType == XFER_TYPE_QUILLAN) return std::make_unique<XFer3Quillan>();
-  return std::make_unique<XFer3Fernwick>();
+  std::unique_ptr<XferProg> converter(PackageRow(xferType).create());
+  if (converter == nullptr) throw std::bad_alloc();
+  return converter;
 }
 
 // Field numbers in line order, taken from the converter's own index.
@@ -42,12 +43,8 @@ std::vector<int> LineOrder(int xferType) {
 }
 
 std::string BlockWithStart(int xferType, const FieldMap& fields, int number) {
-  CheckType(xferType);
-  static const std::vector<int> fernwick = LineOrder(XFER_TYPE_FERNWICK);
-  static const std::vector<int> quillan = LineOrder(XFER_TYPE_QUILLAN);
-  const std::vector<int>& order = xferType == XFER_TYPE_QUILLAN ? quillan : fernwick;
   std::string block = "#{/S" + std::to_string(number) + "\n";
-  for (int field : order) {
+  for (int field : FieldsInLineOrder(xferType)) {
     const auto found = fields.find(field);
     if (found != fields.end()) block += found->second;
     block += '\n';
@@ -57,9 +54,17 @@ std::string BlockWithStart(int xferType, const FieldMap& fields, int number) {
 
 }  // namespace
 
+const std::vector<int>& FieldsInLineOrder(int xferType) {
+  static std::map<int, std::vector<int>> orders;
+  auto found = orders.find(xferType);
+  if (found == orders.end()) found = orders.emplace(xferType, LineOrder(xferType)).first;
+  return found->second;
+}
+
+// The package's type code and its converter's version tag.
 std::string ExtractHeader(int xferType) {
-  CheckType(xferType);
-  return xferType == XFER_TYPE_QUILLAN ? kQuillanHeader : kFernwickHeader;
+  return std::string("#{") + PackageRow(xferType).typeCode + " T3 extraction " +
+         MakeConverter(xferType)->VersionTag() + "\n";
 }
 
 std::string ExtractBlock(int xferType, const FieldMap& fields) { return BlockWithStart(xferType, fields, 1); }

@@ -17,7 +17,10 @@ namespace kxtest {
 
 using FieldMap = std::map<int, std::string>;
 
-// The header line (with its line end) of an extraction file for xferType 2 or 3.
+// The field numbers of the package's client block, in line order, from its converter.
+const std::vector<int>& FieldsInLineOrder(int xferType);
+// The header line (with its line end) of an extraction file for a registered xferType
+// (std::invalid_argument for any other).
 std::string ExtractHeader(int xferType);
 // One client block: start line, the sequence's lines, end line "####".
 std::string ExtractBlock(int xferType, const FieldMap& fields);
