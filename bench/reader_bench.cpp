@@ -17,7 +17,7 @@ void ReadEveryField(benchmark::State& state, const std::string& sample) {
   const std::string path = RepeatedSample(sample, kClients);
   char text[256];
   for (auto _ : state) {
-    if (XferLdr(path.c_str(), PackageConverters()) != 0) {
+    if (XferLdr(path.c_str(), PackageConverters()) != XFERLDR_OPENED) {
       state.SkipWithError("sample does not open");
       break;
     }

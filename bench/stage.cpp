@@ -31,7 +31,7 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 int ReadBlocks(const char* path, bool everyField) {
-  if (XferLdr(path, PackageConverters()) != 0) return -1;
+  if (XferLdr(path, PackageConverters()) != XFERLDR_OPENED) return -1;
   const XferProg* converter = CurrentConverter();
   const uint32_t highest = converter->HighestField();
   char text[GET_FIELD_BUFFER_SIZE];
@@ -93,7 +93,7 @@ int ConvertWithoutDatabase(const char* path, const char* keywords) {
   std::string keywordFile = keywords;
   const RunArgs args = StageArgs(path, keywordFile);
   NoDatabaseSteps steps;
-  if (RunConversion(args, steps) != RUN_DONE) return -1;
+  if (RunConversion(args, steps) != XFERT3_DONE) return -1;
   return steps.clients();
 }
 
@@ -101,11 +101,11 @@ int ConvertWithoutDatabase(const char* path, const char* keywords) {
 // with a batch commit offered at every client boundary.
 int EndEachClient(void* context, int code, const char*) {
   auto* db = static_cast<CKxDb*>(context);
-  if (code == MSG_CLIENT_MERGED || code == MSG_CLIENT_SKIPPED) {
-    db->EndClient(code == MSG_CLIENT_MERGED);
+  if (code == XFERT3_MSG_CLIENT_MERGED || code == XFERT3_MSG_CLIENT_SKIPPED) {
+    db->EndClient(code == XFERT3_MSG_CLIENT_MERGED);
     db->CommitBatch(false);
   }
-  return 0;
+  return XFERT3_ANSWER_CONTINUE;
 }
 
 int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPath) {
@@ -114,9 +114,9 @@ int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPa
   KxHostScope host(db);
   std::string keywordFile = keywords;
   const RunArgs args = StageArgs(path, keywordFile);
-  SetRunCallBack(1, &db, EndEachClient);
+  SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &db, EndEachClient);
   const int result = RunConversion(args, HostClientSteps());
-  SetRunCallBack(1, nullptr, nullptr);
+  SetRunCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   const bool committed = db.EndBatch();
   return result == 0 && committed ? static_cast<int>(db.DurableClients()) : -1;
 }

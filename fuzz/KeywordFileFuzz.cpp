@@ -10,6 +10,7 @@
 #include "FuzzSupport.h"
 #include "KeywordRecord.h"
 #include "KeywordSource.h"
+#include "kxwhost/Formats.h"
 #include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
 
@@ -18,7 +19,7 @@ using namespace kx;
 namespace {
 
 // Keywords at the ends of the 16-bit range and beyond it.
-constexpr int kEdgeKeywords[] = {0, 1, -1, 32767, -32768, 32768, 65535, 65536, 9998, 30138};
+constexpr int kEdgeKeywords[] = {0, 1, -1, 32767, -32768, 32768, 65535, 65536, kxwhost::ImageItem::kColumnBegin, 30138};
 // At most this many keywords taken from the input are looked up.
 constexpr size_t kLookups = 64;
 
@@ -38,7 +39,7 @@ void Exercise(KeyWordTable& table, const uint8_t* data, size_t size) {
     table.Get(k, &rec);
   }
   for (size_t i = 0; i + 1 < size && i / 2 < kLookups; i += 2) {
-    int k = static_cast<int16_t>(data[i] | data[i + 1] << 8);
+    int k = static_cast<int16_t>(kxwhost::GetLE16(data, i));
     if (table.Find(k, &position) && (position < 0 || position >= table.Count())) __builtin_trap();
     table.Get(k, &rec);
   }
@@ -55,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = kxfuzz::WriteWorkFile("keywords.kw", data, size);
   {
     SysFileIn file;
-    file.Init(path.c_str(), "T1KW", 0, 0, 0);
-    file.OpenSectionRead(1);
+    file.Init(path.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
+    file.OpenSectionRead(kxwhost::kKeywordRecordSection);
     KeyWordTable table(file);
     Exercise(table, data, size);
   }

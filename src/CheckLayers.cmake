@@ -1,14 +1,17 @@
 # The include check of the conversion library's layers: every source file of a part
 # (src/<part>/, tests included) may include headers of its own part and of the parts
-# below it, and of the host libraries and header folders the part itself is allowed;
-# an include of any other part or host library fails the test, naming the file.
+# below it, of the host libraries and header folders the part itself is allowed, and of
+# the header folders every part may use (EVERY: the host's format definitions); an
+# include of any other part or host library fails the test, naming the file.
 #
-#   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
+#   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DEVERY=kxwhost
+#         -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
 
 string(REPLACE "|" ";" layers "${LAYERS}")
+string(REPLACE "|" ";" every "${EVERY}")
 # Every folder an include may name that this check knows of: the parts and the host's.
-set(known ${layers} kxwkw kxwflat kxwxfrt3)
-set(allowed "")
+set(known ${layers} ${every} kxwkw kxwflat kxwxfrt3)
+set(allowed ${every})
 set(failures "")
 foreach(part IN LISTS layers)
   list(APPEND allowed ${part})

@@ -46,19 +46,9 @@ Database* DatabaseOf(const CKxDb& db) { return DatabaseAccess::Of(db); }
 
 namespace {
 
-// Byte offsets of the directory record that a new record fills in.
-namespace DirRec {
-constexpr int kAccount = 0;
-constexpr int kAccount2 = 28;
-constexpr int kKind = 40;
-constexpr int kYear = 44;
-constexpr int kStamp = 52;
-}  // namespace DirRec
-
-void PutLE32(unsigned char* bytes, int offset, int32_t value) {
-  auto v = static_cast<uint32_t>(value);
-  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(v >> (8 * i));
-}
+namespace DirRec = kxwhost::DirRec;
+using kxwhost::GetLE32;
+using kxwhost::PutLE32;
 
 bool FitsInt32(long value) { return value >= INT32_MIN && value <= INT32_MAX; }
 
@@ -102,9 +92,7 @@ bool CKxDbRec::SetKxDbRec(const KxDbRec_t* rec, int) {
 }
 
 int32_t CKxDbRec::Account() const {
-  const unsigned char* b = rec_.bytes + DirRec::kAccount;
-  return static_cast<int32_t>(static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-                              (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24));
+  return GetLE32(rec_.bytes, DirRec::kAccount);
 }
 
 CKxDb::CKxDb(const char* path) : CKxDb(path, KxDbMode::ReadWrite) {}

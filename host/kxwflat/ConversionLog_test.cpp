@@ -14,6 +14,7 @@
 
 #include "Database.h"
 #include "SqlRows.h"
+#include "kxwhost/Formats.h"
 #include "TempDir.h"
 #include "kxwflat/Sha256.h"
 #include "kxwflat/kxwflat.h"
@@ -109,7 +110,7 @@ class ConversionLogTest : public testing::Test {
       member->Init(rec, year);
       const unsigned char perm[] = {1, 2, 3, static_cast<unsigned char>(account)};
       member->GetPermRec()->WriteRec(perm, sizeof perm, 1);
-      member->GetRec(22, 0, false)->WriteRec(perm, 2, 1);
+      member->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(perm, 2, 1);
       file->AddMemberAndTakeOwnership(member);
       ASSERT_TRUE(file->Commit(&error));
     }
@@ -407,7 +408,7 @@ TEST_F(ConversionLogTest, DigestOfAClientInMemoryEqualsTheDigestOfItsStoredRows)
       member->Init(ids[i], year);
       const unsigned char perm[] = {static_cast<unsigned char>(year), static_cast<unsigned char>(i), 7};
       member->GetPermRec()->WriteRec(perm, sizeof perm, 1);
-      if (i != 1) member->GetRec(23, 0, false)->WriteRec(perm, 1 + i, 1);
+      if (i != 1) member->GetRec(kxwhost::kMemberRecordYearN, 0, false)->WriteRec(perm, 1 + i, 1);
       file->AddMemberAndTakeOwnership(member);
     }
     ASSERT_TRUE(file->Commit(&error));

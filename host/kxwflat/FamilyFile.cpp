@@ -23,7 +23,7 @@ struct CFamFileMgr_DB::Managed {
 
 namespace {
 
-constexpr int kStoredRecords[] = {22, 23};
+constexpr int kStoredRecords[] = {kxwhost::kMemberRecordLater, kxwhost::kMemberRecordYearN};
 
 void SetError(int* error, int code) {
   if (error != nullptr) *error = code;

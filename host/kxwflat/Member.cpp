@@ -4,11 +4,6 @@
 
 #include "kxwflat/kxwflat.h"
 
-namespace {
-constexpr int kRecord22 = 22;
-constexpr int kRecord23 = 23;
-}  // namespace
-
 CMemRec::~CMemRec() = default;
 
 bool CMemRec::ReadRec(void* buffer, int capacity, int* length, int) {
@@ -44,8 +39,8 @@ CFamMemAllData::CFamMemAllData(CFamFile* file, int) : file_(file) {}
 CFamMemAllData::~CFamMemAllData() = default;
 
 CMemRec* CFamMemAllData::GetRec(int recordNo, int, bool) {
-  if (recordNo == kRecord22) return &rec22_;
-  if (recordNo == kRecord23) return &rec23_;
+  if (recordNo == kxwhost::kMemberRecordLater) return &rec22_;
+  if (recordNo == kxwhost::kMemberRecordYearN) return &rec23_;
   return nullptr;
 }
 

@@ -15,6 +15,7 @@
 
 #include "CapturedOutput.h"
 #include "SqlRows.h"
+#include "kxwhost/Formats.h"
 #include "TempDir.h"
 
 namespace {
@@ -22,10 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-int32_t Le32(const unsigned char* b, int offset) {
-  return static_cast<int32_t>(static_cast<uint32_t>(b[offset]) | static_cast<uint32_t>(b[offset + 1]) << 8 |
-                              static_cast<uint32_t>(b[offset + 2]) << 16 | static_cast<uint32_t>(b[offset + 3]) << 24);
-}
+namespace DirRec = kxwhost::DirRec;
+using kxwhost::GetLE32;
+using kxwhost::kMemberRecordLater;
+using kxwhost::kMemberRecordYearN;
 
 using kxtest::ReadFile;
 
@@ -172,14 +173,15 @@ TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
   ASSERT_NE(rec, nullptr);
   EXPECT_EQ(error, 0);
   const unsigned char* b = rec->GetKxDbRec()->bytes;
-  EXPECT_EQ(Le32(b, 0), 5001);
-  EXPECT_EQ(Le32(b, 28), 5002);
-  EXPECT_EQ(Le32(b, 40), 1);
-  EXPECT_EQ(Le32(b, 44), 2024);
-  EXPECT_EQ(Le32(b, 52), 123456);
+  EXPECT_EQ(GetLE32(b, DirRec::kAccount), 5001);
+  EXPECT_EQ(GetLE32(b, DirRec::kAccount2), 5002);
+  EXPECT_EQ(GetLE32(b, DirRec::kKind), 1);
+  EXPECT_EQ(GetLE32(b, DirRec::kYear), 2024);
+  EXPECT_EQ(GetLE32(b, DirRec::kStamp), 123456);
   EXPECT_EQ(rec->Account(), 5001);
   Bytes rest(b, b + KXDBREC_SIZE);
-  for (int offset : {0, 28, 40, 44, 52}) std::fill_n(rest.begin() + offset, 4, 0);
+  for (int offset : {DirRec::kAccount, DirRec::kAccount2, DirRec::kKind, DirRec::kYear, DirRec::kStamp})
+    std::fill_n(rest.begin() + offset, 4, 0);
   EXPECT_EQ(rest, Bytes(KXDBREC_SIZE, 0));
 
   // Taken although not yet committed.
@@ -188,7 +190,7 @@ TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
   EXPECT_EQ(db_->HighestAccount(), 0);
 
   KxDbRec_t changed = *rec->GetKxDbRec();
-  std::memcpy(changed.bytes + 8, "SMITH TRUST", 11);
+  std::memcpy(changed.bytes + DirRec::kName, "SMITH TRUST", 11);
   ASSERT_TRUE(rec->SetKxDbRec(&changed, -1));
   ASSERT_TRUE(db_->Commit(rec, false, &error));
   EXPECT_EQ(error, 0);
@@ -197,7 +199,7 @@ TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
   ASSERT_TRUE(db_->ListClients(&all));
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(std::memcmp(all[0].bytes, changed.bytes, KXDBREC_SIZE), 0);
-  EXPECT_EQ(Sql(path_, "SELECT length(record) FROM client_directory"), std::vector<std::string>{"90"});
+  EXPECT_EQ(Sql(path_, "SELECT length(record) FROM client_directory"), std::vector<std::string>{std::to_string(DirRec::kSize)});
 
   // Taken after reopening the database.
   CloseHost();
@@ -225,9 +227,9 @@ TEST_F(KxwflatTest, FamilyFileExistsOnceAMemberWasAddedAndCommitted) {
   EXPECT_EQ(member->MemberId(), 7);
   EXPECT_EQ(member->Identifier(), 7);
   EXPECT_EQ(member->GetPermRec()->StoredLength(), 0);
-  ASSERT_NE(member->GetRec(22, 0, false), nullptr);
-  ASSERT_NE(member->GetRec(23, 0, false), nullptr);
-  EXPECT_EQ(member->GetRec(22, 0, false)->StoredLength(), 0);
+  ASSERT_NE(member->GetRec(kMemberRecordLater, 0, false), nullptr);
+  ASSERT_NE(member->GetRec(kMemberRecordYearN, 0, false), nullptr);
+  EXPECT_EQ(member->GetRec(kMemberRecordLater, 0, false)->StoredLength(), 0);
   EXPECT_EQ(member->GetRec(21, 0, false), nullptr);
   file->AddMemberAndTakeOwnership(member);
   // Added but not committed: still no family file.
@@ -256,8 +258,8 @@ TEST_F(KxwflatTest, MemberRecordsRoundTripThroughTheDatabase) {
   ASSERT_NE(member, nullptr);
   EXPECT_EQ(member->GetPermRec()->StoredLength(), 150);
   const unsigned char r22[] = {1, 2, 3}, r23[] = {4};
-  member->GetRec(22, 0, false)->WriteRec(r22, 3, 1);
-  member->GetRec(23, 0, false)->WriteRec(r23, 1, 1);
+  member->GetRec(kMemberRecordLater, 0, false)->WriteRec(r22, 3, 1);
+  member->GetRec(kMemberRecordYearN, 0, false)->WriteRec(r23, 1, 1);
   ASSERT_TRUE(managed->Commit(&error));
   managed->ReleaseFile();
 
@@ -272,7 +274,7 @@ TEST_F(KxwflatTest, MemberRecordsRoundTripThroughTheDatabase) {
   EXPECT_TRUE(again->GetPermRec()->ReadRec(buf, sizeof buf, &length, 1));
   EXPECT_EQ(length, 150);
   EXPECT_EQ(buf[149], 'F');
-  EXPECT_TRUE(again->GetRec(22, 0, false)->ReadRec(buf, sizeof buf, &length, 1));
+  EXPECT_TRUE(again->GetRec(kMemberRecordLater, 0, false)->ReadRec(buf, sizeof buf, &length, 1));
   EXPECT_EQ(length, 3);
   EXPECT_EQ(buf[2], 3);
   // A buffer too small gets what fits and a false result.
@@ -289,7 +291,7 @@ TEST_F(KxwflatTest, DirectlyConstructedFileUsesTheProcessWideManager) {
   {
     CFamFile file(3, 2024, 1, false);
     ASSERT_TRUE(file.InitializeFromFile(false));
-    file.GetMemberById(3)->GetRec(22, 0, false)->WriteRec("ab", 2, 1);
+    file.GetMemberById(3)->GetRec(kMemberRecordLater, 0, false)->WriteRec("ab", 2, 1);
     int error = 0;
     EXPECT_TRUE(file.Commit(&error));
     file.SetModified(0);

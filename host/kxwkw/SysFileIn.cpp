@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "SysFileFormat.h"
+#include "kxwhost/Formats.h"
 
-using namespace kxwkw;
+using namespace kxwhost::SysFile;
+using kxwhost::GetLE16;
+using kxwhost::GetLEU32;
 
 namespace {
 
@@ -74,7 +76,7 @@ bool SysFileIn::Impl::Open(const char* path, const std::string& name) {
   unsigned char header[kHeaderSize];
   if (!ReadAt(file, 0, header, sizeof header)) return false;
   if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return false;
-  return LoadDirectory(GetU32(header + kHeaderEntryCount), name);
+  return LoadDirectory(GetLEU32(header, kHeaderEntryCount), name);
 }
 
 bool SysFileIn::Impl::LoadDirectory(uint32_t count, const std::string& name) {
@@ -87,7 +89,7 @@ bool SysFileIn::Impl::LoadDirectory(uint32_t count, const std::string& name) {
   for (uint32_t i = 0; i < count; ++i) {
     const unsigned char* e = directory.data() + static_cast<size_t>(i) * kEntrySize;
     if (!NameMatches(e + kEntryName, name)) continue;
-    entries.push_back({GetU16(e + kEntryNumber), GetU32(e + kEntryOffset), GetU32(e + kEntryLength)});
+    entries.push_back({GetLE16(e, kEntryNumber), GetLEU32(e, kEntryOffset), GetLEU32(e, kEntryLength)});
   }
   return !entries.empty();
 }

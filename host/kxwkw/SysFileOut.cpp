@@ -6,9 +6,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "SysFileFormat.h"
+#include "kxwhost/Formats.h"
 
-using namespace kxwkw;
+using namespace kxwhost::SysFile;
+using kxwhost::PutLE16;
+using kxwhost::PutLEU32;
 
 bool SysFileOut::AddSection(const std::string& name, uint16_t number, std::vector<unsigned char> bytes) {
   if (name.empty() || name.size() > kEntryNameSize) return false;
@@ -24,15 +26,15 @@ std::vector<unsigned char> SysFileOut::Image() const {
   for (const Section& s : sections_) size += s.bytes.size();
   std::vector<unsigned char> image(size, 0);
   std::memcpy(image.data(), kMagic, sizeof kMagic);
-  PutU32(image.data() + kHeaderEntryCount, static_cast<uint32_t>(sections_.size()));
+  PutLEU32(image.data(), kHeaderEntryCount, static_cast<uint32_t>(sections_.size()));
   size_t offset = kHeaderSize + sections_.size() * kEntrySize;
   for (size_t i = 0; i < sections_.size(); ++i) {
     const Section& s = sections_[i];
     unsigned char* e = image.data() + kHeaderSize + i * kEntrySize;
     std::memcpy(e + kEntryName, s.name.data(), s.name.size());
-    PutU16(e + kEntryNumber, s.number);
-    PutU32(e + kEntryOffset, static_cast<uint32_t>(offset));
-    PutU32(e + kEntryLength, static_cast<uint32_t>(s.bytes.size()));
+    PutLE16(e, kEntryNumber, s.number);
+    PutLEU32(e, kEntryOffset, static_cast<uint32_t>(offset));
+    PutLEU32(e, kEntryLength, static_cast<uint32_t>(s.bytes.size()));
     if (!s.bytes.empty()) std::memcpy(image.data() + offset, s.bytes.data(), s.bytes.size());
     offset += s.bytes.size();
   }

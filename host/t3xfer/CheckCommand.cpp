@@ -37,9 +37,6 @@ namespace t3xfer {
 namespace {
 
 constexpr const char* kCommand = "check";
-constexpr int kCodeMerged = 11;
-constexpr int kCodeSkipped = 12;
-constexpr int kStopAnswer = -1;
 
 struct Settings {
   std::string extract;
@@ -105,7 +102,7 @@ class DryRun {
     BlockOutcome o;
     o.block = static_cast<int>(outcomes_.size()) + 1;
     o.lines = std::move(lines);
-    if (code == kCodeMerged) {
+    if (code == XFERT3_MSG_CLIENT_MERGED) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
     } else {
       o.status = BlockStatus::Skipped;
@@ -179,8 +176,9 @@ class DryRun {
 };
 
 int OnCheckMessage(void* context, int code, const char* text) {
-  if (code == kCodeMerged || code == kCodeSkipped) static_cast<DryRun*>(context)->BlockEnded(code, text);
-  return g_interrupted ? kStopAnswer : 0;
+  if (code == XFERT3_MSG_CLIENT_MERGED || code == XFERT3_MSG_CLIENT_SKIPPED)
+    static_cast<DryRun*>(context)->BlockEnded(code, text);
+  return g_interrupted ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
 }
 
 // "client 3 (lines 2224-3335), source account WILSON404, "Estate of ...", year 2023: skipped (image too large)"
@@ -292,11 +290,11 @@ int Check(const Settings& s) {
   int result = 0;
   {
     InterruptStop interrupts;
-    XferT3_SetCallBack(1, &run, OnCheckMessage);
+    XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &run, OnCheckMessage);
     std::vector<char> keywordFile = s.keywordFile;
     result = Xfer_T3(0, review.LibraryPath().c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
                      INT_MAX);
-    XferT3_SetCallBack(1, nullptr, nullptr);
+    XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   }
   run.Finished(capture.Stop());
 

@@ -11,18 +11,14 @@
 #include "DisplayText.h"
 #include "FixedRecord.h"
 #include "JsonWriter.h"
-#include "LittleEndian.h"
 #include "PermanentRecord.h"
 #include "kxwflat/kxwflat.h"
+#include "kxwhost/Formats.h"
 
 namespace t3xfer {
 namespace {
 
-// Offsets of the directory record that the listing shows.
-constexpr int kDirAccount = 0;
-constexpr int kDirName = 8;
-constexpr int kDirNameWidth = 20;
-constexpr int kDirStamp = 52;
+namespace DirRec = kxwhost::DirRec;
 
 using Row = std::vector<std::string>;
 
@@ -39,11 +35,11 @@ std::string ClientName(CKxDb& db, const KxDbRec_t& rec, long account, const std:
   std::vector<unsigned char> perm;
   std::string error;
   if (!years.empty() && ReadPermanentRecord(db, account, years.front(), &perm, &error) &&
-      perm.size() >= kFixedRecordSize) {
+      perm.size() >= kxwhost::FixedRec::kSize) {
     std::string name = FixedRecordName(perm.data());
     if (!name.empty()) return name;
   }
-  return TrimmedField(rec.bytes + kDirName, kDirNameWidth);
+  return TrimmedField(rec.bytes + DirRec::kName, DirRec::kNameWidth);
 }
 
 std::string YearList(const std::vector<int>& years) {
@@ -96,10 +92,10 @@ int RunClients(const ParsedArgs& args) {
   std::vector<Client> clients;
   for (const KxDbRec_t& rec : records) {
     Client c;
-    c.account = GetLE32(rec.bytes + kDirAccount);
+    c.account = kxwhost::GetLE32(rec.bytes, DirRec::kAccount);
     db.FamilyYears(c.account, &c.years);
     c.name = ClientName(db, rec, c.account, c.years);
-    c.stamp = GetLE32(rec.bytes + kDirStamp);
+    c.stamp = kxwhost::GetLE32(rec.bytes, DirRec::kStamp);
     clients.push_back(std::move(c));
   }
   if (args.Has("--json")) {

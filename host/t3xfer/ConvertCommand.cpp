@@ -33,12 +33,6 @@
 namespace t3xfer {
 namespace {
 
-// Callback codes of the conversion.
-constexpr int kCodeMemberWritten = 10;
-constexpr int kCodeMerged = 11;
-constexpr int kCodeSkipped = 12;
-constexpr int kStopAnswer = -1;  // the callback's answer that stops the run
-
 // Reasons a client block was not stored, in the order the summary counts them.
 constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
@@ -205,14 +199,14 @@ class ConversionRun {
 
  private:
   int OnMessage(int code, const char* text) {
-    if (code == kCodeMemberWritten) {
+    if (code == XFERT3_MSG_MEMBER_WRITTEN) {
       clientOpen_ = true;
-      return 0;  // a client is never interrupted between its steps
+      return XFERT3_ANSWER_CONTINUE;  // a client is never interrupted between its steps
     }
-    if (code != kCodeMerged && code != kCodeSkipped) return 0;
+    if (code != XFERT3_MSG_CLIENT_MERGED && code != XFERT3_MSG_CLIENT_SKIPPED) return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
-    if (code == kCodeMerged) {
+    if (code == XFERT3_MSG_CLIENT_MERGED) {
       ReadMergedText(text != nullptr ? text : "", &outcome);
       EndMerged(&outcome);
     } else {
@@ -224,7 +218,7 @@ class ConversionRun {
     SyncDurable();
     ReportUpTo(pending_.empty() ? Reached() : pending_.front());
     const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
-    return g_stopSignal != 0 || stopAsked_ || enough ? kStopAnswer : 0;
+    return g_stopSignal != 0 || stopAsked_ || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
   }
 
   // Ends a client the library merged: rolled back when it was converted before, else
@@ -564,7 +558,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   ConversionRun run(db, display, expected, review, recorder, s.allowDuplicates, s.maxClients);
   std::string captureError;
   if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
-  XferT3_SetCallBack(1, &run, &ConversionRun::Callback);
+  XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
   // The run itself stops after --max-clients stored clients; 0 or less the library reads
@@ -572,7 +566,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   int result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
                        s.maxClients > 0 ? INT_MAX : s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  XferT3_SetCallBack(1, nullptr, nullptr);
+  XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   run.RunEnded(result);
   if (!recorder.Finish(result, &error)) Fail("cannot record the end of the run in the conversion log: " + error);
   run.ReportRemaining();

@@ -29,6 +29,7 @@
 #include "Generator.h"
 #include "RunProgram.h"
 #include "TempDir.h"
+#include "kxwhost/Formats.h"
 
 namespace {
 
@@ -42,10 +43,13 @@ constexpr int kExitRefused = 5;
 using kxtest::Ended;
 using kxtest::ReadFile;
 
+namespace DirRec = kxwhost::DirRec;
+namespace Prefix = kxwhost::RecordPrefix;
+
+// The int32 at offset; -1 when the bytes end before it.
 int32_t Le32(const Bytes& b, size_t offset) {
   if (b.size() < offset + 4) return -1;
-  return static_cast<int32_t>(static_cast<uint32_t>(b[offset]) | static_cast<uint32_t>(b[offset + 1]) << 8 |
-                              static_cast<uint32_t>(b[offset + 2]) << 16 | static_cast<uint32_t>(b[offset + 3]) << 24);
+  return kxwhost::GetLE32(b.data(), offset);
 }
 
 // A t3xfer process started in a folder, its output going to files named after tag.
@@ -113,7 +117,7 @@ DbState Check(const fs::path& path) {
   std::map<int64_t, int> yearOf;
   for (auto& row : db.Rows("SELECT account, record FROM client_directory ORDER BY account")) {
     state.accounts.push_back(Number(row[0]));
-    yearOf[Number(row[0])] = Le32(row[1], 44);
+    yearOf[Number(row[0])] = Le32(row[1], DirRec::kYear);
   }
   std::set<std::tuple<int64_t, int>> families;
   for (auto& row : db.Rows("SELECT account, year FROM family_file"))
@@ -133,13 +137,13 @@ DbState Check(const fs::path& path) {
     for (int y : {n, n + 1}) {
       if (!families.count({account, y})) problem(account, "no family file of " + std::to_string(y));
       auto perm = perms.find({account, y});
-      if (perm == perms.end() || Le32(perm->second, 0) != account) problem(account, "no permanent record");
+      if (perm == perms.end() || Le32(perm->second, kxwhost::FixedRec::kAccount) != account) problem(account, "no permanent record");
     }
-    auto rec23 = records.find({account, n, 23});
-    if (rec23 == records.end() || Le32(rec23->second, 10) != 1) problem(account, "no record 23");
-    auto rec22 = records.find({account, n + 1, 22});
+    auto rec23 = records.find({account, n, kxwhost::kMemberRecordYearN});
+    if (rec23 == records.end() || Le32(rec23->second, Prefix::kKind) != 1) problem(account, "no record 23");
+    auto rec22 = records.find({account, n + 1, kxwhost::kMemberRecordLater});
     const int kind = n + 1 == kHostYear ? 2 : 1;  // the host year's record replaced step 2's
-    if (rec22 == records.end() || Le32(rec22->second, 10) != kind) problem(account, "no host-year record 22");
+    if (rec22 == records.end() || Le32(rec22->second, Prefix::kKind) != kind) problem(account, "no host-year record 22");
   }
   for (const auto& key : families)
     if (!yearOf.count(std::get<0>(key))) problem(std::get<0>(key), "family file without directory record");

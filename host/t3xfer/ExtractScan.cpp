@@ -114,7 +114,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
   header_.line = HeaderLine();
-  header_.empty = header_.opened != 1 && header_.line.empty() && FileIsEmpty(path);
+  header_.empty = header_.opened != kx::XFERLDR_NO_FILE && header_.line.empty() && FileIsEmpty(path);
   header_.isHeader = header_.line.size() >= kTypeOffset && header_.line[0] == '#' &&
                      (header_.line[1] == '{' || header_.line[1] == '[');
   if (header_.isHeader) {
@@ -131,7 +131,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
 }
 
 bool ExtractScan::Next(ScannedBlock* block) {
-  if (!open_ || header_.opened != 0) return false;
+  if (!open_ || header_.opened != kx::XFERLDR_OPENED) return false;
   QuietStdout quiet;
   const long before = LinesRead();
   if (!LoadClient()) return false;

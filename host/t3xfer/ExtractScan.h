@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "extract/Reader.h"
+
 namespace t3xfer {
 
 // The header of an extraction file as the library judged it.
 struct ExtractHeader {
-  int opened = 1;                // XferLdr's result: 0 open, 1 cannot open, 2 no valid header
-                                 // or unknown type, 3 out of memory, 4 version mismatch
+  int opened = kx::XFERLDR_NO_FILE;  // XferLdr's result, one of kx::XFERLDR_
   std::string line;              // the first line as read ("" for an empty file)
   bool empty = false;            // the file holds no byte at all
   bool isHeader = false;         // the line begins with "#{" or "#["

@@ -136,7 +136,8 @@ TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
     return 0;
   });
   SysFileOut keywordFile;  // one keyword record: the run refuses a keyword file without any
-  keywordFile.AddSection(kKeywordSectionFile, kRecordSection, EncodeRecords({KeywordRecord{1, 0, 0, 0, 0}}));
+  keywordFile.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordRecordSection,
+                         kxwhost::KeywordSectionBytes({KeywordRecord{1, 0, 0, 0, 0}}));
   ASSERT_TRUE(keywordFile.Write((dir.path() / "kw.bin").string()));
   std::string keywords = (dir.path() / "kw.bin").string();
   EXPECT_EQ(Xfer_T3(0, converted.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 100), 0);

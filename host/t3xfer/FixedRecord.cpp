@@ -4,10 +4,14 @@
 #include <ctime>
 
 #include "JsonWriter.h"
-#include "LittleEndian.h"
+#include "kxwhost/Formats.h"
 
 namespace t3xfer {
 namespace {
+
+namespace FixedRec = kxwhost::FixedRec;
+using kxwhost::GetLE16;
+using kxwhost::GetLE32;
 
 enum class Kind { Int32, UInt16, Byte, Char, Name, Time };
 
@@ -17,16 +21,15 @@ struct FixedField {
   Kind kind;
 };
 
-constexpr int kNameOffset = 8;
-constexpr int kNameWidth = 60;
-
 // Every field the fixed record defines, in offset order.
 constexpr FixedField kFields[] = {
-    {"account", 0, Kind::Int32},      {"name", kNameOffset, Kind::Name},         {"month_day", 68, Kind::Int32},
-    {"word_72", 72, Kind::Int32},     {"stamp", 76, Kind::Int32},      {"record_tag", 80, Kind::UInt16},
-    {"byte_93", 93, Kind::Byte},      {"code", 107, Kind::Char},       {"byte_108", 108, Kind::Char},
-    {"word_112", 112, Kind::Int32},   {"stored_at", 116, Kind::Time},  {"word_120", 120, Kind::Int32},
-    {"byte_132", 132, Kind::Byte},
+    {"account", FixedRec::kAccount, Kind::Int32},    {"name", FixedRec::kName, Kind::Name},
+    {"month_day", FixedRec::kMonthDay, Kind::Int32}, {"word_72", FixedRec::kZero72, Kind::Int32},
+    {"stamp", FixedRec::kStamp, Kind::Int32},        {"record_tag", FixedRec::kTag, Kind::UInt16},
+    {"byte_93", FixedRec::kByte93, Kind::Byte},      {"code", FixedRec::kCode, Kind::Char},
+    {"byte_108", FixedRec::kByte108, Kind::Char},    {"word_112", FixedRec::kZero112, Kind::Int32},
+    {"stored_at", FixedRec::kStoredAt, Kind::Time},  {"word_120", FixedRec::kOne120, Kind::Int32},
+    {"byte_132", FixedRec::kByte132, Kind::Byte},
 };
 
 std::string TimeText(int32_t seconds) {
@@ -57,7 +60,7 @@ FixedFieldValue Decode(const FixedField& f, const unsigned char* record) {
       return {f.name, c, JsonWriter().HostText(std::string(1, static_cast<char>(*p))).Take()};
     }
     case Kind::Name: {
-      std::string name = TrimmedField(p, kNameWidth);
+      std::string name = TrimmedField(p, FixedRec::kNameWidth);
       return {f.name, name, JsonWriter().HostText(name).Take()};
     }
     case Kind::Time:
@@ -75,7 +78,9 @@ std::string TrimmedField(const unsigned char* field, size_t width) {
   return last == std::string::npos ? "" : text.substr(0, last + 1);
 }
 
-std::string FixedRecordName(const unsigned char* record) { return TrimmedField(record + kNameOffset, kNameWidth); }
+std::string FixedRecordName(const unsigned char* record) {
+  return TrimmedField(record + FixedRec::kName, FixedRec::kNameWidth);
+}
 
 std::vector<FixedFieldValue> DecodeFixedRecord(const unsigned char* record) {
   std::vector<FixedFieldValue> values;

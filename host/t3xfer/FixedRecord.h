@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace t3xfer {
+#include "kxwhost/Formats.h"
 
-constexpr size_t kFixedRecordSize = 150;
+namespace t3xfer {
 
 struct FixedFieldValue {
   const char* name;
@@ -18,11 +18,11 @@ struct FixedFieldValue {
   std::string json;  // a JSON value
 };
 
-// The fields of a fixed record of at least kFixedRecordSize bytes.
+// The fields of a fixed record of at least kxwhost::FixedRec::kSize bytes.
 std::vector<FixedFieldValue> DecodeFixedRecord(const unsigned char* record);
 
-// The client name of a fixed record of at least kFixedRecordSize bytes, trailing blanks
-// removed.
+// The client name of a fixed record of at least kxwhost::FixedRec::kSize bytes, trailing
+// blanks removed.
 std::string FixedRecordName(const unsigned char* record);
 
 // A text field of width bytes: up to its first NUL, trailing blanks removed.

@@ -5,20 +5,13 @@
 #include <cstdlib>
 
 #include "JsonWriter.h"
-#include "LittleEndian.h"
+#include "kxwhost/Formats.h"
 
 namespace t3xfer {
 namespace {
 
 // Item keywords with a meaning of their own in the image.
-constexpr int kColumnBegin = 9998;
-constexpr int kColumnEnd = 9999;
-constexpr int kSubColumnBegin = 9988;
-constexpr int kSubColumnEnd = 9989;
-constexpr int kAlternativeBase = 9949;  // 9949 + key
-constexpr int kFirstAlternative = kAlternativeBase + 1;
-constexpr int kLastAlternative = kSubColumnBegin - 1;
-constexpr int kKeywordSize = 2;
+using namespace kxwhost::ImageItem;
 
 class Decoder {
  public:
@@ -141,7 +134,7 @@ ImageTree DecodeImage(const unsigned char* bytes, size_t count) {
       tree.problem = "the image ends inside an item at byte " + std::to_string(at);
       break;
     }
-    int keyword = GetLE16(bytes + at);
+    int keyword = kxwhost::GetLE16(bytes, at);
     size_t start = at + kKeywordSize;
     size_t end = start;
     while (end < count && bytes[end] != '\0') ++end;

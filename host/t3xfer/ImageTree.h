@@ -1,7 +1,8 @@
 // Decoding of a client image (a flat sequence of items: uint16 keyword, NUL-terminated
-// text) into the tree it encodes: Columns framed by 9998/9999, nested sub-Columns framed
-// by 9988/9989, and alternative values (9949 + key) attached to the item before them.
-// Used by `t3xfer show`; rendering as an indented text or as JSON.
+// text; the host's layout, kxwhost::ImageItem) into the tree it encodes: Columns and the
+// sub-Columns nested in them, each framed by its begin and end items, and alternative
+// values attached to the item before them. Used by `t3xfer show`; rendering as an
+// indented text or as JSON.
 #ifndef T3XFER_IMAGETREE_H
 #define T3XFER_IMAGETREE_H
 

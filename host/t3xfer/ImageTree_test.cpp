@@ -5,24 +5,23 @@
 #include <string>
 #include <vector>
 
+#include "kxwhost/Formats.h"
+
 namespace t3xfer {
 namespace {
+
+using namespace kxwhost::ImageItem;
 
 // A client image from (keyword, text) items.
 std::vector<unsigned char> Image(const std::vector<std::pair<int, std::string>>& items) {
   std::vector<unsigned char> bytes;
-  for (const auto& [keyword, text] : items) {
-    bytes.push_back(static_cast<unsigned char>(keyword));
-    bytes.push_back(static_cast<unsigned char>(keyword >> 8));
-    bytes.insert(bytes.end(), text.begin(), text.end());
-    bytes.push_back(0);
-  }
+  for (const auto& [keyword, text] : items) kxwhost::AppendImageItem(&bytes, keyword, text);
   return bytes;
 }
 
 const std::vector<std::pair<int, std::string>> kSample = {
-    {9998, "30268"}, {30268, "1"},    {30272, "123.45^"}, {9951, "100.00^"}, {30280, "x"},
-    {9988, "30268"}, {30013, "Ann"},  {9989, ""},         {9999, ""},        {30001, "abc"},
+    {kColumnBegin, "30268"}, {30268, "1"},    {30272, "123.45^"}, {kAlternativeBase + 2, "100.00^"}, {30280, "x"},
+    {kSubColumnBegin, "30268"}, {30013, "Ann"},  {kSubColumnEnd, ""},         {kColumnEnd, ""},        {30001, "abc"},
 };
 
 TEST(ImageTreeTest, DecodesColumnsSubColumnsAndAlternatives) {
@@ -63,11 +62,12 @@ TEST(ImageTreeTest, DecodesColumnsSubColumnsAndAlternatives) {
 
 TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
   // A stray end marker and an alternative with no item before it are plain items.
-  std::vector<unsigned char> bytes = Image({{9951, "5"}, {9999, ""}, {9998, "30100"}, {30100, "a"}});
+  std::vector<unsigned char> bytes =
+      Image({{kAlternativeBase + 2, "5"}, {kColumnEnd, ""}, {kColumnBegin, "30100"}, {30100, "a"}});
   ImageTree tree = DecodeImage(bytes.data(), bytes.size());
   ASSERT_EQ(tree.nodes.size(), 3u);
-  EXPECT_EQ(tree.nodes[0].keyword, 9951);
-  EXPECT_EQ(tree.nodes[1].keyword, 9999);
+  EXPECT_EQ(tree.nodes[0].keyword, kAlternativeBase + 2);
+  EXPECT_EQ(tree.nodes[1].keyword, kColumnEnd);
   EXPECT_FALSE(tree.nodes[2].closed);
   EXPECT_NE(RenderImageText(tree, {}, 0).find("(no end marker)"), std::string::npos);
 
@@ -89,9 +89,9 @@ TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
 TEST(ImageTreeTest, DeepNestingStopsAtTheBoundAndRendersLinearly) {
   constexpr int kDepth = 18000;
   std::vector<std::pair<int, std::string>> items;
-  for (int i = 0; i < kDepth; ++i) items.emplace_back(i % 2 == 0 ? 9998 : 9988, "30268");
+  for (int i = 0; i < kDepth; ++i) items.emplace_back(i % 2 == 0 ? kColumnBegin : kSubColumnBegin, "30268");
   items.emplace_back(30001, "abc");
-  for (int i = kDepth - 1; i >= 0; --i) items.emplace_back(i % 2 == 0 ? 9999 : 9989, "");
+  for (int i = kDepth - 1; i >= 0; --i) items.emplace_back(i % 2 == 0 ? kColumnEnd : kSubColumnEnd, "");
   std::vector<unsigned char> bytes = Image(items);
 
   ImageTree tree = DecodeImage(bytes.data(), bytes.size());

@@ -6,31 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
-#include "LittleEndian.h"
+#include "kxwhost/Formats.h"
 #include "kxwkw/SysFileIn.h"
 
 namespace t3xfer {
 
-std::vector<unsigned char> EncodeRecords(const std::vector<KeywordRecord>& records) {
-  std::vector<unsigned char> bytes(kCountSize + records.size() * KwRec::kSize, 0);
-  PutLE16(bytes.data(), static_cast<uint16_t>(records.size()));
-  for (size_t i = 0; i < records.size(); ++i) {
-    unsigned char* r = bytes.data() + kCountSize + i * KwRec::kSize;
-    const KeywordRecord& k = records[i];
-    PutLE16(r + KwRec::kKeyword, static_cast<uint16_t>(k.keyword));
-    PutLE16(r + KwRec::kGroup, static_cast<uint16_t>(k.group));
-    PutLE16(r + KwRec::kValueType, static_cast<uint16_t>(k.valueType));
-    PutLE16(r + KwRec::kDataType, static_cast<uint16_t>(k.dataType));
-    r[KwRec::kClass] = k.cls;
-  }
-  return bytes;
-}
+namespace {
+constexpr int kCountSize = kxwhost::kKeywordCountSize;
+constexpr int kRecordSize = kxwhost::KeywordRec::kSize;
+constexpr int kNameKeywordSize = kxwhost::kKeywordNameKeywordSize;
+using kxwhost::GetLE16;
+using kxwhost::PutLE16;
+}  // namespace
 
 std::vector<unsigned char> EncodeNames(const std::map<int, std::string>& names) {
   std::vector<unsigned char> bytes;
   for (const auto& [keyword, name] : names) {
     unsigned char k[kNameKeywordSize];
-    PutLE16(k, static_cast<uint16_t>(keyword));
+    PutLE16(k, 0, static_cast<uint16_t>(keyword));
     bytes.insert(bytes.end(), k, k + kNameKeywordSize);
     bytes.insert(bytes.end(), name.begin(), name.end());
     bytes.push_back('\0');
@@ -40,34 +33,25 @@ std::vector<unsigned char> EncodeNames(const std::map<int, std::string>& names) 
 
 namespace {
 
-KeywordRecord DecodeRecord(const unsigned char* r) {
-  KeywordRecord k;
-  k.keyword = static_cast<int16_t>(GetLE16(r + KwRec::kKeyword));
-  k.group = static_cast<int16_t>(GetLE16(r + KwRec::kGroup));
-  k.valueType = static_cast<int16_t>(GetLE16(r + KwRec::kValueType));
-  k.dataType = static_cast<int16_t>(GetLE16(r + KwRec::kDataType));
-  k.cls = r[KwRec::kClass];
-  return k;
-}
-
 bool ReadRecords(SysFileIn& in, KeywordFile* file, std::string* error) {
   unsigned char count[kCountSize];
-  if (!in.OpenSectionRead(kRecordSection) || !in.Read(count, kCountSize)) {
+  if (!in.OpenSectionRead(kxwhost::kKeywordRecordSection) || !in.Read(count, kCountSize)) {
     *error = "has no keyword records (section 1)";
     return false;
   }
-  std::vector<unsigned char> bytes(static_cast<size_t>(GetLE16(count)) * KwRec::kSize);
+  std::vector<unsigned char> bytes(static_cast<size_t>(GetLE16(count)) * kRecordSize);
   if (!in.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
     *error = "is damaged: section 1 is shorter than its record count says";
     return false;
   }
-  for (size_t at = 0; at < bytes.size(); at += KwRec::kSize) file->records.push_back(DecodeRecord(&bytes[at]));
+  for (size_t at = 0; at < bytes.size(); at += kRecordSize)
+    file->records.push_back(kxwhost::ReadKeywordRecord(&bytes[at]));
   return true;
 }
 
 // Section 2 is optional; a damaged one is refused.
 bool ReadNames(SysFileIn& in, KeywordFile* file, std::string* error) {
-  if (!in.OpenSectionRead(kNameSection)) return true;
+  if (!in.OpenSectionRead(kxwhost::kKeywordNameSection)) return true;
   std::vector<unsigned char> bytes(in.SectionLength());
   if (!in.Read(bytes.data(), static_cast<uint32_t>(bytes.size()))) {
     *error = "is damaged: section 2 cannot be read";
@@ -137,18 +121,18 @@ bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* er
     *error = "cannot open keyword file \"" + path + "\": " + std::strerror(errno);
     return false;
   }
-  if (!in.Init(path.c_str(), kKeywordSectionFile, 0, 0, 0)) {
+  if (!in.Init(path.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0)) {
     const std::string line = FirstLine(path);
     if (IsEmptyFile(path)) {
       why = "is empty";
     } else if (LooksLikeExtractionFile(line)) {
       why = "is an extraction file (its first line is \"" + line.substr(0, 2) +
-            "...\"), not a keyword file; the host's keyword file holds section file \"" + kKeywordSectionFile + "\"";
+            "...\"), not a keyword file; the host's keyword file holds section file \"" + kxwhost::kKeywordSectionFile + "\"";
     } else if (LooksLikeSourceTable(line)) {
       why = "is a keyword source table, not a built keyword file: build one with 't3xfer keywords build " + path +
             " KWFILE' and give KWFILE";
     } else {
-      why = std::string("is not a keyword file (no section file \"") + kKeywordSectionFile + "\")";
+      why = std::string("is not a keyword file (no section file \"") + kxwhost::kKeywordSectionFile + "\")";
     }
   } else if (ReadRecords(in, file, &why) && ReadNames(in, file, &why)) {
     return true;

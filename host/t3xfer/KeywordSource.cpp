@@ -131,8 +131,10 @@ bool BuildKeywordFile(const std::string& source, const std::string& out, std::st
     return false;
   }
   SysFileOut writer;
-  writer.AddSection(kKeywordSectionFile, kRecordSection, EncodeRecords(file.records));
-  if (!file.names.empty()) writer.AddSection(kKeywordSectionFile, kNameSection, EncodeNames(file.names));
+  writer.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordRecordSection,
+                   kxwhost::KeywordSectionBytes(file.records));
+  if (!file.names.empty())
+    writer.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordNameSection, EncodeNames(file.names));
   if (!writer.Write(out)) {
     *error = "cannot write keyword file \"" + out + "\"";
     return false;

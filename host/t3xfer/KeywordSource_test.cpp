@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "TempDir.h"
+#include "kxwhost/Formats.h"
 #include "kxwkw/SysFileIn.h"
 
 namespace t3xfer {
@@ -75,9 +76,9 @@ TEST_F(KeywordFileTest, BuiltFileHoldsTheRecordsAtTheirOffsets) {
   ASSERT_TRUE(BuildKeywordFile(src, out, &error)) << error;
 
   SysFileIn in;
-  ASSERT_TRUE(in.Init(out.c_str(), "T1KW", 0, 0, 0));
-  ASSERT_TRUE(in.OpenSectionRead(1));
-  unsigned char bytes[2 + 2 * 14];
+  ASSERT_TRUE(in.Init(out.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0));
+  ASSERT_TRUE(in.OpenSectionRead(kxwhost::kKeywordRecordSection));
+  unsigned char bytes[kxwhost::kKeywordCountSize + 2 * kxwhost::KeywordRec::kSize];
   ASSERT_TRUE(in.Read(bytes, sizeof bytes));
   EXPECT_FALSE(in.Read(bytes, 1));
   const unsigned char expected[] = {

@@ -14,6 +14,7 @@
 #include "KeywordRecord.h"
 #include "PermanentRecord.h"
 #include "kxwflat/kxwflat.h"
+#include "kxwhost/Formats.h"
 
 namespace t3xfer {
 namespace {
@@ -85,13 +86,13 @@ int RunShow(const ParsedArgs& args) {
   if (!db.Ok()) return Fail(db.ErrorText());
   Shown shown;
   if (!ReadShown(db, static_cast<long>(*account), args, &shown, &error)) return Fail(error);
-  if (shown.perm.size() < kFixedRecordSize) {
+  if (shown.perm.size() < kxwhost::FixedRec::kSize) {
     return Fail("the permanent record holds " + std::to_string(shown.perm.size()) +
                 " bytes, less than a fixed record");
   }
   std::vector<FixedFieldValue> fixed = DecodeFixedRecord(shown.perm.data());
-  size_t imageLength = shown.perm.size() - kFixedRecordSize;
-  ImageTree tree = DecodeImage(shown.perm.data() + kFixedRecordSize, imageLength);
+  size_t imageLength = shown.perm.size() - kxwhost::FixedRec::kSize;
+  ImageTree tree = DecodeImage(shown.perm.data() + kxwhost::FixedRec::kSize, imageLength);
   if (args.Has("--json")) {
     PrintJson(shown, fixed, tree, keywords.names, imageLength);
   } else {

@@ -20,10 +20,13 @@
 #include "RunProgram.h"
 #include "TempDir.h"
 #include "kxwflat/kxwflat.h"
+#include "kxwhost/Formats.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+namespace DirRec = kxwhost::DirRec;
+namespace FixedRec = kxwhost::FixedRec;
 
 using kxtest::ReadFile;
 using Result = kxtest::ProgramResult;
@@ -43,7 +46,7 @@ class T3xferTest : public testing::Test {
     return (dir_.path() / "kw.bin").string();
   }
 
-  // Stores client `account` in c.db: its directory record with directoryName at offset 8,
+  // Stores client `account` in c.db: its directory record with directoryName as its name,
   // and a member in the family file of year holding perm as permanent record.
   void StoreClient(long account, int year, const std::vector<unsigned char>& perm, const std::string& directoryName) {
     CKxDb db((dir_.path() / "c.db").c_str());
@@ -53,7 +56,7 @@ class T3xferTest : public testing::Test {
     CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 7, year, "", &error);
     ASSERT_NE(rec, nullptr);
     KxDbRec_t named = *rec->GetKxDbRec();
-    std::memcpy(named.bytes + 8, directoryName.data(), directoryName.size());
+    std::memcpy(named.bytes + DirRec::kName, directoryName.data(), directoryName.size());
     rec->SetKxDbRec(&named, -1);
     db.Commit(rec, false, &error);
     std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, year, 1));
@@ -589,18 +592,15 @@ TEST_F(T3xferTest, MissingKeywordFileIsReportedBeforeTheRun) {
 }
 
 TEST_F(T3xferTest, ShowDecodesAStoredClient) {
-  std::vector<unsigned char> perm(150, 0);
-  perm[0] = 42;
-  std::memcpy(perm.data() + 8, "SMITH TRUST", 11);
-  std::memset(perm.data() + 19, ' ', 49);
-  perm[80] = 3535 & 0xFF;
-  perm[81] = 3535 >> 8;
-  perm[107] = '2';
-  const unsigned char image[] = {0x0E, 0x27, '3', '0', '2', '6', '8', 0,  // 9998 "30268"
-                                 0x3C, 0x76, '1', 0,                      // 30268 "1"
-                                 0x40, 0x76, '5', '^', 0,                 // 30272 "5^"
-                                 0x0F, 0x27, 0};                          // 9999
-  perm.insert(perm.end(), image, image + sizeof image);
+  std::vector<unsigned char> perm(FixedRec::kSize, 0);
+  perm[FixedRec::kAccount] = 42;
+  std::memset(perm.data() + FixedRec::kName, ' ', FixedRec::kNameWidth);
+  std::memcpy(perm.data() + FixedRec::kName, "SMITH TRUST", 11);
+  kxwhost::PutLE16(perm.data(), FixedRec::kTag, kxwhost::kRecordTag);
+  perm[FixedRec::kCode] = '2';
+  for (const auto& [keyword, text] : std::vector<std::pair<int, std::string>>{
+           {kxwhost::ImageItem::kColumnBegin, "30268"}, {30268, "1"}, {30272, "5^"}, {kxwhost::ImageItem::kColumnEnd, ""}})
+    kxwhost::AppendImageItem(&perm, keyword, text);
   StoreClient(42, 2023, perm, "");
   Write("kw.tsv", "30268\t30268\t7\t0\t0\tBeneficiary\n30272\t30268\t4\t0\t0\tAmount\n");
   ASSERT_EQ(Run("keywords build kw.tsv kw.bin").status, 0);
@@ -631,8 +631,8 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
 // A damaged stored image of 18,000 Columns nested one in the other: show prints it as
 // far as the nesting bound, says where it stopped, and its output stays small.
 TEST_F(T3xferTest, ShowOfADeeplyNestedImageStopsWithANote) {
-  std::vector<unsigned char> perm(150, 0);
-  for (int i = 0; i < 18000; ++i) perm.insert(perm.end(), {0x0E, 0x27, '1', 0});  // 9998 "1"
+  std::vector<unsigned char> perm(FixedRec::kSize, 0);
+  for (int i = 0; i < 18000; ++i) kxwhost::AppendImageItem(&perm, kxwhost::ImageItem::kColumnBegin, "1");
   StoreClient(5, 2024, perm, "DEEP");
   for (const char* json : {"", " --json"}) {
     Result r = Run(std::string("show --db c.db 5") + json);
@@ -644,12 +644,12 @@ TEST_F(T3xferTest, ShowOfADeeplyNestedImageStopsWithANote) {
 
 TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
   const std::string full = "THE ESTATE OF MARIE-\xC9" "LISE TREMBLAY TRUST";  // longer than the directory keeps
-  std::vector<unsigned char> perm(150, 0);
-  std::memset(perm.data() + 8, ' ', 60);
-  std::memcpy(perm.data() + 8, full.data(), full.size());
+  std::vector<unsigned char> perm(FixedRec::kSize, 0);
+  std::memset(perm.data() + FixedRec::kName, ' ', FixedRec::kNameWidth);
+  std::memcpy(perm.data() + FixedRec::kName, full.data(), full.size());
   StoreClient(1, 2024, perm, full.substr(0, 20));
   StoreClient(2, 2024, std::vector<unsigned char>(20, 0), "SHORT RECORD TRUST");  // no fixed record
-  StoreClient(3, 2024, std::vector<unsigned char>(150, 0), "NO FIXED NAME");       // blank fixed name
+  StoreClient(3, 2024, std::vector<unsigned char>(FixedRec::kSize, 0), "NO FIXED NAME");  // blank fixed name
 
   // Stored as Windows-1252; shown as UTF-8 in a UTF-8 (or unset) locale, with the
   // columns aligned by characters, and as stored in any other.

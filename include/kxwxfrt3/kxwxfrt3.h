@@ -44,10 +44,32 @@
 #endif
 
 // Message callback: (context given to XferT3_SetCallBack, code, text) -> answer.
-// Codes: 10 (empty text) after each of the two member-record steps of a stored client;
-// 11 "member, name" once a client is merged; 12 (empty text) for a skipped client.
-// Answering -1 stops the run before the next client.
+// The code is one of XferT3Message, the answer one of XferT3Answer.
 typedef int (*XferT3Callback)(void* context, int code, const char* text);
+
+// Codes of the message callback. A stored client gets 10, 10, 11; a client that was not
+// stored ends with 12 (after no 10, or after the first 10 when its last step failed).
+enum XferT3Message {
+  XFERT3_MSG_MEMBER_WRITTEN = 10,  // empty text: after each of the two member-record steps
+  XFERT3_MSG_CLIENT_MERGED = 11,   // "member, name": the client is merged
+  XFERT3_MSG_CLIENT_SKIPPED = 12   // empty text: the client was skipped (not stored)
+};
+
+// Answers of the message callback: any answer but XFERT3_ANSWER_STOP lets the run go on.
+enum XferT3Answer {
+  XFERT3_ANSWER_CONTINUE = 0,
+  XFERT3_ANSWER_STOP = -1  // stops the run before the next client
+};
+
+// The types of XferT3_SetCallBack and what it returns.
+enum XferT3CallbackType {
+  XFERT3_CALLBACK_MESSAGES = 1,  // the message callback and its context
+  XFERT3_CALLBACK_SECOND = 2     // a second callback, stored only
+};
+enum XferT3SetCallBackResult {
+  XFERT3_CALLBACK_SET = 0,
+  XFERT3_CALLBACK_UNKNOWN_TYPE = -1  // any other type: nothing changes
+};
 
 // Results of Xfer_T3.
 enum XferT3Result {
@@ -64,7 +86,8 @@ enum XferT3Result {
 };
 
 // Converts every client of extractFile; returns one of XferT3Result. A client is
-// reported with code 11 only when every one of its records was stored, else with 12.
+// reported with XFERT3_MSG_CLIENT_MERGED only when every one of its records was stored,
+// else with XFERT3_MSG_CLIENT_SKIPPED.
 // Unnamed arguments are not used.
 KXWXFRT3_API int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*,
                          const char*, char, int hostYear, int, int, char, long firstAccount,
@@ -76,8 +99,9 @@ KXWXFRT3_API int XferT3_GetClientCount(const char* extractFile);
 // Clients merged by the current or last run.
 KXWXFRT3_API int XferT3_GetNumberMerged();
 
-// type 1: message callback and its context; type 2: second callback (stored only).
-// Returns 0, or -1 for any other type (nothing changes).
+// type XFERT3_CALLBACK_MESSAGES: message callback and its context;
+// XFERT3_CALLBACK_SECOND: second callback (stored only). Returns XFERT3_CALLBACK_SET, or
+// XFERT3_CALLBACK_UNKNOWN_TYPE for any other type (nothing changes).
 KXWXFRT3_API int XferT3_SetCallBack(int type, void* context, XferT3Callback callback);
 
 #endif

@@ -221,7 +221,7 @@ class HookedBlock {
     for (const std::string& line : lines) content += line + "\n";
     content += "####\n";
     const std::string path = dir_.Write("hooked.xtr", content);
-    EXPECT_EQ(XferLdr(path.c_str(), PackageConverters()), 0);
+    EXPECT_EQ(XferLdr(path.c_str(), PackageConverters()), XFERLDR_OPENED);
     converter_ = new TestConverter(count);
     delete ReplaceConverter(converter_);
     loaded_ = LoadClient();
@@ -351,7 +351,7 @@ TEST(LoadClient, IndexLimitWarningEndsBlock) {
   std::string content = "#{FW3 V2024\n";
   for (int k = 0; k < 7005; ++k) content += "v\n";
   content += "####\n";
-  ASSERT_EQ(XferLdr(dir.Write("many.xtr", content).c_str(), PackageConverters()), 0);
+  ASSERT_EQ(XferLdr(dir.Write("many.xtr", content).c_str(), PackageConverters()), XFERLDR_OPENED);
   delete ReplaceConverter(new TestConverter(7010));
   kxtest::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(LoadClient());

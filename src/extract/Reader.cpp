@@ -334,7 +334,7 @@ int XferLdr(const char* path, ConverterTable converters) {
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {
     Diagnostic("Couldn't open file %s\n", path);
-    return 1;
+    return XFERLDR_NO_FILE;
   }
   return XferLdrStream(file, converters);
 }
@@ -342,38 +342,38 @@ int XferLdr(const char* path, ConverterTable converters) {
 int XferLdrStream(FILE* file, ConverterTable converters) {
   CloseXfer();
   ReaderState& s = State();
-  if (file == nullptr) return 1;
+  if (file == nullptr) return XFERLDR_NO_FILE;
   s.file = file;
   s.source.Attach(s.file);
   char* header = s.header;
   LineShape headerShape;
   if (s.source.ReadLine(header, kHeaderMax, &headerShape) == nullptr || !IsHeader(header)) {
     Diagnostic("No header at top of input file to indicate conversion type\n");
-    return 2;
+    return XFERLDR_NO_HEADER;
   }
   s.linesRead = 1;
   s.xferType = SelectConverter(converters, header + kTypeOffset, &s.converter);
-  if (s.xferType == 0) return 2;
+  if (s.xferType == 0) return XFERLDR_NO_HEADER;
   if (s.converter == nullptr || !s.converter->Ready()) {
     Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
-    return 3;
+    return XFERLDR_OUT_OF_MEMORY;
   }
   if (!VersionMatches(header, s.converter->VersionTag())) {
     CloseFile(s);
-    return 4;
+    return XFERLDR_VERSION_MISMATCH;
   }
   s.cltBuff = static_cast<char*>(calloc(CLT_BUFF_SIZE, 1));
   s.cltFieldIdx = static_cast<uint32_t*>(calloc(CLT_FIELD_IDX_SIZE, sizeof(uint32_t)));
   if (s.cltBuff == nullptr || s.cltFieldIdx == nullptr) {
     Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
-    return 3;
+    return XFERLDR_OUT_OF_MEMORY;
   }
   s.nextFree = 1;
   s.lineCount = 0;
   s.tmpIndex = 0;
-  return 0;
+  return XFERLDR_OPENED;
 }
 
 bool LoadClient() {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "base/LittleEndian.h"
+#include "kxwhost/Formats.h"
 #include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
@@ -29,7 +29,7 @@ struct Identified {
     return nullptr;
   }
 
-  std::vector<unsigned char> record = std::vector<unsigned char>(FIXED_RECORD_SIZE, 0);
+  std::vector<unsigned char> record = std::vector<unsigned char>(kxwhost::FixedRec::kSize, 0);
   MappedClient client;
 };
 
@@ -74,9 +74,9 @@ TEST(Identification, FixedRecordAndDateOneYearOn) {
     EXPECT_EQ(date[0].text, c.oneYearOn) << c.date;
   }
   Identified id(2, {{1031, "Smith Family Trust"}, {1032, "31-12-2023"}, {1029, "F"}});
-  EXPECT_EQ(GetLE32(id.record.data(), FixedRec::kMonthDay), 1231);
-  EXPECT_EQ(id.record[FixedRec::kCode], '2');
-  EXPECT_EQ(std::memcmp(id.record.data() + FixedRec::kName, "Smith Family Trust  ", 20), 0);
+  EXPECT_EQ(kxwhost::GetLE32(id.record.data(), kxwhost::FixedRec::kMonthDay), 1231);
+  EXPECT_EQ(id.record[kxwhost::FixedRec::kCode], '2');
+  EXPECT_EQ(std::memcmp(id.record.data() + kxwhost::FixedRec::kName, "Smith Family Trust  ", 20), 0);
 }
 
 TEST(Identification, FreeTextKindCarriesItsNameIndex) {

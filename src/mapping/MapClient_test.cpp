@@ -69,7 +69,7 @@ TEST_P(FullClient, MapsWithoutKeywordDiagnostics) {
   ASSERT_GT(keywords.table().Count(), 0) << KXW_SAMPLE_KEYWORDS;
   kxtest::LoadedClient client(GetParam(), PopulatedClient(GetParam()));
   ASSERT_TRUE(client.ok());
-  std::vector<unsigned char> record(FIXED_RECORD_SIZE, 0);
+  std::vector<unsigned char> record(kxwhost::FixedRec::kSize, 0);
   TableMgr table(keywords.table());
 
   kxtest::CapturedDiagnostics diagnostics;

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "base/DecimalText.h"
-#include "base/LittleEndian.h"
 #include "base/Numbers.h"
 #include "extract/FieldAccess.h"
+#include "kxwhost/Formats.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
 #include "model/NameTable.h"
@@ -18,12 +18,8 @@ namespace kx {
 
 namespace {
 
-// Item keywords of the image framing.
-constexpr int32_t ITEM_COLUMN_BEGIN = 9998;
-constexpr int32_t ITEM_COLUMN_END = 9999;
-constexpr int32_t ITEM_SUB_BEGIN = 9988;
-constexpr int32_t ITEM_SUB_END = 9989;
-constexpr int32_t ITEM_JCELL_BASE = 9949;
+// The image's items and their framing keywords.
+namespace ImageItem = kxwhost::ImageItem;
 
 // A Column of this group is left out when its header reads this number or more.
 constexpr int32_t LIMITED_GROUP = 30062;
@@ -31,7 +27,6 @@ constexpr long LIMITED_GROUP_MAX_HEADER = 5;
 
 constexpr size_t SHOWN_TEXT_MAX = 60;
 constexpr int HEADER_TEXT_MAX = 77;
-constexpr int KEYWORD_BYTES = 2;
 constexpr double REAL_SHOWN_LIMIT = 100000000.0;
 constexpr int NUMBER_FORMAT_SIZE = 16;
 
@@ -60,7 +55,7 @@ Shown ShownAs(int type) {
 }
 
 // The item keyword: the low 16 bits of the keyword, little-endian.
-void WriteKeyword(unsigned char* out, int32_t keyword) { PutLE16(out, 0, static_cast<uint16_t>(keyword)); }
+void WriteKeyword(unsigned char* out, int32_t keyword) { kxwhost::PutLE16(out, 0, static_cast<uint16_t>(keyword)); }
 
 // The first 60 characters of a pooled text; a word holding a number shows nothing.
 void ShowText(const TextOrData& word, char* out) {
@@ -125,10 +120,10 @@ bool HeaderReadsAsZero(const char* header) {
 }  // namespace
 
 bool AppendItem(Accum& accum, int32_t keyword, const char* text) {
-  unsigned char keywordBytes[KEYWORD_BYTES];
+  unsigned char keywordBytes[ImageItem::kKeywordSize];
   WriteKeyword(keywordBytes, keyword);
   if (text == nullptr) text = "";
-  return accum.AddData(keywordBytes, KEYWORD_BYTES) &&
+  return accum.AddData(keywordBytes, ImageItem::kKeywordSize) &&
          accum.AddData(text, static_cast<int>(std::strlen(text)) + 1);
 }
 
@@ -166,7 +161,7 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
     char alt1[TEXT_SIZE];
     char alt2[TEXT_SIZE];
     FormatCell(keyword, jvalue, jword, 1, alt1, alt2);
-    if (LeadingNumber(alt1) != own && !AddItem(ITEM_JCELL_BASE + jkey, alt1, nullptr, nested))
+    if (LeadingNumber(alt1) != own && !AddItem(ImageItem::kAlternativeBase + jkey, alt1, nullptr, nested))
       return false;
   }
 
@@ -175,12 +170,12 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
   if (sub != nullptr) {
     char group[TEXT_SIZE];
     ShowNumber(group_, group);
-    if (!AddItem(ITEM_SUB_BEGIN, group, nullptr, false)) return false;
+    if (!AddItem(ImageItem::kSubColumnBegin, group, nullptr, false)) return false;
     int32_t saved = group_;
     group_ = -1;
     const bool written = WriteColumn(*sub, true);
     group_ = saved;
-    if (!written || !AddItem(ITEM_SUB_END, nullptr, nullptr, false)) return false;
+    if (!written || !AddItem(ImageItem::kSubColumnEnd, nullptr, nullptr, false)) return false;
   }
   return true;
 }
@@ -235,9 +230,9 @@ bool ColumnAccum::AddItem(int32_t keyword, const char* text1, const char* text2,
     return true;
   }
   if (text2[0] == '\0') return AppendItem(*this, keyword, text1);
-  unsigned char keywordBytes[KEYWORD_BYTES];
+  unsigned char keywordBytes[ImageItem::kKeywordSize];
   WriteKeyword(keywordBytes, keyword);
-  return AddData(keywordBytes, KEYWORD_BYTES) &&
+  return AddData(keywordBytes, ImageItem::kKeywordSize) &&
          AddData(text1, static_cast<int>(std::strlen(text1))) && AddData(&TEXT_SEPARATOR, 1) &&
          AddData(text2, static_cast<int>(std::strlen(text2)) + 1);
 }
@@ -245,7 +240,7 @@ bool ColumnAccum::AddItem(int32_t keyword, const char* text1, const char* text2,
 void ColumnAccum::SetHeader(int32_t keyword, const char* text1, const char* text2) {
   std::memset(header_, 0, sizeof header_);
   WriteKeyword(header_, keyword);
-  int position = KEYWORD_BYTES;
+  int position = ImageItem::kKeywordSize;
   int length1 = static_cast<int>(std::strlen(text1));
   if (length1 > HEADER_TEXT_MAX) length1 = HEADER_TEXT_MAX;
   std::memcpy(header_ + position, text1, static_cast<size_t>(length1));
@@ -264,7 +259,7 @@ void ColumnAccum::SetHeader(int32_t keyword, const char* text1, const char* text
 }
 
 const char* ColumnAccum::HeaderText() const {
-  return headerUsed_ > KEYWORD_BYTES ? reinterpret_cast<const char*>(header_ + KEYWORD_BYTES) : "";
+  return headerUsed_ > ImageItem::kKeywordSize ? reinterpret_cast<const char*>(header_ + ImageItem::kKeywordSize) : "";
 }
 
 bool ColumnAccum::FlushColumn(TableAccum& image) {
@@ -275,11 +270,11 @@ bool ColumnAccum::FlushColumn(TableAccum& image) {
       return true;
     char group[TEXT_SIZE];
     ShowNumber(group_, group);
-    if (!AppendItem(image, ITEM_COLUMN_BEGIN, group)) return false;
+    if (!AppendItem(image, ImageItem::kColumnBegin, group)) return false;
   }
   if (headerUsed_ > 0 && !image.AddData(header_, headerUsed_)) return false;
   if (Count() > 0 && !image.AddData(Data(), Count())) return false;
-  if (group_ > 0 && !AppendItem(image, ITEM_COLUMN_END, "")) return false;
+  if (group_ > 0 && !AppendItem(image, ImageItem::kColumnEnd, "")) return false;
   return true;
 }
 

@@ -3,13 +3,17 @@
 
 #include <cstring>
 
-#include "base/LittleEndian.h"
 #include "base/Numbers.h"
 #include "extract/FieldAccess.h"
+#include "kxwhost/Formats.h"
 
 namespace kx {
 
 namespace {
+
+namespace FixedRec = kxwhost::FixedRec;
+using kxwhost::PutLE16;
+using kxwhost::PutLE32;
 
 constexpr std::size_t kMonthOffset = 3;  // the month of a day-month-year text starts here
 
@@ -17,9 +21,9 @@ constexpr std::size_t kMonthOffset = 3;  // the month of a day-month-year text s
 
 void FixedRecord::Reset() {
   if (!bytes_) return;
-  std::memset(bytes_, 0, FIXED_RECORD_SIZE);
+  std::memset(bytes_, 0, FixedRec::kSize);
   bytes_[FixedRec::kByte93] = 3;
-  PutLE16(bytes_, FixedRec::kTag, RECORD_TAG);
+  PutLE16(bytes_, FixedRec::kTag, kxwhost::kRecordTag);
   bytes_[FixedRec::kCode] = '1';
   bytes_[FixedRec::kByte108] = '1';
   PutLE32(bytes_, FixedRec::kZero112, 0);

@@ -1,7 +1,8 @@
 // Serialisation of a filled TableMgr into the client image: a flat sequence of items
-// (uint16 keyword, NUL-terminated text), Columns framed by 9998/9999, sub-Columns by
-// 9988/9989 and alternative values as 9949 + key. TableAccum holds the whole image;
-// ColumnAccum builds one Column at a time.
+// (uint16 keyword, NUL-terminated text), Columns and sub-Columns framed by their begin
+// and end items, alternative values as items of their own (the host's layout,
+// kxwhost::ImageItem). TableAccum holds the whole image; ColumnAccum builds one Column at
+// a time.
 //
 // Lifetime: a TableAccum refers to its TableMgr and KeyWordTable, which must outlive it;
 // it is filled by one BuildImage, and its bytes (Data(), Count()) stay valid until the

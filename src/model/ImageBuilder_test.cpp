@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CapturedDiagnostics.h"
-#include "base/LittleEndian.h"
+#include "kxwhost/Formats.h"
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"
 #include "model/TableMgr.h"
@@ -18,19 +18,15 @@ using namespace kx;
 
 namespace {
 
+using namespace kxwhost::ImageItem;
+
 using Items = std::vector<std::pair<int, std::string>>;
 
 // The image bytes of a sequence of items.
 std::string Bytes(const Items& items) {
-  std::string bytes;
-  for (const auto& [keyword, text] : items) {
-    unsigned char word[2];
-    PutLE16(word, 0, static_cast<uint16_t>(keyword));
-    bytes.append(reinterpret_cast<const char*>(word), sizeof word);
-    bytes += text;
-    bytes += '\0';
-  }
-  return bytes;
+  std::vector<unsigned char> bytes;
+  for (const auto& [keyword, text] : items) kxwhost::AppendImageItem(&bytes, keyword, text);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 int32_t RealBits(float value) {
@@ -75,7 +71,7 @@ TEST_F(ImageTest, GroupColumnIsFramedWithItsHeaderFirst) {
   Column* c = table_.NewColumn(30268, 1);
   c->AddCellData(30272, 12345, 0);
   c->AddCellData(30268, 1, 0);
-  EXPECT_EQ(Image(), Bytes({{9998, "30268"}, {30268, "1"}, {30272, "123.45^"}, {9999, ""}}));
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30272, "123.45^"}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, StandAloneKeywordIsWrittenBare) {
@@ -90,9 +86,9 @@ TEST_F(ImageTest, ColumnsFollowTheIndexThenTheChainOrderIncludingTheHighestGroup
   table_.NewColumn(30268, 1)->AddCellData(30268, 1, 0);
   table_.AddCell(30011, 0, "t");
   EXPECT_EQ(Image(), Bytes({{30011, "t"},
-                            {9998, "30268"}, {30268, "1"}, {9999, ""},
-                            {9998, "30268"}, {30268, "2"}, {9999, ""},
-                            {9998, "30999"}, {30999, "9"}, {9999, ""}}));
+                            {kColumnBegin, "30268"}, {30268, "1"}, {kColumnEnd, ""},
+                            {kColumnBegin, "30268"}, {30268, "2"}, {kColumnEnd, ""},
+                            {kColumnBegin, "30999"}, {30999, "9"}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ZeroAmountIsLeftOutUnlessItHasAnAlternativeValue) {
@@ -105,11 +101,11 @@ TEST_F(ImageTest, ZeroAmountIsLeftOutUnlessItHasAnAlternativeValue) {
   c->AddJCell(2, 700, 0);  // reads as the same number: no alternative item
   c->AddCellData(30272, 1234, 0);
   c->AddJCell(2, 1299, 0);  // differs only in the fraction
-  EXPECT_EQ(Image(), Bytes({{9998, "30268"}, {30268, "1"},
-                            {30272, "0.00^"}, {9951, "5.00^"},
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"},
+                            {30272, "0.00^"}, {kAlternativeBase + 2, "5.00^"},
                             {30272, "7.00^"},
-                            {30272, "12.34^"}, {9951, "12.99^"},
-                            {9999, ""}}));
+                            {30272, "12.34^"}, {kAlternativeBase + 2, "12.99^"},
+                            {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, AmountWithDataWordShowsBothTexts) {
@@ -117,7 +113,7 @@ TEST_F(ImageTest, AmountWithDataWordShowsBothTexts) {
   c->AddCellData(30268, 1, 0);
   c->AddCellData(30273, 2500, 3);
   c->AddJCell(2, 100, 3);
-  EXPECT_EQ(Image(), Bytes({{9998, "30268"}, {30268, "1"}, {30273, "25.00^ 3"}, {9951, "1.00^"}, {9999, ""}}));
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30273, "25.00^ 3"}, {kAlternativeBase + 2, "1.00^"}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ColumnsWithoutContentAreLeftOut) {
@@ -127,15 +123,15 @@ TEST_F(ImageTest, ColumnsWithoutContentAreLeftOut) {
   Column* kept = table_.NewColumn(30268, 4);             // header '0' with an item
   kept->AddCellData(30268, 0, 0);
   kept->AddCellData(30272, 100, 0);
-  EXPECT_EQ(Image(), Bytes({{9998, "30268"}, {30268, "0"}, {30272, "1.00^"}, {9999, ""}}));
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "0"}, {30272, "1.00^"}, {kColumnEnd, ""}}));
 }
 
 TEST(ColumnHeader, HeaderThatReadsAsZeroLeavesTheColumnOutButASmallAmountDoesNot) {
   TestKeywords keywords({{30188, 30188, 4}, {30189, 30188, 4}});
   for (auto [cents, jcell, image] :
        std::vector<std::tuple<int, bool, std::string>>{
-           {50, false, Bytes({{9998, "30188"}, {30188, "0.50^"}, {9999, ""}})},
-           {0, true, Bytes({{9998, "30188"}, {30188, "0.00^"}, {9951, "3.00^"}, {9999, ""}})},
+           {50, false, Bytes({{kColumnBegin, "30188"}, {30188, "0.50^"}, {kColumnEnd, ""}})},
+           {0, true, Bytes({{kColumnBegin, "30188"}, {30188, "0.00^"}, {kAlternativeBase + 2, "3.00^"}, {kColumnEnd, ""}})},
            {0, false, ""}}) {
     TableMgr table(keywords.table());
     Column* c = table.NewColumn(30188, 0);
@@ -160,10 +156,10 @@ TEST(ColumnHeader, TextsAreReadAsDecimalNumbers) {
   for (const TextCase& c : std::vector<TextCase>{
            {"0x1F", false, ""},
            {"0", false, ""},
-           {"0.5", false, Bytes({{9998, "30500"}, {30500, "0.5"}, {9999, ""}})},
-           {"Nancy", true, Bytes({{9998, "30500"}, {30500, "Nancy"}, {9999, ""}})},
-           {"inf", true, Bytes({{9998, "30500"}, {30500, "inf"}, {9999, ""}})},
-           {"7 Main", true, Bytes({{9998, "30500"}, {30500, "7 Main"}, {9951, ""}, {9999, ""}})}}) {
+           {"0.5", false, Bytes({{kColumnBegin, "30500"}, {30500, "0.5"}, {kColumnEnd, ""}})},
+           {"Nancy", true, Bytes({{kColumnBegin, "30500"}, {30500, "Nancy"}, {kColumnEnd, ""}})},
+           {"inf", true, Bytes({{kColumnBegin, "30500"}, {30500, "inf"}, {kColumnEnd, ""}})},
+           {"7 Main", true, Bytes({{kColumnBegin, "30500"}, {30500, "7 Main"}, {kAlternativeBase + 2, ""}, {kColumnEnd, ""}})}}) {
     TableMgr table(keywords.table());
     Column* column = table.NewColumn(30500, 0);
     column->AddCell(30500, 0, c.header);
@@ -181,7 +177,7 @@ TEST_F(ImageTest, Group30062IsLeftOutFromHeaderFive) {
     c->AddCellData(30062, header, 0);
     c->AddCell(30063, 0, "x");
   }
-  EXPECT_EQ(Image(), Bytes({{9998, "30062"}, {30062, "4"}, {30063, "x"}, {9999, ""}}));
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30062"}, {30062, "4"}, {30063, "x"}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, SubColumnsAreNestedInsideTheirCell) {
@@ -196,10 +192,10 @@ TEST_F(ImageTest, SubColumnsAreNestedInsideTheirCell) {
   kxtest::CapturedDiagnostics diagnostics;
   std::string image = Image();
   EXPECT_EQ(diagnostics.Take(), "");
-  EXPECT_EQ(image, Bytes({{9998, "30138"}, {30138, "1"},
-                          {30139, "Doe family"}, {9988, "30138"}, {30141, "J"}, {30217, "Doe"}, {9989, ""},
-                          {30139, "Empty"}, {9988, "30138"}, {9989, ""},
-                          {9999, ""}}));
+  EXPECT_EQ(image, Bytes({{kColumnBegin, "30138"}, {30138, "1"},
+                          {30139, "Doe family"}, {kSubColumnBegin, "30138"}, {30141, "J"}, {30217, "Doe"}, {kSubColumnEnd, ""},
+                          {30139, "Empty"}, {kSubColumnBegin, "30138"}, {kSubColumnEnd, ""},
+                          {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, EveryFailedAllocationFailsTheImageNoneCutsIt) {
@@ -246,8 +242,8 @@ TEST_F(ImageTest, SubColumnIsWrittenEvenWhenItsCellHasAlternativeValues) {
   sub->AddCell(30217, 0, "n");
   c->AddCellData(30272, 100, 0, sub);
   c->AddJCell(2, 200, 0);
-  EXPECT_EQ(Image(), Bytes({{9998, "30268"}, {30268, "1"}, {30272, "1.00^"}, {9951, "2.00^"},
-                            {9988, "30268"}, {30217, "n"}, {9989, ""}, {9999, ""}}));
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30272, "1.00^"}, {kAlternativeBase + 2, "2.00^"},
+                            {kSubColumnBegin, "30268"}, {30217, "n"}, {kSubColumnEnd, ""}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ClassTwoColumnsReachTheImageOnlyAsSubColumns) {
@@ -257,8 +253,8 @@ TEST_F(ImageTest, ClassTwoColumnsReachTheImageOnlyAsSubColumns) {
   top->AddCellData(30300, 1, 0);
   Column* c = table_.NewColumn(30268, 1);
   c->AddCellData(30268, 1, 0, hidden);
-  EXPECT_EQ(Image(), Bytes({{9998, "30268"}, {30268, "1"},
-                            {9988, "30268"}, {30301, "5"}, {9989, ""}, {9999, ""}}));
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"},
+                            {kSubColumnBegin, "30268"}, {30301, "5"}, {kSubColumnEnd, ""}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, UnknownKeywordAndWrongGroupAreReportedAndWrittenEmpty) {
@@ -271,7 +267,7 @@ TEST_F(ImageTest, UnknownKeywordAndWrongGroupAreReportedAndWrittenEmpty) {
   EXPECT_EQ(diagnostics.Take(),
             "\nERROR Invalid cf id 30270 \n\r \n"
             "\nERROR Cf kw 30301 does not belong in group 30300 \n\r \n");
-  EXPECT_EQ(image, Bytes({{9998, "30268"}, {30268, "1"}, {30270, ""}, {30301, ""}, {9999, ""}}));
+  EXPECT_EQ(image, Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30270, ""}, {30301, ""}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ColumnWhoseCellsMatchNoRecordIsWrittenBare) {
@@ -286,7 +282,7 @@ TEST_F(ImageTest, HeaderKeepsTextTwoAndIsCutToEightyBytes) {
   std::string long2(60, 'b');
   Column* c = table_.NewColumn(30001, 0);
   c->AddCell(30001, 1, "Trust name");
-  EXPECT_EQ(Image(), Bytes({{9998, "30001"}, {30001, "1 Trust name"}, {9999, ""}}));
+  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30001"}, {30001, "1 Trust name"}, {kColumnEnd, ""}}));
 
   TableMgr table(keywords_.table());
   Column* d = table.NewColumn(30001, 0);
@@ -295,7 +291,7 @@ TEST_F(ImageTest, HeaderKeepsTextTwoAndIsCutToEightyBytes) {
   image.BuildImage();
   std::string bytes(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count()));
   // 2 keyword bytes, "1234567890", a blank, the 60 characters of text 2 and the NUL: 74 bytes.
-  EXPECT_EQ(bytes, Bytes({{9998, "30001"}, {30001, "1234567890 " + long2.substr(0, 66)}, {9999, ""}}));
+  EXPECT_EQ(bytes, Bytes({{kColumnBegin, "30001"}, {30001, "1234567890 " + long2.substr(0, 66)}, {kColumnEnd, ""}}));
 }
 
 // The header item is at most 80 bytes: text 1 cut to 77 characters, then a blank and text
@@ -328,7 +324,7 @@ TEST(ColumnHeader, HeaderIsCutToEightyBytes) {
     TableAccum image(table, keywords.table(), 1);
     ASSERT_TRUE(accum.FlushColumn(image));
     std::string bytes(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count()));
-    EXPECT_EQ(bytes, Bytes({{9998, "30001"}, {30001, c.header}, {9999, ""}})) << c.length1 << " " << c.length2;
+    EXPECT_EQ(bytes, Bytes({{kColumnBegin, "30001"}, {30001, c.header}, {kColumnEnd, ""}})) << c.length1 << " " << c.length2;
     EXPECT_LE(c.header.size() + 3, 80u);
   }
 }

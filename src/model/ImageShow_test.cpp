@@ -12,7 +12,7 @@
 
 #include "CapturedDiagnostics.h"
 #include "RunProgram.h"
-#include "base/LittleEndian.h"
+#include "kxwhost/Formats.h"
 #include "model/FixedRecord.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
@@ -28,7 +28,7 @@ constexpr int YEAR = 2024;
 // Builds the image of a small client with the sample keyword file.
 std::vector<unsigned char> SampleImage() {
   SysFileIn file;
-  EXPECT_TRUE(file.Init(KXW_SAMPLE_KEYWORDS, "T1KW", 0, 0, 0));
+  EXPECT_TRUE(file.Init(KXW_SAMPLE_KEYWORDS, kxwhost::kKeywordSectionFile, 0, 0, 0));
   KeyWordTable keywords(file);
   TableMgr table(keywords);
   table.AddCell(30011, 0, "ACC-1");
@@ -59,8 +59,8 @@ void StoreClient(const std::string& dbPath, const std::vector<unsigned char>& im
   ASSERT_NE(rec, nullptr);
   db.Commit(rec, false, &error);
 
-  std::vector<unsigned char> record(FIXED_RECORD_SIZE, 0);
-  PutLE32(record.data(), 0, static_cast<int32_t>(ACCOUNT));
+  std::vector<unsigned char> record(kxwhost::FixedRec::kSize, 0);
+  kxwhost::PutLE32(record.data(), kxwhost::FixedRec::kAccount, static_cast<int32_t>(ACCOUNT));
   record.insert(record.end(), image.begin(), image.end());
 
   CFamFileMgr_DB families(&db);

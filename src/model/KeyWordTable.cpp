@@ -5,39 +5,29 @@
 
 #include <kxwkw/SysFileIn.h>
 
-#include "base/LittleEndian.h"
+#include "kxwhost/Formats.h"
 
 namespace kx {
 
 namespace {
 
+using kxwhost::GetLE16;
 // Section 1 of "T1KW": the record count, then the records.
-constexpr int KEYWORD_SECTION = 1;
-constexpr uint32_t COUNT_SIZE = 2;
-
-// Field offsets inside one 14-byte record.
-constexpr int REC_KEYWORD = 0;
-constexpr int REC_GROUP = 2;
-constexpr int REC_VALUE_TYPE = 6;
-constexpr int REC_DATA_TYPE = 8;
-constexpr int REC_WORD10 = 10;
-constexpr int REC_CLASS = 12;
+constexpr uint32_t COUNT_SIZE = kxwhost::kKeywordCountSize;
+constexpr uint32_t RECORD_SIZE = kxwhost::KeywordRec::kSize;
 
 // The word at offset 10 of the record given for a keyword that is absent.
 constexpr uint16_t DEFAULT_WORD10 = 1;
 
-// The signed 16-bit word of a record at the field offset.
-int16_t ReadI16(const uint8_t* record, int offset) { return static_cast<int16_t>(GetLE16(record, offset)); }
-
 }  // namespace
 
 KeyWordTable::KeyWordTable(SysFileIn& file) {
-  file.OpenSectionRead(KEYWORD_SECTION);
+  file.OpenSectionRead(kxwhost::kKeywordRecordSection);
   uint8_t countBytes[COUNT_SIZE] = {0, 0};
   file.Read(countBytes, COUNT_SIZE);
   uint16_t count = GetLE16(countBytes, 0);
   if (count == 0) return;
-  uint32_t size = static_cast<uint32_t>(count) * KEYWORD_REC_SIZE;
+  uint32_t size = static_cast<uint32_t>(count) * RECORD_SIZE;
   records_ = new (std::nothrow) uint8_t[size];
   if (records_ == nullptr) return;
   if (!file.Read(records_, size)) {
@@ -52,7 +42,7 @@ KeyWordTable::KeyWordTable(SysFileIn& file) {
 KeyWordTable::KeyWordTable(const uint8_t* section, uint32_t length) {
   if (section == nullptr || length < COUNT_SIZE) return;
   uint16_t count = GetLE16(section, 0);
-  uint32_t size = static_cast<uint32_t>(count) * KEYWORD_REC_SIZE;
+  uint32_t size = static_cast<uint32_t>(count) * RECORD_SIZE;
   if (count == 0 || length - COUNT_SIZE < size) return;
   records_ = new (std::nothrow) uint8_t[size];
   if (records_ == nullptr) return;
@@ -66,14 +56,8 @@ KeyWordTable::~KeyWordTable() { delete[] records_; }
 void KeyWordTable::Decode() {
   decoded_.reserve(count_);
   for (int position = 0; position < count_; ++position) {
-    const uint8_t* bytes = records_ + static_cast<size_t>(position) * KEYWORD_REC_SIZE;
-    KeyWordRec rec;
-    rec.keyword = ReadI16(bytes, REC_KEYWORD);
-    rec.group = ReadI16(bytes, REC_GROUP);
-    rec.valueType = ReadI16(bytes, REC_VALUE_TYPE);
-    rec.dataType = ReadI16(bytes, REC_DATA_TYPE);
-    rec.word10 = GetLE16(bytes, REC_WORD10);
-    rec.cls = bytes[REC_CLASS];
+    const uint8_t* bytes = records_ + static_cast<size_t>(position) * RECORD_SIZE;
+    const KeyWordRec rec = kxwhost::ReadKeywordRecord(bytes);
     decoded_.push_back(rec);
     if (rec.group == 0 || rec.group == rec.keyword) groups_.push_back(rec.keyword);
   }

@@ -11,20 +11,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "kxwhost/Formats.h"
+
 class SysFileIn;
 
 namespace kx {
 
-// One keyword record, read field by field from its 14 little-endian bytes.
-struct KeyWordRec {
-  int16_t keyword = 0;
-  int16_t group = 0;      // 0 stands alone, == keyword heads its group, else its group
-  int16_t valueType = 0;  // how a Cell's value word is shown
-  int16_t dataType = 0;   // how a Cell's text-or-data word is shown
-  uint8_t cls = 0;        // 2: the keyword's Columns are left out of the image
-  uint16_t word10 = 0;    // bytes 10-11; 1 in the default record
-};
-constexpr int KEYWORD_REC_SIZE = 14;
+// One keyword record, read field by field from its 14 little-endian bytes (the host's
+// layout, kxwhost::KeywordRec). word10 is 1 in the default record.
+using KeyWordRec = kxwhost::KeywordRecord;
 
 class KeyWordTable {
  public:

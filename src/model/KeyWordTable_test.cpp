@@ -9,6 +9,7 @@
 #include <kxwkw/SysFileIn.h>
 #include <kxwkw/SysFileOut.h>
 
+#include "kxwhost/Formats.h"
 #include "model/KeywordSection.h"
 
 using namespace kx;
@@ -112,10 +113,10 @@ TEST(KeyWordTable, ShortOrEmptySectionGivesAnEmptyTable) {
 uint16_t CountThroughSysFile(const std::vector<uint8_t>& section, const char* sectionFile) {
   std::string path = testing::TempDir() + "keywordtable_test.kw";
   SysFileOut out;
-  EXPECT_TRUE(out.AddSection(sectionFile, 1, section));
+  EXPECT_TRUE(out.AddSection(sectionFile, kxwhost::kKeywordRecordSection, section));
   EXPECT_TRUE(out.Write(path));
   SysFileIn file;
-  file.Init(path.c_str(), "T1KW", 0, 0, 0);
+  file.Init(path.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
   KeyWordTable table(file);
   int position = -1;
   if (table.Count() > 0) {
@@ -127,15 +128,15 @@ uint16_t CountThroughSysFile(const std::vector<uint8_t>& section, const char* se
 
 TEST(KeyWordTable, LoadsSectionOneThroughTheSystemFileReader) {
   std::vector<uint8_t> section = KeywordSectionBytes({{10, 0, 7}, {20, 10, 7}});
-  EXPECT_EQ(CountThroughSysFile(section, "T1KW"), 2);
+  EXPECT_EQ(CountThroughSysFile(section, kxwhost::kKeywordSectionFile), 2);
   // A count that promises more records than the section holds gives an empty table.
   std::vector<uint8_t> promised = section;
   promised[0] = 3;
-  EXPECT_EQ(CountThroughSysFile(promised, "T1KW"), 0);
+  EXPECT_EQ(CountThroughSysFile(promised, kxwhost::kKeywordSectionFile), 0);
   EXPECT_EQ(CountThroughSysFile(section, "OTHER"), 0);
 
   SysFileIn missing;
-  missing.Init((testing::TempDir() + "no-such-file.kw").c_str(), "T1KW", 0, 0, 0);
+  missing.Init((testing::TempDir() + "no-such-file.kw").c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
   KeyWordTable table(missing);
   EXPECT_EQ(table.Count(), 0);
 }

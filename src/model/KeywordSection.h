@@ -1,43 +1,20 @@
-// Builds the bytes of a keyword section (section 1 of "T1KW") for the model's tests:
-// the uint16 record count, then 14-byte records written field by field, little-endian.
+// Keyword sections (section 1 of "T1KW") and keyword tables for the model's tests, made
+// with the host format's own writer of the section.
 #ifndef KX_MODEL_KEYWORDSECTION_H
 #define KX_MODEL_KEYWORDSECTION_H
 
 #include <cstdint>
 #include <vector>
 
-#include "base/LittleEndian.h"
+#include "kxwhost/Formats.h"
 #include "model/KeyWordTable.h"
 
 namespace kx {
 
-struct KeywordSpec {
-  int16_t keyword;
-  int16_t group;
-  int16_t valueType = 0;
-  int16_t dataType = 0;
-  uint8_t cls = 0;
-};
-
-// Writes a 16-bit word of the section at byte offset at.
-inline void PutU16(std::vector<uint8_t>& out, size_t at, uint16_t value) {
-  PutLE16(out.data(), static_cast<int>(at), value);
-}
-
+// A keyword record as the tests write it; the fields not given are 0.
+using KeywordSpec = kxwhost::KeywordRecord;
 // The section bytes of the records, in the order given (callers pass them sorted).
-inline std::vector<uint8_t> KeywordSectionBytes(const std::vector<KeywordSpec>& specs) {
-  std::vector<uint8_t> out(2 + specs.size() * KEYWORD_REC_SIZE, 0);
-  PutU16(out, 0, static_cast<uint16_t>(specs.size()));
-  for (size_t i = 0; i < specs.size(); ++i) {
-    size_t at = 2 + i * KEYWORD_REC_SIZE;
-    PutU16(out, at + 0, static_cast<uint16_t>(specs[i].keyword));
-    PutU16(out, at + 2, static_cast<uint16_t>(specs[i].group));
-    PutU16(out, at + 6, static_cast<uint16_t>(specs[i].valueType));
-    PutU16(out, at + 8, static_cast<uint16_t>(specs[i].dataType));
-    out[at + 12] = specs[i].cls;
-  }
-  return out;
-}
+using kxwhost::KeywordSectionBytes;
 
 // A keyword table holding the records.
 class TestKeywords {

@@ -30,7 +30,7 @@ int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const 
   } catch (...) {
     Diagnostic("Conversion stopped\n");
   }
-  return RUN_OUT_OF_MEMORY;
+  return XFERT3_OUT_OF_MEMORY;
 }
 
 int XferT3_GetClientCount(const char* extractFile) {

@@ -19,13 +19,20 @@ using kxtest::TempDir;
 
 int Ignore(void*, int, const char*) { return 0; }
 
+// The numbers of the public contract are what hosts built against it compare with: they
+// never change.
+static_assert(XFERT3_MSG_MEMBER_WRITTEN == 10 && XFERT3_MSG_CLIENT_MERGED == 11 && XFERT3_MSG_CLIENT_SKIPPED == 12);
+static_assert(XFERT3_ANSWER_CONTINUE == 0 && XFERT3_ANSWER_STOP == -1);
+static_assert(XFERT3_CALLBACK_MESSAGES == 1 && XFERT3_CALLBACK_SECOND == 2);
+static_assert(XFERT3_CALLBACK_SET == 0 && XFERT3_CALLBACK_UNKNOWN_TYPE == -1);
+
 TEST(Exports, SetCallBackTypes) {
   int context = 0;
-  EXPECT_EQ(XferT3_SetCallBack(1, &context, Ignore), 0);
-  EXPECT_EQ(XferT3_SetCallBack(2, &context, Ignore), 0);
-  EXPECT_EQ(XferT3_SetCallBack(3, &context, Ignore), -1);
-  EXPECT_EQ(XferT3_SetCallBack(-1, nullptr, nullptr), -1);
-  EXPECT_EQ(XferT3_SetCallBack(1, nullptr, nullptr), 0);
+  EXPECT_EQ(XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &context, Ignore), XFERT3_CALLBACK_SET);
+  EXPECT_EQ(XferT3_SetCallBack(XFERT3_CALLBACK_SECOND, &context, Ignore), XFERT3_CALLBACK_SET);
+  EXPECT_EQ(XferT3_SetCallBack(3, &context, Ignore), XFERT3_CALLBACK_UNKNOWN_TYPE);
+  EXPECT_EQ(XferT3_SetCallBack(-1, nullptr, nullptr), XFERT3_CALLBACK_UNKNOWN_TYPE);
+  EXPECT_EQ(XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr), XFERT3_CALLBACK_SET);
 }
 
 TEST(Exports, ClientCount) {

@@ -10,6 +10,7 @@
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
+#include "kxwhost/Formats.h"
 #include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
 #include "run/ClientFields.h"
@@ -24,8 +25,6 @@ const char* const kVersionMismatchText = "ERROR! Conversion extraction utility v
 
 namespace {
 
-constexpr const char* kKeywordSection = "T1KW";
-enum : int { CALLBACK_MESSAGES = 1, CALLBACK_SECOND = 2 };
 
 struct RunState {
   XferT3Callback callback = nullptr;
@@ -42,15 +41,15 @@ RunState& State() {
   return state;
 }
 
-// Calls the message callback unless the run was stopped; -1 stops it.
+// Calls the message callback unless the run was stopped; XFERT3_ANSWER_STOP stops it.
 void Send(int code, const char* text) {
   RunState& s = State();
   if (s.callback == nullptr || s.stop) return;
-  if (s.callback(s.context, code, text) == ANSWER_STOP) s.stop = true;
+  if (s.callback(s.context, code, text) == XFERT3_ANSWER_STOP) s.stop = true;
 }
 
-// Stores one client block through the three steps and reports it: code 11 only when
-// every step stored what it had to, code 12 (and nothing more) at the first that failed.
+// Stores one client block through the three steps and reports it: merged only when
+// every step stored what it had to, skipped (and nothing more) at the first that failed.
 void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
   accounts.InitFixedRec();
@@ -59,19 +58,19 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
   const int year = ClientYearEnd();
   StoredClient client;
   if (!steps.Create(keywords, accounts, year, &client) || !steps.MemberYears(keywords, year, client)) {
-    Send(MSG_CLIENT_SKIPPED, "");
+    Send(XFERT3_MSG_CLIENT_SKIPPED, "");
     return;
   }
-  Send(MSG_MEMBER_WRITTEN, "");
+  Send(XFERT3_MSG_MEMBER_WRITTEN, "");
   if (!steps.HostYear(keywords, s.hostYear, client)) {
-    Send(MSG_CLIENT_SKIPPED, "");
+    Send(XFERT3_MSG_CLIENT_SKIPPED, "");
     return;
   }
-  Send(MSG_MEMBER_WRITTEN, "");
+  Send(XFERT3_MSG_MEMBER_WRITTEN, "");
   ++s.merged;
   char merged[GET_FIELD_BUFFER_SIZE + 16];
   snprintf(merged, sizeof merged, "%d, %s", static_cast<int>(client.member), name);
-  Send(MSG_CLIENT_MERGED, merged);
+  Send(XFERT3_MSG_CLIENT_MERGED, merged);
 }
 
 // The per-run objects, created in this order after the extraction file is open and
@@ -92,7 +91,7 @@ struct RunObjects {
   }
 };
 
-// Creates the per-run objects: RUN_DONE, RUN_OUT_OF_MEMORY, or RUN_KEYWORD_FILE_UNUSABLE
+// Creates the per-run objects: XFERT3_DONE, XFERT3_OUT_OF_MEMORY, or XFERT3_KEYWORD_FILE_UNUSABLE
 // (message printed) before the account table reads the check-point file: a keyword file
 // that cannot be opened or holds no keyword records would store every client with an
 // empty image.
@@ -100,19 +99,19 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
   try {
     const char* keywordPath = args.keywordFile != nullptr ? args.keywordFile : "";
     run->keywordFile = std::make_unique<SysFileIn>();
-    const bool opened = run->keywordFile->Init(keywordPath, kKeywordSection, 0, 0, 0);
+    const bool opened = run->keywordFile->Init(keywordPath, kxwhost::kKeywordSectionFile, 0, 0, 0);
     run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
     if (!opened || run->keywords->Count() == 0) {
       Diagnostic("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
-      return RUN_KEYWORD_FILE_UNUSABLE;
+      return XFERT3_KEYWORD_FILE_UNUSABLE;
     }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
-    if (run->record == nullptr) return RUN_OUT_OF_MEMORY;
+    if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
     run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
   } catch (const std::bad_alloc&) {
-    return RUN_OUT_OF_MEMORY;
+    return XFERT3_OUT_OF_MEMORY;
   }
-  return RUN_DONE;
+  return XFERT3_DONE;
 }
 
 // The run once the extraction file is open: per-run objects, then the client loop.
@@ -120,12 +119,12 @@ int ConvertOpenFile(const RunArgs& args, ClientSteps& steps) {
   RunState& s = State();
   RunObjects run;
   s.hostYear = args.hostYear;
-  if (const int created = CreateRunObjects(args, &run); created != RUN_DONE) return created;
+  if (const int created = CreateRunObjects(args, &run); created != XFERT3_DONE) return created;
   while (!s.stop && LoadClient()) {
     if (s.merged >= args.maxClients) break;
     ConvertClient(*run.keywords, *run.accounts, steps);
   }
-  return RUN_DONE;
+  return XFERT3_DONE;
 }
 
 // Releases the reader's state however the run ends.
@@ -149,16 +148,16 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   // run that called it.
   if (s.running) {
     if (args.extractStream != nullptr) fclose(args.extractStream);  // the run owns it
-    return RUN_IN_PROGRESS;
+    return XFERT3_RUN_IN_PROGRESS;
   }
   const RunInProgress inProgress;
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;
   const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream, PackageConverters()) : XferLdr(args.extractFile, PackageConverters());
-  if (opened != 0) {
+  if (opened != XFERLDR_OPENED) {
     CloseXfer();
-    if (opened == RUN_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
+    if (opened == XFERT3_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
     return opened;
   }
   return ConvertOpenFile(args, steps);
@@ -166,16 +165,16 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
 
 int SetRunCallBack(int type, void* context, XferT3Callback callback) {
   RunState& s = State();
-  if (type == CALLBACK_MESSAGES) {
+  if (type == XFERT3_CALLBACK_MESSAGES) {
     s.callback = callback;
     s.context = context;
-    return 0;
+    return XFERT3_CALLBACK_SET;
   }
-  if (type == CALLBACK_SECOND) {
+  if (type == XFERT3_CALLBACK_SECOND) {
     s.second = callback;
-    return 0;
+    return XFERT3_CALLBACK_SET;
   }
-  return -1;
+  return XFERT3_CALLBACK_UNKNOWN_TYPE;
 }
 
 int MergedCount() { return State().merged; }

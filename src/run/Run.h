@@ -9,6 +9,7 @@
 
 #include <cstdio>
 
+#include "extract/Reader.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
 namespace kx {
@@ -27,27 +28,16 @@ struct RunArgs {
   int maxClients = 0;
 };
 
-// The run's messages and the answer that stops it.
-enum : int {
-  MSG_MEMBER_WRITTEN = 10,
-  MSG_CLIENT_MERGED = 11,
-  MSG_CLIENT_SKIPPED = 12,
-  ANSWER_STOP = -1,
-};
+// The reader's results are the run's results of the same meaning: the run returns them
+// as they are.
+static_assert(XFERLDR_OPENED == XFERT3_DONE && XFERLDR_NO_FILE == XFERT3_NO_EXTRACT_FILE &&
+              XFERLDR_NO_HEADER == XFERT3_NO_HEADER && XFERLDR_OUT_OF_MEMORY == XFERT3_OUT_OF_MEMORY &&
+              XFERLDR_VERSION_MISMATCH == XFERT3_VERSION_MISMATCH);
 
-// Results of a run besides XferLdr's own codes.
-enum : int {
-  RUN_DONE = XFERT3_DONE,
-  RUN_OUT_OF_MEMORY = XFERT3_OUT_OF_MEMORY,
-  RUN_VERSION_MISMATCH = XFERT3_VERSION_MISMATCH,
-  RUN_KEYWORD_FILE_UNUSABLE = XFERT3_KEYWORD_FILE_UNUSABLE,
-  RUN_IN_PROGRESS = XFERT3_RUN_IN_PROGRESS,
-};
-
-// 0 when the run took place, else XferLdr's code (1 to 4), 3 also when the run's own
-// buffers cannot be had, 5 when the keyword file is unusable, 6 when a run is already in
-// progress (nothing of that run is touched). Exceptions other than from allocation pass
-// to the caller.
+// XFERT3_DONE when the run took place, else XferLdr's result, XFERT3_OUT_OF_MEMORY also
+// when the run's own buffers cannot be had, XFERT3_KEYWORD_FILE_UNUSABLE when the keyword
+// file is unusable, XFERT3_RUN_IN_PROGRESS when a run is already in progress (nothing of
+// that run is touched). Exceptions other than from allocation pass to the caller.
 int RunConversion(const RunArgs& args, ClientSteps& steps);
 
 // XferT3_SetCallBack: type 1 message callback and context, type 2 second callback.

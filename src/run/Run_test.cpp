@@ -9,6 +9,7 @@
 #include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "extract/Reader.h"
+#include "kxwhost/Formats.h"
 #include "kxwkw/SysFileOut.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
@@ -28,13 +29,13 @@ using Log = std::vector<std::string>;
 struct Recorder {
   std::vector<std::string> log;
   int messages = 0;
-  int stopAt = -1;  // answer -1 to this message (0-based)
+  int stopAt = -1;  // answer XFERT3_ANSWER_STOP to this message (0-based)
 };
 
 int Record(void* context, int code, const char* text) {
   auto* recorder = static_cast<Recorder*>(context);
   recorder->log.push_back(std::to_string(code) + (text[0] != '\0' ? " " + std::string(text) : ""));
-  return recorder->messages++ == recorder->stopAt ? ANSWER_STOP : 0;
+  return recorder->messages++ == recorder->stopAt ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
 }
 
 // Storing steps that only log; each step fails for the calls (0-based, counted per
@@ -79,12 +80,9 @@ class FakeSteps : public ClientSteps {
 
 // A keyword file with one keyword record, as the run needs one to start.
 std::string WriteKeywordFile(const TempDir& dir) {
-  std::vector<unsigned char> section = {1, 0};   // one record
-  std::vector<unsigned char> record(14, 0);
-  record[0] = 1;                                 // keyword 1, standing alone
-  section.insert(section.end(), record.begin(), record.end());
   SysFileOut out;
-  out.AddSection("T1KW", 1, section);
+  out.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordRecordSection,
+                 kxwhost::KeywordSectionBytes({{1, 0}}));  // keyword 1, standing alone
   const std::string path = (dir.path() / "kw.bin").string();
   EXPECT_TRUE(out.Write(path));
   return path;
@@ -98,11 +96,11 @@ class RunTest : public testing::Test {
   void SetUp() override {
     g_boxes.clear();
     SetMessageBoxSink(RecordBox);
-    SetRunCallBack(1, &recorder_, Record);
+    SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &recorder_, Record);
   }
   void TearDown() override {
     SetMessageBoxSink(nullptr);
-    SetRunCallBack(1, nullptr, nullptr);
+    SetRunCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   }
   // Runs the conversion of content through steps.
   int Run(const std::string& content, ClientSteps& steps, int maxClients = 100) {
@@ -187,7 +185,7 @@ TEST_F(RunTest, StopAtSkippedClient) {
 }
 
 TEST_F(RunTest, WithoutCallbackEveryBlockIsConverted) {
-  SetRunCallBack(1, nullptr, nullptr);
+  SetRunCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   FakeSteps steps(recorder_);
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
   EXPECT_EQ(MergedCount(), 3);
@@ -200,11 +198,11 @@ TEST_F(RunTest, CallbackReplacedInsideTheCallbackTakesOverWithTheNextMessage) {
   recorder_.stopAt = -1;
   struct Switch {
     static int Once(void* context, int code, const char* text) {
-      SetRunCallBack(1, &second, Record);
+      SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &second, Record);
       return Record(context, code, text);
     }
   };
-  SetRunCallBack(1, &recorder_, Switch::Once);
+  SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &recorder_, Switch::Once);
   FakeSteps steps(second);
   EXPECT_EQ(Run(kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{{1031, "A"}}}), steps), 0);
   EXPECT_EQ(recorder_.log, Log{"10"});
@@ -272,7 +270,7 @@ TEST_F(RunTest, MaskedOrShortYearEndGivesYearZero) {
 
 TEST_F(RunTest, UnusableKeywordFileStopsTheRunBeforeAnyClient) {
   SysFileOut noRecords;
-  noRecords.AddSection("T1KW", 1, {0, 0});
+  noRecords.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordRecordSection, {0, 0});
   const std::string empty = (dir_.path() / "empty.bin").string();
   ASSERT_TRUE(noRecords.Write(empty));
   SysFileOut otherSection;
@@ -285,7 +283,7 @@ TEST_F(RunTest, UnusableKeywordFileStopsTheRunBeforeAnyClient) {
     recorder_.log.clear();
     FakeSteps steps(recorder_);
     kxtest::CapturedDiagnostics diagnostics;
-    EXPECT_EQ(Run(ThreeClients(), steps), RUN_KEYWORD_FILE_UNUSABLE) << path;
+    EXPECT_EQ(Run(ThreeClients(), steps), XFERT3_KEYWORD_FILE_UNUSABLE) << path;
     const std::string out = diagnostics.Take();
     EXPECT_EQ(out, "Keyword file " + path + " cannot be opened or holds no keyword records, no client converted\n");
     EXPECT_EQ(recorder_.log, Log{}) << path;
@@ -299,7 +297,7 @@ struct Reentry {
   static int Callback(void* context, int code, const char* text) {
     auto* self = static_cast<Reentry*>(context);
     self->log.push_back(std::to_string(code) + (text[0] != '\0' ? " " + std::string(text) : ""));
-    if (code == MSG_CLIENT_MERGED && self->inner.empty()) {
+    if (code == XFERT3_MSG_CLIENT_MERGED && self->inner.empty()) {
       RunArgs args;
       args.extractFile = self->path.c_str();
       args.keywordFile = self->keywords.data();
@@ -308,7 +306,7 @@ struct Reentry {
       self->inner.push_back(RunConversion(args, steps));
       self->inner.push_back(MergedCount());
     }
-    return 0;
+    return XFERT3_ANSWER_CONTINUE;
   }
   std::string path;
   std::string keywords;
@@ -321,10 +319,10 @@ TEST_F(RunTest, RunStartedFromInsideTheCallbackIsRefusedAndTheOuterRunGoesOn) {
   Reentry reentry;
   reentry.path = dir_.Write("inner.xtr", ThreeClients());
   reentry.keywords = keywordFile_;
-  SetRunCallBack(1, &reentry, Reentry::Callback);
+  SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &reentry, Reentry::Callback);
   FakeSteps steps(recorder_);
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
-  EXPECT_EQ(reentry.inner, (std::vector<int>{RUN_IN_PROGRESS, 1}));
+  EXPECT_EQ(reentry.inner, (std::vector<int>{XFERT3_RUN_IN_PROGRESS, 1}));
   EXPECT_EQ(reentry.recorder.log, Log{});
   EXPECT_EQ(reentry.log, (Log{"10", "10", "11 100, Alpha", "10", "10", "11 101, Beta", "10", "10", "11 102, Gamma"}));
   EXPECT_EQ(MergedCount(), 3);
@@ -334,10 +332,10 @@ TEST_F(RunTest, RunStartedFromInsideTheCallbackIsRefusedAndTheOuterRunGoesOn) {
 
 TEST(RunCallBack, Types) {
   Recorder first, other;
-  EXPECT_EQ(SetRunCallBack(1, &first, Record), 0);
-  EXPECT_EQ(SetRunCallBack(3, &other, Record), -1);
-  EXPECT_EQ(SetRunCallBack(0, &other, Record), -1);
-  EXPECT_EQ(SetRunCallBack(2, &other, Record), 0);  // stored only, never called
+  EXPECT_EQ(SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &first, Record), XFERT3_CALLBACK_SET);
+  EXPECT_EQ(SetRunCallBack(3, &other, Record), XFERT3_CALLBACK_UNKNOWN_TYPE);
+  EXPECT_EQ(SetRunCallBack(0, &other, Record), XFERT3_CALLBACK_UNKNOWN_TYPE);
+  EXPECT_EQ(SetRunCallBack(XFERT3_CALLBACK_SECOND, &other, Record), XFERT3_CALLBACK_SET);  // stored only, never called
   TempDir dir;
   FakeSteps steps(first);
   RunArgs args;
@@ -349,7 +347,7 @@ TEST(RunCallBack, Types) {
   EXPECT_EQ(RunConversion(args, steps), 0);
   EXPECT_EQ(first.log, (Log{"create 0", "years 0 100", "10", "host 0 100", "10", "11 100, Q"}));
   EXPECT_EQ(other.log, Log{});
-  SetRunCallBack(1, nullptr, nullptr);
+  SetRunCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
 }
 
 }  // namespace

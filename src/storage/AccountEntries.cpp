@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/LittleEndian.h"
 #include "base/NoCase.h"
+#include "kxwhost/Formats.h"
 
 namespace kx {
 
 namespace {
+
+using kxwhost::GetLE32;
+using kxwhost::PutLE32;
 
 // The table of the newest keys has this many slots; it is merged into the sorted file
 // when half of them are used.

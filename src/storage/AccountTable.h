@@ -19,7 +19,7 @@ namespace kx {
 
 constexpr int CLIENT_RECORD_SIZE = 16150;
 // Room for the client image behind the fixed record.
-constexpr int MAX_IMAGE_SIZE = CLIENT_RECORD_SIZE - FIXED_RECORD_SIZE;
+constexpr int MAX_IMAGE_SIZE = CLIENT_RECORD_SIZE - kxwhost::FixedRec::kSize;
 
 // The current time in seconds since 1970, saturated to int32: stamps and the time of
 // storing in the fixed record.

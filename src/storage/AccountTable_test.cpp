@@ -9,9 +9,13 @@
 
 #include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
-#include "base/LittleEndian.h"
+#include "kxwhost/Formats.h"
 
 using namespace kx;
+namespace FixedRec = kxwhost::FixedRec;
+using kxwhost::GetLE32;
+using kxwhost::PutLE16;
+using kxwhost::PutLE32;
 
 namespace {
 
@@ -169,14 +173,14 @@ TEST_F(AccountTableTest, KeepsEveryEntryHoweverManyThereAre) {
 TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {
   AccountTable table(record_.data(), 1, checkPoint_, clock_);
   ASSERT_TRUE(table.InitFixedRec());
-  std::vector<unsigned char> expected(FIXED_RECORD_SIZE, 0);
+  std::vector<unsigned char> expected(FixedRec::kSize, 0);
   expected[FixedRec::kByte93] = 3;
-  PutLE16(expected.data(), FixedRec::kTag, 3535);
+  PutLE16(expected.data(), FixedRec::kTag, kxwhost::kRecordTag);
   expected[FixedRec::kCode] = '1';
   expected[FixedRec::kByte108] = '1';
   PutLE32(expected.data(), FixedRec::kOne120, 1);
-  EXPECT_EQ(std::vector<unsigned char>(record_.begin(), record_.begin() + FIXED_RECORD_SIZE), expected);
-  EXPECT_EQ(record_[FIXED_RECORD_SIZE], 0xAA);  // the image area is left alone
+  EXPECT_EQ(std::vector<unsigned char>(record_.begin(), record_.begin() + FixedRec::kSize), expected);
+  EXPECT_EQ(record_[FixedRec::kSize], 0xAA);  // the image area is left alone
   EXPECT_EQ(record_[80], 0xCF);                  // 3535 little-endian
   EXPECT_EQ(record_[81], 0x0D);
 }

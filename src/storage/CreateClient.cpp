@@ -7,8 +7,8 @@
 #include <kxwflat/kxwflat.h>
 
 #include "base/Diagnostics.h"
-#include "base/LittleEndian.h"
 #include "extract/FieldAccess.h"
+#include "kxwhost/Formats.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
@@ -22,24 +22,17 @@ constexpr int kSourceAccountField = 1028;
 constexpr int kClientKind = 1;
 constexpr int kDirectoryReserved = -1;
 
-// Byte offsets of the client directory record that step 1 changes.
-namespace DirRec {
-constexpr int kAccount = 0;      // int32
-constexpr int kName = 8;         // 20 characters, NUL-filled after the name
-constexpr int kNameWidth = 20;
-constexpr int kAccount2 = 28;    // int32
-constexpr int kMonthDay = 36;    // int32
-constexpr int kStamp = 52;       // int32
-constexpr int kTag = 56;         // uint16
-constexpr int kFlags = 74;       // uint16; the 3-bit field in bits 12-14 := 1
-constexpr uint16_t kKindField = 0x7000;
-constexpr uint16_t kKindOne = 0x1000;
-}  // namespace DirRec
+namespace DirRec = kxwhost::DirRec;
+namespace FixedRec = kxwhost::FixedRec;
+using kxwhost::GetLE16;
+using kxwhost::GetLE32;
+using kxwhost::PutLE16;
+using kxwhost::PutLE32;
 
 // Writes the numbers and time of storing into the fixed record.
 void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp, int32_t storedAt) {
   PutLE32(record, FixedRec::kAccount, account);
-  PutLE16(record, FixedRec::kTag, RECORD_TAG);
+  PutLE16(record, FixedRec::kTag, kxwhost::kRecordTag);
   PutLE32(record, FixedRec::kStamp, stamp);
   PutLE32(record, FixedRec::kOne120, 1);
   PutLE32(record, FixedRec::kStoredAt, storedAt);
@@ -82,7 +75,7 @@ bool WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pa
   if (file->Load(account, y, true, &error)) {
     CFamMemAllData* member = file->GetMemberById(account);
     CMemRecPerm* perm = member ? member->GetPermRec() : nullptr;
-    if (perm && (pass == YearPass::YearN || perm->StoredLength() <= FIXED_RECORD_SIZE) &&
+    if (perm && (pass == YearPass::YearN || perm->StoredLength() <= FixedRec::kSize) &&
         !perm->WriteRec(record, length, RECORD_MODE))
       return false;
   } else if (error != KXWFLAT_ERR_NOT_FOUND) {
@@ -123,7 +116,7 @@ bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t stor
     Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
   }
-  if (image.Length() > 0) std::memcpy(record + FIXED_RECORD_SIZE, image.bytes.data(), image.bytes.size());
+  if (image.Length() > 0) std::memcpy(record + FixedRec::kSize, image.bytes.data(), image.bytes.size());
   return true;
 }
 
@@ -153,7 +146,7 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   if (!PlaceImage(record, numbers, accounts.Now(), image)) return false;
   CKxDbRec* rec = StoreDirectoryRecord(record, numbers, year);
   if (!rec || !g_pCFamFileMgr) return false;
-  const int length = FIXED_RECORD_SIZE + image.Length();
+  const int length = FixedRec::kSize + image.Length();
   for (const YearPass pass : YEAR_PASSES)
     if (!WritePermanentRecord(rec, numbers.family, year, pass, record, length)) return false;
   *out = numbers;

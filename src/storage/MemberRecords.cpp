@@ -6,8 +6,8 @@
 
 #include <kxwflat/kxwflat.h>
 
-#include "base/LittleEndian.h"
 #include "base/Numbers.h"
+#include "kxwhost/Formats.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
@@ -17,22 +17,14 @@ namespace kx {
 
 namespace {
 
-constexpr int kRecordYearN = 23;
-constexpr int kRecordLater = 22;
 constexpr int kPrefixKindMemberYears = 1;
 constexpr int kPrefixKindHostYear = 2;
 constexpr int kImageFlagBit = 28;
 constexpr int kReadBufferSize = 32020;
 
-// Byte offsets of the record prefix.
-namespace Prefix {
-constexpr int kIdentifier = 0;  // int32 the member's identifier word
-constexpr int kTag = 4;         // uint16 RECORD_TAG
-constexpr int kStamp = 6;       // int32
-constexpr int kKind = 10;       // int32 1 in step 2, 2 in step 3
-constexpr int kFlags = 14;      // int32 flag word
-constexpr int kSize = 20;       // bytes 18-19 stay 0; the image follows
-}  // namespace Prefix
+namespace Prefix = kxwhost::RecordPrefix;
+using kxwhost::PutLE16;
+using kxwhost::PutLE32;
 
 // The record prefix followed by the image.
 std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t stamp,
@@ -41,7 +33,7 @@ std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t s
   uint32_t flags = 0;
   if (image.flag) SetFlag(kImageFlagBit, &flags);
   PutLE32(block.data(), Prefix::kIdentifier, member.Identifier());
-  PutLE16(block.data(), Prefix::kTag, RECORD_TAG);
+  PutLE16(block.data(), Prefix::kTag, kxwhost::kRecordTag);
   PutLE32(block.data(), Prefix::kStamp, stamp);
   PutLE32(block.data(), Prefix::kKind, kind);
   PutLE32(block.data(), Prefix::kFlags, static_cast<int32_t>(flags));
@@ -63,7 +55,7 @@ enum class Appended { No, Done, Failed };
 // long for the read buffer, or one the image would push past it, is left as it is
 // rather than written back cut.
 Appended AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
-  CMemRec* rec = member.GetRec(kRecordLater, 0, false);
+  CMemRec* rec = member.GetRec(kxwhost::kMemberRecordLater, 0, false);
   if (!rec) return Appended::No;
   std::vector<unsigned char> buffer(kReadBufferSize, 0);
   int length = 0;
@@ -88,7 +80,7 @@ bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass, const S
     const Appended appended = later ? AppendToLaterRecord(*member, image) : Appended::No;
     if (appended == Appended::Failed) stored = false;
     if (appended == Appended::No)
-      stored = WriteMemberRecord(*member, later ? kRecordLater : kRecordYearN,
+      stored = WriteMemberRecord(*member, later ? kxwhost::kMemberRecordLater : kxwhost::kMemberRecordYearN,
                                  PrefixedImage(*member, client.stamp, kPrefixKindMemberYears, image));
   }
   stored = file->Commit(&error) && stored;
@@ -112,7 +104,7 @@ bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient
   if (member) {
     ClientImage image;
     stored = BuildClientImage(keywords, nullptr, &image) &&
-             WriteMemberRecord(*member, kRecordLater,
+             WriteMemberRecord(*member, kxwhost::kMemberRecordLater,
                                PrefixedImage(*member, client.stamp, kPrefixKindHostYear, image));
     int error = 0;
     stored = stored && file->Commit(&error);

@@ -12,8 +12,8 @@
 
 #include "CapturedOutput.h"
 #include "ExtractFixture.h"
-#include "base/LittleEndian.h"
 #include "extract/XferProg.h"
+#include "kxwhost/Formats.h"
 #include "model/KeyWordTable.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
@@ -23,6 +23,14 @@ using namespace kx;
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+namespace DirRec = kxwhost::DirRec;
+namespace FixedRec = kxwhost::FixedRec;
+namespace Prefix = kxwhost::RecordPrefix;
+using kxwhost::GetLE16;
+using kxwhost::GetLE32;
+using kxwhost::kRecordTag;
+using kxwhost::PutLE16;
+using kxwhost::PutLE32;
 
 constexpr int kYear = 2024;
 constexpr int32_t kNow = 1735000000;
@@ -66,8 +74,8 @@ class StoreClientTest : public testing::Test {
     found.exists = true;
     found.identifier = member->Identifier();
     found.perm = member->GetPermRec()->Bytes();
-    found.rec22 = member->GetRec(22, 0, false)->Bytes();
-    found.rec23 = member->GetRec(23, 0, false)->Bytes();
+    found.rec22 = member->GetRec(kxwhost::kMemberRecordLater, 0, false)->Bytes();
+    found.rec23 = member->GetRec(kxwhost::kMemberRecordYearN, 0, false)->Bytes();
     return found;
   }
 
@@ -75,7 +83,7 @@ class StoreClientTest : public testing::Test {
     std::vector<KxDbRec_t> records;
     EXPECT_TRUE(db_.ListClients(&records));
     for (const KxDbRec_t& rec : records)
-      if (GetLE32(rec.bytes, 0) == account) return Bytes(rec.bytes, rec.bytes + KXDBREC_SIZE);
+      if (GetLE32(rec.bytes, DirRec::kAccount) == account) return Bytes(rec.bytes, rec.bytes + KXDBREC_SIZE);
     return {};
   }
 
@@ -93,12 +101,12 @@ class StoreClientTest : public testing::Test {
 
   // The 20-byte record prefix followed by the empty image.
   Bytes Prefixed(int32_t identifier, int32_t stamp, int32_t kind) {
-    Bytes block(20, 0);
-    PutLE32(block.data(), 0, identifier);
-    PutLE16(block.data(), 4, 3535);
-    PutLE32(block.data(), 6, stamp);
-    PutLE32(block.data(), 10, kind);
-    PutLE32(block.data(), 14, 8);
+    Bytes block(Prefix::kSize, 0);
+    PutLE32(block.data(), Prefix::kIdentifier, identifier);
+    PutLE16(block.data(), Prefix::kTag, kRecordTag);
+    PutLE32(block.data(), Prefix::kStamp, stamp);
+    PutLE32(block.data(), Prefix::kKind, kind);
+    PutLE32(block.data(), Prefix::kFlags, 8);
     const Bytes image = EmptyImage();
     block.insert(block.end(), image.begin(), image.end());
     return block;
@@ -116,7 +124,7 @@ class StoreClientTest : public testing::Test {
     auto* member = new CFamMemAllData(file.get(), 1);
     member->Init(rec, kYear + 1);
     member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
-    member->GetRec(22, 0, false)->WriteRec(rec22.data(), static_cast<int>(rec22.size()), 1);
+    member->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(rec22.data(), static_cast<int>(rec22.size()), 1);
     file->AddMemberAndTakeOwnership(member);
     ASSERT_TRUE(file->Commit(&error));
   }
@@ -148,16 +156,17 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   EXPECT_EQ(accounts.CurrentStamp(), kNow);
 
   const Bytes dir = DirectoryRecord(500);
-  ASSERT_EQ(dir.size(), 90u);
-  EXPECT_EQ(GetLE32(dir.data(), 0), 500);
-  EXPECT_EQ(std::string(dir.begin() + 8, dir.begin() + 28), "Harrowgate Family Tr");
-  EXPECT_EQ(GetLE32(dir.data(), 28), 500);
-  EXPECT_EQ(GetLE32(dir.data(), 36), 1231);
-  EXPECT_EQ(GetLE32(dir.data(), 40), 1);
-  EXPECT_EQ(GetLE32(dir.data(), 44), kYear);
-  EXPECT_EQ(GetLE32(dir.data(), 52), out.stamp);
-  EXPECT_EQ(GetLE16(dir.data(), 56), 3535);
-  EXPECT_EQ(GetLE16(dir.data(), 74) & 0x7000, 0x1000);
+  ASSERT_EQ(dir.size(), static_cast<size_t>(DirRec::kSize));
+  EXPECT_EQ(GetLE32(dir.data(), DirRec::kAccount), 500);
+  EXPECT_EQ(std::string(dir.begin() + DirRec::kName, dir.begin() + DirRec::kName + DirRec::kNameWidth),
+            "Harrowgate Family Tr");
+  EXPECT_EQ(GetLE32(dir.data(), DirRec::kAccount2), 500);
+  EXPECT_EQ(GetLE32(dir.data(), DirRec::kMonthDay), 1231);
+  EXPECT_EQ(GetLE32(dir.data(), DirRec::kKind), 1);
+  EXPECT_EQ(GetLE32(dir.data(), DirRec::kYear), kYear);
+  EXPECT_EQ(GetLE32(dir.data(), DirRec::kStamp), out.stamp);
+  EXPECT_EQ(GetLE16(dir.data(), DirRec::kTag), kRecordTag);
+  EXPECT_EQ(GetLE16(dir.data(), DirRec::kFlags) & DirRec::kKindField, DirRec::kKindOne);
 
   EXPECT_EQ(Years(500), (std::vector<int>{kYear, kYear + 1}));
   const MemberBytes yearN = Member(500, kYear);
@@ -166,17 +175,18 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   ASSERT_TRUE(yearN1.exists);
   EXPECT_EQ(yearN.identifier, 500);
   EXPECT_EQ(yearN.perm, yearN1.perm);
-  ASSERT_GE(yearN.perm.size(), 150u);
+  ASSERT_GE(yearN.perm.size(), static_cast<size_t>(FixedRec::kSize));
   const unsigned char* fixed = yearN.perm.data();
-  EXPECT_EQ(GetLE32(fixed, 0), 500);
-  EXPECT_EQ(std::string(fixed + 8, fixed + 68), "Harrowgate Family Trust" + std::string(37, ' '));
-  EXPECT_EQ(GetLE32(fixed, 68), 1231);
-  EXPECT_EQ(GetLE32(fixed, 76), out.stamp);
-  EXPECT_EQ(GetLE16(fixed, 80), 3535);
-  EXPECT_EQ(fixed[93], 3);
-  EXPECT_EQ(fixed[107], '2');
-  EXPECT_EQ(GetLE32(fixed, 116), kNow);
-  EXPECT_EQ(GetLE32(fixed, 120), 1);
+  EXPECT_EQ(GetLE32(fixed, FixedRec::kAccount), 500);
+  EXPECT_EQ(std::string(fixed + FixedRec::kName, fixed + FixedRec::kName + FixedRec::kNameWidth),
+            "Harrowgate Family Trust" + std::string(37, ' '));
+  EXPECT_EQ(GetLE32(fixed, FixedRec::kMonthDay), 1231);
+  EXPECT_EQ(GetLE32(fixed, FixedRec::kStamp), out.stamp);
+  EXPECT_EQ(GetLE16(fixed, FixedRec::kTag), kRecordTag);
+  EXPECT_EQ(fixed[FixedRec::kByte93], 3);
+  EXPECT_EQ(fixed[FixedRec::kCode], '2');
+  EXPECT_EQ(GetLE32(fixed, FixedRec::kStoredAt), kNow);
+  EXPECT_EQ(GetLE32(fixed, FixedRec::kOne120), 1);
   // The image behind the fixed record is what the run's buffer holds.
   EXPECT_EQ(yearN.perm, Bytes(record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(yearN.perm.size())));
 
@@ -242,7 +252,7 @@ TEST_F(StoreClientTest, LaterYearRecord22HoldingMoreThanAPrefixGetsTheImageAppen
   {
     CFamFile file(1, kYear + 1, 1, false);
     ASSERT_TRUE(file.InitializeFromFile(false));
-    file.GetMemberById(1)->GetRec(22, 0, false)->WriteRec(oldRec22.data(), 40, 1);
+    file.GetMemberById(1)->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(oldRec22.data(), 40, 1);
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
@@ -262,7 +272,7 @@ TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
   {
     CFamFile file(1, kYear + 1, 1, false);
     ASSERT_TRUE(file.InitializeFromFile(false));
-    file.GetMemberById(1)->GetRec(22, 0, false)->WriteRec(longRecord.data(), 40000, 1);
+    file.GetMemberById(1)->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(longRecord.data(), 40000, 1);
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
@@ -282,7 +292,7 @@ TEST_F(StoreClientTest, RefusedClientConsumesItsNumberAndTheNextGetsTheNext) {
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   EXPECT_EQ(out.family, 43);
-  EXPECT_EQ(DirectoryRecord(43).size(), 90u);
+  EXPECT_EQ(DirectoryRecord(43).size(), static_cast<size_t>(DirRec::kSize));
   // Both lookups of the same source account found the earlier entry of this run.
   ASSERT_EQ(fileDir_.calls.size(), 3u);
   EXPECT_EQ(fileDir_.calls[1].first, 0);
@@ -342,7 +352,7 @@ TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) 
   g_pCKXFileDir = nullptr;
   g_pCFamFileMgr = nullptr;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
-  EXPECT_EQ(DirectoryRecord(9).size(), 90u);  // the directory record was made first
+  EXPECT_EQ(DirectoryRecord(9).size(), static_cast<size_t>(DirRec::kSize));  // the directory record was made first
   EXPECT_EQ(Years(9), std::vector<int>());
   StoredClient stored{9, 9, 1};
   EXPECT_FALSE(WriteMemberYears(keywords_, kYear, stored));

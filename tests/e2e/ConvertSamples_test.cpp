@@ -15,6 +15,7 @@
 #include "Command.h"
 #include "ExtractFixture.h"
 #include "HostDatabase.h"
+#include "kxwhost/Formats.h"
 
 namespace {
 
@@ -28,8 +29,14 @@ using kxe2e::TextsOf;
 
 constexpr int kTaxYear = 2024;
 constexpr int kHostYear = 2025;
-constexpr int kTag = 3535;
-constexpr size_t kFixed = 150;
+namespace DirRec = kxwhost::DirRec;
+namespace FixedRec = kxwhost::FixedRec;
+namespace ImageItem = kxwhost::ImageItem;
+namespace Prefix = kxwhost::RecordPrefix;
+using kxwhost::kMemberRecordLater;
+using kxwhost::kMemberRecordYearN;
+constexpr int kTag = kxwhost::kRecordTag;
+constexpr size_t kFixed = FixedRec::kSize;
 
 bool Contains(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
@@ -100,17 +107,17 @@ TEST_F(ConvertedSamples, DirectoryRecordsCarryNumbersNameAndKind) {
   for (const Client& c : kClients) {
     SCOPED_TRACE(c.name);
     const Bytes dir = db_.DirectoryRecord(c.account);
-    ASSERT_EQ(dir.size(), 90u);
-    EXPECT_EQ(Le32(dir, 0), c.account);
-    EXPECT_EQ(kxe2e::Text(dir, 8, 20), c.name.substr(0, 20));
-    EXPECT_EQ(Le32(dir, 28), c.account);
-    EXPECT_EQ(Le32(dir, 36), c.monthDay);
-    EXPECT_EQ(Le32(dir, 40), 1);
-    EXPECT_EQ(Le32(dir, 44), kTaxYear);
-    EXPECT_EQ(Le16(dir, 56), kTag);
-    EXPECT_EQ(Le16(dir, 74) & 0x7000, 0x1000);
+    ASSERT_EQ(dir.size(), static_cast<size_t>(DirRec::kSize));
+    EXPECT_EQ(Le32(dir, DirRec::kAccount), c.account);
+    EXPECT_EQ(kxe2e::Text(dir, DirRec::kName, DirRec::kNameWidth), c.name.substr(0, DirRec::kNameWidth));
+    EXPECT_EQ(Le32(dir, DirRec::kAccount2), c.account);
+    EXPECT_EQ(Le32(dir, DirRec::kMonthDay), c.monthDay);
+    EXPECT_EQ(Le32(dir, DirRec::kKind), 1);
+    EXPECT_EQ(Le32(dir, DirRec::kYear), kTaxYear);
+    EXPECT_EQ(Le16(dir, DirRec::kTag), kTag);
+    EXPECT_EQ(Le16(dir, DirRec::kFlags) & DirRec::kKindField, DirRec::kKindOne);
     // Stamps grow within one run; the second run starts its own sequence.
-    const int32_t stamp = Le32(dir, 52);
+    const int32_t stamp = Le32(dir, DirRec::kStamp);
     if (c.account != 5) {
       EXPECT_GT(stamp, previousStamp);
     }
@@ -125,19 +132,19 @@ TEST_F(ConvertedSamples, PermanentRecordsHoldTheFixedRecordAndImageInBothYears) 
     ASSERT_GT(perm.size(), kFixed);
     EXPECT_EQ(db_.PermanentRecord(c.account, kTaxYear + 1), perm);
     EXPECT_EQ(db_.Identifier(c.account, kTaxYear), c.account);
-    std::string name = c.name.substr(0, 60);
-    name.resize(60, ' ');
-    EXPECT_EQ(Le32(perm, 0), c.account);
-    EXPECT_EQ(kxe2e::Text(perm, 8, 60), name);
-    EXPECT_EQ(Le32(perm, 68), c.monthDay);
-    EXPECT_EQ(Le32(perm, 76), Le32(db_.DirectoryRecord(c.account), 52));
-    EXPECT_EQ(Le16(perm, 80), kTag);
-    EXPECT_EQ(perm[93], 3);
-    EXPECT_EQ(perm[107], c.code);
-    EXPECT_EQ(perm[108], '1');
-    EXPECT_GT(Le32(perm, 116), 1700000000);
-    EXPECT_EQ(Le32(perm, 120), 1);
-    EXPECT_EQ(Le32(perm, 112), 0);
+    std::string name = c.name.substr(0, FixedRec::kNameWidth);
+    name.resize(FixedRec::kNameWidth, ' ');
+    EXPECT_EQ(Le32(perm, FixedRec::kAccount), c.account);
+    EXPECT_EQ(kxe2e::Text(perm, FixedRec::kName, FixedRec::kNameWidth), name);
+    EXPECT_EQ(Le32(perm, FixedRec::kMonthDay), c.monthDay);
+    EXPECT_EQ(Le32(perm, FixedRec::kStamp), Le32(db_.DirectoryRecord(c.account), DirRec::kStamp));
+    EXPECT_EQ(Le16(perm, FixedRec::kTag), kTag);
+    EXPECT_EQ(perm[FixedRec::kByte93], 3);
+    EXPECT_EQ(perm[FixedRec::kCode], c.code);
+    EXPECT_EQ(perm[FixedRec::kByte108], '1');
+    EXPECT_GT(Le32(perm, FixedRec::kStoredAt), 1700000000);
+    EXPECT_EQ(Le32(perm, FixedRec::kOne120), 1);
+    EXPECT_EQ(Le32(perm, FixedRec::kZero112), 0);
     // The image ends with a complete item.
     EXPECT_EQ(perm.back(), 0);
   }
@@ -146,22 +153,22 @@ TEST_F(ConvertedSamples, PermanentRecordsHoldTheFixedRecordAndImageInBothYears) 
 TEST_F(ConvertedSamples, MemberRecordsCarryThePrefixAndTheHostYearRecord) {
   for (const Client& c : kClients) {
     SCOPED_TRACE(c.name);
-    const int32_t stamp = Le32(db_.DirectoryRecord(c.account), 52);
-    const Bytes rec23 = db_.MemberRecord(c.account, kTaxYear, 23);
+    const int32_t stamp = Le32(db_.DirectoryRecord(c.account), DirRec::kStamp);
+    const Bytes rec23 = db_.MemberRecord(c.account, kTaxYear, kMemberRecordYearN);
     // Record 22 of year n + 1 was written by the member step (1) and then by the host
     // year's step (2), the host year being n + 1 here.
-    const Bytes rec22 = db_.MemberRecord(c.account, kTaxYear + 1, 22);
+    const Bytes rec22 = db_.MemberRecord(c.account, kTaxYear + 1, kMemberRecordLater);
     for (const auto& [rec, kind] : {std::pair{rec23, 1}, std::pair{rec22, 2}}) {
-      ASSERT_EQ(rec.size(), 20u) << kind;  // the prefix and the empty image
-      EXPECT_EQ(Le32(rec, 0), c.account);
-      EXPECT_EQ(Le16(rec, 4), kTag);
-      EXPECT_EQ(Le32(rec, 6), stamp);
-      EXPECT_EQ(Le32(rec, 10), kind);
-      EXPECT_EQ(Le32(rec, 14), 8);
-      EXPECT_EQ(Le16(rec, 18), 0);
+      ASSERT_EQ(rec.size(), static_cast<size_t>(Prefix::kSize)) << kind;  // the prefix and the empty image
+      EXPECT_EQ(Le32(rec, Prefix::kIdentifier), c.account);
+      EXPECT_EQ(Le16(rec, Prefix::kTag), kTag);
+      EXPECT_EQ(Le32(rec, Prefix::kStamp), stamp);
+      EXPECT_EQ(Le32(rec, Prefix::kKind), kind);
+      EXPECT_EQ(Le32(rec, Prefix::kFlags), 8);
+      EXPECT_EQ(Le16(rec, Prefix::kFlags + 4), 0);  // bytes 18-19
     }
-    EXPECT_EQ(db_.MemberRecord(c.account, kTaxYear, 22), Bytes());
-    EXPECT_EQ(db_.MemberRecord(c.account, kTaxYear + 1, 23), Bytes());
+    EXPECT_EQ(db_.MemberRecord(c.account, kTaxYear, kMemberRecordLater), Bytes());
+    EXPECT_EQ(db_.MemberRecord(c.account, kTaxYear + 1, kMemberRecordYearN), Bytes());
   }
 }
 
@@ -253,10 +260,10 @@ TEST_F(ConvertedSamples, ImagesAreFramedColumnByColumn) {
     int depth = 0;
     int nested = 0;
     for (const Item& item : Image(c.account)) {
-      if (item.keyword == 9998) ++depth;
-      if (item.keyword == 9999) --depth;
-      if (item.keyword == 9988) ++nested;
-      if (item.keyword == 9989) --nested;
+      if (item.keyword == ImageItem::kColumnBegin) ++depth;
+      if (item.keyword == ImageItem::kColumnEnd) --depth;
+      if (item.keyword == ImageItem::kSubColumnBegin) ++nested;
+      if (item.keyword == ImageItem::kSubColumnEnd) --nested;
       ASSERT_GE(depth, 0) << c.name;
       ASSERT_GE(nested, 0) << c.name;
     }
@@ -295,13 +302,13 @@ TEST_F(ConvertCommand, RefusedClientIsSkippedAndTheNextNumberGoesOn) {
   HostDatabase db(Db());
   // The second client was refused with account 2; the third and fourth get 3 and 4.
   EXPECT_EQ(db.Accounts(), (std::vector<int64_t>{1, 2, 3, 4}));
-  EXPECT_EQ(Le32(db.DirectoryRecord(2), 44), 2019);  // left as the host had it
+  EXPECT_EQ(Le32(db.DirectoryRecord(2), DirRec::kYear), 2019);  // left as the host had it
   EXPECT_EQ(db.FamilyYears(2), std::vector<int>());
-  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(3), 8, 20), "Fiducie familiale Tr");
-  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(4), 8, 20), "Pinecrest Spousal Tr");
+  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(3), DirRec::kName, DirRec::kNameWidth), "Fiducie familiale Tr");
+  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(4), DirRec::kName, DirRec::kNameWidth), "Pinecrest Spousal Tr");
   // A host year without family files gets no record; year n + 1 keeps step 2's record.
   EXPECT_EQ(db.FamilyYears(4), (std::vector<int>{kTaxYear, kTaxYear + 1}));
-  EXPECT_EQ(Le32(db.MemberRecord(4, kTaxYear + 1, 22), 10), 1);
+  EXPECT_EQ(Le32(db.MemberRecord(4, kTaxYear + 1, kMemberRecordLater), Prefix::kKind), 1);
 }
 
 TEST_F(ConvertCommand, MaxClientsAndFirstAccount) {

@@ -2,15 +2,12 @@
 
 #include <sqlite3.h>
 
-#include "base/LittleEndian.h"
-
-using namespace kx;
+#include "kxwhost/Formats.h"
 
 namespace kxe2e {
 namespace {
 
-constexpr int kColumnBegins = 9998;
-constexpr int kColumnEnds = 9999;
+namespace ImageItem = kxwhost::ImageItem;
 
 // Runs sql with the integer arguments bound in order and hands every row to onRow.
 template <typename OnRow>
@@ -27,12 +24,12 @@ void Query(sqlite3* db, const std::string& sql, const std::vector<int64_t>& args
 
 int32_t Le32(const Bytes& bytes, size_t offset) {
   if (offset + 4 > bytes.size()) return 0;
-  return GetLE32(bytes.data() + offset, 0);
+  return kxwhost::GetLE32(bytes.data(), offset);
 }
 
 uint16_t Le16(const Bytes& bytes, size_t offset) {
   if (offset + 2 > bytes.size()) return 0;
-  return GetLE16(bytes.data() + offset, 0);
+  return kxwhost::GetLE16(bytes.data(), offset);
 }
 
 std::string Text(const Bytes& bytes, size_t offset, size_t count) {
@@ -53,13 +50,13 @@ std::vector<std::string> TextsOf(const std::vector<Item>& items, int keyword) {
 std::vector<Item> ColumnOf(const std::vector<Item>& items, int group, int nth) {
   const std::string name = std::to_string(group);
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i].keyword != kColumnBegins || items[i].text != name || nth-- > 0) continue;
+    if (items[i].keyword != ImageItem::kColumnBegin || items[i].text != name || nth-- > 0) continue;
     std::vector<Item> column;
     int depth = 0;
     for (size_t j = i; j < items.size(); ++j) {
       column.push_back(items[j]);
-      if (items[j].keyword == kColumnBegins) ++depth;
-      if (items[j].keyword == kColumnEnds && --depth == 0) return column;
+      if (items[j].keyword == ImageItem::kColumnBegin) ++depth;
+      if (items[j].keyword == ImageItem::kColumnEnd && --depth == 0) return column;
     }
     return column;
   }

@@ -29,7 +29,7 @@ using Item = kxtest::ImageItem;
 std::vector<Item> DecodeImage(const Bytes& image);
 // The texts of every item with this keyword, in image order.
 std::vector<std::string> TextsOf(const std::vector<Item>& items, int keyword);
-// The items of the first Column of group `group` (from its 9998 item to its 9999).
+// The items of the first Column of group `group`, from its begin item to its end item.
 std::vector<Item> ColumnOf(const std::vector<Item>& items, int group, int nth = 0);
 
 // A read-only view of one database file; the database stays closed when it is missing.

@@ -14,6 +14,7 @@
 #include "Command.h"
 #include "ExtractFixture.h"
 #include "HostDatabase.h"
+#include "kxwhost/Formats.h"
 
 namespace {
 
@@ -26,19 +27,22 @@ struct Message {
   friend void PrintTo(const Message& m, std::ostream* os) { *os << m.code << " \"" << m.text << "\""; }
 };
 
-// Collects the messages; answers -1 to the message number stopAt (counted from 1).
+// Collects the messages; answers XFERT3_ANSWER_STOP to the message number stopAt (counted
+// from 1).
 struct Recorder {
   std::vector<Message> messages;
   size_t stopAt = 0;
   static int Callback(void* context, int code, const char* text) {
     auto* self = static_cast<Recorder*>(context);
     self->messages.push_back({code, text ? text : "(null)"});
-    return self->messages.size() == self->stopAt ? -1 : 0;
+    return self->messages.size() == self->stopAt ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
   }
 };
 
 std::vector<Message> Merged(int account, const std::string& name) {
-  return {{10, ""}, {10, ""}, {11, std::to_string(account) + ", " + name}};
+  return {{XFERT3_MSG_MEMBER_WRITTEN, ""},
+          {XFERT3_MSG_MEMBER_WRITTEN, ""},
+          {XFERT3_MSG_CLIENT_MERGED, std::to_string(account) + ", " + name}};
 }
 
 std::vector<Message> Join(std::vector<std::vector<Message>> parts) {
@@ -55,10 +59,10 @@ class PublicApi : public testing::Test {
     std::filesystem::current_path(dir_.path());
     db_ = std::make_unique<CKxDb>(DbPath().c_str());
     host_ = std::make_unique<KxHostScope>(*db_);
-    XferT3_SetCallBack(1, &recorder_, &Recorder::Callback);
+    XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &recorder_, &Recorder::Callback);
   }
   ~PublicApi() override {
-    XferT3_SetCallBack(1, nullptr, nullptr);
+    XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
     host_.reset();
     db_.reset();
     std::filesystem::current_path(previous_);
@@ -121,12 +125,12 @@ TEST_F(PublicApi, MaxClientsEndsTheRun) {
 TEST_F(PublicApi, StopAtTheFirstMemberMessageFinishesThatClientOnly) {
   recorder_.stopAt = 1;
   ASSERT_EQ(Convert(kFernwick), 0);
-  EXPECT_EQ(recorder_.messages, (std::vector<Message>{{10, ""}}));
+  EXPECT_EQ(recorder_.messages, (std::vector<Message>{{XFERT3_MSG_MEMBER_WRITTEN, ""}}));
   EXPECT_EQ(XferT3_GetNumberMerged(), 1);
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{1}));
   // Step 3 still ran: record 22 of the host year holds its prefix (kind 2).
   kxe2e::HostDatabase db(DbPath());
-  EXPECT_EQ(kxe2e::Le32(db.MemberRecord(1, kHostYear, 22), 10), 2);
+  EXPECT_EQ(kxe2e::Le32(db.MemberRecord(1, kHostYear, kxwhost::kMemberRecordLater), kxwhost::RecordPrefix::kKind), 2);
 }
 
 TEST_F(PublicApi, RefusedClientIsReportedAndTheRunGoesOn) {
@@ -136,16 +140,16 @@ TEST_F(PublicApi, RefusedClientIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(db_->Commit(rec, false, &error));
 
   ASSERT_EQ(Convert(kFernwick), 0);
-  EXPECT_EQ(recorder_.messages, Join({Merged(1, "Harrowgate Family Trust"), {{12, ""}},
+  EXPECT_EQ(recorder_.messages, Join({Merged(1, "Harrowgate Family Trust"), {{XFERT3_MSG_CLIENT_SKIPPED, ""}},
                                       Merged(3, "Fiducie familiale Tremblay"),
                                       Merged(4, "Pinecrest Spousal Trust")}));
   EXPECT_EQ(XferT3_GetNumberMerged(), 3);
 
-  // Answering -1 to code 12 ends the run before the next block.
+  // Answering XFERT3_ANSWER_STOP to a skipped client ends the run before the next block.
   recorder_.messages.clear();
   recorder_.stopAt = 1;
   ASSERT_EQ(Convert(kFernwick, 2), 0);
-  EXPECT_EQ(recorder_.messages, (std::vector<Message>{{12, ""}}));
+  EXPECT_EQ(recorder_.messages, (std::vector<Message>{{XFERT3_MSG_CLIENT_SKIPPED, ""}}));
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{1, 2, 3, 4}));
 }
@@ -170,7 +174,7 @@ TEST_F(PublicApi, ImageTooLargeForTheClientRecordIsRefusedWhole) {
   const std::string extract = dir_.Write("big.xtr", kxtest::ExtractFile(3, {full, small}));
 
   ASSERT_EQ(Convert(extract), 0);
-  EXPECT_EQ(recorder_.messages, Join({{{12, ""}}, Merged(2, "Small Trust")}));
+  EXPECT_EQ(recorder_.messages, Join({{{XFERT3_MSG_CLIENT_SKIPPED, ""}}, Merged(2, "Small Trust")}));
   EXPECT_NE(diagnostics_.find("Client image too large ("), std::string::npos) << diagnostics_;
   EXPECT_NE(diagnostics_.find(" bytes), client not stored\n"), std::string::npos);
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{2}));

@@ -79,7 +79,7 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   // long texts, the largest blocks.
   const Options options{package, kind, kind == Kind::Full ? 40 : 26, 5, cut};
   OpenedFile file(options);
-  ASSERT_EQ(file.result(), 0);
+  ASSERT_EQ(file.result(), XFERLDR_OPENED);
   const size_t lines = SequenceCount(package);
   int blocks = 0;
   kxtest::CapturedDiagnostics diagnostics;
@@ -126,7 +126,7 @@ TEST_P(CleanKinds, EveryFieldReadsBackByNumber) {
   const auto [package, kind] = GetParam();
   const Options options{package, kind, 6, 11};
   OpenedFile file(options);
-  ASSERT_EQ(file.result(), 0);
+  ASSERT_EQ(file.result(), XFERLDR_OPENED);
   for (int client = 0; client < options.clients; ++client) {
     ASSERT_TRUE(LoadClient());
     const auto fields = kxgen::ClientFields(options, client);

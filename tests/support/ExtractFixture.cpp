@@ -78,7 +78,7 @@ std::string ExtractFile(int xferType, const std::vector<FieldMap>& clients) {
 
 LoadedClient::LoadedClient(int xferType, const FieldMap& fields) {
   const std::string path = dir_.Write("client.xtr", ExtractFile(xferType, {fields}));
-  ok_ = XferLdr(path.c_str(), PackageConverters()) == 0 && LoadClient();
+  ok_ = XferLdr(path.c_str(), PackageConverters()) == kx::XFERLDR_OPENED && LoadClient();
 }
 
 LoadedClient::~LoadedClient() { CloseXfer(); }

@@ -3,14 +3,16 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "kxwhost/Formats.h"
+
 namespace kxtest {
 
 std::vector<ImageItem> DecodeImageItems(const std::vector<unsigned char>& image) {
   std::vector<ImageItem> items;
   size_t at = 0;
-  while (at + 2 <= image.size()) {
-    ImageItem item{image[at] | (image[at + 1] << 8), {}};
-    for (at += 2; at < image.size() && image[at] != 0; ++at) item.text += static_cast<char>(image[at]);
+  while (at + kxwhost::ImageItem::kKeywordSize <= image.size()) {
+    ImageItem item{kxwhost::GetLE16(image.data(), at), {}};
+    for (at += kxwhost::ImageItem::kKeywordSize; at < image.size() && image[at] != 0; ++at) item.text += static_cast<char>(image[at]);
     ++at;  // the NUL
     items.push_back(std::move(item));
   }

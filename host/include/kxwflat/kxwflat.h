@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "kxwhost/Formats.h"
+
 namespace kxwflat {
 class DatabaseAccess;  // the library's own way to the connection behind a CKxDb
 }
@@ -79,11 +81,12 @@ enum KxwflatError : int {
   KXWFLAT_ERR_ACCOUNT_EXISTS = 5 // the account number is already used by a row of the database
 };
 
-// The 90-byte client directory record, as raw little-endian bytes.
+// The 90-byte client directory record, as raw little-endian bytes (its layout:
+// kxwhost::DirRec).
+constexpr int KXDBREC_SIZE = kxwhost::DirRec::kSize;
 struct KxDbRec_t {
-  unsigned char bytes[90];
+  unsigned char bytes[KXDBREC_SIZE];
 };
-constexpr int KXDBREC_SIZE = 90;
 
 class CKxDb;
 
