@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "SqlRows.h"
 #include "kxwhost/Formats.h"
 #include "TempDir.h"
@@ -319,11 +320,11 @@ TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
   auto* member = new CFamMemAllData(file.get(), 1);
   member->Init(rec, 2024);
   file->AddMemberAndTakeOwnership(member);
-  testing::internal::CaptureStderr();
+  kxtest::CapturedOutput errors(kxtest::kStandardError);
   EXPECT_FALSE(file->Commit(&error));
   EXPECT_EQ(error, KXWFLAT_ERR_DATABASE);
   EXPECT_FALSE(db_->Commit(rec, false, &error));
-  std::string reported = testing::internal::GetCapturedStderr();
+  std::string reported = errors.Stop();
   EXPECT_NE(reported.find("kxwflat: cannot store the family file of account 4, year 2025: database is locked"),
             std::string::npos)
       << reported;
@@ -463,9 +464,9 @@ TEST_F(KxwflatTest, ClientWhoseStoreFailsInABatchIsRolledBackWithTheRealError) {
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-  testing::internal::CaptureStderr();
+  kxtest::CapturedOutput errors(kxtest::kStandardError);
   EXPECT_FALSE(StoreWholeClient(*db_, *mgr_, 2));
-  std::string reported = testing::internal::GetCapturedStderr();
+  std::string reported = errors.Stop();
   EXPECT_NE(reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
             std::string::npos)
       << reported;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "CapturedOutput.h"
+
 using namespace kx;
 
 namespace {
@@ -25,9 +27,9 @@ TEST(Diagnostics, ASinkInPlaceReceivesTheFormattedMessages) {
 
 TEST(Diagnostics, TheDefaultWritesToStandardOutput) {
   const DiagnosticSink previous = SetDiagnosticSink(nullptr);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedOutput output(kxtest::kStandardOutput);
   Diagnostic("Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", -1, 7000);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Invalid FieldNum -1 in RawField CLT_FIELD_IDX_SIZE=7000\n");
+  EXPECT_EQ(output.Stop(), "Invalid FieldNum -1 in RawField CLT_FIELD_IDX_SIZE=7000\n");
   SetDiagnosticSink(previous);
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
@@ -46,20 +47,19 @@ TEST(AddAllFieldsTest, ListBound) {
   kxtest::LoadedClient client(XFER_TYPE_FERNWICK, OneDollarEach(30));
   ASSERT_TRUE(client.ok());
   const int f = kFirst;
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   // The first field and 26 more, then the end: within the bound.
   EXPECT_EQ(AddAllFields(f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7, f + 8, f + 9, f + 10, f + 11,
                          f + 12, f + 13, f + 14, f + 15, f + 16, f + 17, f + 18, f + 19, f + 20, f + 21,
                          f + 22, f + 23, f + 24, f + 25, f + 26, FIELD_LIST_END),
             2700);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  testing::internal::CaptureStdout();
+  EXPECT_EQ(diagnostics.Take(), "");
   // A 27th number after the first is still added, then the list is cut.
   EXPECT_EQ(AddAllFields(f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7, f + 8, f + 9, f + 10, f + 11,
                          f + 12, f + 13, f + 14, f + 15, f + 16, f + 17, f + 18, f + 19, f + 20, f + 21,
                          f + 22, f + 23, f + 24, f + 25, f + 26, f + 27, f + 28, FIELD_LIST_END),
             2800);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(diagnostics.Take(),
             "Missing sentinal in AddAllFields, first field = " + std::to_string(f + 1) + " \n");
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "CapturedDiagnostics.h"
 #include "converters/XFer3Fernwick.h"
 #include "converters/XFer3Quillan.h"
 
@@ -76,9 +77,9 @@ TEST(SelectConverter, TypeCodeChoosesConverter) {
 TEST(SelectConverter, UnknownTypeIsReportedNotFatal) {
   for (const char* type : {"FW", "FW4", "Q", "", "XX3"}) {
     XferProg* converter = reinterpret_cast<XferProg*>(1);
-    testing::internal::CaptureStdout();
+    kxtest::CapturedDiagnostics diagnostics;
     EXPECT_EQ(SelectConverter(PackageConverters(), type, &converter), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Unknown conversion type >" + std::string(type) + "<\n");
+    EXPECT_EQ(diagnostics.Take(), "Unknown conversion type >" + std::string(type) + "<\n");
     EXPECT_EQ(converter, nullptr);
   }
 }

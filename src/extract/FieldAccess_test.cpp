@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "extract/Reader.h"
 
@@ -178,9 +179,9 @@ TEST(TextHelpers, TrimStripPad) {
   PadBlanks(text, 0);
   EXPECT_STREQ(text, "");
 
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   PrintError("bad");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nERROR bad \n");
+  EXPECT_EQ(diagnostics.Take(), "\nERROR bad \n");
 }
 
 TEST(NextTmpBuff, NineSlotsInRotation) {
@@ -256,9 +257,9 @@ TEST(RawField, FieldNumbersAndMessages) {
   };
   for (const Case& c : cases) {
     strcpy(text, "junk");
-    testing::internal::CaptureStdout();
+    kxtest::CapturedDiagnostics diagnostics;
     EXPECT_EQ(RawField(c.field, text), c.hasData) << c.field;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.field;
+    EXPECT_EQ(diagnostics.Take(), c.message) << c.field;
     if (!c.hasData) {
       EXPECT_STREQ(text, "") << c.field;
     }
@@ -270,10 +271,10 @@ TEST(RawField, TruncatesOnceAndWritesCleanTextBack) {
   HookedBlock block({"x", longText, " <@m/@>kept "});
   ASSERT_TRUE(block.loaded());
   char text[RAW_FIELD_BUFFER_SIZE];
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_TRUE(RawField(2, text));
   EXPECT_TRUE(RawField(2, text));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Data truncated in RawField\n");
+  EXPECT_EQ(diagnostics.Take(), "Data truncated in RawField\n");
   // Leading blanks went when the line was stored; 80 characters remain.
   EXPECT_EQ(std::string(text), std::string(79, 'a') + "b");
   EXPECT_TRUE(RawField(3, text));
@@ -305,13 +306,13 @@ TEST(FieldNumbers, IntAndAmount) {
   EXPECT_EQ(RawFieldAmount(2), -123456);
   EXPECT_EQ(FieldInt(3), 12);
   EXPECT_EQ(FieldAmount(3), 1290);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   for (int field : {4, 7, 9999, 30}) {
     EXPECT_EQ(FieldInt(field), 0) << field;
     EXPECT_EQ(FieldAmount(field), 0) << field;
     EXPECT_EQ(RawFieldAmount(field), 0) << field;
   }
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(diagnostics.Take(), "");
 }
 
 TEST(HasFieldLine, PresentEmptyLineCountsAndAbsentAsksTheHook) {
@@ -338,11 +339,11 @@ TEST(AnyData, ListsAndSentinelMessage) {
   EXPECT_TRUE(AnyData(2, 3, 4, FIELD_LIST_END));  // nothing after the first with data is read
   EXPECT_EQ(block.converter().calls.size(), 2u);
 
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_FALSE(AnyData(2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
                        17, 18, 19, 20, FIELD_LIST_END));
   const std::string line = "Missing sentinal in AnyData, first field = 7 \n";
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), line + line);
+  EXPECT_EQ(diagnostics.Take(), line + line);
 }
 
 TEST(LoadClient, IndexLimitWarningEndsBlock) {
@@ -352,9 +353,9 @@ TEST(LoadClient, IndexLimitWarningEndsBlock) {
   content += "####\n";
   ASSERT_EQ(XferLdr(dir.Write("many.xtr", content).c_str(), PackageConverters()), XFERLDR_OPENED);
   delete ReplaceConverter(new TestConverter(7010));
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(LoadClient());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(diagnostics.Take(),
             "\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
   EXPECT_STREQ(CltBuff() + CltFieldIdx()[6999], "v");
   ASSERT_TRUE(LoadClient());  // the five lines after the lost one

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 
 using namespace kx;
@@ -75,19 +76,19 @@ TEST(XferLdr, ResultCodesAndMessages) {
       {"fernwick code cut short", "#{FW V2024\n", XFERLDR_NO_HEADER, "Unknown conversion type >FW V2024<\n"},
   };
   for (const Case& c : cases) {
-    testing::internal::CaptureStdout();
+    kxtest::CapturedDiagnostics diagnostics;
     {
       OpenFile file(c.content);
       EXPECT_EQ(file.result(), c.result) << c.name;
     }
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.name;
+    EXPECT_EQ(diagnostics.Take(), c.message) << c.name;
   }
 }
 
 TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_EQ(XferLdr("/nonexistent/dir/x.xtr", PackageConverters()), XFERLDR_NO_FILE);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't open file /nonexistent/dir/x.xtr\n");
+  EXPECT_EQ(diagnostics.Take(), "Couldn't open file /nonexistent/dir/x.xtr\n");
   CloseXfer();
   {
     OpenFile file("#{ql V2024\n");
@@ -113,11 +114,10 @@ TEST(XferLdr, OpenStreamReadsLikeAPath) {
   EXPECT_EQ(Lines(1), (std::vector<std::string>{"third"}));
   EXPECT_FALSE(LoadClient());
   CloseXfer();
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_EQ(XferLdrStream(fopen(dir.Write("short.xtr", "#{F").c_str(), "rb"), PackageConverters()),
             XFERLDR_NO_HEADER);  // no type
   CloseXfer();
-  testing::internal::GetCapturedStdout();
   stream = fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
   EXPECT_EQ(CountClientMarkersStream(stream), 1);
@@ -267,9 +267,9 @@ TEST(LoadClient, FullClientBufferWarnsAndEndsBlockBeforeTheLine) {
   content += "####\n";
   OpenFile file(content);
   ASSERT_EQ(file.result(), XFERLDR_OPENED);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(LoadClient());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n*** Warning *** CltBuff too small some data lost\n\n");
+  EXPECT_EQ(diagnostics.Take(), "\n*** Warning *** CltBuff too small some data lost\n\n");
   // 633 lines of 101 bytes fit after offset 1; the 634th would reach 64000 and is lost.
   EXPECT_EQ(Line(633), line);
   EXPECT_EQ(CltFieldIdx()[634], 0u);
@@ -334,17 +334,17 @@ TEST(CloseXfer, ReportsOverwrittenNullBuff) {
   OpenFile file(kHeader);
   ASSERT_EQ(file.result(), XFERLDR_OPENED);
   NullBuff()[0] = 'x';
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   CloseXfer();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n!!ERROR!! NullBuff was overwritten \n");
+  EXPECT_EQ(diagnostics.Take(), "\n!!ERROR!! NullBuff was overwritten \n");
   EXPECT_EQ(NullBuff()[0], '\0');
 }
 
 TEST(LoadClient, WithoutConverterSaysSo) {
   CloseXfer();
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_FALSE(LoadClient());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "XP false in LoadClient\n");
+  EXPECT_EQ(diagnostics.Take(), "XP false in LoadClient\n");
 }
 
 TEST(ReadXferLine, DeliversAtMostMaxAndConsumesTheWholeLine) {

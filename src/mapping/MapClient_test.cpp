@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedDiagnostics.h"
 #include "converters/BeneficiaryBlocks.h"
 #include "mapping/MappingTestSupport.h"
 #include "model/ImageBuilder.h"
@@ -71,11 +72,11 @@ TEST_P(FullClient, MapsWithoutKeywordDiagnostics) {
   std::vector<unsigned char> record(kxwhost::FixedRec::kSize, 0);
   TableMgr table(keywords.table());
 
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   MapClient(FixedRecord(record.data()), table);
   TableAccum image(table, keywords.table(), 1);
   const bool built = image.BuildImage();
-  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string output = diagnostics.Take();
 
   EXPECT_TRUE(built);
   EXPECT_FALSE(table.Failed());

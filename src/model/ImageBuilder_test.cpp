@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CapturedDiagnostics.h"
 #include "kxwhost/Formats.h"
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"
@@ -188,9 +189,9 @@ TEST_F(ImageTest, SubColumnsAreNestedInsideTheirCell) {
   name->AddCell(30141, 0, "J");
   Column* empty = table_.NewColumn(30139, 0);
   b->AddCell(30139, 0, "Empty", empty);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   std::string image = Image();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(diagnostics.Take(), "");
   EXPECT_EQ(image, Bytes({{kColumnBegin, "30138"}, {30138, "1"},
                           {30139, "Doe family"}, {kSubColumnBegin, "30138"}, {30141, "J"}, {30217, "Doe"}, {kSubColumnEnd, ""},
                           {30139, "Empty"}, {kSubColumnBegin, "30138"}, {kSubColumnEnd, ""},
@@ -261,9 +262,9 @@ TEST_F(ImageTest, UnknownKeywordAndWrongGroupAreReportedAndWrittenEmpty) {
   c->AddCellData(30268, 1, 0);
   c->AddCellData(30301, 4, 0);
   c->AddCellData(30270, 3, 0);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   std::string image = Image();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  EXPECT_EQ(diagnostics.Take(),
             "\nERROR Invalid cf id 30270 \n\r \n"
             "\nERROR Cf kw 30301 does not belong in group 30300 \n\r \n");
   EXPECT_EQ(image, Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30270, ""}, {30301, ""}, {kColumnEnd, ""}}));
@@ -272,9 +273,8 @@ TEST_F(ImageTest, UnknownKeywordAndWrongGroupAreReportedAndWrittenEmpty) {
 TEST_F(ImageTest, ColumnWhoseCellsMatchNoRecordIsWrittenBare) {
   Column* c = table_.NewColumn(30268, 1);
   c->AddCellData(29999, 3, 0);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   std::string image = Image();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(image, Bytes({{29999, ""}}));
 }
 

@@ -10,6 +10,7 @@
 #include <kxwflat/kxwflat.h>
 #include <kxwkw/SysFileIn.h>
 
+#include "CapturedDiagnostics.h"
 #include "RunProgram.h"
 #include "kxwhost/Formats.h"
 #include "model/FixedRecord.h"
@@ -42,10 +43,10 @@ std::vector<unsigned char> SampleImage() {
   donations->AddCellData(30272, 12345, 1);
   donations->AddJCell(2, 20000, 1);
 
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   TableAccum image(table, keywords, 1);
   EXPECT_TRUE(image.BuildImage());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(diagnostics.Take(), "");
   return std::vector<unsigned char>(image.Data(), image.Data() + image.Count());
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CapturedDiagnostics.h"
 #include "model/FarObjMgr.h"
 #include "model/ObjMgr.h"
 #include "model/PageLimit.h"
@@ -47,14 +48,13 @@ TEST_P(PoolBound, RealCapacityIsAcceptedAndTheNextSlotFailsWithTheMessage) {
   const BoundCase& c = GetParam();
   FarObjMgr pool(c.name, 16, c.perPage, c.asked);
   EXPECT_EQ(pool.Capacity(), c.capacity);
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   TakeSlots(pool, c.capacity);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(diagnostics.Take(), "");
 
-  testing::internal::CaptureStdout();
   void* overflow = pool.GetNewObj();
   void* again = pool.GetNewObj();
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+  EXPECT_EQ(diagnostics.Take(), c.message);
   EXPECT_NE(overflow, nullptr);
   EXPECT_EQ(again, overflow);
   EXPECT_TRUE(pool.Failed());
@@ -71,18 +71,18 @@ TEST(ObjMgr, FailedPageAllocationPrintsTheMessageOfItsClass) {
     PageLimit limit(1);
     ObjMgr pool("Plain", 8, 4, 100);
     TakeSlots(pool, 4);
-    testing::internal::CaptureStdout();
+    kxtest::CapturedDiagnostics diagnostics;
     EXPECT_NE(pool.GetNewObj(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Malloc error in ObjMgr::GetNewObj Plain Pagenumber=1\n");
+    EXPECT_EQ(diagnostics.Take(), "Malloc error in ObjMgr::GetNewObj Plain Pagenumber=1\n");
     EXPECT_TRUE(pool.Failed());
   }
   {
     PageLimit limit(2);
     FarObjMgr pool("Cells", 8, 4, 100);
     TakeSlots(pool, 8);
-    testing::internal::CaptureStdout();
+    kxtest::CapturedDiagnostics diagnostics;
     EXPECT_NE(pool.GetNewObj(), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Malloc error in FarObjMgr::GetNewObj Cells Pagenumber=2\n");
+    EXPECT_EQ(diagnostics.Take(), "Malloc error in FarObjMgr::GetNewObj Cells Pagenumber=2\n");
   }
 }
 
@@ -114,9 +114,9 @@ TEST(StringObjMgr, StringBeyondTheBoundIsEmptyAndEveryCopyIsFreed) {
     ASSERT_EQ(pool.GetNewString(text.c_str()), text);
   }
   EXPECT_FALSE(pool.Failed());
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_EQ(pool.GetNewString("one too many"), StringObjMgr::EmptyString());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Max pages of 63 exceeded in Strings object\n");
+  EXPECT_EQ(diagnostics.Take(), "Max pages of 63 exceeded in Strings object\n");
   EXPECT_TRUE(pool.Failed());
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CapturedDiagnostics.h"
 #include "model/KeywordSection.h"
 #include "model/PageLimit.h"
 
@@ -182,20 +183,19 @@ TEST_F(TableMgrTest, WalkVisitsEveryUsedEntryIncludingTheLast) {
 }
 
 TEST_F(TableMgrTest, KeywordOutsideTheIndexGetsAColumnKeptApart) {
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   Column* sub = table_.NewColumn(101, 4);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(diagnostics.Take(), "");
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->GroupKeyword(), 101);
   EXPECT_EQ(sub->Instance(), 4);
   EXPECT_TRUE(sub->AddCell(301, 0, "kept"));
   EXPECT_EQ(table_.FirstUsedColumn(), nullptr);
 
-  testing::internal::CaptureStdout();
   EXPECT_EQ(table_.FindColumn(101), nullptr);
   Column* got = table_.GetColumn(101, 0);
   Column* top = table_.AddCell(101, 5, "x");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed BSearch 101-Failed BSearch 101-Failed BSearch 101-");
+  EXPECT_EQ(diagnostics.Take(), "Failed BSearch 101-Failed BSearch 101-Failed BSearch 101-");
   ASSERT_NE(got, nullptr);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(table_.FirstUsedColumn(), nullptr);
@@ -212,10 +212,10 @@ TEST_F(TableMgrTest, PoolBoundFailsTheTableButEveryCallGetsAUsableObject) {
   std::vector<Column*> columns;
   for (int i = 0; i < 512; ++i) columns.push_back(table_.NewColumn(100, i));
   EXPECT_FALSE(table_.Failed());
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   Column* extra = table_.NewColumn(100, 1000);
   Column* another = table_.NewColumn(300, 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Max pages of 16 exceeded in Columns object\n");
+  EXPECT_EQ(diagnostics.Take(), "Max pages of 16 exceeded in Columns object\n");
   EXPECT_TRUE(table_.Failed());
   ASSERT_NE(extra, nullptr);
   ASSERT_NE(another, nullptr);
@@ -229,9 +229,9 @@ TEST_F(TableMgrTest, PoolBoundFailsTheTableButEveryCallGetsAUsableObject) {
 TEST_F(TableMgrTest, CellsBeyondTheirBoundFailTheTable) {
   Column* column = table_.NewColumn(100, 0);
   for (int i = 0; i < 2016; ++i) ASSERT_TRUE(column->AddCellData(10, i, 0));
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_FALSE(column->AddCellData(10, 2016, 0));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Max pages of 63 exceeded in Cells object\n");
+  EXPECT_EQ(diagnostics.Take(), "Max pages of 63 exceeded in Cells object\n");
   EXPECT_TRUE(table_.Failed());
   EXPECT_EQ(Cells(*column).size(), 2016u);
 }
@@ -239,10 +239,10 @@ TEST_F(TableMgrTest, CellsBeyondTheirBoundFailTheTable) {
 TEST(TableMgrConstruction, PoolsThatCannotBeMadeFailTheTableWithTheMessage) {
   TestKeywords keywords(Specs());
   PageLimit limit(2);  // Columns and Cells get their first page, JCells does not
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   {
     TableMgr table(keywords.table());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error in allocing ObjMgr objects in TableMgr::TableMgr\n");
+    EXPECT_EQ(diagnostics.Take(), "Error in allocing ObjMgr objects in TableMgr::TableMgr\n");
     EXPECT_TRUE(table.Failed());
     Column* column = table.NewColumn(100, 0);
     ASSERT_NE(column, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "ExtractFixture.h"
 #include "MessageBoxWatch.h"
 #include "extract/XferProg.h"
@@ -52,20 +53,20 @@ int Convert(const TempDir& dir, const char* content) {
 TEST(Exports, ConversionThatCannotStartGivesItsCode) {
   TempDir dir;
   char keywords[] = "missing-keywords";
-  testing::internal::CaptureStdout();
+  kxtest::CapturedOutput output(kxtest::kStandardOutput);
   EXPECT_EQ(Xfer_T3(0, nullptr, keywords, nullptr, nullptr, 0, 2025, 0, 0, 0, 1, 10), 1);
   EXPECT_EQ(Xfer_T3(0, "/nonexistent/x.xtr", keywords, "", "", 0, 2025, 0, 0, 0, 1, 10), 1);
   EXPECT_EQ(Convert(dir, ""), 2);
   EXPECT_EQ(Convert(dir, "\x01\x02\x03 binary"), 2);
   EXPECT_EQ(Convert(dir, "#{ZZ V2024\n####\n"), 2);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = output.Stop();
   EXPECT_NE(out.find("Unknown conversion type >ZZ V2024<\n"), std::string::npos);
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 
   // A keyword file that cannot be opened is refused before any client.
-  testing::internal::CaptureStdout();
+  kxtest::CapturedOutput unusable(kxtest::kStandardOutput);
   EXPECT_EQ(Convert(dir, kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}}).c_str()), XFERT3_KEYWORD_FILE_UNUSABLE);
-  EXPECT_NE(testing::internal::GetCapturedStdout().find("Keyword file missing-keywords cannot be opened"),
+  EXPECT_NE(unusable.Stop().find("Keyword file missing-keywords cannot be opened"),
             std::string::npos);
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 

@@ -107,7 +107,7 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
     if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
-    run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount);
+    run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
   } catch (const std::bad_alloc&) {
     return XFERT3_OUT_OF_MEMORY;
   }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "extract/Reader.h"
 #include "kxwhost/Formats.h"
@@ -223,9 +224,8 @@ TEST_F(RunTest, OpenFailuresEndTheRunBeforeAnyStep) {
   for (const Case& c : cases) {
     g_boxes.clear();
     FakeSteps steps(recorder_);
-    testing::internal::CaptureStdout();
+    kxtest::CapturedDiagnostics diagnostics;
     EXPECT_EQ(Run(c.content, steps), c.result) << c.name;
-    testing::internal::GetCapturedStdout();
     EXPECT_EQ(g_boxes.size(), c.boxes) << c.name;
     EXPECT_EQ(recorder_.log, Log{}) << c.name;
     EXPECT_EQ(MergedCount(), 0) << c.name;
@@ -241,9 +241,9 @@ TEST_F(RunTest, MergedCountIsResetByARunThatFailsToOpen) {
   ASSERT_EQ(MergedCount(), 3);
   RunArgs args;
   args.extractFile = "/nonexistent/file.xtr";
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_EQ(RunConversion(args, steps), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Couldn't open file /nonexistent/file.xtr\n");
+  EXPECT_EQ(diagnostics.Take(), "Couldn't open file /nonexistent/file.xtr\n");
   EXPECT_EQ(MergedCount(), 0);
 }
 
@@ -282,9 +282,9 @@ TEST_F(RunTest, UnusableKeywordFileStopsTheRunBeforeAnyClient) {
     keywordFile_ = path;
     recorder_.log.clear();
     FakeSteps steps(recorder_);
-    testing::internal::CaptureStdout();
+    kxtest::CapturedDiagnostics diagnostics;
     EXPECT_EQ(Run(ThreeClients(), steps), XFERT3_KEYWORD_FILE_UNUSABLE) << path;
-    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string out = diagnostics.Take();
     EXPECT_EQ(out, "Keyword file " + path + " cannot be opened or holds no keyword records, no client converted\n");
     EXPECT_EQ(recorder_.log, Log{}) << path;
     EXPECT_EQ(MergedCount(), 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 using namespace kx;
 
@@ -35,6 +36,63 @@ TEST(AccountEntries, EveryTextFindsItsFirstEntryAmongMany) {
   int32_t stamp = 0;
   EXPECT_TRUE(entries.Find("Src7", &account, &stamp));
   EXPECT_EQ(account, 8);
+}
+
+// Two texts of the same hash (FNV-1a of the folded text) each keep their own entry,
+// whether both keys are in memory, both in the sorted file, or one in each; a later
+// entry of either is never found.
+TEST(AccountEntries, TextsOfTheSameHashKeepTheirOwnEntries) {
+  const char* const first = "ACCT-25599";
+  const char* const second = "acct-1478314";  // the same hash as "ACCT-25599"
+  constexpr int kFill = 10000;                // more keys than the table in memory holds
+  struct Case {
+    const char* name;
+    int fillBefore;   // entries added before the first text
+    int fillBetween;  // between the two texts
+    int fillAfter;    // after the second
+  };
+  for (const Case& c : {Case{"both in memory", 0, 0, 0}, Case{"first merged", 0, kFill, 0},
+                        Case{"both merged", kFill, 0, kFill}, Case{"merged apart", kFill, kFill, kFill}}) {
+    AccountEntries entries;
+    int filled = 0;
+    const auto fill = [&](int count) {
+      for (int i = 0; i < count; ++i, ++filled) entries.Add(Text(filled).c_str(), 100000 + filled, filled);
+    };
+    fill(c.fillBefore);
+    entries.Add(first, 1, 10);
+    fill(c.fillBetween);
+    int32_t account = 0;
+    int32_t stamp = 0;
+    EXPECT_FALSE(entries.Find(second, &account, &stamp)) << c.name;
+    entries.Add(second, 2, 20);
+    fill(c.fillAfter);
+    entries.Add("acct-25599", 3, 30);
+    entries.Add("ACCT-1478314", 4, 40);
+    ASSERT_TRUE(entries.Find(first, &account, &stamp)) << c.name;
+    EXPECT_EQ(account, 1) << c.name;
+    EXPECT_EQ(stamp, 10) << c.name;
+    ASSERT_TRUE(entries.Find(second, &account, &stamp)) << c.name;
+    EXPECT_EQ(account, 2) << c.name;
+    EXPECT_EQ(stamp, 20) << c.name;
+  }
+}
+
+// A text that Find did not find is added once however the adds that follow interleave.
+TEST(AccountEntries, AddAfterAMissedFindKeepsTheFirstEntry) {
+  AccountEntries entries;
+  int32_t account = 0;
+  int32_t stamp = 0;
+  EXPECT_FALSE(entries.Find("x-1", &account, &stamp));
+  entries.Add("x-1", 1, 1);
+  entries.Add("X-1", 2, 2);
+  EXPECT_FALSE(entries.Find("x-2", &account, &stamp));
+  entries.Add("x-3", 3, 3);
+  entries.Add("x-2", 4, 4);
+  entries.Add("x-2", 5, 5);
+  for (const auto& [text, expected] : {std::pair{"x-1", 1}, std::pair{"x-2", 4}, std::pair{"x-3", 3}}) {
+    ASSERT_TRUE(entries.Find(text, &account, &stamp)) << text;
+    EXPECT_EQ(account, expected) << text;
+  }
 }
 
 TEST(AccountEntries, EmptyAndLongTexts) {

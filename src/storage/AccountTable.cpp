@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
 
 #include "base/Diagnostics.h"
 #include "base/NoCase.h"
@@ -16,7 +17,6 @@ namespace kx {
 
 namespace {
 
-constexpr const char* kCheckPointFile = "CHKPT";
 constexpr int kCheckPointLine = 100;  // 99 characters and the terminator
 constexpr size_t kCheckPointTextMax = 10;
 
@@ -59,19 +59,21 @@ bool ReadWord(const char* cursor, size_t max, std::string* word /* OUT */) {
 
 int32_t ClockSeconds() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
 
-AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount)
-    : record_(clientRecord) {
+AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount, const std::string& checkPointPath,
+                           Clock clock)
+    : record_(clientRecord), clock_(clock ? std::move(clock) : Clock(ClockSeconds)) {
   const int32_t first = SaturateToInt32(static_cast<int64_t>(firstAccount));
   if (first > nextAccount_) nextAccount_ = first;
   entries_.Add("", 0, 0);
-  ReadCheckPoint();
+  if (!checkPointPath.empty()) ReadCheckPoint(checkPointPath);
 }
 
-// Seeds the entries from "CHKPT": one "account stamp text" a line; other lines are skipped.
-void AccountTable::ReadCheckPoint() {
+// Seeds the entries from the check-point file: one "account stamp text" a line; other
+// lines are skipped.
+void AccountTable::ReadCheckPoint(const std::string& path) {
   // Binary mode: the same bytes on every platform (a Windows text mode would end the
   // file at a Ctrl-Z); CR LF line ends read as blanks.
-  std::FILE* file = std::fopen(kCheckPointFile, "rb");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) return;
   char line[kCheckPointLine];
   int read = 0;
@@ -101,13 +103,15 @@ bool AccountTable::InitFixedRec() {
 
 int32_t AccountTable::NewStamp() {
   const int32_t following = SaturateToInt32(static_cast<int64_t>(lastStamp_) + 1);
-  const int32_t now = ClockSeconds();
+  const int32_t now = Now();
   lastStamp_ = now > following ? now : following;
   currentStamp_ = lastStamp_;
   return currentStamp_;
 }
 
 int32_t AccountTable::CurrentStamp() const { return currentStamp_; }
+
+int32_t AccountTable::Now() const { return clock_(); }
 
 int32_t AccountTable::NextAccountNumber() {
   const int32_t account = nextAccount_;

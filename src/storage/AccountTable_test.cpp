@@ -4,11 +4,10 @@
 
 #include <climits>
 #include <cstring>
-#include <ctime>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "kxwhost/Formats.h"
 
@@ -20,21 +19,17 @@ using kxwhost::PutLE32;
 
 namespace {
 
-// Every test runs in a fresh current directory, where "CHKPT" is looked for.
+// Every table reads its check-point file from a fresh folder and its time from the
+// test's clock.
 class AccountTableTest : public testing::Test {
  protected:
-  AccountTableTest() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path());
-  }
-  ~AccountTableTest() override { std::filesystem::current_path(previous_); }
-
   void WriteCheckPoint(const std::string& content) { dir_.Write("CHKPT", content); }
 
-  std::vector<unsigned char> record_ = std::vector<unsigned char>(CLIENT_RECORD_SIZE, 0xAA);
-
- private:
   kxtest::TempDir dir_;
-  std::filesystem::path previous_;
+  const std::string checkPoint_ = (dir_.path() / "CHKPT").string();
+  int32_t now_ = 1700000000;
+  const Clock clock_ = [this] { return now_; };
+  std::vector<unsigned char> record_ = std::vector<unsigned char>(CLIENT_RECORD_SIZE, 0xAA);
 };
 
 TEST_F(AccountTableTest, AccountNumbersStartAtFirstAccountOrOne) {
@@ -44,7 +39,7 @@ TEST_F(AccountTableTest, AccountNumbersStartAtFirstAccountOrOne) {
   };
   for (const Case& c : {Case{0, 1}, Case{-7, 1}, Case{1, 1}, Case{5000, 5000},
                         Case{LONG_MAX, INT32_MAX}, Case{LONG_MIN, 1}}) {
-    AccountTable table(record_.data(), c.first);
+    AccountTable table(record_.data(), c.first, checkPoint_, clock_);
     EXPECT_EQ(table.NextAccountNumber(), c.expected) << c.first;
     if (c.expected < INT32_MAX) {
       EXPECT_EQ(table.NextAccountNumber(), c.expected + 1);
@@ -53,35 +48,52 @@ TEST_F(AccountTableTest, AccountNumbersStartAtFirstAccountOrOne) {
 }
 
 TEST_F(AccountTableTest, AccountNumberSaturatesAtTheTopOfTheRange) {
-  AccountTable table(record_.data(), INT32_MAX - 1);
+  AccountTable table(record_.data(), INT32_MAX - 1, checkPoint_, clock_);
   EXPECT_EQ(table.NextAccountNumber(), INT32_MAX - 1);
   EXPECT_EQ(table.NextAccountNumber(), INT32_MAX);
   EXPECT_EQ(table.NextAccountNumber(), INT32_MAX);
 }
 
-TEST_F(AccountTableTest, StampsGrowStrictlyFromTheClock) {
-  AccountTable table(record_.data(), 1);
+// A stamp is the clock's time, or one more than the last stamp when the clock has not
+// moved past it (several clients in a second, a clock set back); it stops at the top of
+// the range.
+TEST_F(AccountTableTest, StampsFollowTheClockAndGrowStrictly) {
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
   EXPECT_EQ(table.CurrentStamp(), 0);
-  const int32_t before = static_cast<int32_t>(std::time(nullptr));
-  const int32_t first = table.NewStamp();
-  const int32_t second = table.NewStamp();
-  const int32_t third = table.NewStamp();
-  EXPECT_GE(first, before);
-  EXPECT_GT(second, first);
-  EXPECT_GT(third, second);
-  EXPECT_EQ(table.CurrentStamp(), third);
-  ASSERT_TRUE(table.InitFixedRec());
-  EXPECT_GT(table.CurrentStamp(), third);
+  struct Case {
+    int32_t clock;
+    int32_t stamp;
+  };
+  for (const Case& c : {Case{1700000000, 1700000000}, Case{1700000000, 1700000001}, Case{1700000000, 1700000002},
+                        Case{1700000500, 1700000500}, Case{1600000000, 1700000501}, Case{INT32_MAX, INT32_MAX},
+                        Case{INT32_MAX, INT32_MAX}}) {
+    now_ = c.clock;
+    EXPECT_EQ(table.NewStamp(), c.stamp) << c.clock;
+    EXPECT_EQ(table.CurrentStamp(), c.stamp);
+    EXPECT_EQ(table.Now(), c.clock);
+  }
 }
 
+TEST_F(AccountTableTest, InitFixedRecTakesANewStamp) {
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
+  ASSERT_TRUE(table.InitFixedRec());
+  EXPECT_EQ(table.CurrentStamp(), now_);
+  ASSERT_TRUE(table.InitFixedRec());
+  EXPECT_EQ(table.CurrentStamp(), now_ + 1);
+}
+
+// A path of no file, and an empty path even where a file of that name would be read.
 TEST_F(AccountTableTest, WithoutCheckPointTheTableIsEmptyAndSilent) {
-  testing::internal::CaptureStdout();
-  AccountTable table(record_.data(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-  int32_t account = -1, stamp = -1;
-  EXPECT_FALSE(table.Lookup("ANY", &account, &stamp));
-  EXPECT_EQ(account, 0);
-  EXPECT_EQ(stamp, 0);
+  WriteCheckPoint("1 2 ANY\n");
+  for (const std::string& path : {(dir_.path() / "missing").string(), std::string()}) {
+    kxtest::CapturedDiagnostics diagnostics;
+    AccountTable table(record_.data(), 1, path, clock_);
+    EXPECT_EQ(diagnostics.Take(), "") << path;
+    int32_t account = -1, stamp = -1;
+    EXPECT_FALSE(table.Lookup("ANY", &account, &stamp)) << path;
+    EXPECT_EQ(account, 0);
+    EXPECT_EQ(stamp, 0);
+  }
 }
 
 TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
@@ -94,9 +106,9 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
       "0 55 ZeroAcct\r\n"
       "\x1a end of a text file to some runtimes, not here\n"
       "-3 99999999999 Clamped\n");
-  testing::internal::CaptureStdout();
-  AccountTable table(record_.data(), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+  kxtest::CapturedDiagnostics diagnostics;
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
+  EXPECT_EQ(diagnostics.Take(),
             "Read 4 account numbers from old check point file\n");
 
   struct Case {
@@ -120,7 +132,7 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
 }
 
 TEST_F(AccountTableTest, LookupComparesWholeTextsOfAnyLengthAndFindsTheFirst) {
-  AccountTable table(record_.data(), 1);
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
   const std::string longText = "TRUST-ACCOUNT-0000000000000001-ONTARIO";
   table.Append(longText.c_str(), 40, 400);
   table.Append("TRUST-ACCOUNT-0000000000000001-ONTARIO-2", 41, 410);
@@ -144,10 +156,10 @@ TEST_F(AccountTableTest, KeepsEveryEntryHoweverManyThereAre) {
   for (int i = 1; i <= kLines; ++i)
     lines += std::to_string(i) + " " + std::to_string(1000 + i) + " SRC" + std::to_string(i) + "\n";
   WriteCheckPoint(lines);
-  testing::internal::CaptureStdout();
-  AccountTable table(record_.data(), 1);
+  kxtest::CapturedDiagnostics diagnostics;
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
   for (int i = 1; i <= kLines; ++i) table.Append(("NEW" + std::to_string(i)).c_str(), 5000 + i, i);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Read 2500 account numbers from old check point file\n");
+  EXPECT_EQ(diagnostics.Take(), "Read 2500 account numbers from old check point file\n");
 
   int32_t account = 0, stamp = 0;
   EXPECT_TRUE(table.Lookup("src2500", &account, &stamp));
@@ -159,7 +171,7 @@ TEST_F(AccountTableTest, KeepsEveryEntryHoweverManyThereAre) {
 }
 
 TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {
-  AccountTable table(record_.data(), 1);
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
   ASSERT_TRUE(table.InitFixedRec());
   std::vector<unsigned char> expected(FixedRec::kSize, 0);
   expected[FixedRec::kByte93] = 3;
@@ -174,17 +186,17 @@ TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {
 }
 
 TEST_F(AccountTableTest, WithoutClientRecordInitFixedRecFailsWithItsMessage) {
-  AccountTable table(nullptr, 1);
-  testing::internal::CaptureStdout();
+  AccountTable table(nullptr, 1, checkPoint_, clock_);
+  kxtest::CapturedDiagnostics diagnostics;
   EXPECT_FALSE(table.InitFixedRec());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "m_pM_rec NULL in InitFixedRec\n");
+  EXPECT_EQ(diagnostics.Take(), "m_pM_rec NULL in InitFixedRec\n");
   table.Fixed().SetName("Name");  // no record: nothing to write, no crash
   table.Fixed().SetMonthDay("31-12-2024");
   table.Fixed().SetCode("F");
 }
 
 TEST_F(AccountTableTest, SetFixedNamePadsOrCutsToSixtyCharacters) {
-  AccountTable table(record_.data(), 1);
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
   ASSERT_TRUE(table.InitFixedRec());
   const std::string seventy(70, 'N');
   table.Fixed().SetName((seventy.substr(0, 60) + std::string(10, 'X')).c_str());
@@ -198,7 +210,7 @@ TEST_F(AccountTableTest, SetFixedNamePadsOrCutsToSixtyCharacters) {
 }
 
 TEST_F(AccountTableTest, SetFixedMonthDayReadsDayAndMonth) {
-  AccountTable table(record_.data(), 1);
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
   struct Case {
     const char* text;
     int32_t expected;
@@ -214,7 +226,7 @@ TEST_F(AccountTableTest, SetFixedMonthDayReadsDayAndMonth) {
 }
 
 TEST_F(AccountTableTest, SetFixedCodeWritesTwoForFrenchOrTwo) {
-  AccountTable table(record_.data(), 1);
+  AccountTable table(record_.data(), 1, checkPoint_, clock_);
   ASSERT_TRUE(table.InitFixedRec());
   const char byteTwo[] = {2, 0};
   struct Case {

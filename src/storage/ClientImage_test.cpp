@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -27,28 +26,20 @@ using Item = kxtest::ImageItem;
 
 class SampleImages : public testing::Test {
  protected:
-  SampleImages() : previous_(std::filesystem::current_path()) {
-    std::filesystem::current_path(dir_.path());  // no check-point file
-  }
-  ~SampleImages() override {
-    CloseXfer();
-    std::filesystem::current_path(previous_);
-  }
+  ~SampleImages() override { CloseXfer(); }
 
   // The image of block `block` (from 1) of a sample.
   std::vector<Item> Image(const std::string& sample, int block) {
     EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str(), PackageConverters()), XFERLDR_OPENED);
     for (int i = 0; i < block; ++i) EXPECT_TRUE(LoadClient());
     std::vector<unsigned char> record(CLIENT_RECORD_SIZE);
-    AccountTable accounts(record.data(), 1);
+    AccountTable accounts(record.data(), 1, "", ClockSeconds);  // no check-point file
     EXPECT_TRUE(accounts.InitFixedRec());
     ClientImage image;
     EXPECT_TRUE(BuildClientImage(keywords_.table(), &accounts, &image));
     return kxtest::DecodeImageItems(image.bytes);
   }
 
-  kxtest::TempDir dir_;
-  std::filesystem::path previous_;
   kxtest::TestKeywords keywords_{kxtest::ReadKeywordTsv(KXW_SAMPLE_KEYWORDS)};
 };
 

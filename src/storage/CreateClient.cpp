@@ -30,12 +30,12 @@ using kxwhost::PutLE16;
 using kxwhost::PutLE32;
 
 // Writes the numbers and time of storing into the fixed record.
-void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp) {
+void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp, int32_t storedAt) {
   PutLE32(record, FixedRec::kAccount, account);
   PutLE16(record, FixedRec::kTag, kxwhost::kRecordTag);
   PutLE32(record, FixedRec::kStamp, stamp);
   PutLE32(record, FixedRec::kOne120, 1);
-  PutLE32(record, FixedRec::kStoredAt, ClockSeconds());
+  PutLE32(record, FixedRec::kStoredAt, storedAt);
   PutLE32(record, FixedRec::kZero112, 0);
 }
 
@@ -110,8 +110,8 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 
 // Completes the fixed record and copies the image behind it. False (message printed)
 // when the image does not fit the client record: it is refused, never cut.
-bool PlaceImage(unsigned char* record, const StoredClient& numbers, const ClientImage& image) {
-  CompleteFixedRecord(record, numbers.family, numbers.stamp);
+bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t storedAt, const ClientImage& image) {
+  CompleteFixedRecord(record, numbers.family, numbers.stamp, storedAt);
   if (image.Length() > MAX_IMAGE_SIZE) {
     Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
@@ -143,7 +143,7 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   if (!BuildClientImage(keywords, &accounts, &image)) return false;
   const StoredClient numbers = NumberClient(accounts, year);
   unsigned char* record = accounts.ClientRecord();
-  if (!PlaceImage(record, numbers, image)) return false;
+  if (!PlaceImage(record, numbers, accounts.Now(), image)) return false;
   CKxDbRec* rec = StoreDirectoryRecord(record, numbers, year);
   if (!rec || !g_pCFamFileMgr) return false;
   const int length = FixedRec::kSize + image.Length();

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ctime>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +10,7 @@
 
 #include <kxwflat/kxwflat.h>
 
+#include "CapturedOutput.h"
 #include "ExtractFixture.h"
 #include "extract/XferProg.h"
 #include "kxwhost/Formats.h"
@@ -34,6 +33,7 @@ using kxwhost::PutLE16;
 using kxwhost::PutLE32;
 
 constexpr int kYear = 2024;
+constexpr int32_t kNow = 1735000000;
 
 // Records every notification of a new client.
 class RecordingFileDir : public CKXFileDir {
@@ -49,14 +49,7 @@ class RecordingFileDir : public CKXFileDir {
 // and the run's client record buffer and keyword table.
 class StoreClientTest : public testing::Test {
  protected:
-  StoreClientTest()
-      : previous_(std::filesystem::current_path()),
-        dbPath_((dir_.path() / "clients.db").string()),
-        db_(dbPath_.c_str()),
-        host_(db_, &fileDir_) {
-    std::filesystem::current_path(dir_.path());  // no "CHKPT" here
-  }
-  ~StoreClientTest() override { std::filesystem::current_path(previous_); }
+  StoreClientTest() : dbPath_((dir_.path() / "clients.db").string()), db_(dbPath_.c_str()), host_(db_, &fileDir_) {}
 
   // Loads one client block with the given fields and runs step 1 on it.
   bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out) {
@@ -137,7 +130,6 @@ class StoreClientTest : public testing::Test {
   }
 
   kxtest::TempDir dir_;
-  std::filesystem::path previous_;
   std::string dbPath_;
   CKxDb db_;
   RecordingFileDir fileDir_;
@@ -145,6 +137,9 @@ class StoreClientTest : public testing::Test {
   const uint8_t emptySection_[2] = {0, 0};
   KeyWordTable keywords_{emptySection_, 2};
   Bytes record_ = Bytes(CLIENT_RECORD_SIZE, 0);
+  // The tables read no check-point file and take their time from here.
+  int32_t now_ = kNow;
+  const Clock clock_ = [this] { return now_; };
 };
 
 const kxtest::FieldMap kHarrowgate = {
@@ -152,14 +147,13 @@ const kxtest::FieldMap kHarrowgate = {
 
 TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBothYears) {
   ASSERT_TRUE(db_.Ok()) << db_.ErrorText();
-  AccountTable accounts(record_.data(), 500);
+  AccountTable accounts(record_.data(), 500, "", clock_);
   StoredClient out;
-  const int32_t before = static_cast<int32_t>(std::time(nullptr));
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
-  const int32_t after = static_cast<int32_t>(std::time(nullptr));
   EXPECT_EQ(out.family, 500);
   EXPECT_EQ(out.member, 500);
-  EXPECT_EQ(out.stamp, accounts.CurrentStamp());
+  EXPECT_EQ(out.stamp, kNow);
+  EXPECT_EQ(accounts.CurrentStamp(), kNow);
 
   const Bytes dir = DirectoryRecord(500);
   ASSERT_EQ(dir.size(), static_cast<size_t>(DirRec::kSize));
@@ -191,8 +185,7 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   EXPECT_EQ(GetLE16(fixed, FixedRec::kTag), kRecordTag);
   EXPECT_EQ(fixed[FixedRec::kByte93], 3);
   EXPECT_EQ(fixed[FixedRec::kCode], '2');
-  EXPECT_GE(GetLE32(fixed, FixedRec::kStoredAt), before);
-  EXPECT_LE(GetLE32(fixed, FixedRec::kStoredAt), after);
+  EXPECT_EQ(GetLE32(fixed, FixedRec::kStoredAt), kNow);
   EXPECT_EQ(GetLE32(fixed, FixedRec::kOne120), 1);
   // The image behind the fixed record is what the run's buffer holds.
   EXPECT_EQ(yearN.perm, Bytes(record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(yearN.perm.size())));
@@ -201,7 +194,7 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
 }
 
 TEST_F(StoreClientTest, MemberRecordsCarryThePrefixOfTheirStep) {
-  AccountTable accounts(record_.data(), 1);
+  AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
 
@@ -223,7 +216,7 @@ TEST_F(StoreClientTest, YearAfterTheLastSaturatesAndStillGetsItsPass) {
   // n + 1 of the highest year is that year again: both passes write the same family file,
   // the second one as the pass of the year after (record 22 besides record 23).
   constexpr int kLastYear = INT32_MAX;
-  AccountTable accounts(record_.data(), 1);
+  AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
   kxtest::LoadedClient client(XFER_TYPE_FERNWICK, kHarrowgate);
   ASSERT_TRUE(client.ok());
@@ -240,7 +233,7 @@ TEST_F(StoreClientTest, AccountOfAFamilyFileWithoutDirectoryRecordIsRefusedUntou
   const Bytes oldPerm(300, 0x5A);
   const Bytes oldRec22(40, 0x22);
   SeedYearAfter(700, oldPerm, oldRec22);
-  AccountTable accounts(record_.data(), 700);
+  AccountTable accounts(record_.data(), 700, "", clock_);
   StoredClient out;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
   EXPECT_EQ(DirectoryRecord(700), Bytes());
@@ -252,7 +245,7 @@ TEST_F(StoreClientTest, AccountOfAFamilyFileWithoutDirectoryRecordIsRefusedUntou
 }
 
 TEST_F(StoreClientTest, LaterYearRecord22HoldingMoreThanAPrefixGetsTheImageAppended) {
-  AccountTable accounts(record_.data(), 1);
+  AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   const Bytes oldRec22(40, 0x22);
@@ -272,7 +265,7 @@ TEST_F(StoreClientTest, LaterYearRecord22HoldingMoreThanAPrefixGetsTheImageAppen
 }
 
 TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
-  AccountTable accounts(record_.data(), 1);
+  AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   const Bytes longRecord(40000, 0x33);
@@ -290,11 +283,11 @@ TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
 
 TEST_F(StoreClientTest, RefusedClientConsumesItsNumberAndTheNextGetsTheNext) {
   {
-    AccountTable earlier(record_.data(), 42);
+    AccountTable earlier(record_.data(), 42, "", clock_);
     StoredClient first;
     ASSERT_TRUE(Create(earlier, kHarrowgate, &first));
   }
-  AccountTable accounts(record_.data(), 42);
+  AccountTable accounts(record_.data(), 42, "", clock_);
   StoredClient out;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
@@ -308,14 +301,14 @@ TEST_F(StoreClientTest, RefusedClientConsumesItsNumberAndTheNextGetsTheNext) {
 
 TEST_F(StoreClientTest, WithoutFileDirectoryTheClientIsStillCreated) {
   g_pCKXFileDir = nullptr;
-  AccountTable accounts(record_.data(), 3);
+  AccountTable accounts(record_.data(), 3, "", clock_);
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   EXPECT_EQ(Years(3), (std::vector<int>{kYear, kYear + 1}));
 }
 
 TEST_F(StoreClientTest, HostYearStepWithoutTheMemberWritesNothing) {
-  AccountTable accounts(record_.data(), 1);
+  AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   StoredClient stranger = out;
@@ -328,19 +321,19 @@ TEST_F(StoreClientTest, HostYearStepWithoutTheMemberWritesNothing) {
 }
 
 TEST_F(StoreClientTest, StoresThatFailFailTheirStep) {
-  AccountTable accounts(record_.data(), 1);
+  AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   // Another writer holds the database's write lock for as long as the stores wait.
   db_.SetBusyTimeout(20);
   CKxDb other(dbPath_.c_str());
   ASSERT_TRUE(other.BeginBatch()) << other.ErrorText();
-  testing::internal::CaptureStderr();
+  kxtest::CapturedOutput errors(kxtest::kStandardError);
   StoredClient second;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &second));
   EXPECT_FALSE(WriteMemberYears(keywords_, kYear, out));
   EXPECT_FALSE(WriteHostYear(keywords_, kYear + 1, out));
-  const std::string reported = testing::internal::GetCapturedStderr();
+  const std::string reported = errors.Stop();
   EXPECT_NE(reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
             std::string::npos)
       << reported;
@@ -354,7 +347,7 @@ TEST_F(StoreClientTest, StoresThatFailFailTheirStep) {
 }
 
 TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) {
-  AccountTable accounts(record_.data(), 9);
+  AccountTable accounts(record_.data(), 9, "", clock_);
   StoredClient out;
   g_pCKXFileDir = nullptr;
   g_pCFamFileMgr = nullptr;

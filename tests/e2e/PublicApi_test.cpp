@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "CapturedOutput.h"
 #include "Command.h"
 #include "ExtractFixture.h"
 #include "HostDatabase.h"
@@ -52,6 +53,8 @@ std::vector<Message> Join(std::vector<std::vector<Message>> parts) {
 
 class PublicApi : public testing::Test {
  protected:
+  // The exports read the check-point file "CHKPT" of the current directory, which they
+  // offer no way to name: the tests run in a fresh one, where there is none.
   PublicApi() : previous_(std::filesystem::current_path()) {
     std::filesystem::current_path(dir_.path());
     db_ = std::make_unique<CKxDb>(DbPath().c_str());
@@ -67,10 +70,10 @@ class PublicApi : public testing::Test {
 
   int Convert(const std::string& extract, long firstAccount = 1, int maxClients = 1000) {
     std::string keywords = E2E_KEYWORDS;
-    testing::internal::CaptureStdout();
+    kxtest::CapturedOutput output(kxtest::kStandardOutput);
     const int result = Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, kHostYear, 0, 0, 0,
                                firstAccount, maxClients);
-    diagnostics_ = testing::internal::GetCapturedStdout();
+    diagnostics_ = output.Stop();
     return result;
   }
   std::string DbPath() const { return (dir_.path() / "clients.db").string(); }
@@ -179,9 +182,9 @@ TEST_F(PublicApi, ImageTooLargeForTheClientRecordIsRefusedWhole) {
 
 TEST_F(PublicApi, OpenFailuresReportTheirCodeAndConvertNothing) {
   const std::string old = dir_.Write("old.xtr", "#{QL T3 extract V2023\n#{/S1\nQL-X\n####\n");
-  testing::internal::CaptureStderr();
+  kxtest::CapturedOutput boxes(kxtest::kStandardError);
   EXPECT_EQ(Convert(old), 4);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find(
+  EXPECT_NE(boxes.Stop().find(
                 "ERROR! Conversion extraction utility version does not match Kexmar."),
             std::string::npos);
   EXPECT_EQ(Convert((dir_.path() / "missing.xtr").string()), 1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
@@ -81,7 +82,7 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   ASSERT_EQ(file.result(), XFERLDR_OPENED);
   const size_t lines = SequenceCount(package);
   int blocks = 0;
-  testing::internal::CaptureStdout();
+  kxtest::CapturedDiagnostics diagnostics;
   while (LoadClient()) {
     const bool last = blocks + 1 == options.clients;
     if (cut && last) {
@@ -100,7 +101,7 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
     }
     ++blocks;
   }
-  const std::string output = testing::internal::GetCapturedStdout();
+  const std::string output = diagnostics.Take();
   EXPECT_EQ(output.find("too small"), std::string::npos) << output;
   EXPECT_EQ(blocks, options.clients);
   EXPECT_EQ(CountClientMarkers(file.path().c_str()), cut ? options.clients - 1 : options.clients);

@@ -1,7 +1,5 @@
 #include "MessageBoxWatch.h"
 
-#include <gtest/gtest.h>
-
 #include <sstream>
 
 #if defined(_WIN32)
@@ -75,14 +73,13 @@ std::vector<std::string> MessageBoxWatch::Stop() {
 
 #else
 
-MessageBoxWatch::MessageBoxWatch() {
-  testing::internal::CaptureStderr();
+MessageBoxWatch::MessageBoxWatch() : errors_(std::make_unique<CapturedOutput>(kStandardError)) {
   watching_ = true;
 }
 
 std::vector<std::string> MessageBoxWatch::Stop() {
   if (watching_) {
-    std::istringstream lines(testing::internal::GetCapturedStderr());
+    std::istringstream lines(errors_->Stop());
     for (std::string line; std::getline(lines, line);) shown_.push_back(line);
   }
   watching_ = false;

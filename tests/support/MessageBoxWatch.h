@@ -1,14 +1,17 @@
 // Watches the message boxes that the library shows, as the host's user would see them,
 // without a window staying open: on Windows the real box, caught on the calling thread
 // by a window hook and closed with OK; elsewhere the "title: text" lines the library
-// writes to standard error in place of a box. Wine without a display creates windows only
-// with its null graphics driver (.ci/windows sets it in its prefix); without one, no box
-// is shown and the watch sees none.
+// writes to standard error in place of a box, captured on the descriptor. Wine without
+// a display creates windows only with its null graphics driver (.ci/windows sets it in
+// its prefix); without one, no box is shown and the watch sees none.
 #ifndef KX_TESTS_MESSAGEBOXWATCH_H
 #define KX_TESTS_MESSAGEBOXWATCH_H
 
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "CapturedOutput.h"
 
 namespace kxtest {
 
@@ -25,6 +28,7 @@ class MessageBoxWatch {
  private:
   bool watching_ = false;
   std::vector<std::string> shown_;
+  std::unique_ptr<CapturedOutput> errors_;  // elsewhere than on Windows
 };
 
 }  // namespace kxtest
