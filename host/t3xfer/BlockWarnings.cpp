@@ -56,8 +56,10 @@ void BlockWarnings::Judge(const ScannedBlock& b, BlockOutcome* o) {
   }
   if (b.sourceAccount.empty()) {
     Warn(o, "no source account (field 1028 is empty): a later conversion cannot tell it was converted");
-  } else if (auto first = firstBlock_.emplace(b.sourceAccount, o->block); !first.second) {
-    Warn(o, "source account " + b.sourceAccount + " also in block " + std::to_string(first.first->second));
+  } else if (const int first = firstBlock_.Find(b.sourceAccount); first != 0) {
+    Warn(o, "source account " + b.sourceAccount + " also in block " + std::to_string(first));
+  } else {
+    firstBlock_.Add(b.sourceAccount, o->block);
   }
 }
 

@@ -6,12 +6,12 @@
 #ifndef T3XFER_BLOCKWARNINGS_H
 #define T3XFER_BLOCKWARNINGS_H
 
-#include <map>
 #include <string>
 #include <vector>
 
 #include "BlockOutcome.h"
 #include "ExtractScan.h"
+#include "FirstSeenIndex.h"
 #include "InputEncoding.h"
 
 namespace t3xfer {
@@ -41,7 +41,7 @@ class BlockWarnings {
   int hostYear_;
   std::vector<EncodingLoss> losses_;
   std::vector<bool> placed_;             // per loss: on a line of a judged block
-  std::map<std::string, int> firstBlock_;  // source account: the first block with it
+  FirstSeenIndex firstBlock_;  // source account: the first block with it
 };
 
 }  // namespace t3xfer

@@ -98,9 +98,9 @@ class DryRun {
   // A client block has ended: code 11 (stored, "account, name") or 12 (not stored).
   void BlockEnded(int code, const char* text) {
     std::vector<std::string> lines = capture_.TakeLines();
-    if (outcomes_.empty()) lines = TakeRunLines(std::move(lines));
+    if (blocks_ == 0) lines = TakeRunLines(std::move(lines));
     BlockOutcome o;
-    o.block = static_cast<int>(outcomes_.size()) + 1;
+    o.block = ++blocks_;
     o.lines = std::move(lines);
     if (code == XFERT3_MSG_CLIENT_MERGED) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
@@ -108,17 +108,26 @@ class DryRun {
       o.status = BlockStatus::Skipped;
       o.reason = SaysImageTooLarge(o) ? kReasonImage : kReasonStore;
     }
+    Told told;
+    if (const ScannedBlock* scanned = review_.Block(o.block); scanned != nullptr) {
+      told.scanned = true;
+      told.firstLine = scanned->firstLine;
+      told.lastLine = scanned->lastLine;
+    }
     review_.Complete(&o);
     JudgeDuplicate(&o);
     review_.Row(o);
-    outcomes_.push_back(std::move(o));
+    // Only the blocks with something to say are kept for the listing at the end.
+    if (o.lines.empty() && o.status == BlockStatus::Stored) return;
+    told.outcome = std::move(o);
+    told_.push_back(std::move(told));
   }
 
   // The run has returned: what was printed after the last block is about the file.
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
     for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
-    if (review_.Listing().blocks.empty()) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
+    if (review_.BlockCount() == 0) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
 
   // A warning about the whole file or run.
@@ -127,7 +136,14 @@ class DryRun {
     fileWarned_ = true;
   }
 
-  const std::vector<BlockOutcome>& Outcomes() const { return outcomes_; }
+  // A block to tell of, with its lines in the file as the scan read them.
+  struct Told {
+    BlockOutcome outcome;
+    bool scanned = false;
+    long firstLine = 0;
+    long lastLine = 0;
+  };
+  const std::vector<Told>& ToldBlocks() const { return told_; }
   const std::vector<std::string>& FileLines() const { return fileLines_; }
   bool FileWarned() const { return fileWarned_; }
 
@@ -169,7 +185,8 @@ class DryRun {
   ClientReview& review_;
   EarlierConversions& earlier_;
   OutputCapture& capture_;
-  std::vector<BlockOutcome> outcomes_;
+  int blocks_ = 0;  // blocks ended so far
+  std::vector<Told> told_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
   std::map<std::pair<std::string, int>, std::pair<int, long>> storedInFile_;  // block, account
@@ -182,23 +199,20 @@ int OnCheckMessage(void* context, int code, const char* text) {
 }
 
 // "client 3 (lines 2224-3335), source account WILSON404, "Estate of ...", year 2023: skipped (image too large)"
-std::string ClientTitle(const BlockOutcome& o, const ExtractListing& listing) {
+std::string ClientTitle(const DryRun::Told& told) {
+  const BlockOutcome& o = told.outcome;
   std::string title = "client " + std::to_string(o.block);
-  if (o.block <= static_cast<int>(listing.blocks.size())) {
-    const ScannedBlock& b = listing.blocks[static_cast<size_t>(o.block) - 1];
-    title += " (lines " + std::to_string(b.firstLine) + "-" + std::to_string(b.lastLine) + ")";
-  }
+  if (told.scanned) title += " (lines " + std::to_string(told.firstLine) + "-" + std::to_string(told.lastLine) + ")";
   title += ", source account " + (o.sourceAccount.empty() ? std::string("(none)") : ForDisplay(o.sourceAccount));
   title += ", \"" + ForDisplay(o.name) + "\", year " + std::to_string(o.year) + ": ";
   if (o.status == BlockStatus::Stored) return title + "would be stored as account " + std::to_string(o.account);
   return title + StatusWord(o.status) + " (" + ForDisplay(o.reason) + ")";
 }
 
-void PrintResults(const DryRun& run, const ExtractListing& listing, const ReportSummary& s) {
-  for (const BlockOutcome& o : run.Outcomes()) {
-    if (o.lines.empty() && o.status == BlockStatus::Stored) continue;
-    std::printf("%s\n", ClientTitle(o, listing).c_str());
-    for (const std::string& line : o.lines) std::printf("  %s\n", ForDisplay(line).c_str());
+void PrintResults(const DryRun& run, const ReportSummary& s) {
+  for (const DryRun::Told& told : run.ToldBlocks()) {
+    std::printf("%s\n", ClientTitle(told).c_str());
+    for (const std::string& line : told.outcome.lines) std::printf("  %s\n", ForDisplay(line).c_str());
   }
   for (const std::string& line : run.FileLines()) std::printf("%s\n", ForDisplay(line).c_str());
   std::printf("%d client blocks: %d would be stored, %d skipped, %d failed, %d already converted; %d with "
@@ -253,7 +267,7 @@ int Check(const Settings& s) {
   ClientReview review;
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
-  const ExtractHeader& header = review.Scan(s.year);
+  const ExtractHeader& header = review.Scan(s.year, false);
   if (HeaderStatus(header) != kHeaderOk) return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
   long firstAccount = 1;
@@ -304,7 +318,7 @@ int Check(const Settings& s) {
   const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
   if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();
-  PrintResults(run, review.Listing(), summary);
+  PrintResults(run, summary);
   // Lost output is not a list of warnings: main says why, with this status.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
   // A report cut short by a full disk is a report refused, not a clean file.

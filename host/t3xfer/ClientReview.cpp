@@ -12,10 +12,10 @@ bool ClientReview::PrepareInput(const std::string& extract, std::optional<TextEn
   return input_.Prepare(extract, encoding, error);
 }
 
-const ExtractHeader& ClientReview::Scan(int hostYear) {
-  listing_ = ScanExtract(input_.Path());
-  warnings_ = std::make_unique<BlockWarnings>(listing_.header, hostYear, input_.Losses());
-  return listing_.header;
+const ExtractHeader& ClientReview::Scan(int hostYear, bool count) {
+  const ExtractHeader& header = stream_.Open(input_.Path(), count);
+  warnings_ = std::make_unique<BlockWarnings>(header, hostYear, input_.Losses());
+  return header;
 }
 
 bool ClientReview::OpenReport(const std::string& path, const ReportRun& run, std::string* error) {
@@ -25,14 +25,7 @@ bool ClientReview::OpenReport(const std::string& path, const ReportRun& run, std
   return true;
 }
 
-const ScannedBlock* ClientReview::Block(int block) const {
-  if (block < 1 || block > static_cast<int>(listing_.blocks.size())) return nullptr;
-  return &listing_.blocks[static_cast<size_t>(block) - 1];
-}
-
-void ClientReview::Describe(BlockOutcome* outcome) const {
-  if (const ScannedBlock* block = Block(outcome->block); block != nullptr) DescribeFromScan(*block, outcome);
-}
+const ScannedBlock* ClientReview::Block(int block) { return stream_.Block(block); }
 
 void ClientReview::Complete(BlockOutcome* outcome) {
   const ScannedBlock* block = Block(outcome->block);
@@ -41,9 +34,29 @@ void ClientReview::Complete(BlockOutcome* outcome) {
   warnings_->Judge(*block, outcome);
 }
 
-void ClientReview::ReportRow(const BlockOutcome& outcome) {
+ReportNotes ClientReview::Notes(const BlockOutcome& outcome) {
+  ReportNotes notes;
+  const ScannedBlock* block = Block(outcome.block);
+  if (block == nullptr || warnings_ == nullptr) return notes;
+  BlockOutcome judged;
+  judged.block = outcome.block;
+  DescribeFromScan(*block, &judged);
+  warnings_->Judge(*block, &judged);
+  notes.scanned = true;
+  notes.sourceAccount = std::move(judged.sourceAccount);
+  notes.name = std::move(judged.name);
+  notes.year = judged.year;
+  notes.warnings = std::move(judged.lines);
+  return notes;
+}
+
+void ClientReview::ReportRow(const BlockOutcome& outcome, const ReportNotes& notes) {
+  if (!notes.scanned) return Row(outcome);
   BlockOutcome row = outcome;
-  Complete(&row);
+  row.sourceAccount = notes.sourceAccount;
+  row.name = notes.name;
+  row.year = notes.year;
+  row.lines.insert(row.lines.end(), notes.warnings.begin(), notes.warnings.end());
   Row(row);
 }
 

@@ -4,8 +4,12 @@
 // completed with its source account, name, year and the host's warnings, and the report
 // rows written as the blocks end.
 //
+// The scan reads along with the run: the blocks are asked for in the order of the file
+// and only the one last read is kept, so what the review holds does not grow with the
+// file.
+//
 // Use in this order: PrepareInput, Scan, OpenReport (optional), then per block in file
-// order Complete and Row (or ReportRow), and Finish at the end.
+// order Complete and Row (or Notes, and ReportRow later), and Finish at the end.
 #ifndef T3XFER_CLIENTREVIEW_H
 #define T3XFER_CLIENTREVIEW_H
 
@@ -15,12 +19,23 @@
 #include <vector>
 
 #include "BlockOutcome.h"
+#include "BlockStream.h"
 #include "BlockWarnings.h"
 #include "ExtractScan.h"
 #include "InputEncoding.h"
 #include "ReportWriter.h"
 
 namespace t3xfer {
+
+// What a report row adds to a block's outcome: the block as the scan read it and the
+// host's warnings about it.
+struct ReportNotes {
+  bool scanned = false;  // the scan read the block: the row is described from it
+  std::string sourceAccount;
+  std::string name;
+  int year = 0;
+  std::vector<std::string> warnings;  // after the outcome's lines
+};
 
 class ClientReview {
  public:
@@ -38,24 +53,28 @@ class ClientReview {
   const std::string& LibraryPath() const { return input_.Path(); }
   const PreparedInput& Input() const { return input_; }
 
-  // Reads every block of LibraryPath() with the library's reader; the header as judged.
-  const ExtractHeader& Scan(int hostYear);
-  const ExtractListing& Listing() const { return listing_; }
+  // Opens LibraryPath() with the library's reader; the header as judged. count: the
+  // blocks are counted at once (in a pass that reads no field), else when asked for.
+  const ExtractHeader& Scan(int hostYear, bool count);
+  const ExtractHeader& Header() const { return stream_.Header(); }
+  // The file's blocks as the scan reads them, in the order of the file.
+  ScannedBlocks* Blocks() { return &stream_; }
+  int BlockCount() { return stream_.Count(); }
 
   // Opens the report and writes its beginning; false with *error set.
   bool OpenReport(const std::string& path, const ReportRun& run, std::string* error /* OUT */);
 
-  // The scanned block of outcome->block, null when the scan did not see it.
-  const ScannedBlock* Block(int block) const;
-  // Fills the source account, name and year n from the scan.
-  void Describe(BlockOutcome* outcome /* IN/OUT */) const;
-  // Describe, and adds the host's warnings to the outcome's lines.
+  // The scanned block, null when the scan does not see it (or has gone past it).
+  const ScannedBlock* Block(int block);
+  // Fills the source account, name and year n from the scan, and adds the host's
+  // warnings to the outcome's lines.
   void Complete(BlockOutcome* outcome /* IN/OUT */);
+  // What Complete would add to outcome.block's outcome, for a report row written later.
+  ReportNotes Notes(const BlockOutcome& outcome);
   // Writes the outcome as a report row and counts it.
   void Row(const BlockOutcome& outcome);
-  // Writes a row of the outcome with the host's warnings added, leaving the outcome as
-  // it is.
-  void ReportRow(const BlockOutcome& outcome);
+  // Writes a row of the outcome completed with the notes, leaving the outcome as it is.
+  void ReportRow(const BlockOutcome& outcome, const ReportNotes& notes);
 
   // The warnings about lines of no block, once every block was completed.
   std::vector<std::string> Unplaced() const;
@@ -67,7 +86,7 @@ class ClientReview {
 
  private:
   PreparedInput input_;
-  ExtractListing listing_;
+  BlockStream stream_;
   std::unique_ptr<BlockWarnings> warnings_;
   std::unique_ptr<ReportWriter> report_;
   ReportSummary summary_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +264,42 @@ TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
   EXPECT_NE(ReadFile(dir_.path() / "refused.html").find("data-result=\"ended early\""), std::string::npos);
   EXPECT_EQ(Run("convert mixed.xtr --keywords kw.bin --db new.db --report no/such/dir.csv").status, 5);
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
+}
+
+// The scan reads along with the run and keeps no list of the file's blocks: a source
+// account seen again two thousand blocks on is still told with the block that had it
+// first, by check and in convert's report.
+TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
+  std::string file = kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2600, 3, false});
+  for (size_t at = file.find("GEN0002500"); at != std::string::npos; at = file.find("GEN0002500", at)) {
+    file.replace(at, 10, "GEN0000003");
+  }
+  dir_.Write("far.xtr", file);
+  const std::string told = "warning: source account GEN0000003 also in block 3";
+  const Result check = Run("check far.xtr --keywords kw.bin --year 2024 --report check.csv");
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.out.find("client 2500 (lines "), std::string::npos) << check.out;
+  EXPECT_NE(check.out.find("  " + told + "\n"), std::string::npos) << check.out;
+  EXPECT_EQ(check.out.find("also in block", check.out.find(told) + told.size()), std::string::npos) << "told once";
+  const Result convert = Run("convert far.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
+  EXPECT_EQ(convert.status, 0) << convert.out << convert.err;
+  const std::string rows = ReadFile(dir_.path() / "convert.csv");
+  const size_t row = rows.find("\r\n2500,");
+  ASSERT_NE(row, std::string::npos);
+  EXPECT_NE(rows.substr(row, rows.find("\r\n", row + 2) - row).find(told), std::string::npos) << rows.substr(row, 300);
+}
+
+// --max-clients: the blocks after the run stopped are counted for the summary, also
+// when no progress display counted them beforehand.
+TEST_F(CheckTest, BlocksLeftByMaxClientsAreCountedWithAndWithoutProgress) {
+  Generated("five.xtr", kxgen::Kind::Typical, 5, false);
+  for (const char* display : {"--quiet", "", "--verbose"}) {
+    const std::string db = std::string("c") + display + ".db";
+    const Result r = Run("convert five.xtr --keywords kw.bin --db '" + db + "' --year 2024 --max-clients 2 " + display);
+    EXPECT_EQ(r.status, 0) << display << r.err;
+    EXPECT_NE(r.out.find("2 clients merged, 0 skipped, 0 already converted"), std::string::npos) << display << r.out;
+    EXPECT_NE(r.out.find("\n3 clients not converted (--max-clients 2)\n"), std::string::npos) << display << r.out;
+  }
 }
 
 TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {

@@ -19,12 +19,14 @@
 #include <vector>
 
 #include "BlockOutcome.h"
+#include "BlockRanges.h"
 #include "ClientReview.h"
 #include "Commands.h"
 #include "DisplayText.h"
 #include "ExtractScan.h"
 #include "HeaderCheck.h"
 #include "KeywordRecord.h"
+#include "OutcomeSpool.h"
 #include "RunDisplay.h"
 #include "RunRecorder.h"
 #include "kxwflat/kxwflat.h"
@@ -37,6 +39,8 @@ namespace {
 constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
 constexpr size_t kLossesShown = 10;
+// Blocks not stored recorded in one transaction at the end of a run.
+constexpr size_t kRecordedTogether = 1024;
 
 struct Settings {
   std::string extract;
@@ -124,16 +128,17 @@ struct Tally {
 //
 // The run keeps the outcomes of blocks only while they may still change or are not yet
 // reported: from the first block not reported on (a stored client not yet durable holds
-// back the report of the blocks after it). Once reported, a block is counted in the
-// tally and released; one not stored is kept (it is rare) for the record of every block
-// not stored at the end.
+// back the report of the blocks after it), in a spool that keeps them in a temporary
+// file beyond a small buffer, each with what its report row adds (the host's warnings,
+// judged as the block ends, while the scan that reads along with the run has it). Once
+// reported, a block is counted in the tally and released; one not stored is kept, in a
+// spool of its own, for the record of every block not stored at the end.
 class ConversionRun {
  public:
-  ConversionRun(CKxDb& db, RunDisplay& display, int expected, ClientReview& review, RunRecorder& recorder,
-                bool allowDuplicates, int maxStored)
+  ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder, bool allowDuplicates,
+                int maxStored)
       : db_(db),
         display_(display),
-        expected_(expected),
         review_(review),
         recorder_(recorder),
         allowDuplicates_(allowDuplicates),
@@ -146,7 +151,8 @@ class ConversionRun {
   }
 
   // After Xfer_T3 returned with result: ends a client the library left open, commits
-  // the batch, and records the blocks the run did not reach.
+  // the batch, writes the report rows of every block (all are final now) and records
+  // the blocks not stored, those the run did not reach among them.
   void RunEnded(int result) {
     if (clientOpen_) {
       db_.EndClient(false);
@@ -158,36 +164,37 @@ class ConversionRun {
     }
     if (!db_.EndBatch() || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
-    const int reached = static_cast<int>(Reached());
-    const int left = expected_ > reached ? expected_ - reached : 0;
-    if (left > 0 && result == XFERT3_DONE) {
-      if (g_stopSignal != 0 || stopAsked_) {
-        for (int i = 0; i < left; ++i) {
-          BlockOutcome outcome = display_.Unreached(static_cast<int>(Reached()) + 1);
-          outcome.status = BlockStatus::Skipped;
-          outcome.reason = kReasonStopped;
-          display_.Show(outcome);  // counted, so that the progress ends where the summary does
-          held_.push_back(std::move(outcome));
-        }
-      } else if (maxStored_ <= 0 || stored_ >= maxStored_) {
-        notConverted_ = left;
+    if (result == XFERT3_DONE && (g_stopSignal != 0 || stopAsked_)) {
+      // The blocks after the last one reached, read on by the scan to the end of the file.
+      for (int block = static_cast<int>(Reached()) + 1; display_.Reads(block); ++block) {
+        BlockOutcome outcome = display_.Unreached(block);
+        outcome.status = BlockStatus::Skipped;
+        outcome.reason = kReasonStopped;
+        display_.Show(outcome);  // counted, so that the progress ends where the summary does
+        Hold(std::move(outcome));
       }
+    } else if (result == XFERT3_DONE && (maxStored_ <= 0 || stored_ >= maxStored_)) {
+      const int reached = static_cast<int>(Reached());
+      const int blocks = display_.Blocks();
+      notConverted_ = blocks > reached ? blocks - reached : 0;
     }
-    // Every block not stored is recorded (again) in one transaction: those the run did
-    // not reach, and those whose rows a failed commit or a transaction SQLite rolled back
-    // by itself (a full disk) lost with their clients. A block recorded before keeps its
-    // row.
-    std::vector<BlockOutcome> notStored = releasedNotStored_;
-    for (const BlockOutcome& outcome : held_) {
-      if (outcome.status != BlockStatus::Stored) notStored.push_back(outcome);
+    ReportUpTo(Reached());
+    // Every block not stored is recorded (again), in transactions of a chunk of blocks:
+    // those the run did not reach, and those whose rows a failed commit or a transaction
+    // SQLite rolled back by itself (a full disk) lost with their clients. A block
+    // recorded before keeps its row.
+    std::vector<BlockOutcome> chunk;
+    while (!releasedNotStored_.Empty()) {
+      chunk.push_back(std::move(releasedNotStored_.Pop().outcome));
+      if (chunk.size() < kRecordedTogether && !releasedNotStored_.Empty()) continue;
+      std::string error;
+      if (!recorder_.RecordAll(chunk, &error)) {
+        if (logError_.empty()) logError_ = error;
+        break;
+      }
+      chunk.clear();
     }
-    std::string error;
-    if (!recorder_.RecordAll(notStored, &error) && logError_.empty()) logError_ = error;
   }
-
-  // Writes the report rows of every outcome not written yet: all are final once the run
-  // has ended.
-  void ReportRemaining() { ReportUpTo(Reached()); }
 
   // The blocks reported on, counted; all of them after ReportRemaining.
   const Tally& Counted() const { return tally_; }
@@ -216,7 +223,7 @@ class ConversionRun {
     ClientEnded(std::move(outcome));
     if (!db_.CommitBatch(false) || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
-    ReportUpTo(pending_.empty() ? Reached() : pending_.front());
+    ReportUpTo(pending_.Empty() ? Reached() : pending_.Front());
     const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
     return g_stopSignal != 0 || stopAsked_ || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
   }
@@ -259,30 +266,45 @@ class ConversionRun {
   // A client block has its status (a stored one may still be lost by a failed commit).
   void ClientEnded(BlockOutcome outcome) {
     if (outcome.status == BlockStatus::Stored) {
-      pending_.push_back(Reached());
+      pending_.Push(Reached());
       ++stored_;
     } else {
       Log(outcome);
     }
     display_.Show(outcome);
-    held_.push_back(std::move(outcome));
+    Hold(std::move(outcome));
     MarkCounters();
   }
 
+  // Keeps the outcome until it is reported, with the review's notes on the block, taken
+  // now, in the order of the file, while the scan has the block.
+  void Hold(BlockOutcome outcome) {
+    HeldBlock held{std::move(outcome), {}};
+    held.notes = review_.Notes(held.outcome);
+    held_.Push(held);
+  }
+
   // Blocks that ended so far (reported or held).
-  size_t Reached() const { return reported_ + held_.size(); }
-  // The outcome of block index (from 0) while it is held.
-  BlockOutcome& Held(size_t index) { return held_[index - reported_]; }
+  size_t Reached() const { return reported_ + held_.Size(); }
 
   // Writes the report rows of the blocks before end, counts them and releases them.
   void ReportUpTo(size_t end) {
     for (; reported_ < end; ++reported_) {
-      BlockOutcome& outcome = held_.front();
-      review_.ReportRow(outcome);
-      tally_.Add(outcome);
-      if (outcome.status != BlockStatus::Stored) releasedNotStored_.push_back(std::move(outcome));
-      held_.pop_front();
+      HeldBlock held = held_.Pop();
+      while (!lost_.empty() && lost_.front().last < reported_) lost_.pop_front();
+      if (!lost_.empty() && lost_.front().first <= reported_) TurnLost(lost_.front().why, &held.outcome);
+      review_.ReportRow(held.outcome, held.notes);
+      tally_.Add(held.outcome);
+      if (held.outcome.status != BlockStatus::Stored) releasedNotStored_.Push({std::move(held.outcome), {}});
     }
+  }
+
+  // A stored client whose batch was lost.
+  static void TurnLost(const std::string& why, BlockOutcome* outcome) {
+    outcome->status = BlockStatus::Failed;
+    outcome->reason = kReasonStore;
+    outcome->account = 0;
+    outcome->lines.push_back(why);
   }
 
   // The text of code 11: "member number, name" (the scan of the file, when it read the
@@ -335,30 +357,24 @@ class ConversionRun {
     stopAsked_ = true;
   }
 
-  // Moves the clients the batch made durable out of pending_, and turns the ones the
-  // batch lost into failures.
+  // Moves the clients the batch made durable out of pending_, and marks the ones the
+  // batch lost, to be reported as failures (they are still held: a pending client holds
+  // back the report of every block after it).
   void SyncDurable() {
     long newlyDurable = db_.DurableClients() - durableSeen_;
     durableSeen_ = db_.DurableClients();
-    size_t durable = std::min(pending_.size(), static_cast<size_t>(newlyDurable < 0 ? 0 : newlyDurable));
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(durable));
+    size_t durable = std::min(pending_.Size(), static_cast<size_t>(newlyDurable < 0 ? 0 : newlyDurable));
+    pending_.PopFront(durable);
     const size_t stillPending = static_cast<size_t>(db_.PendingClients());
-    if (pending_.size() <= stillPending) return;
-    const size_t lost = pending_.size() - stillPending;
+    if (pending_.Size() <= stillPending) return;
+    const size_t lost = pending_.Size() - stillPending;
     const std::string why = commitError_.empty() ? std::string(db_.ErrorText()) : commitError_;
-    for (size_t i = 0; i < lost; ++i) {
-      BlockOutcome& outcome = Held(pending_[i]);
-      outcome.status = BlockStatus::Failed;
-      outcome.reason = kReasonStore;
-      outcome.account = 0;
-      NoteStoreError(why, &outcome);
-    }
-    pending_.erase(pending_.begin(), pending_.begin() + static_cast<long>(lost));
+    if (firstStoreError_.empty()) firstStoreError_ = why;
+    pending_.PopFront(lost, [&](size_t first, size_t last) { lost_.push_back({first, last, why}); });
   }
 
   CKxDb& db_;
   RunDisplay& display_;
-  int expected_;
   ClientReview& review_;
   RunRecorder& recorder_;
   bool allowDuplicates_;
@@ -368,10 +384,17 @@ class ConversionRun {
   int stored_ = 0;
   std::string logError_;  // the first block the conversion log could not record
   size_t reported_ = 0;  // blocks written to the report, counted and released
-  std::deque<BlockOutcome> held_;  // the outcomes of the blocks after those
-  std::vector<BlockOutcome> releasedNotStored_;  // the blocks not stored among those released
+  OutcomeSpool held_;  // the outcomes of the blocks after those
+  OutcomeSpool releasedNotStored_;  // the blocks not stored among those released
   Tally tally_;
-  std::deque<size_t> pending_;  // blocks kept in the batch, not yet committed, in order
+  BlockRanges pending_;  // blocks kept in the batch, not yet committed, in order
+  // Runs of held blocks whose clients a lost batch took (reported as failures), with why.
+  struct LostRun {
+    size_t first;
+    size_t last;
+    std::string why;
+  };
+  std::deque<LostRun> lost_;
   long durableSeen_ = 0;
   int lossesSeen_ = 0;
   bool clientOpen_ = false;  // a code 10 came since the last client ended
@@ -513,7 +536,7 @@ struct Converted {
   bool reachedNoClient = false;  // the run failed before its first client
 };
 
-Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
+Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigestTask& digest) {
   Converted out;
   if (s.busyTimeoutMs >= 0) db.SetBusyTimeout(s.busyTimeoutMs);
   if (!db.BeginBatch()) return Fail(db.ErrorText()), Converted{kExitNoStart, false};
@@ -533,7 +556,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   std::string error;
   // The library starts numbering at 1 for a first account below 1.
   const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
-  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Listing().header), s.year, numberedFrom}, &error);
+  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom, &digest}, &error);
   if (recorded && !db.CommitBatch(true)) {
     recorded = false;
     error = db.ErrorText();
@@ -551,11 +574,10 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
     return Converted{kExitSignalBase + g_stopSignal, true};
   }
   KxHostScope host(db);
-  // The blocks as the library will read them: their count is the progress display's
-  // denominator, and each gives its source account, name and year to its lines.
-  RunDisplay display(&review.Listing().blocks, s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
-  const int expected = display.Blocks();
-  ConversionRun run(db, display, expected, review, recorder, s.allowDuplicates, s.maxClients);
+  // The blocks as the library reads them, read along with it: their count is the progress
+  // display's denominator, and each gives its source account, name and year to its lines.
+  RunDisplay display(review.Blocks(), s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
+  ConversionRun run(db, display, review, recorder, s.allowDuplicates, s.maxClients);
   std::string captureError;
   if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
   XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &run, &ConversionRun::Callback);
@@ -569,7 +591,6 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review) {
   XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   run.RunEnded(result);
   if (!recorder.Finish(result, &error)) Fail("cannot record the end of the run in the conversion log: " + error);
-  run.ReportRemaining();
   // Every block was read unless the run was refused, stopped or reached --max-clients.
   display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
   if (display.OutFailed()) {
@@ -593,7 +614,7 @@ ReportRun AboutRun(const Settings& s, const std::string& database, const ClientR
   about.command = "convert";
   about.extractFile = HostTextOf(s.extract);
   about.database = HostTextOf(database);
-  about.package = review.Listing().header.typeText;
+  about.package = review.Header().typeText;
   about.hostYear = s.year;
   about.started = static_cast<long long>(std::time(nullptr));
   return about;
@@ -637,6 +658,8 @@ int RunConvert(const ParsedArgs& args) {
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  // The log records the file's digest: taken on a thread of its own meanwhile.
+  FileDigestTask digest(s.extract);
   // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
   // set is named, and then converted to Windows-1252 in a copy that the library reads.
   ClientReview review;
@@ -647,7 +670,9 @@ int RunConvert(const ParsedArgs& args) {
   }
   // One the library would refuse (or end the process for) is refused here, naming what
   // was found and what was expected.
-  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year)); header.status != kHeaderOk) {
+  // The blocks are counted beforehand only for the progress display.
+  const bool count = s.verbosity != Verbosity::Quiet;
+  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year, count)); header.status != kHeaderOk) {
     return RefuseExtractionFile(s, header);
   }
   // A keyword file the run could not use would convert every client without its data.
@@ -666,7 +691,7 @@ int RunConvert(const ParsedArgs& args) {
     StopSignals signals;
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
-    converted = Convert(s, *db, review);
+    converted = Convert(s, *db, review, digest);
   }
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
   if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) && converted.status == kExitOk) {

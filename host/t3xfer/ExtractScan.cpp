@@ -1,12 +1,11 @@
 #include "ExtractScan.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "Cp1252.h"
+#include "base/Diagnostics.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -20,34 +19,20 @@ namespace {
 constexpr int kTypeOffset = 2;  // the type code follows "#{" or "#["
 constexpr unsigned char kBom[] = {0xEF, 0xBB, 0xBF};
 
-// Sends standard output to the null device while it lives: the scan's copy of the
-// library prints the same diagnostics as the run, which prints them where they belong.
-// What was written before is flushed to where it was going. Nested ones leave it to the
-// outermost.
-class QuietStdout {
+// Drops the diagnostics of the scan's copy of the library while it lives: the run prints
+// the same ones where they belong. The copy has a sink of its own, apart from the one of
+// the shared library, so the run's lines and standard output are left alone.
+void DropDiagnostic(const char*) {}
+
+class QuietDiagnostics {
  public:
-  QuietStdout() {
-    if (depth_++ > 0) return;
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    if (saved_ >= 0 && null >= 0) dup2(null, STDOUT_FILENO);
-    if (null >= 0) close(null);
-  }
-  ~QuietStdout() {
-    if (--depth_ > 0) return;
-    std::fflush(stdout);
-    if (saved_ >= 0) {
-      dup2(saved_, STDOUT_FILENO);
-      close(saved_);
-    }
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
+  QuietDiagnostics() : previous_(SetDiagnosticSink(DropDiagnostic)) {}
+  ~QuietDiagnostics() { SetDiagnosticSink(previous_); }
+  QuietDiagnostics(const QuietDiagnostics&) = delete;
+  QuietDiagnostics& operator=(const QuietDiagnostics&) = delete;
 
  private:
-  static inline int depth_ = 0;
-  int saved_ = -1;
+  DiagnosticSink previous_;
 };
 
 bool FileIsEmpty(const std::string& path) {
@@ -67,12 +52,42 @@ bool StartsWithBom(const char* text) {
   return true;
 }
 
+// True when a byte of text[0, size) is above 127; eight bytes are looked at a time.
+bool HasHighByte(const char* text, size_t size) {
+  constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+  size_t i = 0;
+  for (; i + sizeof(uint64_t) <= size; i += sizeof(uint64_t)) {
+    uint64_t word;
+    std::memcpy(&word, text + i, sizeof word);
+    if ((word & kHighBits) != 0) return true;
+  }
+  for (; i < size; ++i) {
+    if (static_cast<unsigned char>(text[i]) > 127) return true;
+  }
+  return false;
+}
+
+// True when the block's stored lines hold a byte above 127. The reader stores a block's
+// lines one after the other in CltBuff, so they are looked at as one stretch of bytes.
+bool BlockHasHighByte(const char* buffer, const uint32_t* index, int lines) {
+  int first = 1;
+  while (first <= lines && index[first] == 0) ++first;
+  int last = lines;
+  while (last >= first && index[last] == 0) --last;
+  if (first > last) return false;
+  const size_t end = index[last] + std::strlen(buffer + index[last]);
+  return index[first] < end && HasHighByte(buffer + index[first], end - index[first]);
+}
+
 // Counts the UTF-8 evidence in the block's stored lines, before cleaning touches them.
-// The data lines are the last lines of the block, before its end line.
+// The data lines are the last lines of the block, before its end line. A block of ASCII
+// only (most of them) says nothing, and is passed over in one look.
 void CountEncodingEvidence(ScannedBlock* block) {
   const long lineBeforeFirst = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
   const char* buffer = CltBuff();
   const uint32_t* index = CltFieldIdx();
+  const int lines = block->dataLines < CLT_FIELD_IDX_SIZE ? block->dataLines : CLT_FIELD_IDX_SIZE - 1;
+  if (!BlockHasHighByte(buffer, index, lines)) return;
   for (int k = 1; k <= block->dataLines && k < CLT_FIELD_IDX_SIZE; ++k) {
     if (index[k] == 0) continue;
     const char* text = buffer + index[k];
@@ -101,7 +116,7 @@ ExtractScan::~ExtractScan() { Close(); }
 
 void ExtractScan::Close() {
   if (!open_) return;
-  QuietStdout quiet;
+  QuietDiagnostics quiet;
   CloseXfer();
   open_ = false;
 }
@@ -110,7 +125,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   Close();
   header_ = ExtractHeader{};
   blocks_ = 0;
-  QuietStdout quiet;
+  QuietDiagnostics quiet;
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
   header_.line = HeaderLine();
@@ -132,7 +147,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
 
 bool ExtractScan::Next(ScannedBlock* block) {
   if (!open_ || header_.opened != kx::XFERLDR_OPENED) return false;
-  QuietStdout quiet;
+  QuietDiagnostics quiet;
   const long before = LinesRead();
   if (!LoadClient()) return false;
   *block = ScannedBlock{};
@@ -158,9 +173,16 @@ bool ExtractScan::Next(ScannedBlock* block) {
   return true;
 }
 
+bool ExtractScan::Skip() {
+  if (!open_ || header_.opened != kx::XFERLDR_OPENED) return false;
+  QuietDiagnostics quiet;
+  if (!LoadClient()) return false;
+  ++blocks_;
+  return true;
+}
+
 ExtractListing ScanExtract(const std::string& path) {
-  QuietStdout quiet;  // once for the whole file
-  ExtractListing listing;
+    ExtractListing listing;
   ExtractScan scan;
   listing.header = scan.Open(path);
   ScannedBlock block;

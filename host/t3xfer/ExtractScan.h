@@ -7,6 +7,7 @@
 // library's archives. That copy has its own process-wide reader state, separate from the
 // one inside the shared library, so a scan may be open while Xfer_T3 runs. The copy's
 // own diagnostic lines are not shown: the run prints the same ones. One scan at a time.
+// A scan reads along with a run as well as ahead of it: it writes nothing anywhere.
 #ifndef T3XFER_EXTRACTSCAN_H
 #define T3XFER_EXTRACTSCAN_H
 
@@ -58,6 +59,11 @@ class ExtractScan {
   const ExtractHeader& Open(const std::string& path);
   // Reads the next client block; false at the end of the file (or when Open failed).
   bool Next(ScannedBlock* block /* OUT */);
+  // Passes over the next client block as Next reads it, without reading its fields: for
+  // counting the blocks. False at the end of the file.
+  bool Skip();
+  // Blocks read or passed over so far.
+  int BlocksRead() const { return blocks_; }
   // Releases the reader; done by the destructor too.
   void Close();
 

@@ -57,33 +57,51 @@ std::string OutcomeText(const BlockOutcome& outcome) {
 
 RunDisplay::RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal,
                        std::FILE* progressTo)
-    : own_(std::move(blocks)),
-      blocks_(&own_),
-      verbosity_(verbosity),
-      progress_(static_cast<int>(own_.size()), verbosity != Verbosity::Quiet, terminal, progressTo) {}
+    : RunDisplay(std::make_unique<ListedBlocks>(std::move(blocks)), nullptr, verbosity, terminal, progressTo) {}
 
-RunDisplay::RunDisplay(const std::vector<ScannedBlock>* blocks, Verbosity verbosity, bool terminal,
-                       std::FILE* progressTo)
-    : blocks_(blocks),
+RunDisplay::RunDisplay(ScannedBlocks* blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo)
+    : RunDisplay(nullptr, blocks, verbosity, terminal, progressTo) {}
+
+RunDisplay::RunDisplay(std::unique_ptr<ScannedBlocks> own, ScannedBlocks* blocks, Verbosity verbosity,
+                       bool terminal, std::FILE* progressTo)
+    : own_(std::move(own)),
+      blocks_(own_ != nullptr ? own_.get() : blocks),
       verbosity_(verbosity),
-      progress_(static_cast<int>(blocks->size()), verbosity != Verbosity::Quiet, terminal, progressTo) {}
+      progress_(verbosity != Verbosity::Quiet ? blocks_->Count() : 0, verbosity != Verbosity::Quiet, terminal,
+                progressTo) {}
 
 bool RunDisplay::Start(std::string* error) { return capture_.Start(error); }
 
+bool RunDisplay::Reads(int block) const {
+  if (next_ && next_->block == block) return nextRead_;
+  return blocks_->Block(block) != nullptr;
+}
+
+int RunDisplay::Blocks() {
+  Unreached(taken_ + 1);
+  return blocks_->Count();
+}
+
 BlockOutcome RunDisplay::Unreached(int block) const {
+  if (next_ && next_->block == block) return *next_;
   BlockOutcome outcome;
   outcome.block = block;
-  if (block >= 1 && static_cast<size_t>(block) <= blocks_->size()) {
-    const ScannedBlock& scanned = (*blocks_)[static_cast<size_t>(block) - 1];
-    outcome.sourceAccount = scanned.sourceAccount;
-    outcome.name = scanned.name;
-    outcome.year = scanned.year;
+  const ScannedBlock* scanned = blocks_->Block(block);
+  if (scanned != nullptr) {
+    outcome.sourceAccount = scanned->sourceAccount;
+    outcome.name = scanned->name;
+    outcome.year = scanned->year;
+  }
+  if (block == taken_ + 1) {
+    next_ = outcome;
+    nextRead_ = scanned != nullptr;
   }
   return outcome;
 }
 
 BlockOutcome RunDisplay::TakeBlock() {
   BlockOutcome outcome = Unreached(++taken_);
+  next_.reset();
   for (std::string& line : capture_.TakeLines()) {
     if (taken_ == 1 && IsRunLine(line)) {
       ShowLine(nullptr, line);

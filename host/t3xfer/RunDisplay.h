@@ -9,11 +9,13 @@
 #define T3XFER_RUNDISPLAY_H
 
 #include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "BlockOutcome.h"
-#include "ExtractScan.h"
+#include "BlockStream.h"
 #include "OutputCapture.h"
 #include "Progress.h"
 
@@ -44,8 +46,9 @@ class RunDisplay {
   // their count is the progress display's denominator. The progress goes to
   // progressTo (standard error), redrawn in place when terminal.
   RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo);
-  // The same on the caller's blocks, not copied: they must outlive the display.
-  RunDisplay(const std::vector<ScannedBlock>* blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo);
+  // The same on the caller's blocks, asked for in the order of the file; they must
+  // outlive the display. Unless quiet, their count is asked for at once.
+  RunDisplay(ScannedBlocks* blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo);
   RunDisplay(const RunDisplay&) = delete;
   RunDisplay& operator=(const RunDisplay&) = delete;
 
@@ -68,8 +71,12 @@ class RunDisplay {
   // taken at all) to the run.
   void Finish(bool complete);
 
-  // Client blocks of the file, as the scan found them.
-  int Blocks() const { return static_cast<int>(blocks_->size()); }
+  // True when the file holds the block (from 1): asked for in the order of the file,
+  // blocks after those taken.
+  bool Reads(int block) const;
+  // Client blocks of the file, as the scan finds them (the block after the last one
+  // taken is read first, so that Finish still names it).
+  int Blocks();
   // Where the host writes while the capture runs: the standard output as it was.
   std::FILE* Out() const { return capture_.Out(); }
   // A write to the standard output failed during the capture.
@@ -77,11 +84,17 @@ class RunDisplay {
   const Progress& progress() const { return progress_; }
 
  private:
+  RunDisplay(std::unique_ptr<ScannedBlocks> own, ScannedBlocks* blocks, Verbosity verbosity, bool terminal,
+             std::FILE* progressTo);
   // Shows a line of the run, or of a block when outcome is not null.
   void ShowLine(const BlockOutcome* outcome, const std::string& line);
 
-  std::vector<ScannedBlock> own_;            // the blocks given by value
-  const std::vector<ScannedBlock>* blocks_;  // own_ or the caller's
+  std::unique_ptr<ScannedBlocks> own_;  // the blocks given by value
+  ScannedBlocks* blocks_;               // own_ or the caller's
+  // The record of the block after the last one taken, once read: the source may have
+  // gone past it when Finish names it.
+  mutable std::optional<BlockOutcome> next_;
+  mutable bool nextRead_ = false;  // the file holds that block
   Verbosity verbosity_;
   OutputCapture capture_;
   Progress progress_;

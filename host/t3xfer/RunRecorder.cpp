@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "kxwflat/Sha256.h"
@@ -28,7 +29,7 @@ std::string LoggedReason(const BlockOutcome& block) {
 
 }  // namespace
 
-bool FileDigest(const std::string& path, int64_t* size, std::string* sha256) {
+bool FileDigest(const std::string& path, int64_t* size, std::string* sha256, const std::atomic<bool>* cancel) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   kxwflat::Sha256 hash;
@@ -36,14 +37,32 @@ bool FileDigest(const std::string& path, int64_t* size, std::string* sha256) {
   int64_t total = 0;
   size_t got;
   while ((got = std::fread(chunk.data(), 1, chunk.size(), file)) > 0) {
+    if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) break;
     hash.Add(chunk.data(), got);
     total += static_cast<int64_t>(got);
   }
-  bool whole = std::ferror(file) == 0;
+  bool whole = std::ferror(file) == 0 && std::feof(file) != 0;
   std::fclose(file);
   if (!whole) return false;
   *size = total;
   *sha256 = kxwflat::HexDigest(hash.Finish());
+  return true;
+}
+
+FileDigestTask::FileDigestTask(std::string path) : path_(std::move(path)) {
+  thread_ = std::thread([this] { read_ = FileDigest(path_, &size_, &sha256_, &cancel_); });
+}
+
+FileDigestTask::~FileDigestTask() {
+  cancel_ = true;
+  if (thread_.joinable()) thread_.join();
+}
+
+bool FileDigestTask::Wait(int64_t* size, std::string* sha256) {
+  if (thread_.joinable()) thread_.join();
+  if (!read_) return false;
+  *size = size_;
+  *sha256 = sha256_;
   return true;
 }
 
@@ -60,7 +79,9 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   kxwflat::LoggedRun run;
   run.started = Now();
   run.fileName = facts.extract;
-  if (!FileDigest(facts.extract, &run.fileSize, &run.fileSha256)) {
+  const bool digested = facts.digest != nullptr ? facts.digest->Wait(&run.fileSize, &run.fileSha256)
+                                              : FileDigest(facts.extract, &run.fileSize, &run.fileSha256);
+  if (!digested) {
     return *error = "cannot read extraction file \"" + facts.extract + "\"", false;
   }
   run.package = facts.package;

@@ -7,8 +7,10 @@
 #ifndef T3XFER_RUNRECORDER_H
 #define T3XFER_RUNRECORDER_H
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BlockOutcome.h"
@@ -17,14 +19,38 @@
 
 namespace t3xfer {
 
-// Size and SHA-256 (lower-case hex) of a file; false when it cannot be read whole.
-bool FileDigest(const std::string& path, int64_t* size /* OUT */, std::string* sha256 /* OUT */);
+// Size and SHA-256 (lower-case hex) of a file; false when it cannot be read whole (or
+// when *cancel became true while it was read).
+bool FileDigest(const std::string& path, int64_t* size /* OUT */, std::string* sha256 /* OUT */,
+                const std::atomic<bool>* cancel = nullptr);
+
+// FileDigest on a thread of its own, started at once: the digest of a large extraction
+// file is taken while the run starts up (the file's encoding checked, the database
+// opened). A task not waited for is cancelled and joined when it goes.
+class FileDigestTask {
+ public:
+  explicit FileDigestTask(std::string path);
+  ~FileDigestTask();
+  FileDigestTask(const FileDigestTask&) = delete;
+  FileDigestTask& operator=(const FileDigestTask&) = delete;
+  // Waits for the digest; FileDigest's result.
+  bool Wait(int64_t* size /* OUT */, std::string* sha256 /* OUT */);
+
+ private:
+  std::string path_;
+  std::atomic<bool> cancel_{false};
+  bool read_ = false;
+  int64_t size_ = 0;
+  std::string sha256_;
+  std::thread thread_;
+};
 
 struct RunFacts {
   std::string extract;  // the extraction file as given
   std::string package;  // the header's type code
   int hostYear = 0;
   long firstAccount = 0;
+  FileDigestTask* digest = nullptr;  // the extraction file's digest under way (null: taken by Start)
 };
 
 class RunRecorder {
