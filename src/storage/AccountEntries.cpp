@@ -23,6 +23,9 @@ constexpr size_t kFilterWords = (size_t{1} << (32 - kFilterShift)) / 64;
 constexpr size_t kKeySize = 8;     // hash, place + 1 (uint32 each)
 constexpr int kKeyHashOffset = 0;
 constexpr int kKeyPlaceOffset = 4;
+// The newest entries are kept in memory and written to the file this many bytes or more
+// at a time.
+constexpr size_t kEntriesBuffer = 4096;
 constexpr size_t kHeaderSize = 12;  // account, stamp, text length (int32 each)
 constexpr int kAccountOffset = 0;
 constexpr int kStampOffset = 4;
@@ -107,7 +110,15 @@ class AccountEntries::RunReader {
   Key current_;
 };
 
-AccountEntries::AccountEntries(size_t recentSlots) : file_(std::tmpfile()), recent_(recentSlots) {}
+AccountEntries::AccountEntries(size_t recentSlots) : file_(std::tmpfile()), recent_(recentSlots) {
+  // Unbuffered: a write that succeeded is in the file, none waits in a buffer that a
+  // failing write could lose.
+  if (file_ != nullptr && std::setvbuf(file_, nullptr, _IONBF, 0) != 0) {
+    std::fclose(file_);
+    file_ = nullptr;
+  }
+  memory_.reserve(kEntriesBuffer + 64);
+}
 
 AccountEntries::~AccountEntries() {
   if (file_ != nullptr) std::fclose(file_);
@@ -115,23 +126,24 @@ AccountEntries::~AccountEntries() {
 
 bool AccountEntries::ReadAt(uint32_t place, Entry* entry) const {
   unsigned char header[kHeaderSize];
-  if (file_ != nullptr) {
-    atEnd_ = false;
+  const bool onFile = place < onFile_;
+  const size_t at = onFile ? 0 : static_cast<size_t>(place - onFile_);  // in memory_
+  if (onFile) {
     if (std::fseek(file_, static_cast<long>(place), SEEK_SET) != 0 ||
         std::fread(header, 1, kHeaderSize, file_) != kHeaderSize)
       return false;
   } else {
-    if (place + kHeaderSize > memory_.size()) return false;
-    std::memcpy(header, memory_.data() + place, kHeaderSize);
+    if (at + kHeaderSize > memory_.size()) return false;
+    std::memcpy(header, memory_.data() + at, kHeaderSize);
   }
   entry->account = GetLE32(header, kAccountOffset);
   entry->stamp = GetLE32(header, kStampOffset);
   const size_t length = static_cast<uint32_t>(GetLE32(header, kLengthOffset));
   entry->folded.resize(length);
   if (length == 0) return true;
-  if (file_ != nullptr) return std::fread(entry->folded.data(), 1, length, file_) == length;
-  if (place + kHeaderSize + length > memory_.size()) return false;
-  std::memcpy(entry->folded.data(), memory_.data() + place + kHeaderSize, length);
+  if (onFile) return std::fread(entry->folded.data(), 1, length, file_) == length;
+  if (at + kHeaderSize + length > memory_.size()) return false;
+  std::memcpy(entry->folded.data(), memory_.data() + at + kHeaderSize, length);
   return true;
 }
 
@@ -142,31 +154,20 @@ bool AccountEntries::Write(const std::string& folded, int32_t account, int32_t s
   PutLE32(header, kStampOffset, stamp);
   PutLE32(header, kLengthOffset, static_cast<int32_t>(folded.size()));
   *place = static_cast<uint32_t>(size_);
-  if (file_ != nullptr) {
-    // Appends stay buffered while no entry is read in between.
-    if (!atEnd_ && std::fseek(file_, static_cast<long>(size_), SEEK_SET) != 0) return false;
-    atEnd_ = true;
-    if (std::fwrite(header, 1, kHeaderSize, file_) != kHeaderSize ||
-        std::fwrite(folded.data(), 1, folded.size(), file_) != folded.size()) {
-      atEnd_ = false;
-      return false;
-    }
-  } else {
-    memory_.append(reinterpret_cast<const char*>(header), kHeaderSize);
-    memory_.append(folded);
-  }
+  memory_.append(reinterpret_cast<const char*>(header), kHeaderSize);
+  memory_.append(folded);
   size_ += kHeaderSize + folded.size();
-  return true;
-}
-
-bool AccountEntries::MoveToMemory() {
-  if (file_ == nullptr) return false;
-  std::string kept(static_cast<size_t>(size_), '\0');
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fread(kept.data(), 1, kept.size(), file_) != kept.size())
-    return false;
-  std::fclose(file_);
-  file_ = nullptr;
-  memory_ = std::move(kept);
+  if (file_ != nullptr && writing_ && memory_.size() >= kEntriesBuffer) {
+    // The file takes whole entries only, and only what it took leaves memory; when it
+    // fails (a full disk), the entries from then on stay in memory.
+    if (std::fseek(file_, static_cast<long>(onFile_), SEEK_SET) == 0 &&
+        std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size()) {
+      onFile_ = size_;
+      memory_.clear();
+    } else {
+      writing_ = false;
+    }
+  }
   return true;
 }
 
@@ -315,9 +316,7 @@ void AccountEntries::Add(const char* text, int32_t account, int32_t stamp) {
   Entry entry;
   if (!knownMissing && Search(folded, hash, &entry)) return;  // the first entry of the text stays
   uint32_t place = 0;
-  // When the temporary file fails (a full disk), the entries move to memory.
-  if (!Write(folded, account, stamp, &place) && !(MoveToMemory() && Write(folded, account, stamp, &place)))
-    return;  // the entry cannot be kept anywhere: it is not found later
+  if (!Write(folded, account, stamp, &place)) return;  // no room for the entry: it is not found later
   InsertRecent(Key{hash, place + 1});
   if (recentUsed_ * 2 >= recent_.size()) {
     if (merging_)

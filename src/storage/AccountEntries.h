@@ -2,7 +2,8 @@
 // and stamp of its first entry (a later entry of the same text, letter case ignored, is
 // never found, so it is not kept). The memory they take stays the same however many
 // clients a run converts:
-// - the entries themselves go to a temporary file as they come (account, stamp, text);
+// - the entries themselves go to a temporary file as they come (account, stamp, text),
+//   4 KB at a time;
 // - their keys (the text's hash and the entry's place in that file) first go to a small
 //   table in memory; when it is half full, its keys become a run sorted by hash in a
 //   temporary file of its own, merged in the same pass with the newest runs that hold
@@ -13,9 +14,9 @@
 //   of keys from each run, and an entry only when its text's whole hash matches; and
 //   one filter of 64 KB for all runs (a bit for every value of a hash's top 19 bits), so
 //   that a lookup of a text not held mostly reads nothing.
-// When a temporary file cannot be made or written (a full disk), the entries move to
-// memory, or the runs stay as they are and the keys stay in the table in memory, which
-// then grows: nothing is lost.
+// When a temporary file cannot be made or written (a full disk), the entries from then
+// on stay in memory, or the runs stay as they are and the keys stay in the table in
+// memory, which then grows: nothing is lost.
 //
 // Lifetime: one per AccountTable; the temporary files go with it.
 #ifndef KX_STORAGE_ACCOUNTENTRIES_H
@@ -86,10 +87,8 @@ class AccountEntries {
 
   // The entry stored at place; false when it cannot be read.
   bool ReadAt(uint32_t place, Entry* entry /* OUT */) const;
-  // Stores the entry and gives its place; false when it can be stored nowhere.
+  // Stores the entry and gives its place; false when there is no room for it.
   bool Write(const std::string& folded, int32_t account, int32_t stamp, uint32_t* place /* OUT */);
-  // Reads the stored entries into memory and goes on there; false when they cannot be read.
-  bool MoveToMemory();
 
   // Puts the key into the table in memory (which has room for it).
   void InsertRecent(const Key& key);
@@ -99,11 +98,13 @@ class AccountEntries {
   // Twice the slots of the table in memory, its keys placed again.
   void GrowRecent();
 
-  // The stored entries: account, stamp, text length, text.
+  // The stored entries: account, stamp, text length, text. Those before onFile_ are in
+  // the file, the others in memory_ (all of them when no temporary file could be made).
   std::FILE* file_ = nullptr;
-  std::string memory_;         // the same, when no temporary file could be made
-  uint64_t size_ = 0;          // bytes stored
-  mutable bool atEnd_ = true;  // the file's position is at its end, after a write
+  std::string memory_;
+  uint64_t onFile_ = 0;   // bytes in the file
+  uint64_t size_ = 0;     // bytes stored
+  bool writing_ = true;   // false once a write to the file failed: the entries stay in memory
 
   // Keys not yet merged: open addressing, a slot of place 0 is free (places are kept + 1).
   std::vector<Key> recent_;

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <bit>
+#include <csignal>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -128,6 +134,70 @@ TEST(AccountEntries, ManyMergesKeepEveryKeyInFewRuns) {
       ASSERT_EQ(account, i + 1) << texts << " " << i;
       ASSERT_EQ(stamp, 2 * i) << texts << " " << i;
       ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp)) << texts << " " << i;
+    }
+  }
+}
+
+// A limit of the process (a file's size, the files it may open) for the life of a scope;
+// a write past the size fails instead of ending the process.
+class Limit {
+ public:
+  Limit(int resource, rlim_t value) : resource_(resource), handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(resource_, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = value;
+    ok_ = setrlimit(resource_, &limit) == 0;
+  }
+  ~Limit() {
+    setrlimit(resource_, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int resource_;
+  rlimit before_{};
+  void (*handler_)(int);
+  bool ok_ = false;
+};
+
+// The lowest file descriptor free: a limit of it on open files lets no file be made.
+rlim_t NoMoreFiles() {
+  const int fd = open("/dev/null", O_RDONLY);
+  if (fd >= 0) close(fd);
+  return static_cast<rlim_t>(fd);
+}
+
+// Temporary files that cannot be made or cannot grow (as on a full disk): the runs, or
+// the entries' file, or both stop at some point; every key is still found, first entries
+// kept, and texts not added are not found.
+TEST(AccountEntries, TemporaryFilesThatFailLoseNothing) {
+  struct Case {
+    const char* name;
+    int resource;
+    rlim_t limit;       // 0: no more files
+    bool fromTheStart;  // the limit before the entries are made
+    int texts;
+  };
+  for (const Case& c : {Case{"no entry fits the file, runs up to 4 KB", RLIMIT_FSIZE, 4096, true, 1000},
+                        Case{"the entries' file fills, runs up to 16 KB", RLIMIT_FSIZE, 16384, true, 3000},
+                        Case{"no file for any run", RLIMIT_NOFILE, 0, false, 1000},
+                        Case{"no file at all", RLIMIT_NOFILE, 0, true, 1000}}) {
+    std::optional<Limit> limit;
+    if (c.fromTheStart) limit.emplace(c.resource, c.limit != 0 ? c.limit : NoMoreFiles());
+    AccountEntries entries(16);
+    if (!c.fromTheStart) limit.emplace(c.resource, c.limit != 0 ? c.limit : NoMoreFiles());
+    ASSERT_TRUE(limit->ok()) << c.name;
+    for (int i = 0; i < c.texts; ++i) entries.Add(Text(i).c_str(), i + 1, i);
+    for (int i = 0; i < c.texts; ++i) entries.Add(("SRC" + std::to_string(i)).c_str(), -1, -1);
+    EXPECT_EQ(entries.Runs() > 0, c.resource == RLIMIT_FSIZE) << c.name;
+    for (int i = 0; i < c.texts; ++i) {
+      int32_t account = 0;
+      int32_t stamp = 0;
+      ASSERT_TRUE(entries.Find(Text(i).c_str(), &account, &stamp)) << c.name << " " << i;
+      ASSERT_EQ(account, i + 1) << c.name << " " << i;
+      ASSERT_EQ(stamp, i) << c.name << " " << i;
+      ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp)) << c.name << " " << i;
     }
   }
 }
