@@ -27,6 +27,7 @@ constexpr int kKeyPlaceOffset = 4;
 // at a time.
 constexpr size_t kEntriesBuffer = 4096;
 constexpr size_t kHeaderSize = 12;  // account, stamp, text length (int32 each)
+constexpr size_t kShortText = 52;   // read with the header
 constexpr int kAccountOffset = 0;
 constexpr int kStampOffset = 4;
 constexpr int kLengthOffset = 8;
@@ -111,12 +112,6 @@ class AccountEntries::RunReader {
 };
 
 AccountEntries::AccountEntries(size_t recentSlots) : file_(std::tmpfile()), recent_(recentSlots) {
-  // Unbuffered: a write that succeeded is in the file, none waits in a buffer that a
-  // failing write could lose.
-  if (file_ != nullptr && std::setvbuf(file_, nullptr, _IONBF, 0) != 0) {
-    std::fclose(file_);
-    file_ = nullptr;
-  }
   memory_.reserve(kEntriesBuffer + 64);
 }
 
@@ -125,23 +120,31 @@ AccountEntries::~AccountEntries() {
 }
 
 bool AccountEntries::ReadAt(uint32_t place, Entry* entry) const {
-  unsigned char header[kHeaderSize];
+  // An entry on file is read with its header in one read when its text is short (the
+  // read may end at the end of the file).
+  unsigned char bytes[kHeaderSize + kShortText];
+  size_t got = 0;
+  const unsigned char* header = bytes;
   const bool onFile = place < onFile_;
   const size_t at = onFile ? 0 : static_cast<size_t>(place - onFile_);  // in memory_
   if (onFile) {
-    if (std::fseek(file_, static_cast<long>(place), SEEK_SET) != 0 ||
-        std::fread(header, 1, kHeaderSize, file_) != kHeaderSize)
-      return false;
+    if (std::fseek(file_, static_cast<long>(place), SEEK_SET) != 0) return false;
+    got = std::fread(bytes, 1, sizeof bytes, file_);
+    if (got < kHeaderSize) return false;
   } else {
     if (at + kHeaderSize > memory_.size()) return false;
-    std::memcpy(header, memory_.data() + at, kHeaderSize);
+    header = reinterpret_cast<const unsigned char*>(memory_.data()) + at;
   }
   entry->account = GetLE32(header, kAccountOffset);
   entry->stamp = GetLE32(header, kStampOffset);
   const size_t length = static_cast<uint32_t>(GetLE32(header, kLengthOffset));
   entry->folded.resize(length);
   if (length == 0) return true;
-  if (onFile) return std::fread(entry->folded.data(), 1, length, file_) == length;
+  if (onFile) {
+    const size_t had = std::min(length, got - kHeaderSize);
+    std::memcpy(entry->folded.data(), bytes + kHeaderSize, had);
+    return had == length || std::fread(entry->folded.data() + had, 1, length - had, file_) == length - had;
+  }
   if (at + kHeaderSize + length > memory_.size()) return false;
   std::memcpy(entry->folded.data(), memory_.data() + at + kHeaderSize, length);
   return true;
@@ -158,10 +161,11 @@ bool AccountEntries::Write(const std::string& folded, int32_t account, int32_t s
   memory_.append(folded);
   size_ += kHeaderSize + folded.size();
   if (file_ != nullptr && writing_ && memory_.size() >= kEntriesBuffer) {
-    // The file takes whole entries only, and only what it took leaves memory; when it
+    // The file takes whole entries only, flushed, and only what it took leaves memory
+    // (none waits in the stream's buffer, where a failing write could lose it); when it
     // fails (a full disk), the entries from then on stay in memory.
     if (std::fseek(file_, static_cast<long>(onFile_), SEEK_SET) == 0 &&
-        std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size()) {
+        std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size() && std::fflush(file_) == 0) {
       onFile_ = size_;
       memory_.clear();
     } else {
