@@ -7,9 +7,10 @@
 // - their keys (the text's hash and the entry's place in that file) first go to a small
 //   table in memory; when it is half full, its keys become a run sorted by hash in a
 //   temporary file of its own, merged in the same pass with the newest runs that hold
-//   no more keys than it (a binary counter: runs of 1, 2, 4, ... tables' worth of keys,
-//   each key rewritten about log2 of the runs times, so n keys take about
-//   log2(n / 4,096) runs and the merges' work grows as n log n, not n squared);
+//   no more keys than it (a binary counter: runs of 1, 2, 4, ... tables' worth of
+//   keys, one for each bit set in the count of tables written). n keys are in at most
+//   log2(n / 4,096) + 1 runs and each key is written once for each level it rises, so
+//   the merges' work grows as n log n, not as n squared;
 // - memory keeps the first hash of every page of each run, so a lookup reads one page
 //   of keys from each run, and an entry only when its text's whole hash matches; and
 //   one filter of 64 KB for all runs (a bit for every value of a hash's top 19 bits), so
