@@ -15,18 +15,19 @@ namespace {
 using kxwhost::GetLE32;
 using kxwhost::PutLE32;
 
-// The table of the newest keys has this many slots; it is merged into the sorted file
-// when half of them are used.
-constexpr size_t kRecentSlots = 8192;
-constexpr size_t kPageKeys = 256;  // keys of the sorted file read at once
+constexpr size_t kPageKeys = 256;  // keys of a run read at once
 // One bit for each value of a hash's top 19 bits (64 KB): set for every hash of the
-// sorted file, so that most texts not held are known without reading it.
+// runs, so that most texts not held are known without reading them.
 constexpr int kFilterShift = 13;
 constexpr size_t kFilterWords = (size_t{1} << (32 - kFilterShift)) / 64;
 constexpr size_t kKeySize = 8;     // hash, place + 1 (uint32 each)
 constexpr int kKeyHashOffset = 0;
 constexpr int kKeyPlaceOffset = 4;
+// The newest entries are kept in memory and written to the file this many bytes or more
+// at a time.
+constexpr size_t kEntriesBuffer = 4096;
 constexpr size_t kHeaderSize = 12;  // account, stamp, text length (int32 each)
+constexpr size_t kShortText = 52;   // read with the header
 constexpr int kAccountOffset = 0;
 constexpr int kStampOffset = 4;
 constexpr int kLengthOffset = 8;
@@ -63,32 +64,89 @@ bool ReadKeys(std::FILE* file, size_t count, unsigned char* bytes /* OUT */) {
 
 }  // namespace
 
-AccountEntries::AccountEntries() : file_(std::tmpfile()), recent_(kRecentSlots) {}
+bool AccountEntries::Before(const Key& a, const Key& b) {
+  return a.hash != b.hash ? a.hash < b.hash : a.place < b.place;
+}
+
+// Reads a run's keys in order, a page at a time.
+class AccountEntries::RunReader {
+ public:
+  RunReader(std::FILE* file, uint64_t count) : file_(file), left_(count), page_(kPageKeys * kKeySize) {}
+  // From the run's first key on; false when it cannot be read.
+  bool Start() { return std::fseek(file_, 0, SEEK_SET) == 0 && Load(); }
+  bool Done() const { return next_ == inPage_; }
+  const Key& Current() const { return current_; }
+  // To the next key; false when it cannot be read.
+  bool Advance() {
+    if (++next_ < inPage_) {
+      Decode();
+      return true;
+    }
+    return Load();
+  }
+
+ private:
+  bool Load() {
+    inPage_ = static_cast<size_t>(std::min<uint64_t>(kPageKeys, left_));
+    next_ = 0;
+    if (inPage_ == 0) return true;
+    left_ -= inPage_;
+    if (!ReadKeys(file_, inPage_, page_.data())) {
+      inPage_ = 0;
+      return false;
+    }
+    Decode();
+    return true;
+  }
+  void Decode() {
+    current_.hash = KeyHash(page_.data() + next_ * kKeySize);
+    current_.place = KeyPlace(page_.data() + next_ * kKeySize);
+  }
+
+  std::FILE* file_;
+  uint64_t left_;  // keys not read yet
+  std::vector<unsigned char> page_;
+  size_t inPage_ = 0;
+  size_t next_ = 0;
+  Key current_;
+};
+
+AccountEntries::AccountEntries(size_t recentSlots) : file_(std::tmpfile()), recent_(recentSlots) {
+  memory_.reserve(kEntriesBuffer + 64);
+}
 
 AccountEntries::~AccountEntries() {
   if (file_ != nullptr) std::fclose(file_);
-  if (sorted_ != nullptr) std::fclose(sorted_);
 }
 
 bool AccountEntries::ReadAt(uint32_t place, Entry* entry) const {
-  unsigned char header[kHeaderSize];
-  if (file_ != nullptr) {
-    atEnd_ = false;
-    if (std::fseek(file_, static_cast<long>(place), SEEK_SET) != 0 ||
-        std::fread(header, 1, kHeaderSize, file_) != kHeaderSize)
-      return false;
+  // An entry on file is read with its header in one read when its text is short (the
+  // read may end at the end of the file).
+  unsigned char bytes[kHeaderSize + kShortText];
+  size_t got = 0;
+  const unsigned char* header = bytes;
+  const bool onFile = place < onFile_;
+  const size_t at = onFile ? 0 : static_cast<size_t>(place - onFile_);  // in memory_
+  if (onFile) {
+    if (std::fseek(file_, static_cast<long>(place), SEEK_SET) != 0) return false;
+    got = std::fread(bytes, 1, sizeof bytes, file_);
+    if (got < kHeaderSize) return false;
   } else {
-    if (place + kHeaderSize > memory_.size()) return false;
-    std::memcpy(header, memory_.data() + place, kHeaderSize);
+    if (at + kHeaderSize > memory_.size()) return false;
+    header = reinterpret_cast<const unsigned char*>(memory_.data()) + at;
   }
   entry->account = GetLE32(header, kAccountOffset);
   entry->stamp = GetLE32(header, kStampOffset);
   const size_t length = static_cast<uint32_t>(GetLE32(header, kLengthOffset));
   entry->folded.resize(length);
   if (length == 0) return true;
-  if (file_ != nullptr) return std::fread(entry->folded.data(), 1, length, file_) == length;
-  if (place + kHeaderSize + length > memory_.size()) return false;
-  std::memcpy(entry->folded.data(), memory_.data() + place + kHeaderSize, length);
+  if (onFile) {
+    const size_t had = std::min(length, got - kHeaderSize);
+    std::memcpy(entry->folded.data(), bytes + kHeaderSize, had);
+    return had == length || std::fread(entry->folded.data() + had, 1, length - had, file_) == length - had;
+  }
+  if (at + kHeaderSize + length > memory_.size()) return false;
+  std::memcpy(entry->folded.data(), memory_.data() + at + kHeaderSize, length);
   return true;
 }
 
@@ -99,31 +157,21 @@ bool AccountEntries::Write(const std::string& folded, int32_t account, int32_t s
   PutLE32(header, kStampOffset, stamp);
   PutLE32(header, kLengthOffset, static_cast<int32_t>(folded.size()));
   *place = static_cast<uint32_t>(size_);
-  if (file_ != nullptr) {
-    // Appends stay buffered while no entry is read in between.
-    if (!atEnd_ && std::fseek(file_, static_cast<long>(size_), SEEK_SET) != 0) return false;
-    atEnd_ = true;
-    if (std::fwrite(header, 1, kHeaderSize, file_) != kHeaderSize ||
-        std::fwrite(folded.data(), 1, folded.size(), file_) != folded.size()) {
-      atEnd_ = false;
-      return false;
-    }
-  } else {
-    memory_.append(reinterpret_cast<const char*>(header), kHeaderSize);
-    memory_.append(folded);
-  }
+  memory_.append(reinterpret_cast<const char*>(header), kHeaderSize);
+  memory_.append(folded);
   size_ += kHeaderSize + folded.size();
-  return true;
-}
-
-bool AccountEntries::MoveToMemory() {
-  if (file_ == nullptr) return false;
-  std::string kept(static_cast<size_t>(size_), '\0');
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fread(kept.data(), 1, kept.size(), file_) != kept.size())
-    return false;
-  std::fclose(file_);
-  file_ = nullptr;
-  memory_ = std::move(kept);
+  if (file_ != nullptr && writing_ && memory_.size() >= kEntriesBuffer) {
+    // The file takes whole entries only, flushed, and only what it took leaves memory
+    // (none waits in the stream's buffer, where a failing write could lose it); when it
+    // fails (a full disk), the entries from then on stay in memory.
+    if (std::fseek(file_, static_cast<long>(onFile_), SEEK_SET) == 0 &&
+        std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size() && std::fflush(file_) == 0) {
+      onFile_ = size_;
+      memory_.clear();
+    } else {
+      writing_ = false;
+    }
+  }
   return true;
 }
 
@@ -139,19 +187,17 @@ bool AccountEntries::SearchRecent(const std::string& folded, uint32_t hash, Entr
   return false;
 }
 
-bool AccountEntries::SearchSorted(const std::string& folded, uint32_t hash, Entry* entry) const {
-  if (sortedCount_ == 0) return false;
-  const size_t bit = FilterBit(hash);
-  if ((filter_[bit / 64] >> (bit % 64) & 1u) == 0) return false;
+bool AccountEntries::SearchRun(const Run& run, const std::string& folded, uint32_t hash, Entry* entry) const {
   // Keys of this hash begin on the last page whose first hash is below it, or on the
   // first page that begins with it.
-  size_t page = static_cast<size_t>(std::lower_bound(fences_.begin(), fences_.end(), hash) - fences_.begin());
+  size_t page = static_cast<size_t>(std::lower_bound(run.fences.begin(), run.fences.end(), hash) - run.fences.begin());
   if (page > 0) --page;
   unsigned char keys[kPageKeys * kKeySize];
-  for (; page < fences_.size() && fences_[page] <= hash; ++page) {
+  for (; page < run.fences.size() && run.fences[page] <= hash; ++page) {
     const uint64_t first = static_cast<uint64_t>(page) * kPageKeys;
-    const size_t count = static_cast<size_t>(std::min<uint64_t>(kPageKeys, sortedCount_ - first));
-    if (std::fseek(sorted_, static_cast<long>(first * kKeySize), SEEK_SET) != 0 || !ReadKeys(sorted_, count, keys))
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(kPageKeys, run.count - first));
+    if (std::fseek(run.file.get(), static_cast<long>(first * kKeySize), SEEK_SET) != 0 ||
+        !ReadKeys(run.file.get(), count, keys))
       return false;
     for (size_t i = 0; i < count; ++i) {
       const uint32_t keyHash = KeyHash(keys + i * kKeySize);
@@ -162,8 +208,18 @@ bool AccountEntries::SearchSorted(const std::string& folded, uint32_t hash, Entr
   return false;
 }
 
+bool AccountEntries::SearchRuns(const std::string& folded, uint32_t hash, Entry* entry) const {
+  if (runs_.empty()) return false;
+  const size_t bit = FilterBit(hash);
+  if ((filter_[bit / 64] >> (bit % 64) & 1u) == 0) return false;
+  // A text has one key in all (an equal text is never added again): any run may hold it.
+  for (const Run& run : runs_)
+    if (SearchRun(run, folded, hash, entry)) return true;
+  return false;
+}
+
 bool AccountEntries::Search(const std::string& folded, uint32_t hash, Entry* entry) const {
-  return SearchRecent(folded, hash, entry) || SearchSorted(folded, hash, entry);
+  return SearchRecent(folded, hash, entry) || SearchRuns(folded, hash, entry);
 }
 
 void AccountEntries::InsertRecent(const Key& key) {
@@ -192,62 +248,54 @@ void AccountEntries::MergeRecent() {
   for (const Key& key : recent_)
     if (key.place != 0) recent_[count++] = key;
   std::fill(recent_.begin() + static_cast<std::ptrdiff_t>(count), recent_.end(), Key{});
-  const auto before = [](const Key& a, const Key& b) { return a.hash != b.hash ? a.hash < b.hash : a.place < b.place; };
-  std::sort(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(count), before);
+  std::sort(recent_.begin(), recent_.begin() + static_cast<std::ptrdiff_t>(count), Before);
 
-  // One pass over the sorted file and the sorted keys, into a new sorted file.
-  std::FILE* merged = std::tmpfile();
-  bool ok = merged != nullptr && (sorted_ == nullptr || std::fseek(sorted_, 0, SEEK_SET) == 0);
-  std::vector<uint32_t> fences;
-  fences.reserve(static_cast<size_t>((sortedCount_ + count) / kPageKeys + 1));
-  unsigned char in[kPageKeys * kKeySize];
+  // A binary counter: the new run takes in every newest run that holds no more keys than
+  // it has so far, all in one pass.
+  uint64_t total = count;
+  size_t firstTaken = runs_.size();
+  while (firstTaken > 0 && runs_[firstTaken - 1].count <= total) total += runs_[--firstTaken].count;
+
+  Run merged;
+  merged.file.reset(std::tmpfile());
+  bool ok = merged.file != nullptr && std::setvbuf(merged.file.get(), nullptr, _IONBF, 0) == 0;
+  merged.fences.reserve(static_cast<size_t>(total / kPageKeys + 1));
+  std::vector<RunReader> readers;
+  readers.reserve(runs_.size() - firstTaken);
+  for (size_t i = firstTaken; ok && i < runs_.size(); ++i) {
+    readers.emplace_back(runs_[i].file.get(), runs_[i].count);
+    ok = readers.back().Start();
+  }
   unsigned char out[kPageKeys * kKeySize];
-  size_t inCount = 0;
-  size_t inNext = 0;
-  uint64_t read = 0;
   size_t outCount = 0;
-  uint64_t written = 0;
-  const auto nextOld = [&](Key* key) {
-    if (inNext == inCount) {
-      if (read == sortedCount_) return false;
-      inCount = static_cast<size_t>(std::min<uint64_t>(kPageKeys, sortedCount_ - read));
-      inNext = 0;
-      if (!ReadKeys(sorted_, inCount, in)) {
-        ok = false;
-        return false;
-      }
-      read += inCount;
-    }
-    key->hash = KeyHash(in + inNext * kKeySize);
-    key->place = KeyPlace(in + inNext * kKeySize);
-    ++inNext;
-    return true;
-  };
   const auto put = [&](const Key& key) {
-    if (written % kPageKeys == 0) fences.push_back(key.hash);
+    if (merged.count % kPageKeys == 0) merged.fences.push_back(key.hash);
     PutKey(out + outCount * kKeySize, key.hash, key.place);
-    ++written;
+    ++merged.count;
     if (++outCount == kPageKeys) {
-      ok = ok && std::fwrite(out, kKeySize, outCount, merged) == outCount;
+      ok = std::fwrite(out, kKeySize, outCount, merged.file.get()) == outCount;
       outCount = 0;
     }
   };
-  Key old;
-  bool haveOld = ok && nextOld(&old);
-  for (size_t next = 0; ok && (haveOld || next < count);) {
-    if (haveOld && (next == count || before(old, recent_[next]))) {
-      put(old);
-      haveOld = nextOld(&old);
-    } else {
+  for (size_t next = 0; ok;) {
+    // The least key of the runs' next keys and the next key in memory (few runs: a scan).
+    RunReader* least = nullptr;
+    for (RunReader& reader : readers)
+      if (!reader.Done() && (least == nullptr || Before(reader.Current(), least->Current()))) least = &reader;
+    if (next < count && (least == nullptr || Before(recent_[next], least->Current()))) {
       put(recent_[next++]);
+    } else if (least != nullptr) {
+      put(least->Current());
+      ok = ok && least->Advance();
+    } else {
+      break;
     }
   }
-  if (ok && outCount > 0) ok = std::fwrite(out, kKeySize, outCount, merged) == outCount;
-  if (ok) ok = std::fflush(merged) == 0;
+  if (ok && outCount > 0) ok = std::fwrite(out, kKeySize, outCount, merged.file.get()) == outCount;
+  if (ok) ok = std::fflush(merged.file.get()) == 0 && merged.count == total;
 
   if (!ok) {
-    // The sorted file stays as it was; the keys stay in memory from now on.
-    if (merged != nullptr) std::fclose(merged);
+    // The runs stay as they were; the keys stay in memory from now on.
     merging_ = false;
     GrowRecent();
     return;
@@ -257,10 +305,9 @@ void AccountEntries::MergeRecent() {
     const size_t bit = FilterBit(recent_[i].hash);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
-  if (sorted_ != nullptr) std::fclose(sorted_);
-  sorted_ = merged;
-  sortedCount_ = written;
-  fences_.swap(fences);
+  readers.clear();
+  runs_.resize(firstTaken);
+  runs_.push_back(std::move(merged));
   std::fill(recent_.begin(), recent_.end(), Key{});
   recentUsed_ = 0;
 }
@@ -273,9 +320,7 @@ void AccountEntries::Add(const char* text, int32_t account, int32_t stamp) {
   Entry entry;
   if (!knownMissing && Search(folded, hash, &entry)) return;  // the first entry of the text stays
   uint32_t place = 0;
-  // When the temporary file fails (a full disk), the entries move to memory.
-  if (!Write(folded, account, stamp, &place) && !(MoveToMemory() && Write(folded, account, stamp, &place)))
-    return;  // the entry cannot be kept anywhere: it is not found later
+  if (!Write(folded, account, stamp, &place)) return;  // no room for the entry: it is not found later
   InsertRecent(Key{hash, place + 1});
   if (recentUsed_ * 2 >= recent_.size()) {
     if (merging_)

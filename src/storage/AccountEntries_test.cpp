@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <bit>
+#include <csignal>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -50,10 +57,15 @@ TEST(AccountEntries, TextsOfTheSameHashKeepTheirOwnEntries) {
     int fillBefore;   // entries added before the first text
     int fillBetween;  // between the two texts
     int fillAfter;    // after the second
+    size_t slots = AccountEntries::kRecentSlots;
   };
+  // With 16 slots a run is 8 keys: the two texts end in runs of different levels, with
+  // many runs merged before, between and after them.
   for (const Case& c : {Case{"both in memory", 0, 0, 0}, Case{"first merged", 0, kFill, 0},
-                        Case{"both merged", kFill, 0, kFill}, Case{"merged apart", kFill, kFill, kFill}}) {
-    AccountEntries entries;
+                        Case{"both merged", kFill, 0, kFill}, Case{"merged apart", kFill, kFill, kFill},
+                        Case{"runs apart", 5, 1000, 3, 16}, Case{"one run", 0, 0, 6, 16},
+                        Case{"runs apart, first in the newest", 1000, 997, 0, 16}}) {
+    AccountEntries entries(c.slots);
     int filled = 0;
     const auto fill = [&](int count) {
       for (int i = 0; i < count; ++i, ++filled) entries.Add(Text(filled).c_str(), 100000 + filled, filled);
@@ -92,6 +104,101 @@ TEST(AccountEntries, AddAfterAMissedFindKeepsTheFirstEntry) {
   for (const auto& [text, expected] : {std::pair{"x-1", 1}, std::pair{"x-2", 4}, std::pair{"x-3", 3}}) {
     ASSERT_TRUE(entries.Find(text, &account, &stamp)) << text;
     EXPECT_EQ(account, expected) << text;
+  }
+}
+
+// A small table in memory (8 keys a run) makes a few thousand keys many merges: the runs
+// follow the binary count of the runs written (one run for each bit set), and every
+// key is found in whichever run it ended, the first and the last added among them.
+TEST(AccountEntries, ManyMergesKeepEveryKeyInFewRuns) {
+  constexpr size_t kSlots = 16;
+  constexpr int kRunKeys = static_cast<int>(kSlots / 2);
+  for (const int texts : {kRunKeys, 3 * kRunKeys - 1, 64 * kRunKeys, 375 * kRunKeys + 5}) {
+    AccountEntries entries(kSlots);
+    for (int i = 0; i < texts; ++i) entries.Add(Text(i).c_str(), i + 1, 2 * i);
+    const int written = texts / kRunKeys;
+    EXPECT_EQ(entries.Runs(), static_cast<size_t>(std::popcount(static_cast<unsigned>(written)))) << texts;
+    // Later entries of every text, in another case: none is added.
+    for (int i = 0; i < texts; ++i) entries.Add(("SRC" + std::to_string(i)).c_str(), -1, -1);
+    EXPECT_EQ(entries.Runs(), static_cast<size_t>(std::popcount(static_cast<unsigned>(written)))) << texts;
+    for (const int i : {0, texts - 1}) {
+      int32_t account = 0;
+      int32_t stamp = 0;
+      ASSERT_TRUE(entries.Find(Text(i).c_str(), &account, &stamp)) << texts << " " << i;
+      EXPECT_EQ(account, i + 1);
+    }
+    for (int i = 0; i < texts; ++i) {
+      int32_t account = 0;
+      int32_t stamp = 0;
+      ASSERT_TRUE(entries.Find(Text(i).c_str(), &account, &stamp)) << texts << " " << i;
+      ASSERT_EQ(account, i + 1) << texts << " " << i;
+      ASSERT_EQ(stamp, 2 * i) << texts << " " << i;
+      ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp)) << texts << " " << i;
+    }
+  }
+}
+
+// A limit of the process (a file's size, the files it may open) for the life of a scope;
+// a write past the size fails instead of ending the process.
+class Limit {
+ public:
+  Limit(int resource, rlim_t value) : resource_(resource), handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    getrlimit(resource_, &before_);
+    rlimit limit = before_;
+    limit.rlim_cur = value;
+    ok_ = setrlimit(resource_, &limit) == 0;
+  }
+  ~Limit() {
+    setrlimit(resource_, &before_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  bool ok() const { return ok_; }
+
+ private:
+  int resource_;
+  rlimit before_{};
+  void (*handler_)(int);
+  bool ok_ = false;
+};
+
+// The lowest file descriptor free: a limit of it on open files lets no file be made.
+rlim_t NoMoreFiles() {
+  const int fd = open("/dev/null", O_RDONLY);
+  if (fd >= 0) close(fd);
+  return static_cast<rlim_t>(fd);
+}
+
+// Temporary files that cannot be made or cannot grow (as on a full disk): the runs, or
+// the entries' file, or both stop at some point; every key is still found, first entries
+// kept, and texts not added are not found.
+TEST(AccountEntries, TemporaryFilesThatFailLoseNothing) {
+  struct Case {
+    const char* name;
+    int resource;
+    rlim_t limit;       // 0: no more files
+    bool fromTheStart;  // the limit before the entries are made
+    int texts;
+  };
+  for (const Case& c : {Case{"no entry fits the file, runs up to 4 KB", RLIMIT_FSIZE, 4096, true, 1000},
+                        Case{"the entries' file fills, runs up to 16 KB", RLIMIT_FSIZE, 16384, true, 3000},
+                        Case{"no file for any run", RLIMIT_NOFILE, 0, false, 1000},
+                        Case{"no file at all", RLIMIT_NOFILE, 0, true, 1000}}) {
+    std::optional<Limit> limit;
+    if (c.fromTheStart) limit.emplace(c.resource, c.limit != 0 ? c.limit : NoMoreFiles());
+    AccountEntries entries(16);
+    if (!c.fromTheStart) limit.emplace(c.resource, c.limit != 0 ? c.limit : NoMoreFiles());
+    ASSERT_TRUE(limit->ok()) << c.name;
+    for (int i = 0; i < c.texts; ++i) entries.Add(Text(i).c_str(), i + 1, i);
+    for (int i = 0; i < c.texts; ++i) entries.Add(("SRC" + std::to_string(i)).c_str(), -1, -1);
+    EXPECT_EQ(entries.Runs() > 0, c.resource == RLIMIT_FSIZE) << c.name;
+    for (int i = 0; i < c.texts; ++i) {
+      int32_t account = 0;
+      int32_t stamp = 0;
+      ASSERT_TRUE(entries.Find(Text(i).c_str(), &account, &stamp)) << c.name << " " << i;
+      ASSERT_EQ(account, i + 1) << c.name << " " << i;
+      ASSERT_EQ(stamp, i) << c.name << " " << i;
+      ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp)) << c.name << " " << i;
+    }
   }
 }
 
