@@ -116,7 +116,9 @@ enum class KxDbMode {
   // a temporary file, removed from its folder as soon as it is made, so no other program
   // can open it and it is gone when the CKxDb is destroyed, also when the process is
   // killed. Its pages beyond a small cache are in that file, not in memory, so memory
-  // does not grow with the clients stored. Nothing in it is ever synced to the disk.
+  // does not grow with the clients stored (the rollback journal is in memory: the pages
+  // one transaction changes; a batch keeps its transactions short). Nothing in it is ever
+  // synced to the disk. Batches, rollbacks and every read work as on a file.
   Temporary
 };
 
