@@ -10,12 +10,13 @@
 // with anything to say, its place in the file, source account, name and year are shown
 // with those lines, then a summary.
 #include <climits>
-#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -187,8 +188,7 @@ class DryRun {
     const int inFile = storedInFile_.Find(key);
     std::string reason;
     if (inFile > 0) {
-      reason = AlreadyConvertedReason(accountOfBlock_[static_cast<size_t>(inFile - 1)],
-                                      "block " + std::to_string(inFile) + " of this file");
+      reason = AlreadyConvertedReason(AccountOf(inFile), "block " + std::to_string(inFile) + " of this file");
     } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
       reason = AlreadyConvertedReason(static_cast<long>(found.account), "run " + std::to_string(found.run));
     }
@@ -202,12 +202,17 @@ class DryRun {
     o->account = 0;
   }
 
-  // The first block of this file stored with key, and the account it was stored as.
+  // The first block of this file stored with key, and the account it was stored as. The
+  // blocks come in increasing order and each one the library converts takes the next
+  // account, so the accounts are kept as runs of blocks whose account is the block number
+  // plus the same offset: a run starts only after a block that took no account.
   void RememberStored(const std::string& key, const BlockOutcome& o) {
     storedInFile_.Add(key, o.block);
-    if (accountOfBlock_.size() < static_cast<size_t>(o.block)) accountOfBlock_.resize(static_cast<size_t>(o.block));
-    accountOfBlock_[static_cast<size_t>(o.block - 1)] = static_cast<int32_t>(o.account);
+    const long offset = o.account - o.block;
+    if (accountOffsets_.empty() || accountOffsets_.rbegin()->second != offset) accountOffsets_.emplace(o.block, offset);
   }
+  // The account of a block given to RememberStored.
+  long AccountOf(int block) const { return block + std::prev(accountOffsets_.upper_bound(block))->second; }
 
   const Settings& s_;
   CKxDb& db_;
@@ -218,10 +223,10 @@ class DryRun {
   std::vector<Told> told_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
-  // Source account and year n of the stored blocks: the first block with them. The index
-  // keeps its texts on file; the accounts, 4 bytes a block, are all that grows here.
+  // Source account and year n of the stored blocks: the first block with them (the index
+  // keeps its texts on file), and their accounts as runs: first block -> offset.
   FirstSeenIndex storedInFile_;
-  std::vector<int32_t> accountOfBlock_;  // by block - 1: the account a stored block got
+  std::map<int, long> accountOffsets_;
 };
 
 int OnCheckMessage(void* context, int code, const char* text) {
