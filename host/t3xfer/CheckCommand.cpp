@@ -4,11 +4,10 @@
 // only the current client's records, so memory stays the same however many clients the
 // file holds, and the database is gone when the run ends. A database given with --db is
 // only read, for its highest account (where numbering would start) and its earlier
-// conversions. The
-// library's lines are captured and told to the client block they belong to; the host adds
-// its own warnings from a scan of the same file with the library's reader. Per client
-// with anything to say, its place in the file, source account, name and year are shown
-// with those lines, then a summary.
+// conversions. The library's lines are captured and told to the client block they belong
+// to; the host adds its own warnings from a scan of the same file with the library's
+// reader. Per client with anything to say, its place in the file, source account, name
+// and year are shown with those lines, then a summary.
 #include <climits>
 #include <csignal>
 #include <cstdio>
