@@ -141,6 +141,7 @@ class Database {
   bool EnsureTransaction();
 
  private:
+  void OpenTemporary(const char* path);
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
   bool CheckSchema(const std::string& path, KxDbMode mode);
   bool CheckWritable(const std::string& path);

@@ -1,16 +1,20 @@
-// t3xfer check: a dry run of convert that writes nothing anywhere. The real conversion
-// runs against a client database in memory; a database given with --db is only read, for
-// its highest account (where numbering would start) and its earlier conversions. The
-// library's lines are captured and told to the client block they belong to; the host adds
-// its own warnings from a scan of the same file with the library's reader. Per client
-// with anything to say, its place in the file, source account, name and year are shown
-// with those lines, then a summary.
+// t3xfer check: a dry run of convert that stores nothing. The real conversion runs
+// against a temporary client database of its own, in a conversion batch as convert runs
+// it: the database's pages beyond a small cache are in a deleted file, and the batch keeps
+// only the current client's records, so memory stays the same however many clients the
+// file holds, and the database is gone when the run ends. A database given with --db is
+// only read, for its highest account (where numbering would start) and its earlier
+// conversions. The library's lines are captured and told to the client block they belong
+// to; the host adds its own warnings from a scan of the same file with the library's
+// reader. Per client with anything to say, its place in the file, source account, name
+// and year are shown with those lines, then a summary.
 #include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -24,6 +28,7 @@
 #include "DisplayText.h"
 #include "EarlierConversions.h"
 #include "ExtractScan.h"
+#include "FirstSeenIndex.h"
 #include "HeaderCheck.h"
 #include "InputEncoding.h"
 #include "KeywordRecord.h"
@@ -68,14 +73,15 @@ class InterruptStop {
   void (*previous_)(int);
 };
 
-// The in-memory database as the process-wide host objects for the lifetime of the run.
-class MemoryHost {
+// The temporary database as the process-wide host objects for the lifetime of the run.
+class TemporaryHost {
  public:
-  MemoryHost() : db_(":memory:"), scope_(db_) {}
-  MemoryHost(const MemoryHost&) = delete;
-  MemoryHost& operator=(const MemoryHost&) = delete;
+  TemporaryHost() : db_("", KxDbMode::Temporary), scope_(db_) {}
+  TemporaryHost(const TemporaryHost&) = delete;
+  TemporaryHost& operator=(const TemporaryHost&) = delete;
   bool Ok() const { return db_.Ok(); }
   const char* ErrorText() const { return db_.ErrorText(); }
+  CKxDb& Db() { return db_; }
 
  private:
   CKxDb db_;
@@ -92,8 +98,8 @@ int CurrentYear() {
 // Everything the dry run learns, filled from the callback as the blocks end.
 class DryRun {
  public:
-  DryRun(const Settings& s, ClientReview& review, EarlierConversions& earlier, OutputCapture& capture)
-      : s_(s), review_(review), earlier_(earlier), capture_(capture) {}
+  DryRun(const Settings& s, CKxDb& db, ClientReview& review, EarlierConversions& earlier, OutputCapture& capture)
+      : s_(s), db_(db), review_(review), earlier_(earlier), capture_(capture) {}
 
   // A client block has ended: code 11 (stored, "account, name") or 12 (not stored).
   void BlockEnded(int code, const char* text) {
@@ -116,6 +122,7 @@ class DryRun {
     }
     review_.Complete(&o);
     JudgeDuplicate(&o);
+    EndClient(&o);
     review_.Row(o);
     // Only the blocks with something to say are kept for the listing at the end.
     if (o.lines.empty() && o.status == BlockStatus::Stored) return;
@@ -155,25 +162,38 @@ class DryRun {
     return block;
   }
 
+  // Ends the client in the batch as convert does: kept when stored, else rolled back. A
+  // client whose rows cannot be kept (the temporary file's disk is full) failed. What
+  // was kept is committed now and then, so that the transaction stays small; a failed
+  // commit loses only rows of the temporary database, which no later client reads.
+  void EndClient(BlockOutcome* o) {
+    const bool keep = o->status == BlockStatus::Stored;
+    if (!db_.EndClient(keep) && keep) {
+      o->status = BlockStatus::Failed;
+      o->reason = kReasonStore;
+      o->account = 0;
+      o->lines.push_back(std::string(kWarningPrefix) + "the dry run could not keep the client: " + db_.ErrorText());
+    }
+    db_.CommitBatch(false);
+  }
+
   // A client stored before, by an earlier run or an earlier block of this file, with the
   // same source account and year n, would not be stored again.
   void JudgeDuplicate(BlockOutcome* o) {
     if (o->sourceAccount.empty() || o->status != BlockStatus::Stored) return;
-    const auto key = std::make_pair(o->sourceAccount, o->year);
+    std::string key = o->sourceAccount;
+    key += '\0';  // a source account holds no NUL: the year cannot run into it
+    key += std::to_string(o->year);
+    const int inFile = storedInFile_.Find(key);
     std::string reason;
-    if (auto inFile = storedInFile_.find(key); inFile != storedInFile_.end()) {
-      reason = AlreadyConvertedReason(inFile->second.second,
-                                      "block " + std::to_string(inFile->second.first) + " of this file");
+    if (inFile > 0) {
+      reason = AlreadyConvertedReason(AccountOf(inFile), "block " + std::to_string(inFile) + " of this file");
     } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
       reason = AlreadyConvertedReason(static_cast<long>(found.account), "run " + std::to_string(found.run));
     }
-    if (reason.empty()) {
-      storedInFile_.emplace(key, std::make_pair(o->block, o->account));
-      return;
-    }
-    if (s_.allowDuplicates) {
-      o->lines.push_back(kWarningPrefix + reason + ": stored again because duplicates are allowed");
-      storedInFile_.emplace(key, std::make_pair(o->block, o->account));
+    if (reason.empty() || s_.allowDuplicates) {
+      if (!reason.empty()) o->lines.push_back(kWarningPrefix + reason + ": stored again because duplicates are allowed");
+      if (inFile == 0) RememberStored(key, *o);
       return;
     }
     o->status = BlockStatus::Duplicate;
@@ -181,7 +201,20 @@ class DryRun {
     o->account = 0;
   }
 
+  // The first block of this file stored with key, and the account it was stored as. The
+  // blocks come in increasing order and each one the library converts takes the next
+  // account, so the accounts are kept as runs of blocks whose account is the block number
+  // plus the same offset: a run starts only after a block that took no account.
+  void RememberStored(const std::string& key, const BlockOutcome& o) {
+    storedInFile_.Add(key, o.block);
+    const long offset = o.account - o.block;
+    if (accountOffsets_.empty() || accountOffsets_.rbegin()->second != offset) accountOffsets_.emplace(o.block, offset);
+  }
+  // The account of a block given to RememberStored.
+  long AccountOf(int block) const { return block + std::prev(accountOffsets_.upper_bound(block))->second; }
+
   const Settings& s_;
+  CKxDb& db_;
   ClientReview& review_;
   EarlierConversions& earlier_;
   OutputCapture& capture_;
@@ -189,7 +222,10 @@ class DryRun {
   std::vector<Told> told_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
-  std::map<std::pair<std::string, int>, std::pair<int, long>> storedInFile_;  // block, account
+  // Source account and year n of the stored blocks: the first block with them (the index
+  // keeps its texts on file), and their accounts as runs: first block -> offset.
+  FirstSeenIndex storedInFile_;
+  std::map<int, long> accountOffsets_;
 };
 
 int OnCheckMessage(void* context, int code, const char* text) {
@@ -273,7 +309,7 @@ int Check(const Settings& s) {
   long firstAccount = 1;
   EarlierConversions earlier;
   if (!ReadDatabase(s, &firstAccount, &earlier, &error)) return Fail(error), kExitNoStart;
-  // The database in memory has none of DB's accounts, so numbering from one of them
+  // The temporary database has none of DB's accounts, so numbering from one of them
   // would pass here and be refused by convert: said at once.
   std::string accountsInUse;
   if (s.firstAccount && *s.firstAccount < firstAccount) {
@@ -295,11 +331,11 @@ int Check(const Settings& s) {
     if (!review.OpenReport(s.report, about, &error)) return Fail(error), kExitNoStart;
   }
 
-  MemoryHost host;
-  if (!host.Ok()) return Fail(std::string("no database in memory: ") + host.ErrorText()), kExitCheckFailed;
+  TemporaryHost host;
+  if (!host.Ok() || !host.Db().BeginBatch()) return Fail(host.ErrorText()), kExitCheckFailed;
   OutputCapture capture;
   if (!capture.Start(&error)) return Fail(error), kExitCheckFailed;
-  DryRun run(s, review, earlier, capture);
+  DryRun run(s, host.Db(), review, earlier, capture);
   if (!accountsInUse.empty()) run.FileWarning(accountsInUse);
   int result = 0;
   {
@@ -310,6 +346,7 @@ int Check(const Settings& s) {
                      INT_MAX);
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   }
+  host.Db().EndBatch();  // kept only until the database goes with the run
   run.Finished(capture.Stop());
 
   const std::string ended = g_interrupted ? "interrupted"

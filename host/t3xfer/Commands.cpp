@@ -176,16 +176,16 @@ const std::vector<Command>& AllCommands() {
       {.name = "check",
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
-       .about = "A dry run of 'convert' that writes nothing anywhere: the conversion runs against a\n"
-                "client database in memory; DB, when given, is only read, to find where numbering\n"
-                "would start and which clients were converted before. The check-point file CHKPT\n"
-                "is read from the current directory, as convert reads it. Prints, per client block\n"
-                "with anything to say, its place in the file, source account, name and year, every\n"
-                "line the conversion printed for it and the host's warnings: no name; year 0 or a\n"
-                "year more than 5 years from the host year; no end line (file cut short); too few\n"
-                "or too many lines for the package; an image too large to store; a source account\n"
-                "seen twice; a client already converted into DB (same source account and year);\n"
-                "text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
+       .about = "A dry run of 'convert' that stores nothing: the conversion runs against a temporary\n"
+                "client database of its own, gone when the run ends; DB, when given, is only read, to\n"
+                "find where numbering would start and which clients were converted before. The\n"
+                "check-point file CHKPT is read from the current directory, as convert reads it.\n"
+                "Prints, per client block with anything to say, its place in the file, source account,\n"
+                "name and year, every line the conversion printed for it and the host's warnings: no\n"
+                "name; year 0 or a year more than 5 years from the host year; no end line (file cut\n"
+                "short); too few or too many lines for the package; an image too large to store; a\n"
+                "source account seen twice; a client already converted into DB (same source account and\n"
+                "year); text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,

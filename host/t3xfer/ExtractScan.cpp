@@ -181,15 +181,6 @@ bool ExtractScan::Skip() {
   return true;
 }
 
-ExtractListing ScanExtract(const std::string& path) {
-    ExtractListing listing;
-  ExtractScan scan;
-  listing.header = scan.Open(path);
-  ScannedBlock block;
-  while (scan.Next(&block)) listing.blocks.push_back(block);
-  return listing;
-}
-
 std::vector<std::string> KnownTypeCodes() {
   std::vector<std::string> codes;
   for (const ConverterType& type : PackageConverters()) codes.emplace_back(type.typeCode);

@@ -75,13 +75,6 @@ class ExtractScan {
   int blocks_ = 0;
 };
 
-// Every block of the file, read with one ExtractScan.
-struct ExtractListing {
-  ExtractHeader header;
-  std::vector<ScannedBlock> blocks;
-};
-ExtractListing ScanExtract(const std::string& path);
-
 // The type codes the library knows, as a type text must begin: "QL", "FW3".
 std::vector<std::string> KnownTypeCodes();
 

@@ -1,7 +1,10 @@
-// The scan reads blocks and fields as the library does, and its reader is its own.
+// The scan reads blocks and fields as the library does, and its reader is its own; read
+// through the block stream, as the run and the check read it.
 #include "ExtractScan.h"
 
 #include <gtest/gtest.h>
+
+#include "BlockStream.h"
 
 #include "ExtractFixture.h"
 #include "KeywordRecord.h"
@@ -19,22 +22,29 @@ using kxtest::FieldMap;
 const FieldMap kFirst = {{1028, "WILSON404"}, {1031, "Estate of Jean-Fran\xE7ois"}, {1032, "31-12-2023"}};
 const FieldMap kSecond = {{1028, " SMITH7 "}, {1031, "D\xC3\xA9penses \xC3\xA0 part"}, {1032, "2023"}};
 
+// Block n of the stream, copied (the stream keeps only the block last read); a block
+// numbered 0 when the stream has none there.
+ScannedBlock Read(BlockStream& stream, int n) {
+  const ScannedBlock* block = stream.Block(n);
+  return block != nullptr ? *block : ScannedBlock{};
+}
+
 TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   kxtest::TempDir dir;
   std::string third = kxtest::ExtractBlock(XFER_TYPE_FERNWICK, {});
   third.resize(third.size() / 2);  // the file ends inside the last block
   const std::string path = dir.Write(
       "a.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}) + third);
-  const ExtractListing listing = ScanExtract(path);
-  EXPECT_EQ(listing.header.opened, 0);
-  EXPECT_TRUE(listing.header.knownType);
-  EXPECT_EQ(listing.header.versionFound, "V2024");
-  EXPECT_EQ(listing.header.versionExpected, "V2024");
-  ASSERT_EQ(listing.blocks.size(), 3u);
-  const int lines = listing.header.blockLines;
+  BlockStream stream;
+  const ExtractHeader& header = stream.Open(path, false);
+  EXPECT_EQ(header.opened, 0);
+  EXPECT_TRUE(header.knownType);
+  EXPECT_EQ(header.versionFound, "V2024");
+  EXPECT_EQ(header.versionExpected, "V2024");
+  const int lines = header.blockLines;
   EXPECT_EQ(lines, 1110);
 
-  const ScannedBlock& a = listing.blocks[0];
+  const ScannedBlock a = Read(stream, 1);
   EXPECT_EQ(a.block, 1);
   EXPECT_EQ(a.firstLine, 2);                // after the header: start line, data, end line
   EXPECT_EQ(a.lastLine, 2 + lines + 1);
@@ -46,17 +56,21 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   EXPECT_EQ(a.utf8Sequences, 0);
   EXPECT_EQ(a.otherHighBytes, 1);
 
-  const ScannedBlock& b = listing.blocks[1];
+  const ScannedBlock b = Read(stream, 2);
+  EXPECT_EQ(b.block, 2);
   EXPECT_EQ(b.firstLine, a.lastLine + 1);
   EXPECT_EQ(b.sourceAccount, "SMITH7");     // cleaned
   EXPECT_EQ(b.year, 0);                     // a date without its day and month
   EXPECT_EQ(b.utf8Sequences, 2);
   EXPECT_EQ(b.otherHighBytes, 0);
 
-  const ScannedBlock& c = listing.blocks[2];
+  const ScannedBlock c = Read(stream, 3);
+  EXPECT_EQ(c.block, 3);
   EXPECT_FALSE(c.endLine);
   EXPECT_GT(c.dataLines, 0);
   EXPECT_LT(c.dataLines, lines);
+  EXPECT_EQ(stream.Block(4), nullptr);
+  EXPECT_EQ(stream.Count(), 3);
 }
 
 // A block without its end line, followed by a start line, is discarded by the reader:
@@ -67,17 +81,19 @@ TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
   const size_t end = file.find("####\n");
   ASSERT_NE(end, std::string::npos);
   file.erase(end, 5);  // the first block's end line
-  const ExtractListing listing = ScanExtract(dir.Write("joined.xtr", file));
-  ASSERT_EQ(listing.blocks.size(), 1u);
-  const ScannedBlock& b = listing.blocks[0];
+  BlockStream joined;
+  const long lines = joined.Open(dir.Write("joined.xtr", file), true).blockLines;
+  ASSERT_EQ(joined.Count(), 1);
+  const ScannedBlock b = Read(joined, 1);
   EXPECT_EQ(b.sourceAccount, "SMITH7");
-  const long lines = listing.header.blockLines;
   EXPECT_EQ(b.discardedFirst, 2);             // the first block's start line and data
   EXPECT_EQ(b.discardedLast, 2 + lines);
   EXPECT_EQ(b.lastLine, 2 + lines + 1 + lines + 1);  // the second block's end line
-  const ExtractListing whole = ScanExtract(dir.Write("whole.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst})));
-  ASSERT_EQ(whole.blocks.size(), 1u);
-  EXPECT_EQ(whole.blocks[0].discardedFirst, 0);  // one start line discards nothing
+  BlockStream whole;
+  whole.Open(dir.Write("whole.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst})), true);
+  ASSERT_EQ(whole.Count(), 1);
+  EXPECT_EQ(Read(whole, 1).block, 1);
+  EXPECT_EQ(Read(whole, 1).discardedFirst, 0);  // one start line discards nothing
 }
 
 TEST(ExtractScan, JudgesTheHeader) {
@@ -100,8 +116,8 @@ TEST(ExtractScan, JudgesTheHeader) {
   };
   kxtest::TempDir dir;
   for (const Case& c : cases) {
-    ExtractScan scan;
-    const ExtractHeader& h = scan.Open(dir.Write("h.xtr", c.content));
+    BlockStream stream;
+    const ExtractHeader& h = stream.Open(dir.Write("h.xtr", c.content), false);
     EXPECT_EQ(h.opened, c.opened) << c.name;
     EXPECT_EQ(h.empty, c.empty) << c.name;
     EXPECT_EQ(h.knownType, c.knownType) << c.name;
@@ -110,10 +126,10 @@ TEST(ExtractScan, JudgesTheHeader) {
       EXPECT_EQ(h.versionExpected, "V2024") << c.name;
     }
   }
-  ExtractScan scan;
-  EXPECT_EQ(scan.Open((dir.path() / "missing.xtr").string()).opened, 1);
-  ScannedBlock block;
-  EXPECT_FALSE(scan.Next(&block));
+  BlockStream missing;
+  EXPECT_EQ(missing.Open((dir.path() / "missing.xtr").string(), false).opened, 1);
+  EXPECT_EQ(missing.Block(1), nullptr);
+  EXPECT_EQ(missing.Count(), 0);
   EXPECT_EQ(KnownTypeCodes(), (std::vector<std::string>{"QL", "FW3"}));
 }
 
@@ -124,11 +140,9 @@ TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
   const std::string scanned = dir.Write("scan.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}));
   const std::string converted =
       dir.Write("run.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Other"}}, {{1031, "Other 2"}}}));
-  ExtractScan scan;
-  ASSERT_EQ(scan.Open(scanned).opened, 0);
-  ScannedBlock block;
-  ASSERT_TRUE(scan.Next(&block));
-  EXPECT_EQ(block.sourceAccount, "WILSON404");
+  BlockStream stream;
+  ASSERT_EQ(stream.Open(scanned, false).opened, 0);
+  EXPECT_EQ(Read(stream, 1).sourceAccount, "WILSON404");
   // No host database: every client is skipped, but the run reads every block of its file.
   int skipped = 0;
   XferT3_SetCallBack(1, &skipped, [](void* context, int code, const char*) {
@@ -143,10 +157,10 @@ TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
   EXPECT_EQ(Xfer_T3(0, converted.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 100), 0);
   XferT3_SetCallBack(1, nullptr, nullptr);
   EXPECT_EQ(skipped, 2);
-  ASSERT_TRUE(scan.Next(&block));
-  EXPECT_EQ(block.block, 2);
-  EXPECT_EQ(block.sourceAccount, "SMITH7");
-  EXPECT_FALSE(scan.Next(&block));
+  const ScannedBlock second = Read(stream, 2);
+  EXPECT_EQ(second.block, 2);
+  EXPECT_EQ(second.sourceAccount, "SMITH7");
+  EXPECT_EQ(stream.Block(3), nullptr);
 }
 
 }  // namespace

@@ -110,7 +110,16 @@ class KXWFLAT_API CKxDbRec {
 // How a CKxDb opens its file.
 enum class KxDbMode {
   ReadWrite,  // creates the database when the file does not exist; refuses read-only files
-  ReadOnly    // the file must exist; nothing is ever written
+  ReadOnly,   // the file must exist; nothing is ever written
+  // A private database of its own, made empty with the schema, for a run whose stores are
+  // thrown away (a dry run). It has no name (the path must be empty): SQLite keeps it in
+  // a temporary file, removed from its folder as soon as it is made, so no other program
+  // can open it and it is gone when the CKxDb is destroyed, also when the process is
+  // killed. Its pages beyond a small cache are in that file, not in memory, so memory
+  // does not grow with the clients stored (the rollback journal is in memory: the pages
+  // one transaction changes; a batch keeps its transactions short). Nothing in it is ever
+  // synced to the disk. Batches, rollbacks and every read work as on a file.
+  Temporary
 };
 
 // The client directory.
