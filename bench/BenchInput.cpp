@@ -18,7 +18,10 @@ const fs::path& BenchDir() {
   static const fs::path dir = [] {
     fs::path d = fs::temp_directory_path() / ("kxw_bench_" + std::to_string(getpid()));
     fs::create_directories(d);
-    std::atexit([] { std::error_code ec; fs::remove_all(BenchDir(), ec); });
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(BenchDir(), ec);
+    });
     return d;
   }();
   return dir;

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   using Clock = std::chrono::steady_clock;
-  const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+  const auto us = [](Clock::duration d) {
+    return std::chrono::duration<double, std::micro>(d).count();
+  };
   kx::AccountEntries entries;
   int32_t account = 0;
   int32_t stamp = 0;
@@ -51,16 +53,28 @@ int main(int argc, char** argv) {
   const long long written = IoCount("wchar") - written0;
   const long long read = IoCount("rchar") - read0;
   long found = 0;
-  for (int i = 0; i < n; ++i) found += entries.Find(Account("S", i).c_str(), &account, &stamp) ? 1 : 0;
+  for (int i = 0; i < n; ++i)
+    found += entries.Find(Account("S", i).c_str(), &account, &stamp) ? 1 : 0;
   const auto t2 = Clock::now();
   long missed = 0;
-  for (int i = 0; i < n; ++i) missed += entries.Find(Account("T", i).c_str(), &account, &stamp) ? 0 : 1;
+  for (int i = 0; i < n; ++i)
+    missed += entries.Find(Account("T", i).c_str(), &account, &stamp) ? 0 : 1;
   const auto t3 = Clock::now();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("accounts %d: adding %.2f us each, temporary files %.1f MB written, %.1f MB read, %zu runs\n", n,
-              us(t1 - t0) / n, static_cast<double>(written) / 1e6, static_cast<double>(read) / 1e6, entries.Runs());
-  std::printf("lookups: held %.2f us each (%ld found), not held %.2f us each (%ld not found); peak memory %.1f MB\n",
-              us(t2 - t1) / n, found, us(t3 - t2) / n, missed, static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf(
+      "accounts %d: adding %.2f us each, temporary files %.1f MB written, %.1f MB read, %zu runs\n",
+      n,
+      us(t1 - t0) / n,
+      static_cast<double>(written) / 1e6,
+      static_cast<double>(read) / 1e6,
+      entries.Runs());
+  std::printf(
+      "lookups: held %.2f us each (%ld found), not held %.2f us each (%ld not found); peak memory %.1f MB\n",
+      us(t2 - t1) / n,
+      found,
+      us(t3 - t2) / n,
+      missed,
+      static_cast<double>(usage.ru_maxrss) / 1024);
   return found == n && missed == n ? 0 : 1;
 }

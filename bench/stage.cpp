@@ -54,7 +54,8 @@ int ReadBlocks(const char* path, bool everyField) {
 // stored, so that steps 2 and 3 build their images as well.
 class NoDatabaseSteps final : public ClientSteps {
  public:
-  bool Create(KeyWordTable& keywords, AccountTable& accounts, int year, StoredClient* out) override {
+  bool Create(KeyWordTable& keywords, AccountTable& accounts, int year,
+              StoredClient* out) override {
     StoredClient ignored;
     HostClientSteps().Create(keywords, accounts, year, &ignored);
     ++clients_;
@@ -124,7 +125,8 @@ int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPa
 }  // namespace
 
 int main(int argc, char** argv) {
-  const bool needsKeywords = argc > 1 && (std::strcmp(argv[1], "core") == 0 || std::strcmp(argv[1], "store") == 0);
+  const bool needsKeywords =
+      argc > 1 && (std::strcmp(argv[1], "core") == 0 || std::strcmp(argv[1], "store") == 0);
   if (argc < 3 || (needsKeywords && argc < 4) || (std::strcmp(argv[1], "store") == 0 && argc < 5)) {
     std::fprintf(stderr,
                  "usage: kxw_stage reader|fields FILE | kxw_stage core FILE KEYWORDS | "

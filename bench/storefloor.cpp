@@ -22,8 +22,11 @@ using Blob = std::vector<unsigned char>;
 
 // Binds bytes as a blob, an empty one as a zero-length blob (the columns are NOT NULL).
 void BindBlob(sqlite3_stmt* s, int index, const Blob& bytes) {
-  sqlite3_bind_blob(s, index, bytes.empty() ? "" : static_cast<const void*>(bytes.data()),
-                    static_cast<int>(bytes.size()), SQLITE_STATIC);
+  sqlite3_bind_blob(s,
+                    index,
+                    bytes.empty() ? "" : static_cast<const void*>(bytes.data()),
+                    static_cast<int>(bytes.size()),
+                    SQLITE_STATIC);
 }
 
 struct MemberRow {
@@ -61,7 +64,9 @@ struct ClientRows {
 
 std::string TextOf(sqlite3_stmt* stmt, int column) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
-  return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column))) : "";
+  return text != nullptr
+             ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt, column)))
+             : "";
 }
 
 Blob BlobOf(sqlite3_stmt* stmt, int column) {
@@ -77,8 +82,8 @@ bool Check(sqlite3* db, int rc, const char* what) {
 
 // Every client row of the source database, by account (the family number).
 // And the conversion log's rows of its (one) run, by block.
-bool ReadClients(const char* path, std::map<int64_t, ClientRows>* clients, std::string* schema, RunRow* run,
-                 std::vector<LogRow>* log) {
+bool ReadClients(const char* path, std::map<int64_t, ClientRows>* clients, std::string* schema,
+                 RunRow* run, std::vector<LogRow>* log) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return false;
   sqlite3_stmt* s = nullptr;
@@ -86,45 +91,73 @@ bool ReadClients(const char* path, std::map<int64_t, ClientRows>* clients, std::
                      "SELECT sql FROM sqlite_master WHERE name IN "
                      "('client_directory','family_file','member','member_record','conversion_run',"
                      "'conversion_client','conversion_client_source') ORDER BY type DESC",
-                     -1, &s, nullptr);
-  while (sqlite3_step(s) == SQLITE_ROW) *schema += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ";\n";
+                     -1,
+                     &s,
+                     nullptr);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    *schema += std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 0))) + ";\n";
   sqlite3_finalize(s);
   sqlite3_prepare_v2(db, "SELECT account, record FROM client_directory", -1, &s, nullptr);
-  while (sqlite3_step(s) == SQLITE_ROW) (*clients)[sqlite3_column_int64(s, 0)].directory = BlobOf(s, 1);
+  while (sqlite3_step(s) == SQLITE_ROW)
+    (*clients)[sqlite3_column_int64(s, 0)].directory = BlobOf(s, 1);
   sqlite3_finalize(s);
   sqlite3_prepare_v2(db, "SELECT account, year FROM family_file", -1, &s, nullptr);
-  while (sqlite3_step(s) == SQLITE_ROW) (*clients)[sqlite3_column_int64(s, 0)].familyYears.push_back(sqlite3_column_int64(s, 1));
+  while (sqlite3_step(s) == SQLITE_ROW)
+    (*clients)[sqlite3_column_int64(s, 0)].familyYears.push_back(sqlite3_column_int64(s, 1));
   sqlite3_finalize(s);
-  sqlite3_prepare_v2(db, "SELECT account, year, member_id, identifier, perm_record FROM member", -1, &s, nullptr);
+  sqlite3_prepare_v2(
+      db, "SELECT account, year, member_id, identifier, perm_record FROM member", -1, &s, nullptr);
   while (sqlite3_step(s) == SQLITE_ROW) {
-    (*clients)[sqlite3_column_int64(s, 0)].members.push_back(
-        {sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3), BlobOf(s, 4)});
+    (*clients)[sqlite3_column_int64(s, 0)].members.push_back({sqlite3_column_int64(s, 1),
+                                                              sqlite3_column_int64(s, 2),
+                                                              sqlite3_column_int64(s, 3),
+                                                              BlobOf(s, 4)});
   }
   sqlite3_finalize(s);
-  sqlite3_prepare_v2(db, "SELECT account, year, member_id, record_no, data FROM member_record", -1, &s, nullptr);
+  sqlite3_prepare_v2(
+      db, "SELECT account, year, member_id, record_no, data FROM member_record", -1, &s, nullptr);
   while (sqlite3_step(s) == SQLITE_ROW) {
-    (*clients)[sqlite3_column_int64(s, 0)].records.push_back(
-        {sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 3), BlobOf(s, 4)});
+    (*clients)[sqlite3_column_int64(s, 0)].records.push_back({sqlite3_column_int64(s, 1),
+                                                              sqlite3_column_int64(s, 2),
+                                                              sqlite3_column_int64(s, 3),
+                                                              BlobOf(s, 4)});
   }
   sqlite3_finalize(s);
-  sqlite3_prepare_v2(db,
-                     "SELECT started, file_name, file_size, file_sha256, package, host_year, first_account "
-                     "FROM conversion_run ORDER BY run LIMIT 1",
-                     -1, &s, nullptr);
+  sqlite3_prepare_v2(
+      db,
+      "SELECT started, file_name, file_size, file_sha256, package, host_year, first_account "
+      "FROM conversion_run ORDER BY run LIMIT 1",
+      -1,
+      &s,
+      nullptr);
   const bool hasRun = sqlite3_step(s) == SQLITE_ROW;
   if (hasRun) {
-    *run = {sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 2), sqlite3_column_int64(s, 5),
-            sqlite3_column_int64(s, 6), TextOf(s, 1),   TextOf(s, 3),                TextOf(s, 4)};
+    *run = {sqlite3_column_int64(s, 0),
+            sqlite3_column_int64(s, 2),
+            sqlite3_column_int64(s, 5),
+            sqlite3_column_int64(s, 6),
+            TextOf(s, 1),
+            TextOf(s, 3),
+            TextOf(s, 4)};
   }
   sqlite3_finalize(s);
   sqlite3_prepare_v2(db,
                      "SELECT block, account, source_account, name, year, status, reason, digest "
                      "FROM conversion_client ORDER BY run, block",
-                     -1, &s, nullptr);
+                     -1,
+                     &s,
+                     nullptr);
   while (sqlite3_step(s) == SQLITE_ROW) {
-    log->push_back({sqlite3_column_int64(s, 0), sqlite3_column_type(s, 1) != SQLITE_NULL, sqlite3_column_int64(s, 1),
-                    TextOf(s, 2), TextOf(s, 3), sqlite3_column_int64(s, 4), TextOf(s, 5),
-                    sqlite3_column_type(s, 6) != SQLITE_NULL, TextOf(s, 6), sqlite3_column_type(s, 7) != SQLITE_NULL,
+    log->push_back({sqlite3_column_int64(s, 0),
+                    sqlite3_column_type(s, 1) != SQLITE_NULL,
+                    sqlite3_column_int64(s, 1),
+                    TextOf(s, 2),
+                    TextOf(s, 3),
+                    sqlite3_column_int64(s, 4),
+                    TextOf(s, 5),
+                    sqlite3_column_type(s, 6) != SQLITE_NULL,
+                    TextOf(s, 6),
+                    sqlite3_column_type(s, 7) != SQLITE_NULL,
                     BlobOf(s, 7)});
   }
   sqlite3_finalize(s);
@@ -140,7 +173,10 @@ class Writer {
         "INSERT INTO family_file (account, year) VALUES (?1, ?2)",
         "INSERT INTO member (account, year, member_id, identifier, perm_record) VALUES (?1, ?2, ?3, ?4, ?5)",
         "INSERT INTO member_record (account, year, member_id, record_no, data) VALUES (?1, ?2, ?3, ?4, ?5)",
-        "BEGIN IMMEDIATE", "COMMIT", "SAVEPOINT client", "RELEASE client",
+        "BEGIN IMMEDIATE",
+        "COMMIT",
+        "SAVEPOINT client",
+        "RELEASE client",
         "INSERT INTO conversion_run (started, file_name, file_size, file_sha256, package, host_year, "
         "first_account) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)",
         "INSERT INTO conversion_client (run, block, account, source_account, name, year, status, reason, digest) "
@@ -148,7 +184,8 @@ class Writer {
         "UPDATE conversion_run SET stored = stored + (?1 = 'stored'), not_stored = not_stored + (?1 <> 'stored') "
         "WHERE run = 1",
         "UPDATE conversion_run SET finished = ?1, result = 0 WHERE run = 1"};
-    for (int i = 0; i < kStatements; ++i) sqlite3_prepare_v3(db_, sql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt_[i], nullptr);
+    for (int i = 0; i < kStatements; ++i)
+      sqlite3_prepare_v3(db_, sql[i], -1, SQLITE_PREPARE_PERSISTENT, &stmt_[i], nullptr);
   }
   ~Writer() {
     for (sqlite3_stmt* s : stmt_) sqlite3_finalize(s);
@@ -161,10 +198,13 @@ class Writer {
   bool StartRun(const RunRow& run) {
     sqlite3_stmt* s = stmt_[kRun];
     sqlite3_bind_int64(s, 1, run.started);
-    sqlite3_bind_text(s, 2, run.fileName.data(), static_cast<int>(run.fileName.size()), SQLITE_STATIC);
+    sqlite3_bind_text(
+        s, 2, run.fileName.data(), static_cast<int>(run.fileName.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, 3, run.fileSize);
-    sqlite3_bind_text(s, 4, run.fileSha256.data(), static_cast<int>(run.fileSha256.size()), SQLITE_STATIC);
-    sqlite3_bind_text(s, 5, run.package.data(), static_cast<int>(run.package.size()), SQLITE_STATIC);
+    sqlite3_bind_text(
+        s, 4, run.fileSha256.data(), static_cast<int>(run.fileSha256.size()), SQLITE_STATIC);
+    sqlite3_bind_text(
+        s, 5, run.package.data(), static_cast<int>(run.package.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, 6, run.hostYear);
     sqlite3_bind_int64(s, 7, run.firstAccount);
     return Run(kRun);
@@ -178,15 +218,19 @@ class Writer {
     sqlite3_stmt* s = stmt_[kLog];
     sqlite3_bind_int64(s, 1, row.block);
     if (row.hasAccount) sqlite3_bind_int64(s, 2, row.account);
-    sqlite3_bind_text(s, 3, row.sourceAccount.data(), static_cast<int>(row.sourceAccount.size()), SQLITE_STATIC);
+    sqlite3_bind_text(
+        s, 3, row.sourceAccount.data(), static_cast<int>(row.sourceAccount.size()), SQLITE_STATIC);
     sqlite3_bind_text(s, 4, row.name.data(), static_cast<int>(row.name.size()), SQLITE_STATIC);
     sqlite3_bind_int64(s, 5, row.year);
     sqlite3_bind_text(s, 6, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
-    if (row.hasReason) sqlite3_bind_text(s, 7, row.reason.data(), static_cast<int>(row.reason.size()), SQLITE_STATIC);
+    if (row.hasReason)
+      sqlite3_bind_text(
+          s, 7, row.reason.data(), static_cast<int>(row.reason.size()), SQLITE_STATIC);
     if (row.hasDigest) BindBlob(s, 8, row.digest);
     bool ok = Run(kLog);
     sqlite3_clear_bindings(s);
-    sqlite3_bind_text(stmt_[kCount], 1, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
+    sqlite3_bind_text(
+        stmt_[kCount], 1, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
     return ok && Run(kCount);
   }
   // A stored client: its rows and its log row in its savepoint.
@@ -224,8 +268,21 @@ class Writer {
     return ok && Run(kRelease);
   }
 
-  enum { kDirectory, kFamily, kMember, kRecord, kBegin, kCommit, kSavepoint, kRelease, kRun, kLog, kCount, kFinish,
-         kStatements };
+  enum {
+    kDirectory,
+    kFamily,
+    kMember,
+    kRecord,
+    kBegin,
+    kCommit,
+    kSavepoint,
+    kRelease,
+    kRun,
+    kLog,
+    kCount,
+    kFinish,
+    kStatements
+  };
 
  private:
   sqlite3* db_;
@@ -251,7 +308,11 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   sqlite3* db = nullptr;
   if (!Check(db, sqlite3_open(argv[2], &db), "open") ||
-      !Check(db, sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr), "pragma") ||
+      !Check(
+          db,
+          sqlite3_exec(
+              db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr),
+          "pragma") ||
       !Check(db, sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), "schema")) {
     return 1;
   }
@@ -284,7 +345,8 @@ int main(int argc, char** argv) {
       ok = ok && writer.Client(account, *rows, nullptr);
       commitWhenDue();
     }
-    ok = ok && writer.FinishRun(static_cast<int64_t>(std::time(nullptr))) && writer.Run(Writer::kCommit);
+    ok = ok && writer.FinishRun(static_cast<int64_t>(std::time(nullptr))) &&
+         writer.Run(Writer::kCommit);
   }
   sqlite3_close(db);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();

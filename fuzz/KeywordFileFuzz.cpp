@@ -19,7 +19,8 @@ using namespace kx;
 namespace {
 
 // Keywords at the ends of the 16-bit range and beyond it.
-constexpr int kEdgeKeywords[] = {0, 1, -1, 32767, -32768, 32768, 65535, 65536, kxwhost::ImageItem::kColumnBegin, 30138};
+constexpr int kEdgeKeywords[] = {
+    0, 1, -1, 32767, -32768, 32768, 65535, 65536, kxwhost::ImageItem::kColumnBegin, 30138};
 // At most this many keywords taken from the input are looked up.
 constexpr size_t kLookups = 64;
 

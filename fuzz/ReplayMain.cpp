@@ -43,7 +43,8 @@ int main(int argc, char** argv) {
       std::fprintf(log, "cannot read %s\n", input.c_str());
       return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
   }
   std::fprintf(log, "%zu inputs replayed\n", inputs.size());

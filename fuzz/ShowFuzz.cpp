@@ -46,10 +46,12 @@ void Insert(const char* sql, const uint8_t* blob, size_t size) {
 }
 
 // Replaces the database's rows by the client of the input.
-void StoreClient(const uint8_t* directory, size_t directorySize, const uint8_t* perm, size_t permSize) {
+void StoreClient(const uint8_t* directory, size_t directorySize, const uint8_t* perm,
+                 size_t permSize) {
   sqlite3* db = TheStore().db;
   Exec(db, "BEGIN; DELETE FROM client_directory; DELETE FROM family_file; DELETE FROM member;");
-  Insert("INSERT INTO client_directory (account, record) VALUES (?1, ?3)", directory, directorySize);
+  Insert(
+      "INSERT INTO client_directory (account, record) VALUES (?1, ?3)", directory, directorySize);
   Insert("INSERT INTO family_file (account, year) VALUES (?1, ?2)", nullptr, 0);
   Insert("INSERT INTO member VALUES (?1, ?2, ?1, ?1, ?3)", perm, permSize);
   Exec(db, "COMMIT;");

@@ -36,7 +36,8 @@ bool Accum::AddData(const void* data, int count) {
     long long capacity = static_cast<long long>(capacity_) + growth_;
     if (capacity < needed) capacity = needed;
     if (capacity > 0x7FFFFFFF) capacity = 0x7FFFFFFF;
-    void* grown = AllocationAllowed() ? std::realloc(data_, static_cast<size_t>(capacity)) : nullptr;
+    void* grown =
+        AllocationAllowed() ? std::realloc(data_, static_cast<size_t>(capacity)) : nullptr;
     if (grown == nullptr) return false;
     data_ = static_cast<unsigned char*>(grown);
     capacity_ = static_cast<int>(capacity);

@@ -91,9 +91,7 @@ bool CKxDbRec::SetKxDbRec(const KxDbRec_t* rec, int) {
   return true;
 }
 
-int32_t CKxDbRec::Account() const {
-  return GetLE32(rec_.bytes, DirRec::kAccount);
-}
+int32_t CKxDbRec::Account() const { return GetLE32(rec_.bytes, DirRec::kAccount); }
 
 CKxDb::CKxDb(const char* path) : CKxDb(path, KxDbMode::ReadWrite) {}
 
@@ -155,7 +153,8 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
 bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
   if (!Ok()) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
   auto found = rec != nullptr ? impl_->records.find(rec->key_) : impl_->records.end();
-  const bool ofClient = std::any_of(impl_->clientRecords.begin(), impl_->clientRecords.end(),
+  const bool ofClient = std::any_of(impl_->clientRecords.begin(),
+                                    impl_->clientRecords.end(),
                                     [&](const auto& made) { return made.get() == rec; });
   if (!ofClient && (found == impl_->records.end() || found->second.get() != rec)) {
     return SetError(error, KXWFLAT_ERR_BAD_ARGUMENT), false;
@@ -163,12 +162,16 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
   if (impl_->db.InBatch()) {
     // Kept with the client's rows, written when the client ends.
     if (!impl_->db.OpenClient()) {
-      std::fprintf(stderr, "kxwflat: cannot store client %lld in the client directory: %s\n",
-                   static_cast<long long>(rec->key_), impl_->db.StoreFailed());
+      std::fprintf(stderr,
+                   "kxwflat: cannot store client %lld in the client directory: %s\n",
+                   static_cast<long long>(rec->key_),
+                   impl_->db.StoreFailed());
       return SetError(error, KXWFLAT_ERR_DATABASE), false;
     }
     auto& directory = impl_->db.Rows().directory;
-    auto same = std::find_if(directory.begin(), directory.end(), [&](const auto& row) { return row.first == rec->key_; });
+    auto same = std::find_if(directory.begin(), directory.end(), [&](const auto& row) {
+      return row.first == rec->key_;
+    });
     if (same != directory.end()) {
       same->second = rec->rec_;
     } else {
@@ -185,8 +188,10 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
                 txn.Commit();
   SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
   if (!stored) {
-    std::fprintf(stderr, "kxwflat: cannot store client %lld in the client directory: %s\n",
-                 static_cast<long long>(rec->key_), impl_->db.StoreFailed());
+    std::fprintf(stderr,
+                 "kxwflat: cannot store client %lld in the client directory: %s\n",
+                 static_cast<long long>(rec->key_),
+                 impl_->db.StoreFailed());
   }
   return stored;
 }

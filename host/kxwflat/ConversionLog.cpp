@@ -48,7 +48,8 @@ namespace {
 
 constexpr const char* kIndex =
     "CREATE INDEX IF NOT EXISTS conversion_client_source ON conversion_client(source_account, year)";
-constexpr const char* kHasLog = "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'conversion_run'";
+constexpr const char* kHasLog =
+    "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'conversion_run'";
 constexpr const char* kHasIndex =
     "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = 'conversion_client_source'";
 constexpr const char* kUserVersion = "PRAGMA user_version";
@@ -63,7 +64,8 @@ constexpr const char* kInsertClient =
 constexpr const char* kCountClient =
     "UPDATE conversion_run SET stored = stored + (?2 = 'stored'), not_stored = not_stored + (?2 <> 'stored') "
     "WHERE run = ?1";
-constexpr const char* kFinishRun = "UPDATE conversion_run SET finished = ?2, result = ?3 WHERE run = ?1";
+constexpr const char* kFinishRun =
+    "UPDATE conversion_run SET finished = ?2, result = ?3 WHERE run = ?1";
 constexpr const char* kListRuns =
     "SELECT run, started, finished, file_name, file_size, file_sha256, package, host_year, first_account, result, "
     "undone, stored, not_stored FROM conversion_run ORDER BY run";
@@ -79,7 +81,8 @@ constexpr const char* kRunStored =
 constexpr const char* kMarkUndone = "UPDATE conversion_run SET undone = ?2 WHERE run = ?1";
 
 constexpr const char* kDigestDirectory = "SELECT record FROM client_directory WHERE account = ?1";
-constexpr const char* kDigestFamily = "SELECT year FROM family_file WHERE account = ?1 ORDER BY year";
+constexpr const char* kDigestFamily =
+    "SELECT year FROM family_file WHERE account = ?1 ORDER BY year";
 constexpr const char* kDigestMember =
     "SELECT year, member_id, identifier, perm_record FROM member WHERE account = ?1 ORDER BY year, member_id";
 constexpr const char* kDigestRecord =
@@ -152,7 +155,9 @@ class Statement {
   }
   std::string Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column))) : "";
+    return text != nullptr
+               ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+               : "";
   }
   const unsigned char* Blob(int column, int* count) const {
     const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
@@ -223,13 +228,17 @@ Sha256Digest DigestOfRows(int64_t account, const ClientRows& rows) {
   for (const ClientRows::Family& family : rows.families) {
     if (family.account == account) families.push_back(&family);
   }
-  std::sort(families.begin(), families.end(), [](const auto* a, const auto* b) { return a->year < b->year; });
+  std::sort(families.begin(), families.end(), [](const auto* a, const auto* b) {
+    return a->year < b->year;
+  });
   for (const ClientRows::Family* family : families) hash.Family(family->year);
   std::vector<std::vector<const ClientRows::Member*>> members(families.size());
   for (size_t f = 0; f < families.size(); ++f) {
     auto& list = members[f];
     for (const ClientRows::Member& member : families[f]->members) list.push_back(&member);
-    std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->memberId < b->memberId; });
+    std::stable_sort(list.begin(), list.end(), [](const auto* a, const auto* b) {
+      return a->memberId < b->memberId;
+    });
     // Of members with one id, the last stored is the one the database keeps.
     std::vector<const ClientRows::Member*> kept;
     for (const ClientRows::Member* member : list) {
@@ -281,7 +290,8 @@ struct ConversionLog::Statements {
 };
 
 ConversionLog::ConversionLog(CKxDb& db)
-    : db_(db), statements_(new (std::nothrow) Statements(db.Ok() ? DatabaseOf(db)->Handle() : nullptr)) {}
+    : db_(db),
+      statements_(new (std::nothrow) Statements(db.Ok() ? DatabaseOf(db)->Handle() : nullptr)) {}
 
 ConversionLog::~ConversionLog() { delete statements_; }
 
@@ -306,11 +316,15 @@ class Unit {
  public:
   explicit Unit(sqlite3* db) : db_(db) {
     own_ = db_ != nullptr && sqlite3_get_autocommit(db_) != 0;
-    started_ = db_ != nullptr && ExecSql(db_, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT conversion_log");
+    started_ =
+        db_ != nullptr && ExecSql(db_, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT conversion_log");
   }
   ~Unit() {
     if (!started_ || done_) return;
-    sqlite3_exec(db_, own_ ? "ROLLBACK" : "ROLLBACK TO conversion_log; RELEASE conversion_log", nullptr, nullptr,
+    sqlite3_exec(db_,
+                 own_ ? "ROLLBACK" : "ROLLBACK TO conversion_log; RELEASE conversion_log",
+                 nullptr,
+                 nullptr,
                  nullptr);
   }
   Unit(const Unit&) = delete;
@@ -390,7 +404,10 @@ bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
     } else {
       insert.BindNull(3);
     }
-    insert.Bind(4, client.sourceAccount).Bind(5, client.name).Bind(6, client.year).Bind(7, client.status);
+    insert.Bind(4, client.sourceAccount)
+        .Bind(5, client.name)
+        .Bind(6, client.year)
+        .Bind(7, client.status);
     if (!client.reason.empty()) {
       insert.Bind(8, client.reason);
     } else {
@@ -405,7 +422,8 @@ bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
   }
   // A block recorded before keeps its row and its count.
   if (sqlite3_changes(statements_->db) == 0) return true;
-  return Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() || Fail(what);
+  return Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() ||
+         Fail(what);
 }
 
 bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
@@ -416,16 +434,22 @@ bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& cli
   if (statements_ == nullptr) return Fail("the database is not open");
   if (clients.empty()) return true;
   Unit unit(statements_->db);
-  if (!unit.Started()) return Fail("cannot record client block " + std::to_string(clients.front().block));
+  if (!unit.Started())
+    return Fail("cannot record client block " + std::to_string(clients.front().block));
   for (const LoggedClient& client : clients) {
     if (!Insert(run, client)) return false;
   }
-  return unit.Commit() || Fail("cannot record client block " + std::to_string(clients.back().block));
+  return unit.Commit() ||
+         Fail("cannot record client block " + std::to_string(clients.back().block));
 }
 
 bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
   if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Statement(statements_->Get(kFinishRun)).Bind(1, run).Bind(2, finished).Bind(3, result).Run()) {
+  if (!Statement(statements_->Get(kFinishRun))
+           .Bind(1, run)
+           .Bind(2, finished)
+           .Bind(3, result)
+           .Run()) {
     return Fail("cannot record the end of run " + std::to_string(run));
   }
   return true;
@@ -539,9 +563,11 @@ UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
     outcome.error = error_;
     return outcome;
   };
-  if (statements_ == nullptr || statements_->db == nullptr) return failed("the database is not open");
+  if (statements_ == nullptr || statements_->db == nullptr)
+    return failed("the database is not open");
   if (!Present()) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
-  if (sqlite3_get_autocommit(statements_->db) == 0) return failed("a run cannot be undone inside a transaction");
+  if (sqlite3_get_autocommit(statements_->db) == 0)
+    return failed("a run cannot be undone inside a transaction");
   Unit unit(statements_->db);
   if (!unit.Started()) return failed("cannot start the undo");
   {
@@ -559,14 +585,17 @@ UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
     while ((rc = list.Step()) == SQLITE_ROW) {
       int count = 0;
       const unsigned char* bytes = list.Blob(1, &count);
-      stored.emplace_back(list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
+      stored.emplace_back(
+          list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
     }
     if (rc != SQLITE_DONE) return failed("cannot read the conversion log");
   }
   for (const auto& [account, logged] : stored) {
     Sha256Digest current{};
-    if (!ClientDigest(account, &current)) return failed("cannot read client " + std::to_string(account));
-    if (logged.size() != current.size() || std::memcmp(logged.data(), current.data(), logged.size()) != 0) {
+    if (!ClientDigest(account, &current))
+      return failed("cannot read client " + std::to_string(account));
+    if (logged.size() != current.size() ||
+        std::memcmp(logged.data(), current.data(), logged.size()) != 0) {
       outcome.accounts.push_back(account);
     }
   }

@@ -14,10 +14,10 @@
 
 #include "Database.h"
 #include "SqlRows.h"
-#include "kxwhost/Formats.h"
 #include "TempDir.h"
 #include "kxwflat/Sha256.h"
 #include "kxwflat/kxwflat.h"
+#include "kxwhost/Formats.h"
 
 namespace {
 
@@ -54,16 +54,20 @@ TEST(Sha256Test, KnownDigests) {
       hash.Add(piece.data(), take);
       left -= take;
     }
-    EXPECT_EQ(kxwflat::HexDigest(hash.Finish()), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(kxwflat::HexDigest(hash.Finish()),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
     // Finish starts afresh.
     EXPECT_EQ(kxwflat::HexDigest(hash.Finish()), Hex(""));
     // Many blocks at once, straight from the data.
-    EXPECT_EQ(Hex(std::string(1000000, 'a')), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    EXPECT_EQ(Hex(std::string(1000000, 'a')),
+              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
   }
   kxwflat::Sha256::UsePortableOnly(false);
 }
 
-std::vector<std::string> Sql(const fs::path& db, const std::string& query) { return kxtest::SqlRows(db, query); }
+std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
+  return kxtest::SqlRows(db, query);
+}
 
 bool Exec(const fs::path& db, const std::string& sql) {
   sqlite3* conn = nullptr;
@@ -151,7 +155,9 @@ class ConversionLogTest : public testing::Test {
     client.reason = reason;
     ASSERT_TRUE(log_->LogClient(run, client)) << log_->ErrorText();
   }
-  std::vector<std::string> Accounts() { return Sql(path_, "SELECT account FROM client_directory ORDER BY account"); }
+  std::vector<std::string> Accounts() {
+    return Sql(path_, "SELECT account FROM client_directory ORDER BY account");
+  }
 
   kxtest::TempDir dir_;
   fs::path path_;
@@ -179,10 +185,16 @@ TEST_F(ConversionLogTest, DatabaseWithoutTheLogIsUpgradedInPlaceAndReadEitherWay
   EXPECT_TRUE(log_->Ensure());  // a second time changes nothing
   Close();
   EXPECT_EQ(Sql(path_, "PRAGMA user_version"), std::vector<std::string>{"1"});
-  EXPECT_EQ(Sql(path_, "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE "
-                       "'sqlite_%' ORDER BY name"),
-            (std::vector<std::string>{"client_directory", "conversion_client", "conversion_client_source",
-                                      "conversion_run", "family_file", "member", "member_record"}));
+  EXPECT_EQ(Sql(path_,
+                "SELECT name FROM sqlite_master WHERE type IN ('table', 'index') AND name NOT LIKE "
+                "'sqlite_%' ORDER BY name"),
+            (std::vector<std::string>{"client_directory",
+                                      "conversion_client",
+                                      "conversion_client_source",
+                                      "conversion_run",
+                                      "family_file",
+                                      "member",
+                                      "member_record"}));
   EXPECT_EQ(Accounts(), std::vector<std::string>{"7"});
 
   // The upgraded database opens for reading and for writing, with its clients.
@@ -203,8 +215,8 @@ TEST_F(ConversionLogTest, LogTablesOfAnotherShapeAreRefused) {
   fs::path good = dir_.path() / "good.db";
   fs::copy_file(path_, good);
   const char* changes[] = {
-      "DROP TABLE conversion_client",                                  // one log table alone
-      "ALTER TABLE conversion_run ADD COLUMN note TEXT",               // an extra column
+      "DROP TABLE conversion_client",                     // one log table alone
+      "ALTER TABLE conversion_run ADD COLUMN note TEXT",  // an extra column
       "DROP TABLE conversion_client; CREATE TABLE conversion_client (run INTEGER, block INTEGER)",
   };
   for (const char* change : changes) {
@@ -214,7 +226,8 @@ TEST_F(ConversionLogTest, LogTablesOfAnotherShapeAreRefused) {
     for (KxDbMode mode : {KxDbMode::ReadWrite, KxDbMode::ReadOnly}) {
       CKxDb db(path_.c_str(), mode);
       EXPECT_FALSE(db.Ok()) << change;
-      EXPECT_NE(std::string(db.ErrorText()).find("another schema"), std::string::npos) << db.ErrorText();
+      EXPECT_NE(std::string(db.ErrorText()).find("another schema"), std::string::npos)
+          << db.ErrorText();
     }
   }
   // Without the index the log is still accepted; Ensure makes the index again.
@@ -224,8 +237,9 @@ TEST_F(ConversionLogTest, LogTablesOfAnotherShapeAreRefused) {
   Open();
   EXPECT_TRUE(log_->Ensure());
   Close();
-  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM sqlite_master WHERE name = 'conversion_client_source'"),
-            std::vector<std::string>{"1"});
+  EXPECT_EQ(
+      Sql(path_, "SELECT count(*) FROM sqlite_master WHERE name = 'conversion_client_source'"),
+      std::vector<std::string>{"1"});
 }
 
 TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
@@ -234,7 +248,10 @@ TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
   int64_t first = Start("first.xtr");
   EXPECT_EQ(first, 1);
   StoreAndLog(first, 1, 1, "A1", 2023);
-  LogNotStored(first, 2, "skipped", "image too large\nClient image too large (18811 bytes), client not stored");
+  LogNotStored(first,
+               2,
+               "skipped",
+               "image too large\nClient image too large (18811 bytes), client not stored");
   LogNotStored(first, 3, "duplicate", "already converted as account 1 (run 1)");
   LogNotStored(first, 3, "failed", "store failure");  // recorded already: kept as it was
   ASSERT_TRUE(log_->FinishRun(first, 0, 1700000100));
@@ -259,10 +276,11 @@ TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
   EXPECT_FALSE(runs[1].result);
   EXPECT_EQ(runs[1].stored, 1);
   Close();
-  EXPECT_EQ(Sql(path_, "SELECT block || ' ' || coalesce(account, 'NULL') || ' ' || status || ' ' || "
-                       "coalesce(length(digest), 'NULL') FROM conversion_client ORDER BY run, block"),
-            (std::vector<std::string>{"1 1 stored 32", "2 NULL skipped NULL", "3 NULL duplicate NULL",
-                                      "1 2 stored 32"}));
+  EXPECT_EQ(Sql(path_,
+                "SELECT block || ' ' || coalesce(account, 'NULL') || ' ' || status || ' ' || "
+                "coalesce(length(digest), 'NULL') FROM conversion_client ORDER BY run, block"),
+            (std::vector<std::string>{
+                "1 1 stored 32", "2 NULL skipped NULL", "3 NULL duplicate NULL", "1 2 stored 32"}));
 }
 
 TEST_F(ConversionLogTest, ClientRowsGoWithTheTransactionThatHoldsThem) {
@@ -301,7 +319,8 @@ TEST_F(ConversionLogTest, InABatchTheLogRowIsCommittedWithItsClient) {
   EXPECT_EQ(Accounts(), std::vector<std::string>{"1"});
   EXPECT_EQ(Sql(path_, "SELECT block || ' ' || status FROM conversion_client ORDER BY block"),
             (std::vector<std::string>{"1 stored", "2 duplicate"}));
-  EXPECT_EQ(Sql(path_, "SELECT stored || ' ' || not_stored FROM conversion_run"), std::vector<std::string>{"1 1"});
+  EXPECT_EQ(Sql(path_, "SELECT stored || ' ' || not_stored FROM conversion_run"),
+            std::vector<std::string>{"1 1"});
 }
 
 TEST_F(ConversionLogTest, FindConvertedGivesTheEarliestClientStillThere) {
@@ -316,8 +335,12 @@ TEST_F(ConversionLogTest, FindConvertedGivesTheEarliestClientStillThere) {
     int year;
     int64_t account;
   };
-  const Case cases[] = {{"WILSON404", 2023, 1}, {"WILSON404", 2024, 2}, {"WILSON404", 2022, 0},
-                        {"wilson404", 2023, 0}, {"", 2023, 0},          {"OTHER", 2023, 0}};
+  const Case cases[] = {{"WILSON404", 2023, 1},
+                        {"WILSON404", 2024, 2},
+                        {"WILSON404", 2022, 0},
+                        {"wilson404", 2023, 0},
+                        {"", 2023, 0},
+                        {"OTHER", 2023, 0}};
   for (const Case& c : cases) {
     Converted found;
     ASSERT_TRUE(log_->FindConverted(c.source, c.year, &found));
@@ -325,8 +348,11 @@ TEST_F(ConversionLogTest, FindConvertedGivesTheEarliestClientStillThere) {
     EXPECT_EQ(found.run, c.account != 0 ? run : 0) << c.source << " " << c.year;
   }
   // Seen inside the transaction that logged it, before it is committed.
-  ASSERT_EQ(sqlite3_exec(Handle(), "BEGIN IMMEDIATE; INSERT INTO client_directory VALUES (4, X'00')", nullptr,
-                         nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(Handle(),
+                         "BEGIN IMMEDIATE; INSERT INTO client_directory VALUES (4, X'00')",
+                         nullptr,
+                         nullptr,
+                         nullptr),
             SQLITE_OK);
   LoggedClient fourth;
   fourth.block = 4;
@@ -406,7 +432,8 @@ TEST_F(ConversionLogTest, DigestOfAClientInMemoryEqualsTheDigestOfItsStoredRows)
     for (int i = 0; i < 3; ++i) {
       auto* member = new CFamMemAllData(file.get(), 1);
       member->Init(ids[i], year);
-      const unsigned char perm[] = {static_cast<unsigned char>(year), static_cast<unsigned char>(i), 7};
+      const unsigned char perm[] = {
+          static_cast<unsigned char>(year), static_cast<unsigned char>(i), 7};
       member->GetPermRec()->WriteRec(perm, sizeof perm, 1);
       if (i != 1) member->GetRec(kxwhost::kMemberRecordYearN, 0, false)->WriteRec(perm, 1 + i, 1);
       file->AddMemberAndTakeOwnership(member);
@@ -418,7 +445,8 @@ TEST_F(ConversionLogTest, DigestOfAClientInMemoryEqualsTheDigestOfItsStoredRows)
   ASSERT_TRUE(log_->ClientDigest(5, &inMemory));
   // Taken from memory: nothing of the client was written for it.
   sqlite3_stmt* count = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(Handle(), "SELECT COUNT(*) FROM member", -1, &count, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(Handle(), "SELECT COUNT(*) FROM member", -1, &count, nullptr),
+            SQLITE_OK);
   ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
   EXPECT_EQ(sqlite3_column_int(count, 0), 0);
   sqlite3_finalize(count);
@@ -429,7 +457,8 @@ TEST_F(ConversionLogTest, DigestOfAClientInMemoryEqualsTheDigestOfItsStoredRows)
   kxwflat::Sha256Digest stored{};
   ASSERT_TRUE(log_->ClientDigest(5, &stored));
   EXPECT_EQ(inMemory, stored);
-  EXPECT_EQ(Sql(path_, "SELECT COUNT(*) FROM member WHERE account = 5"), std::vector<std::string>{"9"});
+  EXPECT_EQ(Sql(path_, "SELECT COUNT(*) FROM member WHERE account = 5"),
+            std::vector<std::string>{"9"});
 }
 
 TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
@@ -444,7 +473,8 @@ TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
   StoreAndLog(second, 1, 3, "A3", 2023);
   StoreAndLog(second, 2, 4, "A4", 2023);
   Close();
-  ASSERT_TRUE(Exec(path_, "UPDATE member SET perm_record = X'09' WHERE account = 4 AND year = 2024"));
+  ASSERT_TRUE(
+      Exec(path_, "UPDATE member SET perm_record = X'09' WHERE account = 4 AND year = 2024"));
   std::string before = Sql(path_, "SELECT group_concat(account) FROM member").front();
 
   Open();
@@ -454,7 +484,8 @@ TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
   EXPECT_EQ(log_->Undo(99, 1700000200).result, UndoOutcome::Result::NoSuchRun);
   Close();
   EXPECT_EQ(Sql(path_, "SELECT group_concat(account) FROM member").front(), before);
-  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM conversion_run WHERE undone IS NOT NULL"), std::vector<std::string>{"0"});
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM conversion_run WHERE undone IS NOT NULL"),
+            std::vector<std::string>{"0"});
 
   Open();
   UndoOutcome undone = log_->Undo(first, 1700000300);
@@ -467,19 +498,26 @@ TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
   Close();
   EXPECT_EQ(Accounts(), (std::vector<std::string>{"3", "4"}));
   for (const char* table : {"family_file", "member", "member_record"}) {
-    EXPECT_EQ(Sql(path_, std::string("SELECT DISTINCT account FROM ") + table + " ORDER BY account"),
-              (std::vector<std::string>{"3", "4"}))
+    EXPECT_EQ(
+        Sql(path_, std::string("SELECT DISTINCT account FROM ") + table + " ORDER BY account"),
+        (std::vector<std::string>{"3", "4"}))
         << table;
   }
-  EXPECT_EQ(Sql(path_, "SELECT undone FROM conversion_run WHERE run = 1"), std::vector<std::string>{"1700000300"});
+  EXPECT_EQ(Sql(path_, "SELECT undone FROM conversion_run WHERE run = 1"),
+            std::vector<std::string>{"1700000300"});
   // The log keeps the run's rows: what it stored and when it was undone.
-  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM conversion_client WHERE run = 1"), std::vector<std::string>{"3"});
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM conversion_client WHERE run = 1"),
+            std::vector<std::string>{"3"});
 
   // Once the change is put back, the interrupted run is undone too.
   Open();
-  ASSERT_EQ(sqlite3_exec(Handle(), "UPDATE member SET perm_record = X'01020304' WHERE account = 4 AND year = 2024",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(Handle(),
+                   "UPDATE member SET perm_record = X'01020304' WHERE account = 4 AND year = 2024",
+                   nullptr,
+                   nullptr,
+                   nullptr),
+      SQLITE_OK);
   EXPECT_EQ(log_->Undo(second, 1700000500).result, UndoOutcome::Result::Undone);
   Close();
   EXPECT_TRUE(Accounts().empty());

@@ -69,7 +69,8 @@ constexpr int kOpenBusyTimeoutMs = 1000;
 constexpr int kBusyTimeoutMs = 10000;
 
 constexpr const char* kStatements[] = {
-    /* DirectoryStore */ "INSERT OR REPLACE INTO client_directory (account, record) VALUES (?1, ?2)",
+    /* DirectoryStore */
+    "INSERT OR REPLACE INTO client_directory (account, record) VALUES (?1, ?2)",
     /* DirectoryList */ "SELECT record FROM client_directory ORDER BY account",
     /* AccountUsed */
     "SELECT EXISTS (SELECT 1 FROM client_directory WHERE account = ?1) "
@@ -118,7 +119,9 @@ constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
 constexpr const char* kTemporaryName = "(temporary database)";
 
 // Names SQLite takes as they are rather than as a file of that name.
-bool IsSpecialName(const std::string& path) { return path == ":memory:" || path.rfind("file:", 0) == 0; }
+bool IsSpecialName(const std::string& path) {
+  return path == ":memory:" || path.rfind("file:", 0) == 0;
+}
 
 // A URI naming path as an immutable database: no lock, no -shm file, nothing written.
 std::string ImmutableUri(const std::string& path) {
@@ -276,10 +279,14 @@ void Database::Open(const char* path, KxDbMode mode) {
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr) != SQLITE_OK) {
     // A conversion that began its batch meanwhile holds the lock: say so.
     const bool converting = ConversionWriting();
-    Fail(Quoted(path) + (converting ? " is being written by a conversion in progress" : " is locked by another program"));
+    Fail(Quoted(path) + (converting ? " is being written by a conversion in progress"
+                                    : " is locked by another program"));
     return;
   }
-  if (sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;", nullptr, nullptr,
+  if (sqlite3_exec(db_,
+                   "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;",
+                   nullptr,
+                   nullptr,
                    nullptr) != SQLITE_OK) {
     Fail(Quoted(path) + ": " + sqlite3_errmsg(db_));
     return;
@@ -300,10 +307,13 @@ void Database::OpenTemporary(const char* path) {
   path_ = kTemporaryName;
   const int rc = sqlite3_open_v2("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
-    Fail(std::string("cannot open a temporary database: ") + (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+    Fail(std::string("cannot open a temporary database: ") +
+         (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
     return;
   }
-  const std::string sql = std::string("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN;") + kSchema + "COMMIT;";
+  const std::string sql =
+      std::string("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN;") + kSchema +
+      "COMMIT;";
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
     Fail(std::string("cannot create a temporary database: ") + sqlite3_errmsg(db_));
   }
@@ -314,7 +324,8 @@ bool Database::CheckWritable(const std::string& path) {
   struct stat st {};
   // The permission bits are looked at as well: a privileged user may write any file, but a
   // file marked read-only is still not to be changed.
-  if (access(path.c_str(), W_OK) != 0 || (stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)) {
+  if (access(path.c_str(), W_OK) != 0 ||
+      (stat(path.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)) {
     return Fail(Quoted(path) + " is read-only");
   }
   return true;
@@ -331,7 +342,8 @@ int Database::WaitWhileOpening(void* self, int attempts) {
   // Another program's short write is waited for, up to the opening timeout; a conversion
   // batch is not: the file is refused at once.
   constexpr int kPollMs = 5;
-  if (static_cast<Database*>(self)->ConversionWriting() || attempts * kPollMs >= kOpenBusyTimeoutMs) return 0;
+  if (static_cast<Database*>(self)->ConversionWriting() || attempts * kPollMs >= kOpenBusyTimeoutMs)
+    return 0;
   std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   return 1;
 }
@@ -352,7 +364,8 @@ bool Database::TakeWriterLock() {
 bool Database::OpenWriterLock(const std::string& path) {
   lockFd_ = OpenLockFile(path);
   if (lockFd_ < 0) return true;  // nothing to lock on; SQLite's own locks still hold
-  if (ConversionWriting()) return Fail(Quoted(path) + " is being written by a conversion in progress");
+  if (ConversionWriting())
+    return Fail(Quoted(path) + " is being written by a conversion in progress");
   return true;
 }
 
@@ -378,7 +391,8 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
     return Fail("cannot open database " + Quoted(path) + ": " + why);
   }
   sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
-  if (mode == KxDbMode::ReadWrite && !IsSpecialName(path)) sqlite3_busy_handler(db_, WaitWhileOpening, this);
+  if (mode == KxDbMode::ReadWrite && !IsSpecialName(path))
+    sqlite3_busy_handler(db_, WaitWhileOpening, this);
   if (mode == KxDbMode::ReadWrite && sqlite3_db_readonly(db_, "main") == 1) {
     return Fail(Quoted(path) + " is read-only");
   }
@@ -388,14 +402,18 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
 bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   int rc = SQLITE_OK;
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
-  if (IsBusy(rc)) return Fail(Quoted(path) + (ConversionWriting() ? " is being written by a conversion in progress"
-                                                                    : " is locked by another program"));
+  if (IsBusy(rc))
+    return Fail(Quoted(path) + (ConversionWriting()
+                                    ? " is being written by a conversion in progress"
+                                    : " is locked by another program"));
   if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || (rc & 0xFF) == SQLITE_IOERR) {
     return Fail("cannot read database " + Quoted(path) + ": " + sqlite3_errstr(rc));
   }
-  if (rc != SQLITE_OK) return Fail(Quoted(path) + " is not a database (" + sqlite3_errstr(rc) + ")");
+  if (rc != SQLITE_OK)
+    return Fail(Quoted(path) + " is not a database (" + sqlite3_errstr(rc) + ")");
   if (found.empty()) {
-    if (mode == KxDbMode::ReadOnly) return Fail(Quoted(path) + " is an empty database, not a client database");
+    if (mode == KxDbMode::ReadOnly)
+      return Fail(Quoted(path) + " is an empty database, not a client database");
     return CreateSchema(path);
   }
   // Column names, types, NOT NULL and primary keys all count: with another key, storing
@@ -418,14 +436,17 @@ bool Database::CreateWhole(const std::string& path) {
   removeMade();
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  const std::string sql = std::string("PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
+  const std::string sql =
+      std::string("PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  std::string why = rc == SQLITE_OK ? "" : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  std::string why =
+      rc == SQLITE_OK ? "" : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   sqlite3_close(db);  // the last connection: the log goes into the file and is removed
   if (rc == SQLITE_OK && link(made.c_str(), path.c_str()) != 0 && errno != EEXIST) {
     // A file system without hard links: the name is given by renaming, unless taken.
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && std::rename(made.c_str(), path.c_str()) != 0) why = std::strerror(errno);
+    if (!std::filesystem::exists(path, ec) && std::rename(made.c_str(), path.c_str()) != 0)
+      why = std::strerror(errno);
   }
   removeMade();
   if (!why.empty()) return Fail("cannot create the client database " + Quoted(path) + ": " + why);
@@ -440,17 +461,21 @@ bool Database::CreateSchema(const std::string& path) {
     return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   };
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (IsBusy(rc)) return Fail(Quoted(path) + (ConversionWriting() ? " is being written by a conversion in progress"
-                                                                    : " is locked by another program"));
+  if (IsBusy(rc))
+    return Fail(Quoted(path) + (ConversionWriting()
+                                    ? " is being written by a conversion in progress"
+                                    : " is locked by another program"));
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   if (!found.empty()) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    if (!ExpectedSchema(found)) return Fail(Quoted(path) + " is a database of another schema, not a client database");
+    if (!ExpectedSchema(found))
+      return Fail(Quoted(path) + " is a database of another schema, not a client database");
     return true;
   }
-  if (sqlite3_exec(db_, (std::string(kSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+  if (sqlite3_exec(db_, (std::string(kSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) !=
+      SQLITE_OK) {
     return failed(sqlite3_errmsg(db_));
   }
   return true;
@@ -542,7 +567,8 @@ bool Database::BeginBatch() {
   }
   batch_ = BatchState{};
   if (!Exec(Stmt::Begin)) {
-    std::string why = IsBusy(sqlite3_errcode(db_)) ? "it is locked by another program" : lastFailure_;
+    std::string why =
+        IsBusy(sqlite3_errcode(db_)) ? "it is locked by another program" : lastFailure_;
     if (lockFd_ >= 0) Unlock(lockFd_);
     return BatchFail("cannot write to " + Quoted(path_) + ": " + why);
   }
@@ -560,16 +586,23 @@ bool Database::OpenClient() {
 
 bool Database::WriteClientRows() {
   for (const auto& [account, bytes] : rows_.directory) {
-    if (!Query(*this, Stmt::DirectoryStore).Bind(1, account).Bind(2, bytes.bytes, KXDBREC_SIZE).Run()) {
-      std::fprintf(stderr, "kxwflat: cannot store client %lld in the client directory: %s\n",
-                   static_cast<long long>(account), StoreFailed());
+    if (!Query(*this, Stmt::DirectoryStore)
+             .Bind(1, account)
+             .Bind(2, bytes.bytes, KXDBREC_SIZE)
+             .Run()) {
+      std::fprintf(stderr,
+                   "kxwflat: cannot store client %lld in the client directory: %s\n",
+                   static_cast<long long>(account),
+                   StoreFailed());
       return false;
     }
   }
   for (const ClientRows::Family& family : rows_.families) {
-    bool stored = Query(*this, Stmt::FamilyStore).Bind(1, family.account).Bind(2, family.year).Run();
+    bool stored =
+        Query(*this, Stmt::FamilyStore).Bind(1, family.account).Bind(2, family.year).Run();
     for (const ClientRows::Member& m : family.members) {
-      const std::pair<int, const std::vector<unsigned char>*> records[] = {{22, &m.rec22}, {23, &m.rec23}};
+      const std::pair<int, const std::vector<unsigned char>*> records[] = {{22, &m.rec22},
+                                                                           {23, &m.rec23}};
       stored = stored && Query(*this, Stmt::MemberStore)
                              .Bind(1, family.account)
                              .Bind(2, family.year)
@@ -588,8 +621,11 @@ bool Database::WriteClientRows() {
       }
     }
     if (!stored) {
-      std::fprintf(stderr, "kxwflat: cannot store the family file of account %lld, year %d: %s\n",
-                   static_cast<long long>(family.account), family.year, StoreFailed());
+      std::fprintf(stderr,
+                   "kxwflat: cannot store the family file of account %lld, year %d: %s\n",
+                   static_cast<long long>(family.account),
+                   family.year,
+                   StoreFailed());
       return false;
     }
   }
@@ -689,8 +725,12 @@ sqlite3_stmt* Database::Get(Stmt which) {
   if (db_ == nullptr) return nullptr;
   sqlite3_stmt*& stmt = statements_[static_cast<int>(which)];
   if (stmt == nullptr) {
-    if (sqlite3_prepare_v3(db_, kStatements[static_cast<int>(which)], -1, SQLITE_PREPARE_PERSISTENT,
-                           &stmt, nullptr) != SQLITE_OK) {
+    if (sqlite3_prepare_v3(db_,
+                           kStatements[static_cast<int>(which)],
+                           -1,
+                           SQLITE_PREPARE_PERSISTENT,
+                           &stmt,
+                           nullptr) != SQLITE_OK) {
       stmt = nullptr;
     }
   }
@@ -714,7 +754,8 @@ Query& Query::Bind(int index, const std::vector<unsigned char>& bytes) {
 
 Query& Query::Bind(int index, const void* bytes, int count) {
   // A zero-length blob, not NULL: the blob columns are NOT NULL.
-  if (stmt_ != nullptr) sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, SQLITE_TRANSIENT);
+  if (stmt_ != nullptr)
+    sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, SQLITE_TRANSIENT);
   return *this;
 }
 

@@ -63,7 +63,7 @@ struct ClientRows {
     std::vector<Member> members;
   };
   std::vector<std::pair<int64_t, KxDbRec_t>> directory;  // by account, the last Commit's bytes
-  std::vector<Family> families;                         // in the order first committed
+  std::vector<Family> families;                          // in the order first committed
   // Accounts made for this client that no row of the database carried when they were
   // made: none of their family files exists but those the client committed.
   std::vector<int64_t> freshAccounts;
@@ -170,13 +170,13 @@ class Database {
 
   struct BatchState {
     bool active = false;
-    bool transaction = false;   // the write transaction is open
-    bool client = false;        // the savepoint of the current client is open
-    bool clientFailed = false;  // a statement of the current client failed
-    bool clientWritten = false; // rows of the current client were written before its end
-    int pending = 0;            // clients kept since the last durable commit
-    long durable = 0;           // clients made durable by the batch's commits
-    int losses = 0;             // times the open transaction was lost (failed commit, ...)
+    bool transaction = false;    // the write transaction is open
+    bool client = false;         // the savepoint of the current client is open
+    bool clientFailed = false;   // a statement of the current client failed
+    bool clientWritten = false;  // rows of the current client were written before its end
+    int pending = 0;             // clients kept since the last durable commit
+    long durable = 0;            // clients made durable by the batch's commits
+    int losses = 0;              // times the open transaction was lost (failed commit, ...)
     std::chrono::steady_clock::time_point lastCommit{};
   };
 

@@ -2,8 +2,8 @@
 // lets the caller change them in memory, and writes the file with all its members in one
 // transaction on Commit. The manager hands out caller-owned and managed file objects.
 #include <algorithm>
-#include <memory>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 #include "Database.h"
@@ -102,7 +102,8 @@ bool CFamFile::LoadFromClientRows(Database& db, bool* found) {
     return true;
   }
   // A fresh account has no family file but those its client committed.
-  return std::find(rows.freshAccounts.begin(), rows.freshAccounts.end(), account_) != rows.freshAccounts.end();
+  return std::find(rows.freshAccounts.begin(), rows.freshAccounts.end(), account_) !=
+         rows.freshAccounts.end();
 }
 
 bool CFamFile::LoadMembers(int* error) {
@@ -133,8 +134,9 @@ bool CFamFile::LoadMembers(int* error) {
     Query records(*db, Stmt::RecordList);
     records.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
     while ((rc = records.Step()) == SQLITE_ROW) {
-      auto owner = std::find_if(loaded.list.begin(), loaded.list.end(),
-                                [&](const auto& m) { return m->MemberId() == records.Int(0); });
+      auto owner = std::find_if(loaded.list.begin(), loaded.list.end(), [&](const auto& m) {
+        return m->MemberId() == records.Int(0);
+      });
       CMemRec* rec = owner != loaded.list.end()
                          ? (*owner)->GetRec(static_cast<int>(records.Int(1)), 0, false)
                          : nullptr;
@@ -168,8 +170,9 @@ void CFamFile::AddMemberAndTakeOwnership(CFamMemAllData* member) {
   try {
     // A member with the same id is replaced: one file holds each member id once.
     auto& list = members_->list;
-    auto same = std::find_if(list.begin(), list.end(),
-                             [&](const auto& m) { return m->MemberId() == member->MemberId(); });
+    auto same = std::find_if(list.begin(), list.end(), [&](const auto& m) {
+      return m->MemberId() == member->MemberId();
+    });
     if (same != list.end()) {
       *same = std::move(owned);
     } else {
@@ -188,8 +191,9 @@ bool CFamFile::Commit(int* error) {
   if (members_->list.empty()) return SetError(error, KXWFLAT_OK), true;
   if (db->InBatch()) return KeepInClientRows(*db, error);
   Transaction txn(*db);
-  bool stored = txn.Started() &&
-                Query(*db, Stmt::FamilyStore).Bind(1, static_cast<int64_t>(account_)).Bind(2, year_).Run();
+  bool stored =
+      txn.Started() &&
+      Query(*db, Stmt::FamilyStore).Bind(1, static_cast<int64_t>(account_)).Bind(2, year_).Run();
   for (auto& m : members_->list) {
     if (!stored) break;
     stored = StoreMember(*db, account_, year_, *m);
@@ -197,7 +201,10 @@ bool CFamFile::Commit(int* error) {
   stored = stored && txn.Commit();
   if (stored) modified_ = false;
   if (!stored) {
-    std::fprintf(stderr, "kxwflat: cannot store the family file of account %ld, year %d: %s\n", account_, year_,
+    std::fprintf(stderr,
+                 "kxwflat: cannot store the family file of account %ld, year %d: %s\n",
+                 account_,
+                 year_,
                  db->StoreFailed());
   }
   SetError(error, stored ? KXWFLAT_OK : KXWFLAT_ERR_DATABASE);
@@ -206,7 +213,10 @@ bool CFamFile::Commit(int* error) {
 
 bool CFamFile::KeepInClientRows(Database& db, int* error) {
   if (!db.OpenClient()) {
-    std::fprintf(stderr, "kxwflat: cannot store the family file of account %ld, year %d: %s\n", account_, year_,
+    std::fprintf(stderr,
+                 "kxwflat: cannot store the family file of account %ld, year %d: %s\n",
+                 account_,
+                 year_,
                  db.StoreFailed());
     return SetError(error, KXWFLAT_ERR_DATABASE), false;
   }
@@ -215,11 +225,13 @@ bool CFamFile::KeepInClientRows(Database& db, int* error) {
     family.account = account_;
     family.year = year_;
     for (auto& m : members_->list) {
-      family.members.push_back({m->MemberId(), m->Identifier(), m->perm_.bytes_, m->rec22_.bytes_, m->rec23_.bytes_});
+      family.members.push_back(
+          {m->MemberId(), m->Identifier(), m->perm_.bytes_, m->rec22_.bytes_, m->rec23_.bytes_});
     }
     auto& families = db.Rows().families;
-    auto same = std::find_if(families.begin(), families.end(),
-                             [&](const auto& f) { return f.account == account_ && f.year == year_; });
+    auto same = std::find_if(families.begin(), families.end(), [&](const auto& f) {
+      return f.account == account_ && f.year == year_;
+    });
     if (same != families.end()) {
       *same = std::move(family);
     } else {

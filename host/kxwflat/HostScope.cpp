@@ -9,7 +9,10 @@ CFamFileMgr_DB* g_pCFamFileMgr = nullptr;
 KxHostScope::KxHostScope(CKxDb& db) : KxHostScope(db, &ownFileDir_) {}
 
 KxHostScope::KxHostScope(CKxDb& db, CKXFileDir* fileDir)
-    : families_(&db), previousDb_(g_pCKxDb), previousFileDir_(g_pCKXFileDir), previousFamilies_(g_pCFamFileMgr) {
+    : families_(&db),
+      previousDb_(g_pCKxDb),
+      previousFileDir_(g_pCKXFileDir),
+      previousFamilies_(g_pCFamFileMgr) {
   g_pCKxDb = &db;
   g_pCKXFileDir = fileDir;
   g_pCFamFileMgr = &families_;

@@ -9,7 +9,8 @@
 
 namespace {
 
-constexpr const char* kNoStorageText = "this kxwflat has no storage: the host's own kxwflat.dll keeps the clients";
+constexpr const char* kNoStorageText =
+    "this kxwflat has no storage: the host's own kxwflat.dll keeps the clients";
 
 template <class Result>
 Result NoDatabase(int* error, Result result) {
@@ -62,7 +63,8 @@ CFam::CFam() : members_(nullptr) {}
 CFam::~CFam() = default;
 CFamMemAllData* CFam::GetMemberById(long) { return nullptr; }
 
-CFamFile::CFamFile(long account, int year, int, bool) : account_(account), year_(year), mgr_(g_pCFamFileMgr) {}
+CFamFile::CFamFile(long account, int year, int, bool)
+    : account_(account), year_(year), mgr_(g_pCFamFileMgr) {}
 CFamFile::~CFamFile() = default;
 bool CFamFile::LoadMembers(int* error) { return NoDatabase(error, false); }
 bool CFamFile::InitializeFromFile(bool) { return false; }
@@ -90,4 +92,6 @@ CFamFile* CFamFileMgr_DB::OpenFamFile(long account, int year, int) {
   return file;
 }
 
-CFamFile* CFamFileMgr_DB::GetFamFile(long, int, int, int, int, int* error) { return NoDatabase<CFamFile*>(error, nullptr); }
+CFamFile* CFamFileMgr_DB::GetFamFile(long, int, int, int, int, int* error) {
+  return NoDatabase<CFamFile*>(error, nullptr);
+}

@@ -1,26 +1,26 @@
 #include "kxwflat/kxwflat.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/file.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <chrono>
-#include <thread>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CapturedOutput.h"
 #include "SqlRows.h"
-#include "kxwhost/Formats.h"
 #include "TempDir.h"
+#include "kxwhost/Formats.h"
 
 namespace {
 
@@ -34,7 +34,9 @@ using kxwhost::kMemberRecordYearN;
 
 using kxtest::ReadFile;
 
-std::vector<std::string> Sql(const fs::path& db, const std::string& query) { return kxtest::SqlRows(db, query); }
+std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
+  return kxtest::SqlRows(db, query);
+}
 
 class KxwflatTest : public testing::Test {
  protected:
@@ -80,8 +82,9 @@ class KxwflatTest : public testing::Test {
 TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
   OpenHost();
   CloseHost();
-  EXPECT_EQ(Sql(path_, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
-            (std::vector<std::string>{"client_directory", "family_file", "member", "member_record"}));
+  EXPECT_EQ(
+      Sql(path_, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
+      (std::vector<std::string>{"client_directory", "family_file", "member", "member_record"}));
   EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
   CKxDb again(path_.c_str());
   EXPECT_TRUE(again.Ok()) << again.ErrorText();
@@ -108,7 +111,8 @@ TEST_F(KxwflatTest, ReaderLeavesTheDatabaseFolderAsItWas) {
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr),
+            SQLITE_OK);
   {
     CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
     EXPECT_EQ(reader.HighestAccount(), 1);
@@ -180,7 +184,8 @@ TEST(KxwflatTemporaryTest, StoresInAnUnlinkedFileWithMemoryThatDoesNotGrow) {
     CFamFile* again = mgr.GetFamFile(7, 2024, 0, 0, 0, &error);
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again->GetMemberById(7), nullptr);
-    EXPECT_EQ(again->GetMemberById(7)->GetPermRec()->Bytes(), perm) << "the permanent record as stored";
+    EXPECT_EQ(again->GetMemberById(7)->GetPermRec()->Bytes(), perm)
+        << "the permanent record as stored";
     again->ReleaseFile();
 #ifdef __linux__
     // The pages are in a file of the folder, open here and already removed from it.
@@ -188,7 +193,8 @@ TEST(KxwflatTemporaryTest, StoresInAnUnlinkedFileWithMemoryThatDoesNotGrow) {
     for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
       std::error_code ec;
       const std::string target = fs::read_symlink(fd.path(), ec).string();
-      if (target.rfind(tmp.path().string() + "/", 0) == 0 && target.find(" (deleted)") != std::string::npos) {
+      if (target.rfind(tmp.path().string() + "/", 0) == 0 &&
+          target.find(" (deleted)") != std::string::npos) {
         ++unlinkedHere;
       }
     }
@@ -246,7 +252,8 @@ TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
   EXPECT_EQ(GetLE32(b, DirRec::kStamp), 123456);
   EXPECT_EQ(rec->Account(), 5001);
   Bytes rest(b, b + KXDBREC_SIZE);
-  for (int offset : {DirRec::kAccount, DirRec::kAccount2, DirRec::kKind, DirRec::kYear, DirRec::kStamp})
+  for (int offset :
+       {DirRec::kAccount, DirRec::kAccount2, DirRec::kKind, DirRec::kYear, DirRec::kStamp})
     std::fill_n(rest.begin() + offset, 4, 0);
   EXPECT_EQ(rest, Bytes(KXDBREC_SIZE, 0));
 
@@ -265,7 +272,8 @@ TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
   ASSERT_TRUE(db_->ListClients(&all));
   ASSERT_EQ(all.size(), 1u);
   EXPECT_EQ(std::memcmp(all[0].bytes, changed.bytes, KXDBREC_SIZE), 0);
-  EXPECT_EQ(Sql(path_, "SELECT length(record) FROM client_directory"), std::vector<std::string>{std::to_string(DirRec::kSize)});
+  EXPECT_EQ(Sql(path_, "SELECT length(record) FROM client_directory"),
+            std::vector<std::string>{std::to_string(DirRec::kSize)});
 
   // Taken after reopening the database.
   CloseHost();
@@ -391,10 +399,13 @@ TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
   EXPECT_EQ(error, KXWFLAT_ERR_DATABASE);
   EXPECT_FALSE(db_->Commit(rec, false, &error));
   std::string reported = errors.Stop();
-  EXPECT_NE(reported.find("kxwflat: cannot store the family file of account 4, year 2025: database is locked"),
-            std::string::npos)
+  EXPECT_NE(
+      reported.find(
+          "kxwflat: cannot store the family file of account 4, year 2025: database is locked"),
+      std::string::npos)
       << reported;
-  EXPECT_NE(reported.find("kxwflat: cannot store client 4 in the client directory"), std::string::npos);
+  EXPECT_NE(reported.find("kxwflat: cannot store client 4 in the client directory"),
+            std::string::npos);
   EXPECT_EQ(db_->StoreFailures(), 2);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
@@ -429,7 +440,8 @@ TEST_F(KxwflatTest, AnAccountUsedByAnyRowIsRefusedAndCountsAsTheHighest) {
   OpenHost();
   int error = 0;
   for (long account = 40; account <= 43; ++account) {
-    EXPECT_EQ(db_->orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error), nullptr) << account;
+    EXPECT_EQ(db_->orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error), nullptr)
+        << account;
     EXPECT_EQ(error, KXWFLAT_ERR_ACCOUNT_EXISTS) << account;
   }
   EXPECT_EQ(db_->RefusedAccounts(), 4);
@@ -453,9 +465,11 @@ bool StoreWholeClient(CKxDb& db, CFamFileMgr_DB& mgr, long account) {
 }
 
 std::vector<std::string> Rows(const fs::path& db) {
-  return Sql(db, "SELECT 'd' || account FROM client_directory UNION ALL SELECT 'f' || account FROM family_file "
-                 "UNION ALL SELECT 'm' || account FROM member UNION ALL SELECT 'r' || account || '.' || record_no "
-                 "FROM member_record ORDER BY 1");
+  return Sql(
+      db,
+      "SELECT 'd' || account FROM client_directory UNION ALL SELECT 'f' || account FROM family_file "
+      "UNION ALL SELECT 'm' || account FROM member UNION ALL SELECT 'r' || account || '.' || record_no "
+      "FROM member_record ORDER BY 1");
 }
 
 TEST_F(KxwflatTest, BatchKeepsEachClientWholeOrNotAtAll) {
@@ -515,7 +529,8 @@ TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {
   EXPECT_TRUE(after.Ok()) << after.ErrorText();
   EXPECT_TRUE(after.BeginBatch());
   EXPECT_FALSE(db_->BeginBatch());  // the other connection holds it now
-  EXPECT_NE(std::string(db_->ErrorText()).find("is being written by a conversion in progress"), std::string::npos);
+  EXPECT_NE(std::string(db_->ErrorText()).find("is being written by a conversion in progress"),
+            std::string::npos);
   EXPECT_TRUE(after.EndBatch());
 }
 
@@ -555,19 +570,22 @@ TEST_F(KxwflatTest, ClientWhoseStoreFailsInABatchIsRolledBackWithTheRealError) {
   kxtest::CapturedOutput errors(kxtest::kStandardError);
   EXPECT_FALSE(StoreWholeClient(*db_, *mgr_, 2));
   std::string reported = errors.Stop();
-  EXPECT_NE(reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
-            std::string::npos)
+  EXPECT_NE(
+      reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
+      std::string::npos)
       << reported;
   EXPECT_FALSE(db_->EndClient(true));
-  EXPECT_NE(std::string(db_->ErrorText()).find("database is locked"), std::string::npos) << db_->ErrorText();
+  EXPECT_NE(std::string(db_->ErrorText()).find("database is locked"), std::string::npos)
+      << db_->ErrorText();
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 3));
   EXPECT_TRUE(db_->EndClient(true));
   EXPECT_TRUE(db_->EndBatch());
   EXPECT_EQ(db_->DurableClients(), 2);
-  EXPECT_EQ(Rows(path_), (std::vector<std::string>{"d1", "d3", "f1", "f3", "m1", "m3", "r1.22", "r1.23", "r3.22",
-                                                   "r3.23"}));
+  EXPECT_EQ(Rows(path_),
+            (std::vector<std::string>{
+                "d1", "d3", "f1", "f3", "m1", "m3", "r1.22", "r1.23", "r3.22", "r3.23"}));
 }
 
 // The schema of the client database as other tools create it, with one change.
@@ -625,10 +643,14 @@ TEST_F(KxwflatTest, RefusesFilesThatAreNotClientDatabasesUnchanged) {
        "CREATE TABLE family_file(account, year); CREATE TABLE member(account, year, member_id, "
        "identifier, perm_record); CREATE TABLE member_record(account, year, member_id, record_no, data);",
        "another schema"},
-      {"same columns, a record kept as text", WithChange("record  BLOB", "record  TEXT"), "another schema"},
+      {"same columns, a record kept as text",
+       WithChange("record  BLOB", "record  TEXT"),
+       "another schema"},
       {"same columns, no key on the members",
-       WithChange(",\n  PRIMARY KEY (account, year, member_id)\n", "\n"), "another schema"},
-      {"same columns, a nullable identifier", WithChange("identifier  INTEGER NOT NULL", "identifier  INTEGER"),
+       WithChange(",\n  PRIMARY KEY (account, year, member_id)\n", "\n"),
+       "another schema"},
+      {"same columns, a nullable identifier",
+       WithChange("identifier  INTEGER NOT NULL", "identifier  INTEGER"),
        "another schema"},
   };
   for (const Case& c : cases) {

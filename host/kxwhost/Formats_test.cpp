@@ -18,8 +18,11 @@ TEST(FormatsTest, WordsAreLittleEndianAtAnyOffset) {
     int32_t value;
     Bytes bytes;
   };
-  for (const Case& c : {Case{0, {0, 0, 0, 0}}, Case{3535, {0xCF, 0x0D, 0, 0}}, Case{-2, {0xFE, 0xFF, 0xFF, 0xFF}},
-                        Case{INT32_MIN, {0, 0, 0, 0x80}}, Case{INT32_MAX, {0xFF, 0xFF, 0xFF, 0x7F}},
+  for (const Case& c : {Case{0, {0, 0, 0, 0}},
+                        Case{3535, {0xCF, 0x0D, 0, 0}},
+                        Case{-2, {0xFE, 0xFF, 0xFF, 0xFF}},
+                        Case{INT32_MIN, {0, 0, 0, 0x80}},
+                        Case{INT32_MAX, {0xFF, 0xFF, 0xFF, 0x7F}},
                         Case{0x12345678, {0x78, 0x56, 0x34, 0x12}}}) {
     Bytes word(5, 0xAA);
     PutLE32(word.data(), 1, c.value);
@@ -31,7 +34,10 @@ TEST(FormatsTest, WordsAreLittleEndianAtAnyOffset) {
   for (uint16_t value : {uint16_t{0}, uint16_t{0x00FF}, uint16_t{0x8000}, uint16_t{0xFFFF}}) {
     Bytes word(3, 0xAA);
     PutLE16(word.data(), 1, value);
-    EXPECT_EQ(word, (Bytes{0xAA, static_cast<unsigned char>(value & 0xFF), static_cast<unsigned char>(value >> 8)}));
+    EXPECT_EQ(word,
+              (Bytes{0xAA,
+                     static_cast<unsigned char>(value & 0xFF),
+                     static_cast<unsigned char>(value >> 8)}));
     EXPECT_EQ(GetLE16(word.data(), 1), value);
   }
 }
@@ -41,14 +47,20 @@ TEST(FormatsTest, WordsAreLittleEndianAtAnyOffset) {
 TEST(FormatsTest, KeywordSectionIsWrittenFieldByField) {
   const std::vector<KeywordRecord> records = {{-2, 0, 7, 4, 2, 1}, {30217, 30139, 1, 0, 0}};
   const Bytes section = KeywordSectionBytes(records);
-  EXPECT_EQ(section, (Bytes{2,    0,                                                                       // count
-                            0xFE, 0xFF, 0,    0,    0, 0, 7, 0, 4, 0, 1, 0, 2, 0,                          // -2
-                            0x09, 0x76, 0xBB, 0x75, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));                       // 30217
+  EXPECT_EQ(section, (Bytes{2,    0,                                                  // count
+                            0xFE, 0xFF, 0,    0,    0, 0, 7, 0, 4, 0, 1, 0, 2, 0,     // -2
+                            0x09, 0x76, 0xBB, 0x75, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0}));  // 30217
   for (size_t i = 0; i < records.size(); ++i) {
-    const KeywordRecord read = ReadKeywordRecord(section.data() + kKeywordCountSize + i * KeywordRec::kSize);
-    EXPECT_EQ(std::vector<int>({read.keyword, read.group, read.valueType, read.dataType, read.cls, read.word10}),
-              std::vector<int>({records[i].keyword, records[i].group, records[i].valueType, records[i].dataType,
-                                records[i].cls, records[i].word10}));
+    const KeywordRecord read =
+        ReadKeywordRecord(section.data() + kKeywordCountSize + i * KeywordRec::kSize);
+    EXPECT_EQ(std::vector<int>(
+                  {read.keyword, read.group, read.valueType, read.dataType, read.cls, read.word10}),
+              std::vector<int>({records[i].keyword,
+                                records[i].group,
+                                records[i].valueType,
+                                records[i].dataType,
+                                records[i].cls,
+                                records[i].word10}));
   }
 }
 
@@ -58,7 +70,8 @@ TEST(FormatsTest, ImageItemsAreKeywordTextAndNul) {
   AppendImageItem(&image, ImageItem::kColumnBegin, "30268");
   AppendImageItem(&image, 0x10000 + 30268, "1");
   AppendImageItem(&image, ImageItem::kColumnEnd, "");
-  EXPECT_EQ(image, (Bytes{0x0E, 0x27, '3', '0', '2', '6', '8', 0, 0x3C, 0x76, '1', 0, 0x0F, 0x27, 0}));
+  EXPECT_EQ(image,
+            (Bytes{0x0E, 0x27, '3', '0', '2', '6', '8', 0, 0x3C, 0x76, '1', 0, 0x0F, 0x27, 0}));
 }
 
 struct Field {
@@ -148,7 +161,8 @@ TEST(FormatsTest, FieldsSitAtTheirDocumentedOffsetsAndDoNotOverlap) {
       ASSERT_LE(f.offset + f.width, layout.size) << layout.name << " " << f.name;
       for (int at = f.offset; at < f.offset + f.width; ++at) {
         const char*& byte = owner[static_cast<size_t>(at)];
-        EXPECT_EQ(byte, nullptr) << layout.name << ": " << f.name << " and " << byte << " share byte " << at;
+        EXPECT_EQ(byte, nullptr) << layout.name << ": " << f.name << " and " << byte
+                                 << " share byte " << at;
         byte = f.name;
       }
     }
@@ -157,8 +171,11 @@ TEST(FormatsTest, FieldsSitAtTheirDocumentedOffsetsAndDoNotOverlap) {
   EXPECT_EQ(std::string(kKeywordSectionFile), "T1KW");
   EXPECT_EQ(std::string(SysFile::kMagic, sizeof SysFile::kMagic), "KXSYSF01");
   EXPECT_EQ((std::vector<int>{kMemberRecordLater, kMemberRecordYearN}), (std::vector<int>{22, 23}));
-  EXPECT_EQ((std::vector<int>{ImageItem::kColumnBegin, ImageItem::kColumnEnd, ImageItem::kSubColumnBegin,
-                              ImageItem::kSubColumnEnd, ImageItem::kAlternativeBase}),
+  EXPECT_EQ((std::vector<int>{ImageItem::kColumnBegin,
+                              ImageItem::kColumnEnd,
+                              ImageItem::kSubColumnBegin,
+                              ImageItem::kSubColumnEnd,
+                              ImageItem::kAlternativeBase}),
             (std::vector<int>{9998, 9999, 9988, 9989, 9949}));
 }
 

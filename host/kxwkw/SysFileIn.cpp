@@ -89,7 +89,8 @@ bool SysFileIn::Impl::LoadDirectory(uint32_t count, const std::string& name) {
   for (uint32_t i = 0; i < count; ++i) {
     const unsigned char* e = directory.data() + static_cast<size_t>(i) * kEntrySize;
     if (!NameMatches(e + kEntryName, name)) continue;
-    entries.push_back({GetLE16(e, kEntryNumber), GetLEU32(e, kEntryOffset), GetLEU32(e, kEntryLength)});
+    entries.push_back(
+        {GetLE16(e, kEntryNumber), GetLEU32(e, kEntryOffset), GetLEU32(e, kEntryLength)});
   }
   return !entries.empty();
 }

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "kxwkw/SysFileOut.h"
 #include "TempDir.h"
+#include "kxwkw/SysFileOut.h"
 
 namespace {
 
@@ -22,8 +22,9 @@ class SysFileInTest : public testing::Test {
  protected:
   std::string WriteBytes(const Bytes& bytes) {
     std::string path = (dir_.path() / "sys.bin").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
     return path;
   }
   // A file with "T1KW" sections 1 and 2 and a section of another file "T1KWX".
@@ -45,8 +46,8 @@ TEST_F(SysFileInTest, ReadsASectionBeyondTwoGigabytes) {
   GTEST_SKIP() << "needs a file system that makes sparse files";
 #endif
   constexpr uint32_t kOffset = 0xC0000000u;  // 3 GB
-  Bytes header = {'K', 'X', 'S', 'Y', 'S', 'F', '0', '1', 1, 0, 0, 0, 0, 0, 0, 0,
-                  'T', '1', 'K', 'W', 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0xC0, 4, 0, 0, 0};
+  Bytes header = {'K', 'X', 'S', 'Y', 'S', 'F', '0', '1', 1, 0, 0, 0, 0, 0,    0, 0, 'T', '1',
+                  'K', 'W', 0,   0,   0,   0,   1,   0,   0, 0, 0, 0, 0, 0xC0, 4, 0, 0,   0};
   std::string path = WriteBytes(header);
   FILE* file = std::fopen(path.c_str(), "r+b");
   ASSERT_NE(file, nullptr);
@@ -156,8 +157,12 @@ TEST_F(SysFileInTest, EveryTruncationOrByteDamageFailsCleanly) {
   const Bytes good = Sample();
   for (size_t length = 0; length <= good.size(); ++length) {
     SysFileIn in;
-    bool opened = in.Init(WriteBytes(Bytes(good.begin(), good.begin() + static_cast<long>(length))).c_str(), "T1KW",
-                          0, 0, 0);
+    bool opened =
+        in.Init(WriteBytes(Bytes(good.begin(), good.begin() + static_cast<long>(length))).c_str(),
+                "T1KW",
+                0,
+                0,
+                0);
     EXPECT_EQ(opened, length >= 16 + 3 * 20) << length;
     // Section 1 occupies bytes 78 to 82, section 2 byte 83.
     EXPECT_EQ(in.OpenSectionRead(1), length >= 83) << length;

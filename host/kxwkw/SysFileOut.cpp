@@ -12,7 +12,8 @@ using namespace kxwhost::SysFile;
 using kxwhost::PutLE16;
 using kxwhost::PutLEU32;
 
-bool SysFileOut::AddSection(const std::string& name, uint16_t number, std::vector<unsigned char> bytes) {
+bool SysFileOut::AddSection(const std::string& name, uint16_t number,
+                            std::vector<unsigned char> bytes) {
   if (name.empty() || name.size() > kEntryNameSize) return false;
   for (const Section& s : sections_) {
     if (s.name == name && s.number == number) return false;

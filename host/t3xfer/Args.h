@@ -1,6 +1,7 @@
 // Command-line parsing for t3xfer: each command declares its options (with or without a
 // value, each with its help line) and its positional arguments; the parser gives the
-// values or a usage error text. "--name=value" and "--name value" are both accepted; "--" ends options.
+// values or a usage error text. "--name=value" and "--name value" are both accepted; "--" ends
+// options.
 #ifndef T3XFER_ARGS_H
 #define T3XFER_ARGS_H
 
@@ -23,7 +24,7 @@ enum class Presence {
 struct OptionSpec {
   const char* name;   // with its leading "--"
   const char* value;  // the value's name in the synopsis and help ("KWFILE"); null for a flag
-  const char* help;   // its lines in the help, '\n' between them; null when the command's text tells
+  const char* help;  // its lines in the help, '\n' between them; null when the command's text tells
   Presence presence = Presence::Optional;
 
   bool TakesValue() const { return value != nullptr; }

@@ -35,16 +35,16 @@ std::string AlreadyConvertedReason(long account, const std::string& where);
 bool SaysImageTooLarge(const BlockOutcome& outcome);
 
 struct BlockOutcome {
-  int block = 0;                    // position of the client block in the file, from 1
-  long account = 0;                 // the account it was stored under; 0 when not stored
-  std::string sourceAccount;        // field 1028 as the library cleans it ("" if none)
-  std::string name;                 // field 1031 as the library cleans it
-  int year = 0;                     // year n
+  int block = 0;              // position of the client block in the file, from 1
+  long account = 0;           // the account it was stored under; 0 when not stored
+  std::string sourceAccount;  // field 1028 as the library cleans it ("" if none)
+  std::string name;           // field 1031 as the library cleans it
+  int year = 0;               // year n
   BlockStatus status = BlockStatus::Stored;
-  std::string reason;               // why it was not stored ("" when stored): "image too
-                                    // large", "refused account", "store failure",
-                                    // "stopped", "already converted as account N (run R)"
-  std::vector<std::string> lines;   // the library's lines and the host's warnings for it
+  std::string reason;              // why it was not stored ("" when stored): "image too
+                                   // large", "refused account", "store failure",
+                                   // "stopped", "already converted as account N (run R)"
+  std::vector<std::string> lines;  // the library's lines and the host's warnings for it
 };
 
 }  // namespace t3xfer

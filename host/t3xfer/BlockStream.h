@@ -49,9 +49,9 @@ class BlockStream : public ScannedBlocks {
 
  private:
   ExtractScan scan_;
-  ScannedBlock last_;        // the block last read (block 0: none yet)
-  bool ended_ = false;       // the scan reached the end of the file
-  int count_ = -1;           // the file's blocks, once known
+  ScannedBlock last_;   // the block last read (block 0: none yet)
+  bool ended_ = false;  // the scan reached the end of the file
+  int count_ = -1;      // the file's blocks, once known
 };
 
 }  // namespace t3xfer

@@ -40,7 +40,7 @@ class BlockWarnings {
   ExtractHeader header_;
   int hostYear_;
   std::vector<EncodingLoss> losses_;
-  std::vector<bool> placed_;             // per loss: on a line of a judged block
+  std::vector<bool> placed_;   // per loss: on a line of a judged block
   FirstSeenIndex firstBlock_;  // source account: the first block with it
 };
 

@@ -42,30 +42,45 @@ TEST(BlockWarnings, EachFaultHasItsWarning) {
   };
   const Case cases[] = {
       {"good", [](ScannedBlock*) {}, ""},
-      {"no name", [](ScannedBlock* b) { b->name.clear(); }, "warning: no name (field 1031 is empty)"},
-      {"year 0", [](ScannedBlock* b) { b->year = 0; }, "warning: year 0: the taxation-year end (field 1032) gives no year"},
+      {"no name",
+       [](ScannedBlock* b) { b->name.clear(); },
+       "warning: no name (field 1031 is empty)"},
+      {"year 0",
+       [](ScannedBlock* b) { b->year = 0; },
+       "warning: year 0: the taxation-year end (field 1032) gives no year"},
       {"five years back", [](ScannedBlock* b) { b->year = kHostYear - 5; }, ""},
-      {"six years back", [](ScannedBlock* b) { b->year = kHostYear - 6; },
+      {"six years back",
+       [](ScannedBlock* b) { b->year = kHostYear - 6; },
        "warning: year 2018 is more than 5 years from the host year 2024"},
-      {"far ahead", [](ScannedBlock* b) { b->year = 20230; },
+      {"far ahead",
+       [](ScannedBlock* b) { b->year = 20230; },
        "warning: year 20230 is more than 5 years from the host year 2024"},
-      {"too many lines", [](ScannedBlock* b) { b->dataLines = kLines + 1, b->endLine = false; },
+      {"too many lines",
+       [](ScannedBlock* b) { b->dataLines = kLines + 1, b->endLine = false; },
        "warning: too many lines: 1111 data lines, a block of this package holds 1110; the lines after them are "
        "read as the next block"},
-      {"cut short", [](ScannedBlock* b) { b->endLine = false; },
+      {"cut short",
+       [](ScannedBlock* b) { b->endLine = false; },
        "warning: no end line \"####\": the block ends at the end of the file (cut short?) or where the reader's "
        "buffer was full"},
-      {"lines discarded by a start line", [](ScannedBlock* b) { b->discardedFirst = 2, b->discardedLast = 1113; },
+      {"lines discarded by a start line",
+       [](ScannedBlock* b) { b->discardedFirst = 2, b->discardedLast = 1113; },
        "warning: lines 2-1113 were discarded by the start line on line 1114: a client block without its end line "
        "\"####\" (cut short, or files joined?) is lost"},
-      {"too few lines", [](ScannedBlock* b) { b->dataLines = 7; },
+      {"too few lines",
+       [](ScannedBlock* b) { b->dataLines = 7; },
        "warning: too few lines: 7 data lines, a block of this package holds 1110"},
-      {"utf-8", [](ScannedBlock* b) { b->utf8Sequences = 3, b->otherHighBytes = 0; },
+      {"utf-8",
+       [](ScannedBlock* b) { b->utf8Sequences = 3, b->otherHighBytes = 0; },
        "warning: text looks like UTF-8 (3 multi-byte characters): it would be stored as Windows-1252, garbled"},
-      {"some utf-8 among Windows-1252", [](ScannedBlock* b) { b->utf8Sequences = 1, b->otherHighBytes = 4; }, ""},
-      {"byte-order mark", [](ScannedBlock* b) { b->bomLine = 40; },
+      {"some utf-8 among Windows-1252",
+       [](ScannedBlock* b) { b->utf8Sequences = 1, b->otherHighBytes = 4; },
+       ""},
+      {"byte-order mark",
+       [](ScannedBlock* b) { b->bomLine = 40; },
        "warning: line 40 begins with a byte-order mark (files joined together?)"},
-      {"no source account", [](ScannedBlock* b) { b->sourceAccount.clear(); },
+      {"no source account",
+       [](ScannedBlock* b) { b->sourceAccount.clear(); },
        "warning: no source account (field 1028 is empty): a later conversion cannot tell it was converted"},
   };
   for (const Case& c : cases) {
@@ -86,8 +101,10 @@ TEST(BlockWarnings, SourceAccountTwiceAndLossesByLine) {
   const ScannedBlock first = Good(1);
   ScannedBlock second = Good(2);
   second.sourceAccount = first.sourceAccount;
-  const std::vector<EncodingLoss> losses = {{1, 0x4E2D, false}, {first.lastLine, 0x1F600, false},
-                                            {second.firstLine, 0xE9, true}, {second.lastLine + 5, 0x4E2D, false}};
+  const std::vector<EncodingLoss> losses = {{1, 0x4E2D, false},
+                                            {first.lastLine, 0x1F600, false},
+                                            {second.firstLine, 0xE9, true},
+                                            {second.lastLine + 5, 0x4E2D, false}};
   BlockWarnings warnings(header, kHostYear, losses);
   BlockOutcome a;
   a.block = 1;
@@ -95,12 +112,17 @@ TEST(BlockWarnings, SourceAccountTwiceAndLossesByLine) {
   BlockOutcome b;
   b.block = 2;
   warnings.Judge(second, &b);
-  EXPECT_EQ(a.lines, std::vector<std::string>{"warning: line 1113: U+1F600 has no Windows-1252 form, written as '?'"});
-  EXPECT_EQ(b.lines, (std::vector<std::string>{"warning: line 1114: byte 0xE9 is not part of a character, kept as it is",
-                                               "warning: source account SRC1 also in block 1"}));
+  EXPECT_EQ(a.lines,
+            std::vector<std::string>{
+                "warning: line 1113: U+1F600 has no Windows-1252 form, written as '?'"});
+  EXPECT_EQ(b.lines,
+            (std::vector<std::string>{
+                "warning: line 1114: byte 0xE9 is not part of a character, kept as it is",
+                "warning: source account SRC1 also in block 1"}));
   EXPECT_EQ(warnings.Unplaced(),
-            (std::vector<std::string>{"warning: line 1: U+4E2D has no Windows-1252 form, written as '?'",
-                                      "warning: line 2230: U+4E2D has no Windows-1252 form, written as '?'"}));
+            (std::vector<std::string>{
+                "warning: line 1: U+4E2D has no Windows-1252 form, written as '?'",
+                "warning: line 2230: U+4E2D has no Windows-1252 form, written as '?'"}));
 }
 
 }  // namespace

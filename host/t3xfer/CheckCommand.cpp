@@ -98,7 +98,8 @@ int CurrentYear() {
 // Everything the dry run learns, filled from the callback as the blocks end.
 class DryRun {
  public:
-  DryRun(const Settings& s, CKxDb& db, ClientReview& review, EarlierConversions& earlier, OutputCapture& capture)
+  DryRun(const Settings& s, CKxDb& db, ClientReview& review, EarlierConversions& earlier,
+         OutputCapture& capture)
       : s_(s), db_(db), review_(review), earlier_(earlier), capture_(capture) {}
 
   // A client block has ended: code 11 (stored, "account, name") or 12 (not stored).
@@ -134,7 +135,8 @@ class DryRun {
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
     for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
-    if (review_.BlockCount() == 0) FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
+    if (review_.BlockCount() == 0)
+      FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
 
   // A warning about the whole file or run.
@@ -158,7 +160,8 @@ class DryRun {
   // The lines about the whole run (the check-point file read) are notes, not warnings.
   std::vector<std::string> TakeRunLines(std::vector<std::string> lines) {
     std::vector<std::string> block;
-    for (std::string& line : lines) (IsRunLine(line) ? fileLines_ : block).push_back(std::move(line));
+    for (std::string& line : lines)
+      (IsRunLine(line) ? fileLines_ : block).push_back(std::move(line));
     return block;
   }
 
@@ -172,7 +175,8 @@ class DryRun {
       o->status = BlockStatus::Failed;
       o->reason = kReasonStore;
       o->account = 0;
-      o->lines.push_back(std::string(kWarningPrefix) + "the dry run could not keep the client: " + db_.ErrorText());
+      o->lines.push_back(std::string(kWarningPrefix) +
+                         "the dry run could not keep the client: " + db_.ErrorText());
     }
     db_.CommitBatch(false);
   }
@@ -187,12 +191,16 @@ class DryRun {
     const int inFile = storedInFile_.Find(key);
     std::string reason;
     if (inFile > 0) {
-      reason = AlreadyConvertedReason(AccountOf(inFile), "block " + std::to_string(inFile) + " of this file");
+      reason = AlreadyConvertedReason(AccountOf(inFile),
+                                      "block " + std::to_string(inFile) + " of this file");
     } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
-      reason = AlreadyConvertedReason(static_cast<long>(found.account), "run " + std::to_string(found.run));
+      reason = AlreadyConvertedReason(static_cast<long>(found.account),
+                                      "run " + std::to_string(found.run));
     }
     if (reason.empty() || s_.allowDuplicates) {
-      if (!reason.empty()) o->lines.push_back(kWarningPrefix + reason + ": stored again because duplicates are allowed");
+      if (!reason.empty())
+        o->lines.push_back(kWarningPrefix + reason +
+                           ": stored again because duplicates are allowed");
       if (inFile == 0) RememberStored(key, *o);
       return;
     }
@@ -208,10 +216,13 @@ class DryRun {
   void RememberStored(const std::string& key, const BlockOutcome& o) {
     storedInFile_.Add(key, o.block);
     const long offset = o.account - o.block;
-    if (accountOffsets_.empty() || accountOffsets_.rbegin()->second != offset) accountOffsets_.emplace(o.block, offset);
+    if (accountOffsets_.empty() || accountOffsets_.rbegin()->second != offset)
+      accountOffsets_.emplace(o.block, offset);
   }
   // The account of a block given to RememberStored.
-  long AccountOf(int block) const { return block + std::prev(accountOffsets_.upper_bound(block))->second; }
+  long AccountOf(int block) const {
+    return block + std::prev(accountOffsets_.upper_bound(block))->second;
+  }
 
   const Settings& s_;
   CKxDb& db_;
@@ -234,26 +245,38 @@ int OnCheckMessage(void* context, int code, const char* text) {
   return g_interrupted ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
 }
 
-// "client 3 (lines 2224-3335), source account WILSON404, "Estate of ...", year 2023: skipped (image too large)"
+// "client 3 (lines 2224-3335), source account WILSON404, "Estate of ...", year 2023: skipped (image
+// too large)"
 std::string ClientTitle(const DryRun::Told& told) {
   const BlockOutcome& o = told.outcome;
   std::string title = "client " + std::to_string(o.block);
-  if (told.scanned) title += " (lines " + std::to_string(told.firstLine) + "-" + std::to_string(told.lastLine) + ")";
-  title += ", source account " + (o.sourceAccount.empty() ? std::string("(none)") : ForDisplay(o.sourceAccount));
+  if (told.scanned)
+    title +=
+        " (lines " + std::to_string(told.firstLine) + "-" + std::to_string(told.lastLine) + ")";
+  title += ", source account " +
+           (o.sourceAccount.empty() ? std::string("(none)") : ForDisplay(o.sourceAccount));
   title += ", \"" + ForDisplay(o.name) + "\", year " + std::to_string(o.year) + ": ";
-  if (o.status == BlockStatus::Stored) return title + "would be stored as account " + std::to_string(o.account);
+  if (o.status == BlockStatus::Stored)
+    return title + "would be stored as account " + std::to_string(o.account);
   return title + StatusWord(o.status) + " (" + ForDisplay(o.reason) + ")";
 }
 
 void PrintResults(const DryRun& run, const ReportSummary& s) {
   for (const DryRun::Told& told : run.ToldBlocks()) {
     std::printf("%s\n", ClientTitle(told).c_str());
-    for (const std::string& line : told.outcome.lines) std::printf("  %s\n", ForDisplay(line).c_str());
+    for (const std::string& line : told.outcome.lines)
+      std::printf("  %s\n", ForDisplay(line).c_str());
   }
   for (const std::string& line : run.FileLines()) std::printf("%s\n", ForDisplay(line).c_str());
-  std::printf("%d client blocks: %d would be stored, %d skipped, %d failed, %d already converted; %d with "
-              "diagnostics. Nothing was stored.\n",
-              s.blocks, s.stored, s.skipped, s.failed, s.duplicate, s.withDiagnostics);
+  std::printf(
+      "%d client blocks: %d would be stored, %d skipped, %d failed, %d already converted; %d with "
+      "diagnostics. Nothing was stored.\n",
+      s.blocks,
+      s.stored,
+      s.skipped,
+      s.failed,
+      s.duplicate,
+      s.withDiagnostics);
 }
 
 bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
@@ -267,13 +290,16 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   s->year = CurrentYear();
   if (args.Has("--year")) {
     auto year = ParseWholeNumber(args.Value("--year"), INT_MIN, INT_MAX);
-    if (!year) return *error = "--year needs a whole number, not \"" + args.Value("--year") + "\"", false;
+    if (!year)
+      return *error = "--year needs a whole number, not \"" + args.Value("--year") + "\"", false;
     s->year = static_cast<int>(*year);
   }
   if (args.Has("--first-account")) {
     auto first = ParseWholeNumber(args.Value("--first-account"), LONG_MIN, LONG_MAX);
     if (!first) {
-      return *error = "--first-account needs a whole number, not \"" + args.Value("--first-account") + "\"", false;
+      return *error = "--first-account needs a whole number, not \"" +
+                      args.Value("--first-account") + "\"",
+             false;
     }
     s->firstAccount = static_cast<long>(*first);
   }
@@ -286,13 +312,15 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
 
 // Where numbering would start, and the earlier conversions, from the database when one
 // is given and exists (only read); a new database starts at 1 with none.
-bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* earlier, std::string* error) {
+bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* earlier,
+                  std::string* error) {
   *firstAccount = 1;
   std::error_code ec;
   if (s.database.empty() || !std::filesystem::exists(s.database, ec)) return true;
   if (!earlier->Open(s.database, error)) return false;
   const long highest = earlier->HighestAccount();
-  if (highest < 0) return *error = "cannot read the client directory of \"" + s.database + "\"", false;
+  if (highest < 0)
+    return *error = "cannot read the client directory of \"" + s.database + "\"", false;
   *firstAccount = highest < LONG_MAX ? highest + 1 : highest;
   return true;
 }
@@ -304,7 +332,8 @@ int Check(const Settings& s) {
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   const ExtractHeader& header = review.Scan(s.year, false);
-  if (HeaderStatus(header) != kHeaderOk) return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
+  if (HeaderStatus(header) != kHeaderOk)
+    return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
   long firstAccount = 1;
   EarlierConversions earlier;
@@ -313,9 +342,11 @@ int Check(const Settings& s) {
   // would pass here and be refused by convert: said at once.
   std::string accountsInUse;
   if (s.firstAccount && *s.firstAccount < firstAccount) {
-    accountsInUse = std::string(kWarningPrefix) + "--first-account " + std::to_string(*s.firstAccount) +
-                    " is not above the highest account in use in \"" + HostTextOf(s.database) + "\" (" +
-                    std::to_string(firstAccount - 1) + "): convert would refuse the clients given those accounts";
+    accountsInUse = std::string(kWarningPrefix) + "--first-account " +
+                    std::to_string(*s.firstAccount) +
+                    " is not above the highest account in use in \"" + HostTextOf(s.database) +
+                    "\" (" + std::to_string(firstAccount - 1) +
+                    "): convert would refuse the clients given those accounts";
   }
   if (s.firstAccount) firstAccount = *s.firstAccount;
 
@@ -342,16 +373,27 @@ int Check(const Settings& s) {
     InterruptStop interrupts;
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &run, OnCheckMessage);
     std::vector<char> keywordFile = s.keywordFile;
-    result = Xfer_T3(0, review.LibraryPath().c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
+    result = Xfer_T3(0,
+                     review.LibraryPath().c_str(),
+                     keywordFile.data(),
+                     "",
+                     "",
+                     0,
+                     s.year,
+                     0,
+                     0,
+                     0,
+                     firstAccount,
                      INT_MAX);
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   }
   host.Db().EndBatch();  // kept only until the database goes with the run
   run.Finished(capture.Stop());
 
-  const std::string ended = g_interrupted ? "interrupted"
-                            : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
-                                          : "done";
+  const std::string ended =
+      g_interrupted ? "interrupted"
+      : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
+                    : "done";
   const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
   if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();
@@ -360,10 +402,11 @@ int Check(const Settings& s) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
   // A report cut short by a full disk is a report refused, not a clean file.
   if (!reportWritten) return kExitNoStart;
-  if (g_interrupted) return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
+  if (g_interrupted)
+    return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
-  const bool clean = summary.blocks > 0 && summary.stored == summary.blocks && summary.withDiagnostics == 0 &&
-                     !run.FileWarned();
+  const bool clean = summary.blocks > 0 && summary.stored == summary.blocks &&
+                     summary.withDiagnostics == 0 && !run.FileWarned();
   return clean ? kExitOk : kExitCheckWarnings;
 }
 
@@ -374,7 +417,8 @@ int RunCheck(const ParsedArgs& args) {
   std::string error;
   if (!ReadSettings(args, &s, &error)) return UsageError(kCommand, error);
   KeywordFile keywords;
-  if (!ReadKeywordFile(args.Value("--keywords"), &keywords, &error)) return Fail(error), kExitNoStart;
+  if (!ReadKeywordFile(args.Value("--keywords"), &keywords, &error))
+    return Fail(error), kExitNoStart;
   return Check(s);
 }
 

@@ -69,7 +69,8 @@ std::vector<std::string> ClientReview::Unplaced() const {
   return warnings_ != nullptr ? warnings_->Unplaced() : std::vector<std::string>();
 }
 
-bool ClientReview::Finish(const std::string& result, const std::vector<std::string>& fileLines, std::string* error) {
+bool ClientReview::Finish(const std::string& result, const std::vector<std::string>& fileLines,
+                          std::string* error) {
   summary_.result = result;
   summary_.fileLines = fileLines;
   if (report_ == nullptr) return true;

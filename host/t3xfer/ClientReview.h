@@ -47,7 +47,8 @@ class ClientReview {
 
   // Recognises the file's character set (encoding: the --input-encoding given, if any).
   // False with *error set when the file is to be refused as it is.
-  bool PrepareInput(const std::string& extract, std::optional<TextEncoding> encoding, std::string* error /* OUT */);
+  bool PrepareInput(const std::string& extract, std::optional<TextEncoding> encoding,
+                    std::string* error /* OUT */);
   // The file the library is to read: the extraction file or its converted copy, which
   // lives as long as this object.
   const std::string& LibraryPath() const { return input_.Path(); }
@@ -80,7 +81,8 @@ class ClientReview {
   std::vector<std::string> Unplaced() const;
   // Ends the report with the result and the lines about the file; false with *error set
   // when the report could not be written whole.
-  bool Finish(const std::string& result, const std::vector<std::string>& fileLines, std::string* error /* OUT */);
+  bool Finish(const std::string& result, const std::vector<std::string>& fileLines,
+              std::string* error /* OUT */);
 
   const ReportSummary& Summary() const { return summary_; }
 

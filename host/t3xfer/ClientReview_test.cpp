@@ -31,9 +31,9 @@ class CheckTest : public testing::Test {
   // Temporary files go to the folder too (TMPDIR), so that a test sees what is left; the
   // locale is UTF-8 whatever the caller's, so that texts are shown converted.
   Result Run(const std::string& args) {
-    return kxtest::RunShell(
-        "LC_ALL=C.UTF-8 TMPDIR=" + kxtest::ShellQuoted(dir_.path().string()) + " '" T3XFER_PATH "' " + args,
-        dir_.path());
+    return kxtest::RunShell("LC_ALL=C.UTF-8 TMPDIR=" + kxtest::ShellQuoted(dir_.path().string()) +
+                                " '" T3XFER_PATH "' " + args,
+                            dir_.path());
   }
   void SetUp() override {
     Result r = Run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin");
@@ -51,9 +51,10 @@ TEST_F(CheckTest, CleanFileSaysOnlyTheSummary) {
   Generated("typical.xtr", kxgen::Kind::Typical, 4, false);
   const Result r = Run("check typical.xtr --keywords kw.bin --year 2024");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_EQ(r.out,
-            "4 client blocks: 4 would be stored, 0 skipped, 0 failed, 0 already converted; 0 with diagnostics. "
-            "Nothing was stored.\n");
+  EXPECT_EQ(
+      r.out,
+      "4 client blocks: 4 would be stored, 0 skipped, 0 failed, 0 already converted; 0 with diagnostics. "
+      "Nothing was stored.\n");
   EXPECT_EQ(r.err, "");
 }
 
@@ -63,23 +64,32 @@ TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
   Generated("mixed.xtr", kxgen::Kind::Mixed, 12, true);
   const Result r = Run("check mixed.xtr --keywords kw.bin --db new.db --year 2024 --report r.csv");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("client 5 (lines 4450-5561), source account GEN0000005, "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find(": skipped (image too large)\n  Client image too large ("), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("client 3 (lines 2226-3337), source account GEN0000003, \"\", year 2024: would be stored as "
-                       "account 3\n  warning: no name (field 1031 is empty)\n"),
+  EXPECT_NE(r.out.find("client 5 (lines 4450-5561), source account GEN0000005, "),
             std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find(": skipped (image too large)\n  Client image too large ("),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find(
+          "client 3 (lines 2226-3337), source account GEN0000003, \"\", year 2024: would be stored as "
+          "account 3\n  warning: no name (field 1031 is empty)\n"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("warning: no end line \"####\""), std::string::npos);
   EXPECT_NE(r.out.find("warning: too few lines: "), std::string::npos);
-  EXPECT_NE(r.out.find("12 client blocks: 11 would be stored, 1 skipped, 0 failed, 0 already converted; "),
+  EXPECT_NE(r.out.find(
+                "12 client blocks: 11 would be stored, 1 skipped, 0 failed, 0 already converted; "),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
   const std::string csv = ReadFile(dir_.path() / "r.csv");
-  EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n') - std::count(csv.begin(), csv.end(), '\r') + 13, 13)
+  EXPECT_EQ(
+      std::count(csv.begin(), csv.end(), '\n') - std::count(csv.begin(), csv.end(), '\r') + 13, 13)
       << "CR LF line ends only";
   EXPECT_NE(csv.find("\r\n5,,GEN0000005,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find(",skipped,image too large,\"Client image too large ("), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",skipped,image too large,\"Client image too large ("), std::string::npos)
+      << csv;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "kw.bin" || name == "mixed.xtr" || name == "r.csv") << name;
@@ -98,11 +108,14 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db-wal"));
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db-shm"));
-  const Result low = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --first-account 3");
+  const Result low =
+      Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --first-account 3");
   EXPECT_EQ(low.status, 1);
-  EXPECT_NE(low.out.find("warning: --first-account 3 is not above the highest account in use in \"c.db\" (3): convert "
-                         "would refuse the clients given those accounts\n"),
-            std::string::npos)
+  EXPECT_NE(
+      low.out.find(
+          "warning: --first-account 3 is not above the highest account in use in \"c.db\" (3): convert "
+          "would refuse the clients given those accounts\n"),
+      std::string::npos)
       << low.out;
   const Result other = Run("check more.xtr --keywords kw.bin --db kw.bin");
   EXPECT_EQ(other.status, 5) << other.out << other.err;
@@ -112,51 +125,65 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
 TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   Generated("typical.xtr", kxgen::Kind::Typical, 3, false);
   ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
-  const Result check = Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
+  const Result check =
+      Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (run 1))\n"), std::string::npos)
-      << check.out;
-  EXPECT_NE(check.out.find("3 client blocks: 0 would be stored, 0 skipped, 0 failed, 3 already converted; "),
+  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (run 1))\n"),
             std::string::npos)
       << check.out;
-  const Result again = Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report again.csv");
+  EXPECT_NE(check.out.find(
+                "3 client blocks: 0 would be stored, 0 skipped, 0 failed, 3 already converted; "),
+            std::string::npos)
+      << check.out;
+  const Result again =
+      Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report again.csv");
   EXPECT_EQ(again.status, 0) << again.out << again.err;
   EXPECT_EQ(ReadFile(dir_.path() / "again.csv"), ReadFile(dir_.path() / "check.csv"));
   // Allowed duplicates are stored again, after the accounts in use.
-  const Result allowed = Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
-  EXPECT_NE(allowed.out.find("would be stored as account 4\n  warning: already converted as account 1 (run 1): "
-                             "stored again because duplicates are allowed\n"),
+  const Result allowed =
+      Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
+  EXPECT_NE(allowed.out.find(
+                "would be stored as account 4\n  warning: already converted as account 1 (run 1): "
+                "stored again because duplicates are allowed\n"),
             std::string::npos)
       << allowed.out;
 }
 
 TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
-  const kxtest::FieldMap client = {{1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
+  const kxtest::FieldMap client = {
+      {1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
   dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
-                       "duplicate (already converted as account 1 (block 1 of this file))\n"
-                       "  warning: source account WILSON404 also in block 1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
+          "duplicate (already converted as account 1 (block 1 of this file))\n"
+          "  warning: source account WILSON404 also in block 1\n"),
+      std::string::npos)
       << r.out;
   const std::string json = ReadFile(dir_.path() / "r.json");
-  EXPECT_NE(json.find("\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (block 1 of this "
-                      "file)\""),
-            std::string::npos)
+  EXPECT_NE(
+      json.find(
+          "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (block 1 of this "
+          "file)\""),
+      std::string::npos)
       << json;
   r = Run("check twice.xtr --keywords kw.bin --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("would be stored as account 2\n  warning: source account WILSON404 also in block 1\n"
-                       "  warning: already converted as account 1 (block 1 of this file): stored again because "
-                       "duplicates are allowed\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find(
+          "would be stored as account 2\n  warning: source account WILSON404 also in block 1\n"
+          "  warning: already converted as account 1 (block 1 of this file): stored again because "
+          "duplicates are allowed\n"),
+      std::string::npos)
       << r.out;
 }
 
 TEST_F(CheckTest, LostOutputIsNotAWarning) {
   Generated("odd.xtr", kxgen::Kind::Odd, 2, false);
-  const Result r = kxtest::RunShell("'" T3XFER_PATH "' check odd.xtr --keywords kw.bin >/dev/full", dir_.path());
+  const Result r =
+      kxtest::RunShell("'" T3XFER_PATH "' check odd.xtr --keywords kw.bin >/dev/full", dir_.path());
   EXPECT_EQ(r.status, 9);
   EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
 }
@@ -173,15 +200,19 @@ TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
   dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
   const Result r = Run("check header.xtr --keywords kw.bin");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_EQ(r.out,
-            "warning: the file holds no client block\n0 client blocks: 0 would be stored, 0 skipped, 0 failed, 0 "
-            "already converted; 0 with diagnostics. Nothing was stored.\n");
+  EXPECT_EQ(
+      r.out,
+      "warning: the file holds no client block\n0 client blocks: 0 would be stored, 0 skipped, 0 failed, 0 "
+      "already converted; 0 with diagnostics. Nothing was stored.\n");
 }
 
 TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
-  const std::string typical = kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2, 3, false});
+  const std::string typical =
+      kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2, 3, false});
   dir_.Write("empty.xtr", "");
-  dir_.Write("old.xtr", std::regex_replace(typical, std::regex("V2024"), "V2023", std::regex_constants::format_first_only));
+  dir_.Write("old.xtr",
+             std::regex_replace(
+                 typical, std::regex("V2024"), "V2023", std::regex_constants::format_first_only));
   dir_.Write("bom.xtr", "\xEF\xBB\xBF" + typical);
   struct Case {
     const char* args;
@@ -191,9 +222,11 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
       {"empty.xtr", "extraction file \"empty.xtr\" is empty"},
       {"missing.xtr", "cannot open extraction file \"missing.xtr\""},
       {".", "is not a regular file"},
-      {"old.xtr", "the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
-      {"bom.xtr", "\"bom.xtr\" is UTF-8 with a byte-order mark; the conversion reads Windows-1252. Give "
-                  "--input-encoding utf-8 to convert it, or --input-encoding windows-1252 to read it as it is."},
+      {"old.xtr",
+       "the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
+      {"bom.xtr",
+       "\"bom.xtr\" is UTF-8 with a byte-order mark; the conversion reads Windows-1252. Give "
+       "--input-encoding utf-8 to convert it, or --input-encoding windows-1252 to read it as it is."},
   };
   for (const Case& c : cases) {
     const Result r = Run(std::string("check ") + c.args + " --keywords kw.bin");
@@ -202,44 +235,61 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
   }
   EXPECT_EQ(Run("check bom.xtr --keywords kw.bin --input-encoding latin-9").status, 2);
   // The generated names hold Windows-1252 letters, which are not UTF-8: kept and told.
-  const Result converted = Run("check bom.xtr --keywords kw.bin --year 2024 --input-encoding utf-8");
+  const Result converted =
+      Run("check bom.xtr --keywords kw.bin --year 2024 --input-encoding utf-8");
   EXPECT_EQ(converted.status, 1) << converted.out << converted.err;
-  EXPECT_NE(converted.out.find(": byte 0xE9 is not part of a character, kept as it is\n"), std::string::npos)
+  EXPECT_NE(converted.out.find(": byte 0xE9 is not part of a character, kept as it is\n"),
+            std::string::npos)
       << converted.out;
   const Result asItIs = Run("check bom.xtr --keywords kw.bin --input-encoding windows-1252");
   EXPECT_EQ(asItIs.status, 3) << asItIs.err;
-  EXPECT_NE(asItIs.err.find("has no header: found \"\xEF\xBB\xBF#{FW3"), std::string::npos) << asItIs.err;
+  EXPECT_NE(asItIs.err.find("has no header: found \"\xEF\xBB\xBF#{FW3"), std::string::npos)
+      << asItIs.err;
 }
 
 TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
-  const kxtest::FieldMap client = {{1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
+  const kxtest::FieldMap client = {
+      {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
   dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
   Result r = Run("check utf8.xtr --keywords kw.bin --year 2024");
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("is UTF-8 (2 multi-byte characters, the first on line "), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("is UTF-8 (2 multi-byte characters, the first on line "), std::string::npos)
+      << r.err;
   r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding utf-8");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("\"D\xC3\xA9penses ?\", year 2023: would be stored as account 1\n  warning: line "),
+  EXPECT_NE(r.out.find(
+                "\"D\xC3\xA9penses ?\", year 2023: would be stored as account 1\n  warning: line "),
             std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find(": U+4E2D has no Windows-1252 form, written as '?'\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(": U+4E2D has no Windows-1252 form, written as '?'\n"), std::string::npos)
+      << r.out;
   r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding windows-1252");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"),
+            std::string::npos)
+      << r.out;
 }
 
 // File names are the command line's text (UTF-8 here), not host text: reports and
 // messages give them as they were typed.
 TEST_F(CheckTest, FileNamesAreShownAsGiven) {
   Generated("typical.xtr", kxgen::Kind::Typical, 1, false);
-  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 --quiet").status, 0);
-  fs::rename(dir_.path() / "typical.xtr", dir_.path() / "Donn\xC3\xA9""es.xtr");
-  const Result r = Run("check 'Donn\xC3\xA9""es.xtr' --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 "
-                       "--first-account 1 --report r.json");
+  ASSERT_EQ(
+      Run("convert typical.xtr --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 --quiet").status,
+      0);
+  fs::rename(dir_.path() / "typical.xtr",
+             dir_.path() /
+                 "Donn\xC3\xA9"
+                 "es.xtr");
+  const Result r =
+      Run("check 'Donn\xC3\xA9"
+          "es.xtr' --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 "
+          "--first-account 1 --report r.json");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.out.find("in use in \"b\xC3\xA2se.db\" (1)"), std::string::npos) << r.out;
   const std::string json = ReadFile(dir_.path() / "r.json");
-  EXPECT_NE(json.find("\"extract_file\": \"Donn\xC3\xA9""es.xtr\", \"database\": \"b\xC3\xA2se.db\""),
+  EXPECT_NE(json.find("\"extract_file\": \"Donn\xC3\xA9"
+                      "es.xtr\", \"database\": \"b\xC3\xA2se.db\""),
             std::string::npos)
       << json;
 }
@@ -248,21 +298,30 @@ TEST_F(CheckTest, FileNamesAreShownAsGiven) {
 // rows check's report held, written as the run went.
 TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
   Generated("mixed.xtr", kxgen::Kind::Mixed, 12, true);
-  const Result check = Run("check mixed.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
+  const Result check =
+      Run("check mixed.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
   EXPECT_EQ(check.status, 1) << check.err;
-  const Result convert = Run("convert mixed.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
+  const Result convert =
+      Run("convert mixed.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
   EXPECT_EQ(convert.status, 6) << convert.out << convert.err;
   const std::string rows = ReadFile(dir_.path() / "convert.csv");
   EXPECT_EQ(rows, ReadFile(dir_.path() / "check.csv"));
   EXPECT_NE(rows.find("\r\n5,,GEN0000005,Fiducie familiale Petrov"), std::string::npos) << rows;
-  EXPECT_NE(rows.find(",2024,skipped,image too large,\"Client image too large ("), std::string::npos) << rows;
-  EXPECT_NE(rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty)\r\n"), std::string::npos)
+  EXPECT_NE(rows.find(",2024,skipped,image too large,\"Client image too large ("),
+            std::string::npos)
+      << rows;
+  EXPECT_NE(
+      rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty)\r\n"),
+      std::string::npos)
       << rows;
   // The HTML report of a run that failed before its first client still ends.
-  const Result refused = Run("convert mixed.xtr --keywords kw.bin --db kw.bin --report refused.html");
+  const Result refused =
+      Run("convert mixed.xtr --keywords kw.bin --db kw.bin --report refused.html");
   EXPECT_EQ(refused.status, 5) << refused.err;
-  EXPECT_NE(ReadFile(dir_.path() / "refused.html").find("data-result=\"ended early\""), std::string::npos);
-  EXPECT_EQ(Run("convert mixed.xtr --keywords kw.bin --db new.db --report no/such/dir.csv").status, 5);
+  EXPECT_NE(ReadFile(dir_.path() / "refused.html").find("data-result=\"ended early\""),
+            std::string::npos);
+  EXPECT_EQ(Run("convert mixed.xtr --keywords kw.bin --db new.db --report no/such/dir.csv").status,
+            5);
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
 }
 
@@ -270,8 +329,10 @@ TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
 // account seen again two thousand blocks on is still told with the block that had it
 // first, by check and in convert's report.
 TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
-  std::string file = kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2600, 3, false});
-  for (size_t at = file.find("GEN0002500"); at != std::string::npos; at = file.find("GEN0002500", at)) {
+  std::string file =
+      kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2600, 3, false});
+  for (size_t at = file.find("GEN0002500"); at != std::string::npos;
+       at = file.find("GEN0002500", at)) {
     file.replace(at, 10, "GEN0000003");
   }
   dir_.Write("far.xtr", file);
@@ -280,13 +341,16 @@ TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
   EXPECT_EQ(check.status, 1) << check.err;
   EXPECT_NE(check.out.find("client 2500 (lines "), std::string::npos) << check.out;
   EXPECT_NE(check.out.find("  " + told + "\n"), std::string::npos) << check.out;
-  EXPECT_EQ(check.out.find("also in block", check.out.find(told) + told.size()), std::string::npos) << "told once";
-  const Result convert = Run("convert far.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
+  EXPECT_EQ(check.out.find("also in block", check.out.find(told) + told.size()), std::string::npos)
+      << "told once";
+  const Result convert =
+      Run("convert far.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report convert.csv");
   EXPECT_EQ(convert.status, 0) << convert.out << convert.err;
   const std::string rows = ReadFile(dir_.path() / "convert.csv");
   const size_t row = rows.find("\r\n2500,");
   ASSERT_NE(row, std::string::npos);
-  EXPECT_NE(rows.substr(row, rows.find("\r\n", row + 2) - row).find(told), std::string::npos) << rows.substr(row, 300);
+  EXPECT_NE(rows.substr(row, rows.find("\r\n", row + 2) - row).find(told), std::string::npos)
+      << rows.substr(row, 300);
 }
 
 // --max-clients: the blocks after the run stopped are counted for the summary, also
@@ -295,33 +359,42 @@ TEST_F(CheckTest, BlocksLeftByMaxClientsAreCountedWithAndWithoutProgress) {
   Generated("five.xtr", kxgen::Kind::Typical, 5, false);
   for (const char* display : {"--quiet", "", "--verbose"}) {
     const std::string db = std::string("c") + display + ".db";
-    const Result r = Run("convert five.xtr --keywords kw.bin --db '" + db + "' --year 2024 --max-clients 2 " + display);
+    const Result r = Run("convert five.xtr --keywords kw.bin --db '" + db +
+                         "' --year 2024 --max-clients 2 " + display);
     EXPECT_EQ(r.status, 0) << display << r.err;
-    EXPECT_NE(r.out.find("2 clients merged, 0 skipped, 0 already converted"), std::string::npos) << display << r.out;
-    EXPECT_NE(r.out.find("\n3 clients not converted (--max-clients 2)\n"), std::string::npos) << display << r.out;
+    EXPECT_NE(r.out.find("2 clients merged, 0 skipped, 0 already converted"), std::string::npos)
+        << display << r.out;
+    EXPECT_NE(r.out.find("\n3 clients not converted (--max-clients 2)\n"), std::string::npos)
+        << display << r.out;
   }
 }
 
 TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
-  const kxtest::FieldMap client = {{1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
+  const kxtest::FieldMap client = {
+      {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
   dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
   Result r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet");
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("--input-encoding utf-8"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
-  r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet --input-encoding utf-8 --report r.json");
+  r = Run(
+      "convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet --input-encoding utf-8 --report r.json");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(r.err.find("t3xfer: \"utf8.xtr\" converted to Windows-1252: 1 characters without a Windows-1252 form "
-                       "written as '?', 0 bytes of no character kept as they are\nt3xfer: line "),
-            std::string::npos)
+  EXPECT_NE(
+      r.err.find(
+          "t3xfer: \"utf8.xtr\" converted to Windows-1252: 1 characters without a Windows-1252 form "
+          "written as '?', 0 bytes of no character kept as they are\nt3xfer: line "),
+      std::string::npos)
       << r.err;
   const std::string json = ReadFile(dir_.path() / "r.json");
   EXPECT_NE(json.find("\"name\": \"D\xC3\xA9penses ?\""), std::string::npos) << json;
-  EXPECT_NE(json.find("U+4E2D has no Windows-1252 form, written as '?'"), std::string::npos) << json;
+  EXPECT_NE(json.find("U+4E2D has no Windows-1252 form, written as '?'"), std::string::npos)
+      << json;
   r = Run("clients --db c.db --json");
   EXPECT_NE(r.out.find("D\xC3\xA9penses ?"), std::string::npos) << r.out;
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
-    EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos) << "left behind";
+    EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos)
+        << "left behind";
   }
 }
 

@@ -31,7 +31,8 @@ struct Client {
 
 // The client's name from the fixed record of its earliest family file, else from the
 // directory record.
-std::string ClientName(CKxDb& db, const KxDbRec_t& rec, long account, const std::vector<int>& years) {
+std::string ClientName(CKxDb& db, const KxDbRec_t& rec, long account,
+                       const std::vector<int>& years) {
   std::vector<unsigned char> perm;
   std::string error;
   if (!years.empty() && ReadPermanentRecord(db, account, years.front(), &perm, &error) &&
@@ -51,7 +52,10 @@ std::string YearList(const std::vector<int>& years) {
 void PrintTable(const std::vector<Client>& clients) {
   std::vector<Row> rows = {{"account", "name", "stamp", "years"}};
   for (const Client& c : clients) {
-    rows.push_back({std::to_string(c.account), ForDisplay(c.name), std::to_string(c.stamp), YearList(c.years)});
+    rows.push_back({std::to_string(c.account),
+                    ForDisplay(c.name),
+                    std::to_string(c.stamp),
+                    YearList(c.years)});
   }
   std::vector<size_t> widths(rows.front().size(), 0);
   for (const Row& r : rows) {
@@ -88,7 +92,8 @@ int RunClients(const ParsedArgs& args) {
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
   if (!db.Ok()) return Fail(db.ErrorText());
   std::vector<KxDbRec_t> records;
-  if (!db.ListClients(&records)) return Fail("cannot read the client directory of \"" + path + "\"");
+  if (!db.ListClients(&records))
+    return Fail("cannot read the client directory of \"" + path + "\"");
   std::vector<Client> clients;
   for (const KxDbRec_t& rec : records) {
     Client c;

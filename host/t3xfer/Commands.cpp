@@ -35,8 +35,8 @@ const char* const kConvertExitTable =
 
 namespace {
 
-constexpr size_t kUsageWidth = 80;      // columns of a usage line and its continuations
-constexpr size_t kOptionColumn = 21;    // where an option's help starts, after two spaces
+constexpr size_t kUsageWidth = 80;    // columns of a usage line and its continuations
+constexpr size_t kOptionColumn = 21;  // where an option's help starts, after two spaces
 const char* const kUsagePrefix = "usage: t3xfer ";
 
 // The options convert and check share.
@@ -51,14 +51,16 @@ const char* const kKeywordFileHelp = "the host keyword file (built with 'keyword
 
 // What convert says after its options: the conversion log, then its exit statuses.
 const char* ConvertMore() {
-  static const std::string more = std::string(
-      "Every run and every client block of it is recorded in the database's conversion\n"
-      "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
-      "source account and year match a client that an earlier run (not undone) or an\n"
-      "earlier block of this run stored is not stored again: it is counted as already\n"
-      "converted (\"already converted as account N (run R)\"); a block without a source\n"
-      "account never is. Running the same command again after an interruption therefore\n"
-      "stores exactly the clients that were missing.\n") + kConvertExitTable;
+  static const std::string more =
+      std::string(
+          "Every run and every client block of it is recorded in the database's conversion\n"
+          "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
+          "source account and year match a client that an earlier run (not undone) or an\n"
+          "earlier block of this run stored is not stored again: it is counted as already\n"
+          "converted (\"already converted as account N (run R)\"); a block without a source\n"
+          "account never is. Running the same command again after an interruption therefore\n"
+          "stores exactly the clients that were missing.\n") +
+      kConvertExitTable;
   return more.c_str();
 }
 
@@ -144,57 +146,69 @@ const std::vector<Command>& AllCommands() {
       {.name = "convert",
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
-       .about = "Converts every client of the extraction file EXTRACT into the client database DB\n"
-                "(created when missing). The conversion's own lines go to standard output, each\n"
-                "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
-                "then a summary; progress goes to standard error, never on a line with them. The\n"
-                "check-point file CHKPT is read from the current directory. One conversion writes a\n"
-                "database at a time; a second one is refused at once, while clients and show keep\n"
-                "reading it.\n",
-       .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
-                   {"--db", "DB", "the client database", Presence::Required},
-                   kYearOption,
-                   {"--first-account", "N",
-                    "the first account number handed out (default: one more\n"
-                    "than the highest account any row of DB uses, 1 for a new\n"
-                    "database)"},
-                   {"--max-clients", "N",
-                    "stop after N clients were stored (default: no limit); blocks\n"
-                    "found already converted do not count"},
-                   {"--busy-timeout", "MS",
-                    "how long a store waits for another program's lock on DB\n"
-                    "before the client fails (default: 10000)"},
-                   {"--quiet", nullptr, "print only the summary (no progress, no lines about clients)"},
-                   {"--verbose", nullptr, "also print each client block's result", Presence::OrPrevious},
-                   {"--report", "FILE",
-                    "write one row per client block to FILE as the run goes:\n"
-                    ".csv, .json or .html (a page to open in a browser)"},
-                   kInputEncodingOption,
-                   {"--allow-duplicates", nullptr, "store clients that were converted before all the same"}},
+       .about =
+           "Converts every client of the extraction file EXTRACT into the client database DB\n"
+           "(created when missing). The conversion's own lines go to standard output, each\n"
+           "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
+           "then a summary; progress goes to standard error, never on a line with them. The\n"
+           "check-point file CHKPT is read from the current directory. One conversion writes a\n"
+           "database at a time; a second one is refused at once, while clients and show keep\n"
+           "reading it.\n",
+       .options =
+           {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
+            {"--db", "DB", "the client database", Presence::Required},
+            kYearOption,
+            {"--first-account",
+             "N",
+             "the first account number handed out (default: one more\n"
+             "than the highest account any row of DB uses, 1 for a new\n"
+             "database)"},
+            {"--max-clients",
+             "N",
+             "stop after N clients were stored (default: no limit); blocks\n"
+             "found already converted do not count"},
+            {"--busy-timeout",
+             "MS",
+             "how long a store waits for another program's lock on DB\n"
+             "before the client fails (default: 10000)"},
+            {"--quiet", nullptr, "print only the summary (no progress, no lines about clients)"},
+            {"--verbose", nullptr, "also print each client block's result", Presence::OrPrevious},
+            {"--report",
+             "FILE",
+             "write one row per client block to FILE as the run goes:\n"
+             ".csv, .json or .html (a page to open in a browser)"},
+            kInputEncodingOption,
+            {"--allow-duplicates",
+             nullptr,
+             "store clients that were converted before all the same"}},
        .more = ConvertMore(),
        .run = RunConvert},
       {.name = "check",
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
-       .about = "A dry run of 'convert' that stores nothing: the conversion runs against a temporary\n"
-                "client database of its own, gone when the run ends; DB, when given, is only read, to\n"
-                "find where numbering would start and which clients were converted before. The\n"
-                "check-point file CHKPT is read from the current directory, as convert reads it.\n"
-                "Prints, per client block with anything to say, its place in the file, source account,\n"
-                "name and year, every line the conversion printed for it and the host's warnings: no\n"
-                "name; year 0 or a year more than 5 years from the host year; no end line (file cut\n"
-                "short); too few or too many lines for the package; an image too large to store; a\n"
-                "source account seen twice; a client already converted into DB (same source account and\n"
-                "year); text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
+       .about =
+           "A dry run of 'convert' that stores nothing: the conversion runs against a temporary\n"
+           "client database of its own, gone when the run ends; DB, when given, is only read, to\n"
+           "find where numbering would start and which clients were converted before. The\n"
+           "check-point file CHKPT is read from the current directory, as convert reads it.\n"
+           "Prints, per client block with anything to say, its place in the file, source account,\n"
+           "name and year, every line the conversion printed for it and the host's warnings: no\n"
+           "name; year 0 or a year more than 5 years from the host year; no end line (file cut\n"
+           "short); too few or too many lines for the package; an image too large to store; a\n"
+           "source account seen twice; a client already converted into DB (same source account and\n"
+           "year); text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
                    {"--first-account", "N", "the first account number (default: as convert)"},
-                   {"--report", "FILE",
+                   {"--report",
+                    "FILE",
                     "also write one row per client block to FILE: .csv, .json\n"
                     "or .html (a page to open in a browser)"},
                    kInputEncodingOption,
-                   {"--allow-duplicates", nullptr, "clients converted before are checked as stored again"}},
+                   {"--allow-duplicates",
+                    nullptr,
+                    "clients converted before are checked as stored again"}},
        .more = "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
                "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
                "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
@@ -205,13 +219,15 @@ const std::vector<Command>& AllCommands() {
       {.name = "runs",
        .arguments = "",
        .argumentsAfterRequired = false,
-       .about = "Lists the conversion runs recorded in the database DB: when each started and\n"
-                "finished, the host year, the first account, how many client blocks were stored and\n"
-                "not stored, what became of the run (finished, failed, unfinished: still running or\n"
-                "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
-                "block of it, in the tables conversion_run and conversion_client of the database.\n",
+       .about =
+           "Lists the conversion runs recorded in the database DB: when each started and\n"
+           "finished, the host year, the first account, how many client blocks were stored and\n"
+           "not stored, what became of the run (finished, failed, unfinished: still running or\n"
+           "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
+           "block of it, in the tables conversion_run and conversion_client of the database.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
-                   {"--json", nullptr,
+                   {"--json",
+                    nullptr,
                     "print JSON: one object per run with the columns of\n"
                     "conversion_run (times in seconds since 1970)"}},
        .more = "",
@@ -219,41 +235,47 @@ const std::vector<Command>& AllCommands() {
       {.name = "undo",
        .arguments = "RUN",
        .argumentsAfterRequired = false,
-       .about = "Removes from the database DB, in one transaction, every client that conversion run\n"
-                "RUN stored (client directory record, family files, members and their records) and\n"
-                "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
-                "was changed after the run (its rows differ from what the run stored), nothing is\n"
-                "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
-                "clients, or the database is refused).\n",
+       .about =
+           "Removes from the database DB, in one transaction, every client that conversion run\n"
+           "RUN stored (client directory record, family files, members and their records) and\n"
+           "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
+           "was changed after the run (its rows differ from what the run stored), nothing is\n"
+           "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
+           "clients, or the database is refused).\n",
        .options = {{"--db", "DB", nullptr, Presence::Required}},
        .more = "",
        .run = RunUndo},
       {.name = "count",
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
-       .about = "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
-                "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
-                "header, unknown type, another version) is counted all the same, with a warning.\n",
+       .about =
+           "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
+           "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
+           "header, unknown type, another version) is counted all the same, with a warning.\n",
        .options = {},
        .more = "",
        .run = RunCount},
       {.name = "clients",
        .arguments = "",
        .argumentsAfterRequired = false,
-       .about = "Lists the clients of the database DB: account, name, stamp and the years of their\n"
-                "family files. The name is the full name of the client's fixed record in its earliest\n"
-                "year, or the 20 characters of the client directory record when there is none.\n"
-                "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
-                "UTF-8 or not set, as stored otherwise.\n",
+       .about =
+           "Lists the clients of the database DB: account, name, stamp and the years of their\n"
+           "family files. The name is the full name of the client's fixed record in its earliest\n"
+           "year, or the 20 characters of the client directory record when there is none.\n"
+           "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
+           "UTF-8 or not set, as stored otherwise.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
-                   {"--json", nullptr, "print a JSON array of {account, name, stamp, years}, UTF-8"}},
+                   {"--json",
+                    nullptr,
+                    "print a JSON array of {account, name, stamp, years}, UTF-8"}},
        .more = "",
        .run = RunClients},
       {.name = "show",
        .arguments = "ACCOUNT",
        .argumentsAfterRequired = true,
-       .about = "Shows one client of the database DB: the fixed record and the decoded client image\n"
-                "of its permanent record.\n",
+       .about =
+           "Shows one client of the database DB: the fixed record and the decoded client image\n"
+           "of its permanent record.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--year", "Y", "the family file's year (default: the client's earliest year)"},
                    {"--keywords", "KWFILE", "label items with the keyword file's display names"},
@@ -265,9 +287,10 @@ const std::vector<Command>& AllCommands() {
       {.name = "keywords build",
        .arguments = "SRC.tsv OUT",
        .argumentsAfterRequired = false,
-       .about = "Builds the keyword file OUT from the keyword source table SRC.tsv (tab-separated:\n"
-                "keyword, group, value type, data type, class, name). A bad table is refused with\n"
-                "its line number and OUT is not written.\n",
+       .about =
+           "Builds the keyword file OUT from the keyword source table SRC.tsv (tab-separated:\n"
+           "keyword, group, value type, data type, class, name). A bad table is refused with\n"
+           "its line number and OUT is not written.\n",
        .options = {},
        .more = "",
        .run = RunKeywordsBuild},
@@ -324,10 +347,13 @@ bool ExtractionFileUsable(const std::string& path) {
     return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
   }
   if (!S_ISREG(st.st_mode)) {
-    return Fail("extraction file " + quoted + " is not a regular file (" + FileKind(st.st_mode) + ")"), false;
+    return Fail("extraction file " + quoted + " is not a regular file (" + FileKind(st.st_mode) +
+                ")"),
+           false;
   }
   std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr) return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
+  if (probe == nullptr)
+    return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
   std::fclose(probe);
   return true;
 }

@@ -1,6 +1,6 @@
 // The commands of t3xfer, as a table: name, positional arguments, help text, options
-// (each with its value name and help line) and the function that runs the command. main() parses the command line
-// against this table; each command lives in its own file.
+// (each with its value name and help line) and the function that runs the command. main() parses
+// the command line against this table; each command lives in its own file.
 #ifndef T3XFER_COMMANDS_H
 #define T3XFER_COMMANDS_H
 
@@ -15,17 +15,17 @@ namespace t3xfer {
 // Exit statuses of every command, and the table convert --help and the README print
 // (kConvertExitTable). Usage errors have a status of their own, distinct from every
 // conversion result.
-constexpr int kExitOk = 0;                // convert: every client block of the file was stored
-constexpr int kExitFailed = 1;            // the command could not do its work
-constexpr int kExitUsage = 2;             // bad command line
-constexpr int kExitExtractRefused = 3;    // convert: the extraction file is unusable
-constexpr int kExitOutOfMemory = 4;       // convert: memory ran out
-constexpr int kExitNoStart = 5;           // convert: the database or keyword file was refused
-constexpr int kExitNotAllStored = 6;      // convert: some client blocks were not stored
+constexpr int kExitOk = 0;              // convert: every client block of the file was stored
+constexpr int kExitFailed = 1;          // the command could not do its work
+constexpr int kExitUsage = 2;           // bad command line
+constexpr int kExitExtractRefused = 3;  // convert: the extraction file is unusable
+constexpr int kExitOutOfMemory = 4;     // convert: memory ran out
+constexpr int kExitNoStart = 5;         // convert: the database or keyword file was refused
+constexpr int kExitNotAllStored = 6;    // convert: some client blocks were not stored
 // 7 is kept for clients found already converted.
-constexpr int kExitCheckWarnings = 1;     // check: clients to look at (skipped, warned, duplicate)
-constexpr int kExitCheckFailed = 9;       // check: the dry run itself could not be made
-constexpr int kExitSignalBase = 128;      // convert: stopped by signal N: 128 + N
+constexpr int kExitCheckWarnings = 1;  // check: clients to look at (skipped, warned, duplicate)
+constexpr int kExitCheckFailed = 9;    // check: the dry run itself could not be made
+constexpr int kExitSignalBase = 128;   // convert: stopped by signal N: 128 + N
 constexpr int kExitInterrupted = kExitSignalBase + 2;  // stopped by Ctrl-C (SIGINT)
 
 // The exit statuses of convert, as its --help prints them.
@@ -37,9 +37,9 @@ struct Command {
   const char* name;       // "convert", "keywords build", ...
   const char* arguments;  // the positional arguments, one word each ("SRC.tsv OUT"); all required
   bool argumentsAfterRequired;  // the synopsis names them after the required options
-  const char* about;      // the help before the options: what the command does
+  const char* about;            // the help before the options: what the command does
   std::vector<OptionSpec> options;
-  const char* more;       // the help after the options ("" for none)
+  const char* more;  // the help after the options ("" for none)
   int (*run)(const ParsedArgs& args);
 
   // How many positional arguments the command takes: the words of arguments.

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <climits>
-#include <deque>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,11 +49,11 @@ struct Settings {
   long firstAccount = 0;
   bool firstAccountGiven = false;
   int maxClients = INT_MAX;
-  int busyTimeoutMs = -1;  // -1: the library's default
+  int busyTimeoutMs = -1;        // -1: the library's default
   bool allowDuplicates = false;  // store clients converted before all the same
   Verbosity verbosity = Verbosity::Normal;
-  std::string library;     // the file the library reads: extract, or its Windows-1252 copy
-  std::string report;      // --report FILE, "" for none
+  std::string library;  // the file the library reads: extract, or its Windows-1252 copy
+  std::string report;   // --report FILE, "" for none
   std::optional<TextEncoding> encoding;  // --input-encoding
 };
 
@@ -73,7 +73,8 @@ class StopSignals {
     g_stopSignal = 0;
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
-    stop.sa_flags = static_cast<int>(SA_RESETHAND);  // the next one of the same signal acts as usual
+    stop.sa_flags =
+        static_cast<int>(SA_RESETHAND);  // the next one of the same signal acts as usual
     sigemptyset(&stop.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &stop, &previous_[i]);
   }
@@ -85,7 +86,7 @@ class StopSignals {
 
  private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-  struct sigaction previous_[std::size(kSignals)] {};
+  struct sigaction previous_[std::size(kSignals)]{};
 };
 
 // The blocks of a run counted by what became of them, for the summary.
@@ -135,8 +136,8 @@ struct Tally {
 // spool of its own, for the record of every block not stored at the end.
 class ConversionRun {
  public:
-  ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder, bool allowDuplicates,
-                int maxStored)
+  ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder,
+                bool allowDuplicates, int maxStored)
       : db_(db),
         display_(display),
         review_(review),
@@ -210,7 +211,8 @@ class ConversionRun {
       clientOpen_ = true;
       return XFERT3_ANSWER_CONTINUE;  // a client is never interrupted between its steps
     }
-    if (code != XFERT3_MSG_CLIENT_MERGED && code != XFERT3_MSG_CLIENT_SKIPPED) return XFERT3_ANSWER_CONTINUE;
+    if (code != XFERT3_MSG_CLIENT_MERGED && code != XFERT3_MSG_CLIENT_SKIPPED)
+      return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
     if (code == XFERT3_MSG_CLIENT_MERGED) {
@@ -292,10 +294,12 @@ class ConversionRun {
     for (; reported_ < end; ++reported_) {
       HeldBlock held = held_.Pop();
       while (!lost_.empty() && lost_.front().last < reported_) lost_.pop_front();
-      if (!lost_.empty() && lost_.front().first <= reported_) TurnLost(lost_.front().why, &held.outcome);
+      if (!lost_.empty() && lost_.front().first <= reported_)
+        TurnLost(lost_.front().why, &held.outcome);
       review_.ReportRow(held.outcome, held.notes);
       tally_.Add(held.outcome);
-      if (held.outcome.status != BlockStatus::Stored) releasedNotStored_.Push({std::move(held.outcome), {}});
+      if (held.outcome.status != BlockStatus::Stored)
+        releasedNotStored_.Push({std::move(held.outcome), {}});
     }
   }
 
@@ -363,14 +367,17 @@ class ConversionRun {
   void SyncDurable() {
     long newlyDurable = db_.DurableClients() - durableSeen_;
     durableSeen_ = db_.DurableClients();
-    size_t durable = std::min(pending_.Size(), static_cast<size_t>(newlyDurable < 0 ? 0 : newlyDurable));
+    size_t durable =
+        std::min(pending_.Size(), static_cast<size_t>(newlyDurable < 0 ? 0 : newlyDurable));
     pending_.PopFront(durable);
     const size_t stillPending = static_cast<size_t>(db_.PendingClients());
     if (pending_.Size() <= stillPending) return;
     const size_t lost = pending_.Size() - stillPending;
     const std::string why = commitError_.empty() ? std::string(db_.ErrorText()) : commitError_;
     if (firstStoreError_.empty()) firstStoreError_ = why;
-    pending_.PopFront(lost, [&](size_t first, size_t last) { lost_.push_back({first, last, why}); });
+    pending_.PopFront(lost, [&](size_t first, size_t last) {
+      lost_.push_back({first, last, why});
+    });
   }
 
   CKxDb& db_;
@@ -382,9 +389,9 @@ class ConversionRun {
   // count would take the clients rolled back as already converted too).
   int maxStored_;
   int stored_ = 0;
-  std::string logError_;  // the first block the conversion log could not record
-  size_t reported_ = 0;  // blocks written to the report, counted and released
-  OutcomeSpool held_;  // the outcomes of the blocks after those
+  std::string logError_;            // the first block the conversion log could not record
+  size_t reported_ = 0;             // blocks written to the report, counted and released
+  OutcomeSpool held_;               // the outcomes of the blocks after those
   OutcomeSpool releasedNotStored_;  // the blocks not stored among those released
   Tally tally_;
   BlockRanges pending_;  // blocks kept in the batch, not yet committed, in order
@@ -401,7 +408,7 @@ class ConversionRun {
   bool stopAsked_ = false;   // a commit failed: the run stops after this client
   int storeFailuresMark_ = 0;
   int refusedMark_ = 0;
-  int notConverted_ = 0;     // blocks after --max-clients was reached
+  int notConverted_ = 0;  // blocks after --max-clients was reached
   std::string commitError_;
   std::string firstStoreError_;
 };
@@ -429,8 +436,9 @@ bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
     if (!args.Has(numerics[i].option)) continue;
     auto value = ParseWholeNumber(args.Value(numerics[i].option), numerics[i].min, numerics[i].max);
     if (!value) {
-      *error = std::string(numerics[i].option) + " needs a whole number from " + std::to_string(numerics[i].min) +
-               " to " + std::to_string(numerics[i].max) + ", not \"" + args.Value(numerics[i].option) + "\"";
+      *error = std::string(numerics[i].option) + " needs a whole number from " +
+               std::to_string(numerics[i].min) + " to " + std::to_string(numerics[i].max) +
+               ", not \"" + args.Value(numerics[i].option) + "\"";
       return false;
     }
     values[i] = *value;
@@ -474,8 +482,13 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
   const int duplicates = tally.duplicates;
   const int* reasons = tally.reasons;
   const int notStored = tally.blocks - stored - duplicates;
-  std::printf("%d clients merged, %d skipped, %d already converted, %.2f s, %.1f clients per second\n", stored,
-              notStored, duplicates, seconds, seconds > 0 ? stored / seconds : 0.0);
+  std::printf(
+      "%d clients merged, %d skipped, %d already converted, %.2f s, %.1f clients per second\n",
+      stored,
+      notStored,
+      duplicates,
+      seconds,
+      seconds > 0 ? stored / seconds : 0.0);
   if (notStored > 0) {
     std::string why;
     for (size_t i = 0; i < std::size(kReasons); ++i) {
@@ -491,7 +504,8 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
     Fail("the database took no more: " + run.CommitError() +
          "; the clients kept since its last commit were rolled back, and the run stopped");
   }
-  if (!run.LogError().empty()) Fail("the conversion log could not record every client block: " + run.LogError());
+  if (!run.LogError().empty())
+    Fail("the conversion log could not record every client block: " + run.LogError());
   if (!run.FirstStoreError().empty() && run.FirstStoreError() != run.CommitError()) {
     Fail("clients could not be stored: " + run.FirstStoreError());
   }
@@ -523,7 +537,9 @@ int RefuseExtractionFile(const Settings& s, const HeaderVerdict& header) {
 std::string PackageOf(const ExtractHeader& header) {
   std::string package = header.typeText;
   if (!header.versionFound.empty() && package.size() >= header.versionFound.size() &&
-      package.compare(package.size() - header.versionFound.size(), std::string::npos, header.versionFound) == 0) {
+      package.compare(package.size() - header.versionFound.size(),
+                      std::string::npos,
+                      header.versionFound) == 0) {
     package.resize(package.size() - header.versionFound.size());
   }
   while (!package.empty() && package.back() == ' ') package.pop_back();
@@ -556,7 +572,8 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   std::string error;
   // The library starts numbering at 1 for a first account below 1.
   const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
-  bool recorded = recorder.Start(RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom, &digest}, &error);
+  bool recorded = recorder.Start(
+      RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom, &digest}, &error);
   if (recorded && !db.CommitBatch(true)) {
     recorded = false;
     error = db.ErrorText();
@@ -564,7 +581,8 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   if (!recorded) {
     db.EndBatch();
     // Before its first client: a database this run created is removed again.
-    return Fail("cannot record the run in the conversion log of the database: " + error), Converted{kExitNoStart, true};
+    return Fail("cannot record the run in the conversion log of the database: " + error),
+           Converted{kExitNoStart, true};
   }
   if (g_stopSignal != 0) {
     // Stopped while the run started up (the extraction file's digest takes a while):
@@ -579,18 +597,30 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   RunDisplay display(review.Blocks(), s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
   ConversionRun run(db, display, review, recorder, s.allowDuplicates, s.maxClients);
   std::string captureError;
-  if (!display.Start(&captureError)) Fail("the library's lines are shown as it prints them: " + captureError);
+  if (!display.Start(&captureError))
+    Fail("the library's lines are shown as it prints them: " + captureError);
   XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &run, &ConversionRun::Callback);
   auto start = std::chrono::steady_clock::now();
   std::vector<char> keywordFile = s.keywordFile;
   // The run itself stops after --max-clients stored clients; 0 or less the library reads
   // one block and converts none.
-  int result = Xfer_T3(0, s.library.c_str(), keywordFile.data(), "", "", 0, s.year, 0, 0, 0, firstAccount,
+  int result = Xfer_T3(0,
+                       s.library.c_str(),
+                       keywordFile.data(),
+                       "",
+                       "",
+                       0,
+                       s.year,
+                       0,
+                       0,
+                       0,
+                       firstAccount,
                        s.maxClients > 0 ? INT_MAX : s.maxClients);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   run.RunEnded(result);
-  if (!recorder.Finish(result, &error)) Fail("cannot record the end of the run in the conversion log: " + error);
+  if (!recorder.Finish(result, &error))
+    Fail("cannot record the end of the run in the conversion log: " + error);
   // Every block was read unless the run was refused, stopped or reached --max-clients.
   display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
   if (display.OutFailed()) {
@@ -624,14 +654,16 @@ ReportRun AboutRun(const Settings& s, const std::string& database, const ClientR
 std::string ResultWords(int status) {
   if (status == kExitOk) return "done";
   if (status == kExitNotAllStored) return "done; some client blocks were not stored";
-  if (status > kExitSignalBase) return "stopped by signal " + std::to_string(status - kExitSignalBase);
+  if (status > kExitSignalBase)
+    return "stopped by signal " + std::to_string(status - kExitSignalBase);
   return "failed (exit status " + std::to_string(status) + ")";
 }
 
 // Removes a database file this run created and left without a client.
 void RemoveNewDatabase(const std::string& path) {
   std::error_code ec;
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(path + suffix, ec);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    std::filesystem::remove(path + suffix, ec);
 }
 
 }  // namespace
@@ -653,7 +685,8 @@ int RunConvert(const ParsedArgs& args) {
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   if (args.Has("--input-encoding")) {
     s.encoding = ParseInputEncoding(args.Value("--input-encoding"));
-    if (!s.encoding) return UsageError("convert", "--input-encoding takes utf-8, utf-16 or windows-1252");
+    if (!s.encoding)
+      return UsageError("convert", "--input-encoding takes utf-8, utf-16 or windows-1252");
   }
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
@@ -665,20 +698,23 @@ int RunConvert(const ParsedArgs& args) {
   ClientReview review;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   s.library = review.LibraryPath();
-  for (const std::string& line : SummarizeLosses(s.extract, review.Input().Losses(), kLossesShown)) {
+  for (const std::string& line :
+       SummarizeLosses(s.extract, review.Input().Losses(), kLossesShown)) {
     std::fprintf(stderr, "t3xfer: %s\n", line.c_str());
   }
   // One the library would refuse (or end the process for) is refused here, naming what
   // was found and what was expected.
   // The blocks are counted beforehand only for the progress display.
   const bool count = s.verbosity != Verbosity::Quiet;
-  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year, count)); header.status != kHeaderOk) {
+  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year, count));
+      header.status != kHeaderOk) {
     return RefuseExtractionFile(s, header);
   }
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
-  if (!s.report.empty() && !review.OpenReport(s.report, AboutRun(s, args.Value("--db"), review), &error)) {
+  if (!s.report.empty() &&
+      !review.OpenReport(s.report, AboutRun(s, args.Value("--db"), review), &error)) {
     return Fail(error), kExitNoStart;
   }
   std::string dbPath = args.Value("--db");
@@ -694,7 +730,8 @@ int RunConvert(const ParsedArgs& args) {
     converted = Convert(s, *db, review, digest);
   }
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
-  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) && converted.status == kExitOk) {
+  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) &&
+      converted.status == kExitOk) {
     return Fail(error);
   }
   return converted.status;

@@ -5,10 +5,10 @@
 // the database passes PRAGMA integrity_check and every client in it is whole.
 //
 // The crash test is seeded: KXW_CRASH_SEED=N replays a failing sequence of kills.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -78,7 +78,9 @@ struct DbState {
 
 class Reader {
  public:
-  explicit Reader(const fs::path& path) { sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr); }
+  explicit Reader(const fs::path& path) {
+    sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr);
+  }
   ~Reader() { sqlite3_close(db_); }
   // Every row of the query: its columns as integers (blobs as their length and their
   // int32 at offset 10, 44 or 0 as asked by the query through substr/length).
@@ -107,13 +109,16 @@ class Reader {
   sqlite3* db_ = nullptr;
 };
 
-int64_t Number(const Bytes& text) { return std::atoll(std::string(text.begin(), text.end()).c_str()); }
+int64_t Number(const Bytes& text) {
+  return std::atoll(std::string(text.begin(), text.end()).c_str());
+}
 
 DbState Check(const fs::path& path) {
   DbState state;
   Reader db(path);
   auto integrity = db.Rows("PRAGMA integrity_check");
-  state.integrity = integrity.empty() ? "no answer" : std::string(integrity[0][0].begin(), integrity[0][0].end());
+  state.integrity =
+      integrity.empty() ? "no answer" : std::string(integrity[0][0].begin(), integrity[0][0].end());
   std::map<int64_t, int> yearOf;
   for (auto& row : db.Rows("SELECT account, record FROM client_directory ORDER BY account")) {
     state.accounts.push_back(Number(row[0]));
@@ -129,7 +134,8 @@ DbState Check(const fs::path& path) {
   }
   std::map<std::tuple<int64_t, int, int>, Bytes> records;
   for (auto& row : db.Rows("SELECT account, year, record_no, data FROM member_record"))
-    records[{Number(row[0]), static_cast<int>(Number(row[1])), static_cast<int>(Number(row[2]))}] = row[3];
+    records[{Number(row[0]), static_cast<int>(Number(row[1])), static_cast<int>(Number(row[2]))}] =
+        row[3];
   auto problem = [&](int64_t account, const std::string& what) {
     state.problems.push_back("client " + std::to_string(account) + ": " + what);
   };
@@ -137,18 +143,23 @@ DbState Check(const fs::path& path) {
     for (int y : {n, n + 1}) {
       if (!families.count({account, y})) problem(account, "no family file of " + std::to_string(y));
       auto perm = perms.find({account, y});
-      if (perm == perms.end() || Le32(perm->second, kxwhost::FixedRec::kAccount) != account) problem(account, "no permanent record");
+      if (perm == perms.end() || Le32(perm->second, kxwhost::FixedRec::kAccount) != account)
+        problem(account, "no permanent record");
     }
     auto rec23 = records.find({account, n, kxwhost::kMemberRecordYearN});
-    if (rec23 == records.end() || Le32(rec23->second, Prefix::kKind) != 1) problem(account, "no record 23");
+    if (rec23 == records.end() || Le32(rec23->second, Prefix::kKind) != 1)
+      problem(account, "no record 23");
     auto rec22 = records.find({account, n + 1, kxwhost::kMemberRecordLater});
     const int kind = n + 1 == kHostYear ? 2 : 1;  // the host year's record replaced step 2's
-    if (rec22 == records.end() || Le32(rec22->second, Prefix::kKind) != kind) problem(account, "no host-year record 22");
+    if (rec22 == records.end() || Le32(rec22->second, Prefix::kKind) != kind)
+      problem(account, "no host-year record 22");
   }
   for (const auto& key : families)
-    if (!yearOf.count(std::get<0>(key))) problem(std::get<0>(key), "family file without directory record");
+    if (!yearOf.count(std::get<0>(key)))
+      problem(std::get<0>(key), "family file without directory record");
   for (const auto& [key, bytes] : records)
-    if (!yearOf.count(std::get<0>(key))) problem(std::get<0>(key), "record without directory record");
+    if (!yearOf.count(std::get<0>(key)))
+      problem(std::get<0>(key), "record without directory record");
   return state;
 }
 
@@ -162,7 +173,8 @@ std::vector<int64_t> OneTo(size_t n) {
 // A busy handler that retries at once until its deadline, so that the short moment
 // between two transactions of a running batch is not slept through.
 int RetryAtOnce(void* deadline, int) {
-  return std::chrono::steady_clock::now() < *static_cast<std::chrono::steady_clock::time_point*>(deadline);
+  return std::chrono::steady_clock::now() <
+         *static_cast<std::chrono::steady_clock::time_point*>(deadline);
 }
 
 // Waits until the run has opened its conversion batch on db (the writers' lock is
@@ -181,21 +193,30 @@ class ConvertRobustness : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new kxtest::TempDir;
-    T3xferProcess build(Dir(), "kw", {"keywords", "build", KXW_SOURCE_DIR "/examples/keywords.tsv", "kw.bin"});
+    T3xferProcess build(
+        Dir(), "kw", {"keywords", "build", KXW_SOURCE_DIR "/examples/keywords.tsv", "kw.bin"});
     ASSERT_EQ(build.Wait(), (Ended{true, 0})) << build.Err();
-    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2000, 11}, (Dir() / "f2000.xtr").string());
-    kxgen::Write({kxgen::Package::Quillan, kxgen::Kind::Typical, 300, 12}, (Dir() / "q300.xtr").string());
+    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2000, 11},
+                 (Dir() / "f2000.xtr").string());
+    kxgen::Write({kxgen::Package::Quillan, kxgen::Kind::Typical, 300, 12},
+                 (Dir() / "q300.xtr").string());
   }
-  static void TearDownTestSuite() {
-    delete dir_;
-  }
+  static void TearDownTestSuite() { delete dir_; }
   // The convert arguments of extract into db. These runs convert the same files again and
   // again into one database to see every run store whole clients and go on with the
   // numbering, so earlier conversions of a block are stored again, not skipped.
   static std::vector<std::string> Convert(const std::string& extract, const std::string& db,
                                           std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"convert", extract, "--keywords", "kw.bin", "--db", db,
-                                     "--year", std::to_string(kHostYear), "--quiet", "--allow-duplicates"};
+    std::vector<std::string> args = {"convert",
+                                     extract,
+                                     "--keywords",
+                                     "kw.bin",
+                                     "--db",
+                                     db,
+                                     "--year",
+                                     std::to_string(kHostYear),
+                                     "--quiet",
+                                     "--allow-duplicates"};
     args.insert(args.end(), more.begin(), more.end());
     return args;
   }
@@ -208,8 +229,9 @@ kxtest::TempDir* ConvertRobustness::dir_ = nullptr;
 
 void ExpectWhole(const DbState& state, const std::string& when) {
   EXPECT_EQ(state.integrity, "ok") << when;
-  EXPECT_TRUE(state.problems.empty()) << when << ": " << state.problems.size() << " problems, first "
-                                      << (state.problems.empty() ? "" : state.problems[0]);
+  EXPECT_TRUE(state.problems.empty())
+      << when << ": " << state.problems.size() << " problems, first "
+      << (state.problems.empty() ? "" : state.problems[0]);
 }
 
 TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunContinues) {
@@ -230,8 +252,9 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
       // few while it starts up.
       const bool early = rng() % 5 == 0;
       const auto delay = std::chrono::milliseconds(early ? rng() % 50 : rng() % 250);
-      const std::string when = db + " stop " + std::to_string(k) + (early ? " at start + " : " at batch + ") +
-                               std::to_string(delay.count()) + " ms with signal " + std::to_string(signal);
+      const std::string when =
+          db + " stop " + std::to_string(k) + (early ? " at start + " : " at batch + ") +
+          std::to_string(delay.count()) + " ms with signal " + std::to_string(signal);
       T3xferProcess run(Dir(), "crash", Convert("f2000.xtr", db));
       if (!early) WaitForBatch(Dir() / db, run);
       std::this_thread::sleep_for(delay);
@@ -241,12 +264,14 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
       // or done before the signal came; or ended by it before its handlers were installed.
       EXPECT_TRUE(ended == (Ended{false, signal}) || ended == (Ended{true, 128 + signal}) ||
                   ended == (Ended{true, 0}))
-          << when << ": " << ended.exited << " " << ended.status << "\n" << run.Err();
+          << when << ": " << ended.exited << " " << ended.status << "\n"
+          << run.Err();
       if (ended == (Ended{true, 128 + signal})) {
         ++stoppedBySignal;
         // A signal that comes after the last client finds nothing left to stop.
         const bool allMerged = run.Out().find("2000 clients merged") != std::string::npos;
-        EXPECT_TRUE(allMerged || run.Out().find("stopped") != std::string::npos) << when << "\n" << run.Out();
+        EXPECT_TRUE(allMerged || run.Out().find("stopped") != std::string::npos) << when << "\n"
+                                                                                 << run.Out();
       }
       if (!fs::exists(Dir() / db)) continue;  // killed before the database was made
       const DbState state = Check(Dir() / db);
@@ -274,7 +299,8 @@ TEST_F(ConvertRobustness, StopWhileTheRunStartsUpLeavesNoNewDatabase) {
   for (const int signal : {SIGTERM, SIGHUP}) {
     const std::string db = "startup" + std::to_string(signal) + ".db";
     T3xferProcess run(Dir(), db, Convert("f2000.xtr", db));
-    while (run.Running() && !fs::exists(Dir() / db)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (run.Running() && !fs::exists(Dir() / db))
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     run.Signal(signal);
     const Ended ended = run.Wait();
     if (ended == (Ended{true, 0})) continue;  // done before the signal came
@@ -299,7 +325,9 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   const std::string out = full.Out();
   EXPECT_NE(out.find("store failure"), std::string::npos) << out;
   const std::string err = full.Err();
-  EXPECT_TRUE(err.find("disk I/O error") != std::string::npos || err.find("full") != std::string::npos) << err;
+  EXPECT_TRUE(err.find("disk I/O error") != std::string::npos ||
+              err.find("full") != std::string::npos)
+      << err;
   EXPECT_NE(err.find("the run stopped"), std::string::npos) << err;
   const DbState state = Check(Dir() / db);
   ExpectWhole(state, "after the full disk");
@@ -307,7 +335,9 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   EXPECT_LT(state.accounts.size(), 2300u);
   EXPECT_EQ(state.accounts, OneTo(state.accounts.size()));
   // The summary counts what is in the database.
-  EXPECT_NE(out.find(std::to_string(state.accounts.size() - 300) + " clients merged, "), std::string::npos) << out;
+  EXPECT_NE(out.find(std::to_string(state.accounts.size() - 300) + " clients merged, "),
+            std::string::npos)
+      << out;
   // With room again, the next run goes on from there.
   T3xferProcess again(Dir(), "full3", Convert("q300.xtr", db));
   EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
@@ -323,20 +353,27 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
   constexpr int kClients = 30000;
   const std::string extract = "f30000.xtr";
   if (!fs::exists(Dir() / extract))
-    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, kClients, 13}, (Dir() / extract).string());
+    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, kClients, 13},
+                 (Dir() / extract).string());
   for (const bool shortTimeout : {true, false}) {
     bool tried = false;
     for (int attempt = 0; attempt < 3 && !tried; ++attempt) {
-      const std::string db = (shortTimeout ? "locked_short" : "locked_long") + std::to_string(attempt) + ".db";
-      T3xferProcess run(Dir(), db, Convert(extract, db, shortTimeout ? std::vector<std::string>{"--busy-timeout", "50"}
-                                                               : std::vector<std::string>{}));
+      const std::string db =
+          (shortTimeout ? "locked_short" : "locked_long") + std::to_string(attempt) + ".db";
+      T3xferProcess run(Dir(),
+                        db,
+                        Convert(extract,
+                                db,
+                                shortTimeout ? std::vector<std::string>{"--busy-timeout", "50"}
+                                             : std::vector<std::string>{}));
       WaitForBatch(Dir() / db, run);
       sqlite3* other = nullptr;
       ASSERT_EQ(sqlite3_open((Dir() / db).c_str(), &other), SQLITE_OK);
       auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
       sqlite3_busy_handler(other, RetryAtOnce, &deadline);
       // Taken when the batch commits (at least once a second); held well past 50 ms.
-      const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      const bool locked =
+          sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
       tried = locked && run.Running();
       if (locked) {
         // With the short timeout the lock is held until the run has met it (on a loaded

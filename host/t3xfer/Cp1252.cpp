@@ -45,7 +45,8 @@ bool CodePointToCp1252(char32_t codePoint, unsigned char* byte) {
 }
 
 void AppendUtf8(char32_t c, std::string* out) {
-  if (c > kLastCodePoint || (c >= kFirstSurrogate && c <= kLastSurrogate)) c = kReplacementCharacter;
+  if (c > kLastCodePoint || (c >= kFirstSurrogate && c <= kLastSurrogate))
+    c = kReplacementCharacter;
   if (c < 0x80) {
     out->push_back(static_cast<char>(c));
   } else if (c < 0x800) {
@@ -93,7 +94,8 @@ bool DecodeUtf8(std::string_view text, size_t pos, char32_t* codePoint, size_t* 
     if (!IsContinuation(next)) return false;
     value = (value << 6) | (next & 0x3F);
   }
-  if (value < minimum || value > kLastCodePoint || (value >= kFirstSurrogate && value <= kLastSurrogate)) {
+  if (value < minimum || value > kLastCodePoint ||
+      (value >= kFirstSurrogate && value <= kLastSurrogate)) {
     return false;
   }
   *codePoint = value;

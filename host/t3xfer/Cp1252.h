@@ -31,7 +31,8 @@ std::string Cp1252ToUtf8(std::string_view text);
 // Decodes the UTF-8 sequence that starts at text[pos]: its code point and its length in
 // bytes. An invalid sequence (stray continuation byte, overlong form, surrogate, cut
 // sequence, value above U+10FFFF) gives length 1 and false.
-bool DecodeUtf8(std::string_view text, size_t pos, char32_t* codePoint /* OUT */, size_t* length /* OUT */);
+bool DecodeUtf8(std::string_view text, size_t pos, char32_t* codePoint /* OUT */,
+                size_t* length /* OUT */);
 
 // A name from the operating system (a file name given on the command line) as UTF-8:
 // as it is when it is UTF-8, read as Windows-1252 otherwise.
@@ -40,14 +41,15 @@ std::string SystemNameToUtf8(std::string_view bytes);
 // What a UTF-8 text lost on its way to Windows-1252: a character without a form there
 // (written as '?'), or a byte that is not UTF-8 (kept as it is).
 struct Utf8Loss {
-  size_t offset = 0;          // byte offset of the character in the UTF-8 text
-  char32_t codePoint = 0;     // the character; for an invalid byte, the byte's value
-  bool invalidByte = false;   // true: not a UTF-8 sequence at all
+  size_t offset = 0;         // byte offset of the character in the UTF-8 text
+  char32_t codePoint = 0;    // the character; for an invalid byte, the byte's value
+  bool invalidByte = false;  // true: not a UTF-8 sequence at all
 };
 
 // The UTF-8 text as Windows-1252. Characters the code page lacks become '?', bytes that
 // are not UTF-8 are kept as they are; each is appended to *losses when it is not null.
-std::string Utf8ToCp1252(std::string_view text, std::vector<Utf8Loss>* losses /* OUT, may be null */);
+std::string Utf8ToCp1252(std::string_view text,
+                         std::vector<Utf8Loss>* losses /* OUT, may be null */);
 
 // "U+00E9" for a code point, as messages name characters.
 std::string CodePointName(char32_t codePoint);

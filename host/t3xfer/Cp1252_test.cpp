@@ -13,20 +13,30 @@ TEST(Cp1252, EveryByteMapsToItsCodePointAndBack) {
     unsigned char byte;
     char32_t codePoint;
   };
-  const Case cases[] = {{'A', 'A'}, {0x00, 0x00}, {0x7F, 0x7F}, {0x80, 0x20AC}, {0x8A, 0x0160}, {0x92, 0x2019},
-                        {0x9F, 0x0178}, {0xA0, 0xA0}, {0xE7, 0xE7}, {0xFF, 0xFF}};
+  const Case cases[] = {{'A', 'A'},
+                        {0x00, 0x00},
+                        {0x7F, 0x7F},
+                        {0x80, 0x20AC},
+                        {0x8A, 0x0160},
+                        {0x92, 0x2019},
+                        {0x9F, 0x0178},
+                        {0xA0, 0xA0},
+                        {0xE7, 0xE7},
+                        {0xFF, 0xFF}};
   for (const Case& c : cases) {
     EXPECT_EQ(Cp1252ToCodePoint(c.byte), c.codePoint) << int(c.byte);
     unsigned char back = 0;
     ASSERT_TRUE(CodePointToCp1252(c.codePoint, &back)) << int(c.byte);
     EXPECT_EQ(back, c.byte);
   }
-  for (unsigned char undefined : {uint8_t{0x81}, uint8_t{0x8D}, uint8_t{0x8F}, uint8_t{0x90}, uint8_t{0x9D}}) {
+  for (unsigned char undefined :
+       {uint8_t{0x81}, uint8_t{0x8D}, uint8_t{0x8F}, uint8_t{0x90}, uint8_t{0x9D}}) {
     EXPECT_EQ(Cp1252ToCodePoint(undefined), kReplacementCharacter) << int(undefined);
   }
   // The C1 controls and characters outside the code page have no byte.
   unsigned char byte = 0;
-  for (char32_t none : {char32_t(0x80), char32_t(0x9F), char32_t(0x0100), char32_t(0x4E2D), char32_t(0x1F600)}) {
+  for (char32_t none :
+       {char32_t(0x80), char32_t(0x9F), char32_t(0x0100), char32_t(0x4E2D), char32_t(0x1F600)}) {
     EXPECT_FALSE(CodePointToCp1252(none, &byte)) << CodePointName(none);
   }
 }
@@ -49,13 +59,13 @@ TEST(Cp1252, DecodeUtf8RefusesWhatIsNotUtf8) {
       {"\xC3\xA9", true, 0xE9, 2},
       {"\xE2\x82\xAC", true, 0x20AC, 3},
       {"\xF0\x9F\x98\x80", true, 0x1F600, 4},
-      {"\xE7o", false, 0xE7, 1},           // a Windows-1252 letter before a plain one
-      {"\xA9", false, 0xA9, 1},            // a continuation byte alone
-      {"\xC0\xAF", false, 0xC0, 1},        // overlong
-      {"\xE0\x80\xAF", false, 0xE0, 1},    // overlong
-      {"\xED\xA0\x80", false, 0xED, 1},    // a surrogate
+      {"\xE7o", false, 0xE7, 1},             // a Windows-1252 letter before a plain one
+      {"\xA9", false, 0xA9, 1},              // a continuation byte alone
+      {"\xC0\xAF", false, 0xC0, 1},          // overlong
+      {"\xE0\x80\xAF", false, 0xE0, 1},      // overlong
+      {"\xED\xA0\x80", false, 0xED, 1},      // a surrogate
       {"\xF4\x90\x80\x80", false, 0xF4, 1},  // above U+10FFFF
-      {"\xE2\x82", false, 0xE2, 1},        // cut short
+      {"\xE2\x82", false, 0xE2, 1},          // cut short
   };
   for (const Case& c : cases) {
     char32_t cp = 0;

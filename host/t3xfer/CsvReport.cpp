@@ -20,7 +20,8 @@ constexpr const char* kFormulaStarts = "=+-@\t\r";
 
 std::string Field(const std::string& cp1252) {
   std::string text = Cp1252ToUtf8(cp1252);
-  if (!text.empty() && std::string_view(kFormulaStarts).find(text[0]) != std::string_view::npos) text.insert(0, "'");
+  if (!text.empty() && std::string_view(kFormulaStarts).find(text[0]) != std::string_view::npos)
+    text.insert(0, "'");
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
   std::string quoted = "\"";
   for (char c : text) {
@@ -39,10 +40,12 @@ class CsvReport : public ReportWriter {
   }
   void Row(const BlockOutcome& row) override {
     std::string diagnostics;
-    for (const std::string& line : row.lines) diagnostics += (diagnostics.empty() ? "" : kLineEnd) + line;
-    Put(std::to_string(row.block) + "," + (row.account != 0 ? std::to_string(row.account) : "") + "," +
-        Field(row.sourceAccount) + "," + Field(row.name) + "," + std::to_string(row.year) + "," +
-        StatusWord(row.status) + "," + Field(row.reason) + "," + Field(diagnostics) + kLineEnd);
+    for (const std::string& line : row.lines)
+      diagnostics += (diagnostics.empty() ? "" : kLineEnd) + line;
+    Put(std::to_string(row.block) + "," + (row.account != 0 ? std::to_string(row.account) : "") +
+        "," + Field(row.sourceAccount) + "," + Field(row.name) + "," + std::to_string(row.year) +
+        "," + StatusWord(row.status) + "," + Field(row.reason) + "," + Field(diagnostics) +
+        kLineEnd);
     Flush();
   }
   void End(const ReportSummary&) override { Flush(); }

@@ -24,7 +24,8 @@ bool NamesUtf8(std::string_view name) {
 }  // namespace
 
 bool DisplayIsUtf8() {
-  static const bool utf8 = LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
+  static const bool utf8 =
+      LocaleIsUtf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
   return utf8;
 }
 
@@ -46,7 +47,8 @@ std::string HostTextOf(std::string_view commandLineText) {
 size_t DisplayWidth(std::string_view displayText) {
   if (!DisplayIsUtf8()) return displayText.size();
   size_t width = 0;
-  for (char c : displayText) width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // continuation bytes add nothing
+  for (char c : displayText)
+    width += (static_cast<unsigned char>(c) & 0xC0) != 0x80;  // continuation bytes add nothing
   return width;
 }
 

@@ -14,11 +14,16 @@ bool EarlierConversions::Open(const std::string& path, std::string* error) {
   return true;
 }
 
-long EarlierConversions::HighestAccount() const { return db_ != nullptr ? db_->HighestAccount() : -1; }
+long EarlierConversions::HighestAccount() const {
+  return db_ != nullptr ? db_->HighestAccount() : -1;
+}
 
-bool EarlierConversions::Find(const std::string& sourceAccount, int year, EarlierConversion* found) {
+bool EarlierConversions::Find(const std::string& sourceAccount, int year,
+                              EarlierConversion* found) {
   kxwflat::Converted converted;
-  if (log_ == nullptr || !log_->FindConverted(sourceAccount, year, &converted) || converted.run == 0) return false;
+  if (log_ == nullptr || !log_->FindConverted(sourceAccount, year, &converted) ||
+      converted.run == 0)
+    return false;
   *found = {converted.account, converted.run};
   return true;
 }

@@ -58,9 +58,14 @@ TEST(EarlierConversions, StoredByARunNotUndoneAndStillThere) {
     long long run;
   };
   const Case cases[] = {
-      {"WILSON404", 2023, true, 1, 1},  {"WILSON404", 2024, true, 11, 2}, {"WILSON404", 2022, false, 0, 0},
-      {"wilson404", 2023, false, 0, 0}, {"BIG1", 2023, false, 0, 0},      {"GONE", 2023, false, 0, 0},
-      {"UNDONE", 2023, false, 0, 0},    {"", 2023, false, 0, 0},
+      {"WILSON404", 2023, true, 1, 1},
+      {"WILSON404", 2024, true, 11, 2},
+      {"WILSON404", 2022, false, 0, 0},
+      {"wilson404", 2023, false, 0, 0},
+      {"BIG1", 2023, false, 0, 0},
+      {"GONE", 2023, false, 0, 0},
+      {"UNDONE", 2023, false, 0, 0},
+      {"", 2023, false, 0, 0},
   };
   for (const Case& c : cases) {
     EarlierConversion found;

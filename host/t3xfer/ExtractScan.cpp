@@ -86,7 +86,8 @@ void CountEncodingEvidence(ScannedBlock* block) {
   const long lineBeforeFirst = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
   const char* buffer = CltBuff();
   const uint32_t* index = CltFieldIdx();
-  const int lines = block->dataLines < CLT_FIELD_IDX_SIZE ? block->dataLines : CLT_FIELD_IDX_SIZE - 1;
+  const int lines =
+      block->dataLines < CLT_FIELD_IDX_SIZE ? block->dataLines : CLT_FIELD_IDX_SIZE - 1;
   if (!BlockHasHighByte(buffer, index, lines)) return;
   for (int k = 1; k <= block->dataLines && k < CLT_FIELD_IDX_SIZE; ++k) {
     if (index[k] == 0) continue;
@@ -129,7 +130,8 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
   header_.line = HeaderLine();
-  header_.empty = header_.opened != kx::XFERLDR_NO_FILE && header_.line.empty() && FileIsEmpty(path);
+  header_.empty =
+      header_.opened != kx::XFERLDR_NO_FILE && header_.line.empty() && FileIsEmpty(path);
   header_.isHeader = header_.line.size() >= kTypeOffset && header_.line[0] == '#' &&
                      (header_.line[1] == '{' || header_.line[1] == '[');
   if (header_.isHeader) {

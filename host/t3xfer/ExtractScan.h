@@ -21,31 +21,31 @@ namespace t3xfer {
 // The header of an extraction file as the library judged it.
 struct ExtractHeader {
   int opened = kx::XFERLDR_NO_FILE;  // XferLdr's result, one of kx::XFERLDR_
-  std::string line;              // the first line as read ("" for an empty file)
-  bool empty = false;            // the file holds no byte at all
-  bool isHeader = false;         // the line begins with "#{" or "#["
-  std::string typeText;          // the line from its third character on
-  bool knownType = false;        // the type text selects a converter
-  std::string versionFound;      // from the first upper-case 'V' after "#{" ("" when none)
-  std::string versionExpected;   // the converter's version tag
-  int blockLines = 0;            // data lines a client block of this package holds
+  std::string line;                  // the first line as read ("" for an empty file)
+  bool empty = false;                // the file holds no byte at all
+  bool isHeader = false;             // the line begins with "#{" or "#["
+  std::string typeText;              // the line from its third character on
+  bool knownType = false;            // the type text selects a converter
+  std::string versionFound;          // from the first upper-case 'V' after "#{" ("" when none)
+  std::string versionExpected;       // the converter's version tag
+  int blockLines = 0;                // data lines a client block of this package holds
 };
 
 // One client block as the library read it.
 struct ScannedBlock {
-  int block = 0;               // position in the file, from 1
-  long firstLine = 0;          // first and last physical line of the block in the file
+  int block = 0;       // position in the file, from 1
+  long firstLine = 0;  // first and last physical line of the block in the file
   long lastLine = 0;
-  int dataLines = 0;           // data lines after the block's last start line
-  bool endLine = false;        // ended with its end line ("####")
-  long discardedFirst = 0;     // lines of the block that a later start line discarded
-  long discardedLast = 0;      // (0 for none): the data of a block without its end line
-  std::string sourceAccount;   // field 1028, cleaned and through the converter's hook
-  std::string name;            // field 1031, likewise
-  int year = 0;                // year n, read as the run reads it
-  int utf8Sequences = 0;       // multi-byte UTF-8 sequences in the block's lines
-  int otherHighBytes = 0;      // bytes above 127 that are not part of one
-  long bomLine = 0;            // a line of the block that begins with a byte-order mark
+  int dataLines = 0;          // data lines after the block's last start line
+  bool endLine = false;       // ended with its end line ("####")
+  long discardedFirst = 0;    // lines of the block that a later start line discarded
+  long discardedLast = 0;     // (0 for none): the data of a block without its end line
+  std::string sourceAccount;  // field 1028, cleaned and through the converter's hook
+  std::string name;           // field 1031, likewise
+  int year = 0;               // year n, read as the run reads it
+  int utf8Sequences = 0;      // multi-byte UTF-8 sequences in the block's lines
+  int otherHighBytes = 0;     // bytes above 127 that are not part of one
+  long bomLine = 0;           // a line of the block that begins with a byte-order mark
 };
 
 class ExtractScan {

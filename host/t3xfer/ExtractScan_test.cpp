@@ -19,8 +19,10 @@ namespace {
 
 using kxtest::FieldMap;
 
-const FieldMap kFirst = {{1028, "WILSON404"}, {1031, "Estate of Jean-Fran\xE7ois"}, {1032, "31-12-2023"}};
-const FieldMap kSecond = {{1028, " SMITH7 "}, {1031, "D\xC3\xA9penses \xC3\xA0 part"}, {1032, "2023"}};
+const FieldMap kFirst = {
+    {1028, "WILSON404"}, {1031, "Estate of Jean-Fran\xE7ois"}, {1032, "31-12-2023"}};
+const FieldMap kSecond = {
+    {1028, " SMITH7 "}, {1031, "D\xC3\xA9penses \xC3\xA0 part"}, {1032, "2023"}};
 
 // Block n of the stream, copied (the stream keeps only the block last read); a block
 // numbered 0 when the stream has none there.
@@ -33,8 +35,8 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   kxtest::TempDir dir;
   std::string third = kxtest::ExtractBlock(XFER_TYPE_FERNWICK, {});
   third.resize(third.size() / 2);  // the file ends inside the last block
-  const std::string path = dir.Write(
-      "a.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}) + third);
+  const std::string path =
+      dir.Write("a.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}) + third);
   BlockStream stream;
   const ExtractHeader& header = stream.Open(path, false);
   EXPECT_EQ(header.opened, 0);
@@ -46,7 +48,7 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
 
   const ScannedBlock a = Read(stream, 1);
   EXPECT_EQ(a.block, 1);
-  EXPECT_EQ(a.firstLine, 2);                // after the header: start line, data, end line
+  EXPECT_EQ(a.firstLine, 2);  // after the header: start line, data, end line
   EXPECT_EQ(a.lastLine, 2 + lines + 1);
   EXPECT_EQ(a.dataLines, lines);
   EXPECT_TRUE(a.endLine);
@@ -59,8 +61,8 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   const ScannedBlock b = Read(stream, 2);
   EXPECT_EQ(b.block, 2);
   EXPECT_EQ(b.firstLine, a.lastLine + 1);
-  EXPECT_EQ(b.sourceAccount, "SMITH7");     // cleaned
-  EXPECT_EQ(b.year, 0);                     // a date without its day and month
+  EXPECT_EQ(b.sourceAccount, "SMITH7");  // cleaned
+  EXPECT_EQ(b.year, 0);                  // a date without its day and month
   EXPECT_EQ(b.utf8Sequences, 2);
   EXPECT_EQ(b.otherHighBytes, 0);
 
@@ -86,7 +88,7 @@ TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
   ASSERT_EQ(joined.Count(), 1);
   const ScannedBlock b = Read(joined, 1);
   EXPECT_EQ(b.sourceAccount, "SMITH7");
-  EXPECT_EQ(b.discardedFirst, 2);             // the first block's start line and data
+  EXPECT_EQ(b.discardedFirst, 2);  // the first block's start line and data
   EXPECT_EQ(b.discardedLast, 2 + lines);
   EXPECT_EQ(b.lastLine, 2 + lines + 1 + lines + 1);  // the second block's end line
   BlockStream whole;
@@ -137,9 +139,10 @@ TEST(ExtractScan, JudgesTheHeader) {
 // conversion run between two blocks of a scan leaves the scan where it was.
 TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
   kxtest::TempDir dir;
-  const std::string scanned = dir.Write("scan.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}));
-  const std::string converted =
-      dir.Write("run.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Other"}}, {{1031, "Other 2"}}}));
+  const std::string scanned =
+      dir.Write("scan.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}));
+  const std::string converted = dir.Write(
+      "run.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Other"}}, {{1031, "Other 2"}}}));
   BlockStream stream;
   ASSERT_EQ(stream.Open(scanned, false).opened, 0);
   EXPECT_EQ(Read(stream, 1).sourceAccount, "WILSON404");
@@ -150,7 +153,8 @@ TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
     return 0;
   });
   SysFileOut keywordFile;  // one keyword record: the run refuses a keyword file without any
-  keywordFile.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordRecordSection,
+  keywordFile.AddSection(kxwhost::kKeywordSectionFile,
+                         kxwhost::kKeywordRecordSection,
                          kxwhost::KeywordSectionBytes({KeywordRecord{1, 0, 0, 0, 0}}));
   ASSERT_TRUE(keywordFile.Write((dir.path() / "kw.bin").string()));
   std::string keywords = (dir.path() / "kw.bin").string();

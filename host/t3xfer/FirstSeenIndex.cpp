@@ -12,9 +12,9 @@ namespace {
 
 constexpr size_t kFilterBits = size_t{1} << 20;  // 128 KB: about 1 text in 100 passes at 100,000
 constexpr int kFilterProbes = 4;
-constexpr size_t kBufferEntries = 1024;          // entries before they go to a run
-constexpr size_t kPage = 128;                    // entries read at a time, and between two
-                                                 // hashes of a run's sparse index
+constexpr size_t kBufferEntries = 1024;  // entries before they go to a run
+constexpr size_t kPage = 128;            // entries read at a time, and between two
+                                         // hashes of a run's sparse index
 constexpr size_t kEntryBytes = 24;
 constexpr size_t kTextBuffer = size_t{8} << 10;  // bytes of texts before they go to the file
 
@@ -33,7 +33,8 @@ void PutU64(unsigned char* p, uint64_t v) {
 }
 
 uint64_t GetU64(const unsigned char* p) {
-  return static_cast<uint64_t>(kxwhost::GetLEU32(p)) | (static_cast<uint64_t>(kxwhost::GetLEU32(p, 4)) << 32);
+  return static_cast<uint64_t>(kxwhost::GetLEU32(p)) |
+         (static_cast<uint64_t>(kxwhost::GetLEU32(p, 4)) << 32);
 }
 
 void PutEntry(unsigned char* p, const FirstSeenIndex::Entry& e) {
@@ -52,16 +53,18 @@ FirstSeenIndex::Entry GetEntry(const unsigned char* p) {
   return e;
 }
 
-bool ByHash(const FirstSeenIndex::Entry& a, const FirstSeenIndex::Entry& b) { return a.hash < b.hash; }
+bool ByHash(const FirstSeenIndex::Entry& a, const FirstSeenIndex::Entry& b) {
+  return a.hash < b.hash;
+}
 
 }  // namespace
 
 // A sorted run: on file, or in memory when no temporary file could be written.
 struct FirstSeenIndex::Run {
   std::FILE* file = nullptr;
-  std::vector<Entry> entries;     // the run without a file
+  std::vector<Entry> entries;  // the run without a file
   size_t count = 0;
-  std::vector<uint64_t> firsts;   // the hash of entry 0, kPage, 2 kPage, ...
+  std::vector<uint64_t> firsts;  // the hash of entry 0, kPage, 2 kPage, ...
 
   ~Run() {
     if (file != nullptr) std::fclose(file);
@@ -72,12 +75,14 @@ struct FirstSeenIndex::Run {
     page->clear();
     const size_t n = std::min(kPage, count - first);
     if (file == nullptr) {
-      page->assign(entries.begin() + static_cast<long>(first), entries.begin() + static_cast<long>(first + n));
+      page->assign(entries.begin() + static_cast<long>(first),
+                   entries.begin() + static_cast<long>(first + n));
       return true;
     }
     unsigned char bytes[kPage * kEntryBytes];
     const size_t want = n * kEntryBytes;
-    if (pread(fileno(file), bytes, want, static_cast<off_t>(first * kEntryBytes)) != static_cast<ssize_t>(want)) {
+    if (pread(fileno(file), bytes, want, static_cast<off_t>(first * kEntryBytes)) !=
+        static_cast<ssize_t>(want)) {
       return false;
     }
     for (size_t i = 0; i < n; ++i) page->push_back(GetEntry(bytes + i * kEntryBytes));
@@ -118,7 +123,8 @@ class RunWriter {
   void Flush() {
     if (run_->file == nullptr || used_ == 0) return;
     const size_t want = used_ * kEntryBytes;
-    if (pwrite(fileno(run_->file), bytes_, want, static_cast<off_t>(written_)) != static_cast<ssize_t>(want)) {
+    if (pwrite(fileno(run_->file), bytes_, want, static_cast<off_t>(written_)) !=
+        static_cast<ssize_t>(want)) {
       failed_ = true;
     }
     written_ += want;
@@ -173,7 +179,8 @@ FirstSeenIndex::~FirstSeenIndex() {
 bool FirstSeenIndex::MayHave(uint64_t hash) const {
   const uint64_t step = (hash >> 32) | 1;
   for (int i = 0; i < kFilterProbes; ++i) {
-    const size_t bit = static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
+    const size_t bit =
+        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
     if ((filter_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return false;
   }
   return true;
@@ -182,7 +189,8 @@ bool FirstSeenIndex::MayHave(uint64_t hash) const {
 void FirstSeenIndex::Remember(uint64_t hash) {
   const uint64_t step = (hash >> 32) | 1;
   for (int i = 0; i < kFilterProbes; ++i) {
-    const size_t bit = static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
+    const size_t bit =
+        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
   }
 }
@@ -190,10 +198,12 @@ void FirstSeenIndex::Remember(uint64_t hash) {
 bool FirstSeenIndex::SameText(const Entry& entry, std::string_view text) {
   if (entry.textSize != text.size()) return false;
   if (entry.textAt >= textsOnFile_) {
-    return std::string_view(textTail_).substr(static_cast<size_t>(entry.textAt - textsOnFile_), entry.textSize) == text;
+    return std::string_view(textTail_).substr(static_cast<size_t>(entry.textAt - textsOnFile_),
+                                              entry.textSize) == text;
   }
   std::string bytes(entry.textSize, '\0');
-  const ssize_t got = pread(fileno(texts_), bytes.data(), bytes.size(), static_cast<off_t>(entry.textAt));
+  const ssize_t got =
+      pread(fileno(texts_), bytes.data(), bytes.size(), static_cast<off_t>(entry.textAt));
   return got == static_cast<ssize_t>(bytes.size()) && bytes == text;
 }
 
@@ -233,7 +243,8 @@ void FirstSeenIndex::Add(std::string_view text, int block) {
   entry.block = block;
   textTail_.append(text);
   if (textTail_.size() >= kTextBuffer && texts_ != nullptr && textsWritable_) {
-    if (pwrite(fileno(texts_), textTail_.data(), textTail_.size(), static_cast<off_t>(textsOnFile_)) ==
+    if (pwrite(
+            fileno(texts_), textTail_.data(), textTail_.size(), static_cast<off_t>(textsOnFile_)) ==
         static_cast<ssize_t>(textTail_.size())) {
       textsOnFile_ += textTail_.size();
       textTail_.clear();
@@ -261,7 +272,8 @@ void FirstSeenIndex::FlushBuffer() {
   buffer_.clear();
   runs_.push_back(std::move(run));
   // Two runs of like size become one, so that there are few runs to look in.
-  while (filesWritable_ && runs_.size() >= 2 && runs_[runs_.size() - 2]->count <= runs_.back()->count) {
+  while (filesWritable_ && runs_.size() >= 2 &&
+         runs_[runs_.size() - 2]->count <= runs_.back()->count) {
     std::unique_ptr<Run> merged;
     RunWriter out(&merged, filesWritable_);
     RunReader a(*runs_[runs_.size() - 2]);

@@ -51,14 +51,14 @@ class FirstSeenIndex {
   void FlushBuffer();
   int FindIn(Run& run, uint64_t hash, std::string_view text);
 
-  std::vector<uint64_t> filter_;       // fixed size, bits set by Remember
-  std::vector<Entry> buffer_;          // the latest entries, in the order added
+  std::vector<uint64_t> filter_;            // fixed size, bits set by Remember
+  std::vector<Entry> buffer_;               // the latest entries, in the order added
   std::vector<std::unique_ptr<Run>> runs_;  // oldest (largest) first
-  bool filesWritable_ = true;          // false once a run could not be written
-  std::FILE* texts_ = nullptr;         // the texts' bytes, up to textsOnFile_
-  bool textsWritable_ = true;          // false once a write to texts_ failed
-  uint64_t textsOnFile_ = 0;           // bytes of texts written to texts_
-  std::string textTail_;               // the texts added after those
+  bool filesWritable_ = true;               // false once a run could not be written
+  std::FILE* texts_ = nullptr;              // the texts' bytes, up to textsOnFile_
+  bool textsWritable_ = true;               // false once a write to texts_ failed
+  uint64_t textsOnFile_ = 0;                // bytes of texts written to texts_
+  std::string textTail_;                    // the texts added after those
 };
 
 }  // namespace t3xfer

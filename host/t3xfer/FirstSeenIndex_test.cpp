@@ -23,7 +23,8 @@ TEST(FirstSeenIndex, FindsTheFirstBlockOfEveryTextAmongMany) {
   EXPECT_LE(index.Runs(), 5u);
   for (int i = 1; i <= kTexts; i += 37) EXPECT_EQ(index.Find(Text(i)), i) << i;
   EXPECT_EQ(index.Find(Text(kTexts)), kTexts);
-  for (const std::string& unseen : {Text(0), Text(kTexts + 1), std::string("src1"), Text(1) + " ", std::string()}) {
+  for (const std::string& unseen :
+       {Text(0), Text(kTexts + 1), std::string("src1"), Text(1) + " ", std::string()}) {
     EXPECT_EQ(index.Find(unseen), 0) << unseen;
   }
   // A text of any bytes and length, added late, among the others.

@@ -23,12 +23,18 @@ struct FixedField {
 
 // Every field the fixed record defines, in offset order.
 constexpr FixedField kFields[] = {
-    {"account", FixedRec::kAccount, Kind::Int32},    {"name", FixedRec::kName, Kind::Name},
-    {"month_day", FixedRec::kMonthDay, Kind::Int32}, {"word_72", FixedRec::kZero72, Kind::Int32},
-    {"stamp", FixedRec::kStamp, Kind::Int32},        {"record_tag", FixedRec::kTag, Kind::UInt16},
-    {"byte_93", FixedRec::kByte93, Kind::Byte},      {"code", FixedRec::kCode, Kind::Char},
-    {"byte_108", FixedRec::kByte108, Kind::Char},    {"word_112", FixedRec::kZero112, Kind::Int32},
-    {"stored_at", FixedRec::kStoredAt, Kind::Time},  {"word_120", FixedRec::kOne120, Kind::Int32},
+    {"account", FixedRec::kAccount, Kind::Int32},
+    {"name", FixedRec::kName, Kind::Name},
+    {"month_day", FixedRec::kMonthDay, Kind::Int32},
+    {"word_72", FixedRec::kZero72, Kind::Int32},
+    {"stamp", FixedRec::kStamp, Kind::Int32},
+    {"record_tag", FixedRec::kTag, Kind::UInt16},
+    {"byte_93", FixedRec::kByte93, Kind::Byte},
+    {"code", FixedRec::kCode, Kind::Char},
+    {"byte_108", FixedRec::kByte108, Kind::Char},
+    {"word_112", FixedRec::kZero112, Kind::Int32},
+    {"stored_at", FixedRec::kStoredAt, Kind::Time},
+    {"word_120", FixedRec::kOne120, Kind::Int32},
     {"byte_132", FixedRec::kByte132, Kind::Byte},
 };
 
@@ -56,15 +62,15 @@ FixedFieldValue Decode(const FixedField& f, const unsigned char* record) {
       return {f.name, n, n};
     }
     case Kind::Char: {
-      std::string c = *p >= 0x20 && *p < 0x7F ? std::string(1, static_cast<char>(*p)) : "\\" + std::to_string(*p);
+      std::string c = *p >= 0x20 && *p < 0x7F ? std::string(1, static_cast<char>(*p))
+                                              : "\\" + std::to_string(*p);
       return {f.name, c, JsonWriter().HostText(std::string(1, static_cast<char>(*p))).Take()};
     }
     case Kind::Name: {
       std::string name = TrimmedField(p, FixedRec::kNameWidth);
       return {f.name, name, JsonWriter().HostText(name).Take()};
     }
-    case Kind::Time:
-      return {f.name, TimeText(GetLE32(p)), std::to_string(GetLE32(p))};
+    case Kind::Time: return {f.name, TimeText(GetLE32(p)), std::to_string(GetLE32(p))};
   }
   return {f.name, "", "null"};
 }

@@ -43,25 +43,26 @@ int HeaderStatus(const ExtractHeader& header) {
 
 std::string HeaderProblem(const std::string& path, const ExtractHeader& header) {
   const std::string file = "extraction file \"" + path + "\"";
-  const std::string expectedHeader = "a first line \"#{TYPE ... VERSION\" with TYPE one of " + KnownTypes();
+  const std::string expectedHeader =
+      "a first line \"#{TYPE ... VERSION\" with TYPE one of " + KnownTypes();
   switch (HeaderStatus(header)) {
-    case kHeaderOk:
-      return "";
-    case kHeaderCannotOpen:
-      return "cannot open " + file + ": " + OpenError(path);
+    case kHeaderOk: return "";
+    case kHeaderCannotOpen: return "cannot open " + file + ": " + OpenError(path);
     case kHeaderVersionMismatch:
       return file + ": the extraction utility's version is " +
-             (header.versionFound.empty() ? "missing (no upper-case 'V' in the header " + Quoted(header.line) + ")"
-                                          : "\"" + header.versionFound + "\"") +
+             (header.versionFound.empty()
+                  ? "missing (no upper-case 'V' in the header " + Quoted(header.line) + ")"
+                  : "\"" + header.versionFound + "\"") +
              ", this conversion expects \"" + header.versionExpected + "\"";
-    default:
-      break;
+    default: break;
   }
   if (std::error_code ec; std::filesystem::is_directory(path, ec)) return file + " is a directory";
   if (header.empty) return file + " is empty: expected " + expectedHeader + " and client blocks";
-  if (!header.isHeader) return file + " has no header: found " + Quoted(header.line) + ", expected " + expectedHeader;
+  if (!header.isHeader)
+    return file + " has no header: found " + Quoted(header.line) + ", expected " + expectedHeader;
   if (!header.knownType) {
-    return file + ": unknown type " + Quoted(header.typeText) + " in the header; known types: " + KnownTypes();
+    return file + ": unknown type " + Quoted(header.typeText) +
+           " in the header; known types: " + KnownTypes();
   }
   return file + ": the library cannot read it (result " + std::to_string(header.opened) + ")";
 }

@@ -26,10 +26,10 @@ int HeaderStatus(const ExtractHeader& header);
 
 // What a header check found.
 struct HeaderVerdict {
-  int status = kHeaderOk;          // HeaderStatus
-  bool unknownType = false;        // a header whose type the library does not know: the
-                                   // library would end the process, so it must not see it
-  std::string message;             // HeaderProblem
+  int status = kHeaderOk;    // HeaderStatus
+  bool unknownType = false;  // a header whose type the library does not know: the
+                             // library would end the process, so it must not see it
+  std::string message;       // HeaderProblem
 };
 
 // Opens path with the library's reader (its copy in the tools archives) and judges its

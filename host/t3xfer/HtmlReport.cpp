@@ -153,9 +153,14 @@ struct Column {
   bool numeric;
 };
 constexpr Column kColumns[] = {
-    {"block", "Block", true},    {"account", "Account", true}, {"source", "Source account", false},
-    {"name", "Name", false},     {"year", "Year", true},       {"status", "Result", false},
-    {"reason", "Reason", false}, {"lines", "Diagnostics", false},
+    {"block", "Block", true},
+    {"account", "Account", true},
+    {"source", "Source account", false},
+    {"name", "Name", false},
+    {"year", "Year", true},
+    {"status", "Result", false},
+    {"reason", "Reason", false},
+    {"lines", "Diagnostics", false},
 };
 
 std::string Escape(const std::string& utf8) {
@@ -185,20 +190,22 @@ class HtmlReport : public ReportWriter {
   void Begin(const ReportRun& run) override {
     dryRun_ = run.dryRun;
     const std::string title = "t3xfer " + run.command + ": " + FileName(run.extractFile);
-    std::string page = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
-                       "</title>\n<style>" + kStyle + "</style>\n<script>" + kScript + "</script>\n</head>\n";
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + title +
+        "</title>\n<style>" + kStyle + "</style>\n<script>" + kScript + "</script>\n</head>\n";
     page += std::string("<body data-dry-run=\"") + (run.dryRun ? "1" : "0") + "\">\n<h1>" + title +
             (run.dryRun ? " (dry run: nothing was stored)" : "") + "</h1>\n<dl>\n";
     page += "<dt>Extraction file</dt><dd>" + FileName(run.extractFile) + "</dd>\n";
-    page += "<dt>Database</dt><dd>" + (run.database.empty() ? std::string("none") : FileName(run.database)) + "</dd>\n";
+    page += "<dt>Database</dt><dd>" +
+            (run.database.empty() ? std::string("none") : FileName(run.database)) + "</dd>\n";
     page += "<dt>Package</dt><dd>" + Text(run.package) + "</dd>\n";
     page += "<dt>Host year</dt><dd>" + std::to_string(run.hostYear) + "</dd>\n";
     page += "<dt>Started</dt><dd>" + Escape(ReportTime(run.started)) + "</dd>\n</dl>\n";
     page += "<div id=\"summary\"></div>\n<nav id=\"filters\"></nav>\n<p id=\"shown\"></p>\n";
     page += "<table id=\"clients\">\n<thead><tr>";
     for (const Column& c : kColumns) {
-      page += std::string("<th data-key=\"") + c.key + "\" data-type=\"" + (c.numeric ? "number" : "text") + "\">" +
-              c.title + "</th>";
+      page += std::string("<th data-key=\"") + c.key + "\" data-type=\"" +
+              (c.numeric ? "number" : "text") + "\">" + c.title + "</th>";
     }
     Put(page + "</tr></thead>\n<tbody>\n");
     Flush();
@@ -207,15 +214,18 @@ class HtmlReport : public ReportWriter {
     std::string lines;
     for (const std::string& line : row.lines) lines += (lines.empty() ? "" : "\n") + Text(line);
     const std::string account = row.account != 0 ? std::to_string(row.account) : "";
-    Put("<tr data-block=\"" + std::to_string(row.block) + "\" data-status=\"" + StatusWord(row.status) +
-        "\" data-warned=\"" + (row.lines.empty() ? "0" : "1") + "\"><td class=\"num\">" + std::to_string(row.block) +
-        "</td><td class=\"num\">" + account + "</td><td>" + Text(row.sourceAccount) + "</td><td>" + Text(row.name) +
-        "</td><td class=\"num\">" + std::to_string(row.year) + "</td><td>" + StatusText(row.status) + "</td><td>" +
-        Text(row.reason) + "</td><td class=\"lines\">" + lines + "</td></tr>\n");
+    Put("<tr data-block=\"" + std::to_string(row.block) + "\" data-status=\"" +
+        StatusWord(row.status) + "\" data-warned=\"" + (row.lines.empty() ? "0" : "1") +
+        "\"><td class=\"num\">" + std::to_string(row.block) + "</td><td class=\"num\">" + account +
+        "</td><td>" + Text(row.sourceAccount) + "</td><td>" + Text(row.name) +
+        "</td><td class=\"num\">" + std::to_string(row.year) + "</td><td>" +
+        StatusText(row.status) + "</td><td>" + Text(row.reason) + "</td><td class=\"lines\">" +
+        lines + "</td></tr>\n");
     Flush();
   }
   void End(const ReportSummary& s) override {
-    std::string end = "</tbody>\n</table>\n<div id=\"result\" data-result=\"" + Text(s.result) + "\">\n";
+    std::string end =
+        "</tbody>\n</table>\n<div id=\"result\" data-result=\"" + Text(s.result) + "\">\n";
     for (const std::string& line : s.fileLines) end += "<p>" + Text(line) + "</p>\n";
     Put(end + "</div>\n</body>\n</html>\n");
     Flush();

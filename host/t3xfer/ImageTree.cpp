@@ -29,8 +29,8 @@ class Decoder {
     ++tree_.items;
     if (End(keyword)) return true;
     std::vector<ImageNode>& level = *open_.back();
-    bool alternative = keyword >= kFirstAlternative && keyword <= kLastAlternative && !level.empty() &&
-                       level.back().kind == ImageNode::Kind::Item;
+    bool alternative = keyword >= kFirstAlternative && keyword <= kLastAlternative &&
+                       !level.empty() && level.back().kind == ImageNode::Kind::Item;
     if (alternative) {
       level.back().alternatives.emplace_back(keyword - kAlternativeBase, std::move(text));
       return true;
@@ -66,8 +66,8 @@ class Decoder {
   }
 
   ImageTree& tree_;
-  std::vector<ImageNode*> nodes_;               // the open Columns, innermost last
-  std::vector<std::vector<ImageNode>*> open_;   // where items go, innermost last
+  std::vector<ImageNode*> nodes_;              // the open Columns, innermost last
+  std::vector<std::vector<ImageNode>*> open_;  // where items go, innermost last
 };
 
 std::string Label(int keyword, const KeywordNames& names) {
@@ -79,7 +79,8 @@ std::string Label(int keyword, const KeywordNames& names) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-void RenderText(const std::vector<ImageNode>& nodes, const KeywordNames& names, int indent, std::string* out) {
+void RenderText(const std::vector<ImageNode>& nodes, const KeywordNames& names, int indent,
+                std::string* out) {
   std::string pad(static_cast<size_t>(indent), ' ');
   for (const ImageNode& n : nodes) {
     if (n.kind == ImageNode::Kind::Item) {
@@ -93,7 +94,8 @@ void RenderText(const std::vector<ImageNode>& nodes, const KeywordNames& names, 
     std::string group = column ? Label(std::atoi(n.text.c_str()), names) : n.text;
     *out += pad + (column ? "Column " : "sub-Column of ") + group + "\n";
     RenderText(n.children, names, indent + 2, out);
-    *out += pad + (n.closed ? (column ? "end of Column\n" : "end of sub-Column\n") : "(no end marker)\n");
+    *out += pad +
+            (n.closed ? (column ? "end of Column\n" : "end of sub-Column\n") : "(no end marker)\n");
   }
 }
 
@@ -115,7 +117,9 @@ void RenderJson(const std::vector<ImageNode>& nodes, const KeywordNames& names, 
       json.EndObject();
       continue;
     }
-    json.BeginObject().Key(n.kind == ImageNode::Kind::Column ? "column" : "sub_column").HostText(n.text);
+    json.BeginObject()
+        .Key(n.kind == ImageNode::Kind::Column ? "column" : "sub_column")
+        .HostText(n.text);
     json.Key("closed").Bool(n.closed).Key("items");
     RenderJson(n.children, names, json);
     json.EndObject();
@@ -142,9 +146,11 @@ ImageTree DecodeImage(const unsigned char* bytes, size_t count) {
       tree.problem = "the text of the item at byte " + std::to_string(at) + " is not terminated";
       break;
     }
-    if (!decoder.Add(keyword, std::string(reinterpret_cast<const char*>(bytes + start), end - start))) {
+    if (!decoder.Add(keyword,
+                     std::string(reinterpret_cast<const char*>(bytes + start), end - start))) {
       tree.problem = "the Column at byte " + std::to_string(at) + " would be nested deeper than " +
-                     std::to_string(kMaxImageNesting) + " levels; the rest of the image is not shown";
+                     std::to_string(kMaxImageNesting) +
+                     " levels; the rest of the image is not shown";
       break;
     }
     at = end + 1;
@@ -155,7 +161,8 @@ ImageTree DecodeImage(const unsigned char* bytes, size_t count) {
 std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, int indent) {
   std::string out;
   RenderText(tree.nodes, names, indent, &out);
-  if (!tree.problem.empty()) out += std::string(static_cast<size_t>(indent), ' ') + "(" + tree.problem + ")\n";
+  if (!tree.problem.empty())
+    out += std::string(static_cast<size_t>(indent), ' ') + "(" + tree.problem + ")\n";
   return out;
 }
 

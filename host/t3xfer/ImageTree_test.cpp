@@ -20,8 +20,16 @@ std::vector<unsigned char> Image(const std::vector<std::pair<int, std::string>>&
 }
 
 const std::vector<std::pair<int, std::string>> kSample = {
-    {kColumnBegin, "30268"}, {30268, "1"},    {30272, "123.45^"}, {kAlternativeBase + 2, "100.00^"}, {30280, "x"},
-    {kSubColumnBegin, "30268"}, {30013, "Ann"},  {kSubColumnEnd, ""},         {kColumnEnd, ""},        {30001, "abc"},
+    {kColumnBegin, "30268"},
+    {30268, "1"},
+    {30272, "123.45^"},
+    {kAlternativeBase + 2, "100.00^"},
+    {30280, "x"},
+    {kSubColumnBegin, "30268"},
+    {30013, "Ann"},
+    {kSubColumnEnd, ""},
+    {kColumnEnd, ""},
+    {30001, "abc"},
 };
 
 TEST(ImageTreeTest, DecodesColumnsSubColumnsAndAlternatives) {
@@ -34,7 +42,8 @@ TEST(ImageTreeTest, DecodesColumnsSubColumnsAndAlternatives) {
   EXPECT_EQ(column.kind, ImageNode::Kind::Column);
   EXPECT_TRUE(column.closed);
   ASSERT_EQ(column.children.size(), 4u);
-  EXPECT_EQ(column.children[1].alternatives, (std::vector<std::pair<int, std::string>>{{2, "100.00^"}}));
+  EXPECT_EQ(column.children[1].alternatives,
+            (std::vector<std::pair<int, std::string>>{{2, "100.00^"}}));
   EXPECT_EQ(column.children[3].kind, ImageNode::Kind::SubColumn);
   EXPECT_EQ(column.children[3].children[0].text, "Ann");
   EXPECT_EQ(tree.nodes[1].keyword, 30001);
@@ -51,13 +60,14 @@ TEST(ImageTreeTest, DecodesColumnsSubColumnsAndAlternatives) {
             "  end of sub-Column\n"
             "end of Column\n"
             "30001: \"abc\"\n");
-  EXPECT_EQ(RenderImageJson(tree, names),
-            "[{\"column\":\"30268\",\"closed\":true,\"items\":["
-            "{\"keyword\":30268,\"name\":\"Beneficiary\",\"text\":\"1\"},"
-            "{\"keyword\":30272,\"name\":\"Amount\",\"text\":\"123.45^\",\"alternatives\":[{\"key\":2,\"text\":\"100.00^\"}]},"
-            "{\"keyword\":30280,\"text\":\"x\"},"
-            "{\"sub_column\":\"30268\",\"closed\":true,\"items\":[{\"keyword\":30013,\"text\":\"Ann\"}]}]},"
-            "{\"keyword\":30001,\"text\":\"abc\"}]");
+  EXPECT_EQ(
+      RenderImageJson(tree, names),
+      "[{\"column\":\"30268\",\"closed\":true,\"items\":["
+      "{\"keyword\":30268,\"name\":\"Beneficiary\",\"text\":\"1\"},"
+      "{\"keyword\":30272,\"name\":\"Amount\",\"text\":\"123.45^\",\"alternatives\":[{\"key\":2,\"text\":\"100.00^\"}]},"
+      "{\"keyword\":30280,\"text\":\"x\"},"
+      "{\"sub_column\":\"30268\",\"closed\":true,\"items\":[{\"keyword\":30013,\"text\":\"Ann\"}]}]},"
+      "{\"keyword\":30001,\"text\":\"abc\"}]");
 }
 
 TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
@@ -89,18 +99,22 @@ TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
 TEST(ImageTreeTest, DeepNestingStopsAtTheBoundAndRendersLinearly) {
   constexpr int kDepth = 18000;
   std::vector<std::pair<int, std::string>> items;
-  for (int i = 0; i < kDepth; ++i) items.emplace_back(i % 2 == 0 ? kColumnBegin : kSubColumnBegin, "30268");
+  for (int i = 0; i < kDepth; ++i)
+    items.emplace_back(i % 2 == 0 ? kColumnBegin : kSubColumnBegin, "30268");
   items.emplace_back(30001, "abc");
-  for (int i = kDepth - 1; i >= 0; --i) items.emplace_back(i % 2 == 0 ? kColumnEnd : kSubColumnEnd, "");
+  for (int i = kDepth - 1; i >= 0; --i)
+    items.emplace_back(i % 2 == 0 ? kColumnEnd : kSubColumnEnd, "");
   std::vector<unsigned char> bytes = Image(items);
 
   ImageTree tree = DecodeImage(bytes.data(), bytes.size());
   EXPECT_EQ(tree.items, kMaxImageNesting);
   const size_t stop = kMaxImageNesting * 8;  // each opening item takes 8 bytes
-  EXPECT_EQ(tree.problem, "the Column at byte " + std::to_string(stop) + " would be nested deeper than " +
-                              std::to_string(kMaxImageNesting) + " levels; the rest of the image is not shown");
+  EXPECT_EQ(tree.problem,
+            "the Column at byte " + std::to_string(stop) + " would be nested deeper than " +
+                std::to_string(kMaxImageNesting) + " levels; the rest of the image is not shown");
   size_t depth = 0;
-  for (const std::vector<ImageNode>* level = &tree.nodes; !level->empty(); level = &level->front().children) {
+  for (const std::vector<ImageNode>* level = &tree.nodes; !level->empty();
+       level = &level->front().children) {
     ASSERT_EQ(level->size(), 1u);
     EXPECT_FALSE(level->front().closed);
     ++depth;

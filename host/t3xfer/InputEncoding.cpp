@@ -42,15 +42,19 @@ bool ReadAll(const std::string& path, std::string* bytes) {
 
 // Sets the UTF-16 guesses from the first bytes; false when they are not UTF-16.
 bool GuessUtf16(const std::string& start, EncodingGuess* guess) {
-  if (StartsWith(start, kUtf16LeBom, sizeof kUtf16LeBom) || StartsWith(start, kUtf16BeBom, sizeof kUtf16BeBom)) {
+  if (StartsWith(start, kUtf16LeBom, sizeof kUtf16LeBom) ||
+      StartsWith(start, kUtf16BeBom, sizeof kUtf16BeBom)) {
     guess->byteOrderMark = true;
-    guess->encoding = static_cast<unsigned char>(start[0]) == kUtf16LeBom[0] ? TextEncoding::Utf16LE
-                                                                              : TextEncoding::Utf16BE;
+    guess->encoding = static_cast<unsigned char>(start[0]) == kUtf16LeBom[0]
+                          ? TextEncoding::Utf16LE
+                          : TextEncoding::Utf16BE;
     return true;
   }
   // A header without a mark: '#' and a NUL in one order or the other.
-  if (start.size() >= 2 && start[0] == '#' && start[1] == '\0') return guess->encoding = TextEncoding::Utf16LE, true;
-  if (start.size() >= 2 && start[0] == '\0' && start[1] == '#') return guess->encoding = TextEncoding::Utf16BE, true;
+  if (start.size() >= 2 && start[0] == '#' && start[1] == '\0')
+    return guess->encoding = TextEncoding::Utf16LE, true;
+  if (start.size() >= 2 && start[0] == '\0' && start[1] == '#')
+    return guess->encoding = TextEncoding::Utf16BE, true;
   return false;
 }
 
@@ -105,11 +109,13 @@ std::string Utf8FileToCp1252(const std::string& bytes, std::vector<EncodingLoss>
   std::vector<Utf8Loss> lost;
   std::string out = Utf8ToCp1252(text, &lost);
   LineCounter lines(bytes);
-  for (const Utf8Loss& l : lost) losses->push_back({lines.LineOf(l.offset + skip), l.codePoint, l.invalidByte});
+  for (const Utf8Loss& l : lost)
+    losses->push_back({lines.LineOf(l.offset + skip), l.codePoint, l.invalidByte});
   return out;
 }
 
-std::string Utf16FileToCp1252(const std::string& bytes, bool littleEndian, std::vector<EncodingLoss>* losses) {
+std::string Utf16FileToCp1252(const std::string& bytes, bool littleEndian,
+                              std::vector<EncodingLoss>* losses) {
   std::string out;
   out.reserve(bytes.size() / 2);
   size_t pos = 0;
@@ -124,8 +130,8 @@ std::string Utf16FileToCp1252(const std::string& bytes, bool littleEndian, std::
     char32_t c = unit(pos);
     bool invalid = false;
     if (c >= kFirstHighSurrogate && c <= kLastLowSurrogate) {
-      const bool paired = c < kFirstLowSurrogate && pos + 3 < bytes.size() && unit(pos + 2) >= kFirstLowSurrogate &&
-                          unit(pos + 2) <= kLastLowSurrogate;
+      const bool paired = c < kFirstLowSurrogate && pos + 3 < bytes.size() &&
+                          unit(pos + 2) >= kFirstLowSurrogate && unit(pos + 2) <= kLastLowSurrogate;
       if (paired) {
         c = 0x10000 + ((c - kFirstHighSurrogate) << 10) + (unit(pos + 2) - kFirstLowSurrogate);
         pos += 2;
@@ -156,8 +162,8 @@ EncodingGuess GuessEncoding(const std::string& path) {
   // to the front for the next one). ASCII says nothing of the encoding: only the lines
   // that hold a byte above 127 are decoded, and the lines before them merely counted.
   std::vector<char> buffer(kGuessChunk);
-  size_t kept = 0;       // bytes of a cut line at the front of the buffer
-  long lineNo = 1;       // the line at `at`, counted by LF from 1
+  size_t kept = 0;  // bytes of a cut line at the front of the buffer
+  long lineNo = 1;  // the line at `at`, counted by LF from 1
   bool first = true;
   bool atEnd = false;
   while (!atEnd) {
@@ -176,7 +182,9 @@ EncodingGuess GuessEncoding(const std::string& path) {
         std::fclose(file);
         return guess;
       }
-      if (StartsWith(std::string(begin, std::min<size_t>(filled, sizeof kUtf8Bom)), kUtf8Bom, sizeof kUtf8Bom)) {
+      if (StartsWith(std::string(begin, std::min<size_t>(filled, sizeof kUtf8Bom)),
+                     kUtf8Bom,
+                     sizeof kUtf8Bom)) {
         guess.byteOrderMark = true;
         at += sizeof kUtf8Bom;
       }
@@ -184,9 +192,10 @@ EncodingGuess GuessEncoding(const std::string& path) {
     // Whole lines only, unless the file has ended.
     const char* end = begin + filled;
     if (!atEnd) {
-      const auto* lastLf = static_cast<const char*>(memrchr(at, '\n', static_cast<size_t>(end - at)));
+      const auto* lastLf =
+          static_cast<const char*>(memrchr(at, '\n', static_cast<size_t>(end - at)));
       if (lastLf == nullptr) {
-        kept = filled;  // the chunk is one cut line: read on
+        kept = filled;      // the chunk is one cut line: read on
         if (at != begin) {  // the mark stays skipped
           std::memmove(buffer.data(), at, static_cast<size_t>(end - at));
           kept = static_cast<size_t>(end - at);
@@ -201,16 +210,19 @@ EncodingGuess GuessEncoding(const std::string& path) {
       if (high == end) break;
       const char* lineStart = high;
       while (lineStart > at && lineStart[-1] != '\n') --lineStart;
-      const auto* lf = static_cast<const char*>(std::memchr(high, '\n', static_cast<size_t>(end - high)));
+      const auto* lf =
+          static_cast<const char*>(std::memchr(high, '\n', static_cast<size_t>(end - high)));
       const char* lineEnd = lf != nullptr ? lf : end;
-      CountUtf8(std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)), lineNo, &guess);
+      CountUtf8(
+          std::string_view(lineStart, static_cast<size_t>(lineEnd - lineStart)), lineNo, &guess);
       at = lineEnd;  // the LF, if any, is counted with the next stretch
     }
     kept = static_cast<size_t>(begin + filled - end);
     std::memmove(buffer.data(), end, kept);
   }
   std::fclose(file);
-  if (guess.byteOrderMark || (guess.utf8Sequences > 0 && guess.utf8Sequences >= guess.otherHighBytes)) {
+  if (guess.byteOrderMark ||
+      (guess.utf8Sequences > 0 && guess.utf8Sequences >= guess.otherHighBytes)) {
     guess.encoding = TextEncoding::Utf8;
   }
   return guess;
@@ -232,7 +244,8 @@ std::optional<TextEncoding> ParseInputEncoding(const std::string& text) {
   std::string lower;
   for (char c : text) lower.push_back(static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c));
   if (lower == "utf-8" || lower == "utf8") return TextEncoding::Utf8;
-  if (lower == "utf-16" || lower == "utf16") return TextEncoding::Utf16LE;  // the order comes from the file
+  if (lower == "utf-16" || lower == "utf16")
+    return TextEncoding::Utf16LE;  // the order comes from the file
   if (lower == "windows-1252" || lower == "cp1252") return TextEncoding::SingleByte;
   return std::nullopt;
 }
@@ -242,24 +255,26 @@ std::string DescribeLoss(const EncodingLoss& loss) {
   if (loss.invalid) {
     char byte[8];
     std::snprintf(byte, sizeof byte, "0x%02X", static_cast<unsigned>(loss.codePoint));
-    return text + (loss.codePoint > 0xFF ? CodePointName(loss.codePoint) + " is not a character"
-                                         : std::string("byte ") + byte + " is not part of a character") +
+    return text +
+           (loss.codePoint > 0xFF ? CodePointName(loss.codePoint) + " is not a character"
+                                  : std::string("byte ") + byte + " is not part of a character") +
            ", kept as it is";
   }
   return text + CodePointName(loss.codePoint) + " has no Windows-1252 form, written as '?'";
 }
 
-std::vector<std::string> SummarizeLosses(const std::string& path, const std::vector<EncodingLoss>& losses,
-                                         size_t shown) {
+std::vector<std::string> SummarizeLosses(const std::string& path,
+                                         const std::vector<EncodingLoss>& losses, size_t shown) {
   if (losses.empty()) return {};
   size_t invalid = 0;
   for (const EncodingLoss& loss : losses) invalid += loss.invalid ? 1 : 0;
-  std::vector<std::string> lines = {"\"" + path + "\" converted to Windows-1252: " +
-                                    std::to_string(losses.size() - invalid) +
-                                    " characters without a Windows-1252 form written as '?', " +
-                                    std::to_string(invalid) + " bytes of no character kept as they are"};
+  std::vector<std::string> lines = {
+      "\"" + path + "\" converted to Windows-1252: " + std::to_string(losses.size() - invalid) +
+      " characters without a Windows-1252 form written as '?', " + std::to_string(invalid) +
+      " bytes of no character kept as they are"};
   for (size_t i = 0; i < losses.size() && i < shown; ++i) lines.push_back(DescribeLoss(losses[i]));
-  if (losses.size() > shown) lines.push_back("and " + std::to_string(losses.size() - shown) + " more");
+  if (losses.size() > shown)
+    lines.push_back("and " + std::to_string(losses.size() - shown) + " more");
   return lines;
 }
 
@@ -281,19 +296,23 @@ void PreparedInput::KeepOnlyOpen() {
   path_ = byDescriptor;
 }
 
-bool PreparedInput::Prepare(const std::string& path, std::optional<TextEncoding> given, std::string* error) {
+bool PreparedInput::Prepare(const std::string& path, std::optional<TextEncoding> given,
+                            std::string* error) {
   path_ = path;
   guess_ = GuessEncoding(path);
   const bool unicode = guess_.encoding != TextEncoding::SingleByte;
-  const bool utf16 = guess_.encoding == TextEncoding::Utf16LE || guess_.encoding == TextEncoding::Utf16BE;
+  const bool utf16 =
+      guess_.encoding == TextEncoding::Utf16LE || guess_.encoding == TextEncoding::Utf16BE;
   const std::string found = "\"" + path + "\" is " + DescribeEncoding(guess_);
   if (!given) {
     if (!unicode) return true;
-    *error = found + (guess_.utf8Sequences > 0 ? " (" + std::to_string(guess_.utf8Sequences) +
-                                                     " multi-byte characters, the first on line " +
-                                                     std::to_string(guess_.firstUtf8Line) + ")"
-                                               : std::string()) +
-             "; the conversion reads Windows-1252. Give --input-encoding " + (utf16 ? "utf-16" : "utf-8") +
+    *error = found +
+             (guess_.utf8Sequences > 0 ? " (" + std::to_string(guess_.utf8Sequences) +
+                                             " multi-byte characters, the first on line " +
+                                             std::to_string(guess_.firstUtf8Line) + ")"
+                                       : std::string()) +
+             "; the conversion reads Windows-1252. Give --input-encoding " +
+             (utf16 ? "utf-16" : "utf-8") +
              " to convert it, or --input-encoding windows-1252 to read it as it is.";
     return false;
   }
@@ -321,12 +340,15 @@ bool PreparedInput::Convert(const std::string& path, TextEncoding from, std::str
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   const int fd = mkstemp(name.data());
-  if (fd < 0) return *error = "cannot make a temporary copy of \"" + path + "\" in Windows-1252", false;
+  if (fd < 0)
+    return *error = "cannot make a temporary copy of \"" + path + "\" in Windows-1252", false;
   temporary_ = name.data();
   std::FILE* out = fdopen(fd, "wb");
-  const bool written = out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
+  const bool written =
+      out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
   const bool closed = out != nullptr ? std::fclose(out) == 0 : (close(fd), false);
-  if (!written || !closed) return *error = "cannot write the temporary copy \"" + temporary_ + "\"", false;
+  if (!written || !closed)
+    return *error = "cannot write the temporary copy \"" + temporary_ + "\"", false;
   path_ = temporary_;
   converted_ = true;
   KeepOnlyOpen();

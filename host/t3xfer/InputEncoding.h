@@ -38,9 +38,9 @@ std::optional<TextEncoding> ParseInputEncoding(const std::string& text);
 // A character that has no Windows-1252 form, written as '?', or a byte that was not of
 // the encoding, kept as it is.
 struct EncodingLoss {
-  long line = 0;              // counted by LF, from 1
+  long line = 0;  // counted by LF, from 1
   char32_t codePoint = 0;
-  bool invalid = false;       // not a character of the encoding at all
+  bool invalid = false;  // not a character of the encoding at all
 };
 
 // "line 7: U+4E2D has no Windows-1252 form, written as '?'" (ASCII only, so that it can
@@ -49,8 +49,8 @@ std::string DescribeLoss(const EncodingLoss& loss);
 
 // What a conversion of the file named path lost, for the person running it: a count,
 // then the first `shown` losses one a line, then how many more; nothing when none.
-std::vector<std::string> SummarizeLosses(const std::string& path, const std::vector<EncodingLoss>& losses,
-                                         size_t shown);
+std::vector<std::string> SummarizeLosses(const std::string& path,
+                                         const std::vector<EncodingLoss>& losses, size_t shown);
 
 // The extraction file as the library is to read it: the file itself, or a temporary
 // copy converted to Windows-1252, removed when this object goes. The copy holds the
@@ -67,7 +67,8 @@ class PreparedInput {
   // Decides from the file and the option (nullopt: not given). False with *error set
   // when the file is Unicode and no option was given, or the option does not fit the file,
   // or the copy cannot be written; the message says how to go on.
-  bool Prepare(const std::string& path, std::optional<TextEncoding> given, std::string* error /* OUT */);
+  bool Prepare(const std::string& path, std::optional<TextEncoding> given,
+               std::string* error /* OUT */);
 
   // The path the library reads.
   const std::string& Path() const { return path_; }

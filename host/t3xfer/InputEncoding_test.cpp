@@ -28,9 +28,16 @@ TEST(InputEncoding, GuessesFromTheBytes) {
   };
   const Case cases[] = {
       {"ascii", "#{FW3 V2024\nSMITH\n", TextEncoding::SingleByte, false},
-      {"windows-1252", "#{FW3 V2024\nJean-Fran\xE7ois\nD\xE9penses \xE0 \xA0part\n", TextEncoding::SingleByte, false},
+      {"windows-1252",
+       "#{FW3 V2024\nJean-Fran\xE7ois\nD\xE9penses \xE0 \xA0part\n",
+       TextEncoding::SingleByte,
+       false},
       // One pair of bytes that happens to be UTF-8 among Windows-1252 letters.
-      {"mostly windows-1252", "#{FW3 V2024\n\xC3\xA9t\xE9 \xE7" "a \xE0\n", TextEncoding::SingleByte, false},
+      {"mostly windows-1252",
+       "#{FW3 V2024\n\xC3\xA9t\xE9 \xE7"
+       "a \xE0\n",
+       TextEncoding::SingleByte,
+       false},
       {"utf-8", "#{FW3 V2024\nD\xC3\xA9penses\n", TextEncoding::Utf8, false},
       {"utf-8 with mark", "\xEF\xBB\xBF#{FW3 V2024\nSMITH\n", TextEncoding::Utf8, true},
       {"utf-16 with mark", Utf16Le("#{FW3 V2024\n", true), TextEncoding::Utf16LE, true},
@@ -43,7 +50,8 @@ TEST(InputEncoding, GuessesFromTheBytes) {
     EXPECT_EQ(guess.encoding, c.encoding) << c.name;
     EXPECT_EQ(guess.byteOrderMark, c.bom) << c.name;
   }
-  EncodingGuess utf8 = GuessEncoding(dir.Write("u.xtr", "#{FW3 V2024\nA\nD\xC3\xA9penses \xE2\x82\xAC\n"));
+  EncodingGuess utf8 =
+      GuessEncoding(dir.Write("u.xtr", "#{FW3 V2024\nA\nD\xC3\xA9penses \xE2\x82\xAC\n"));
   EXPECT_EQ(utf8.utf8Sequences, 2);
   EXPECT_EQ(utf8.firstUtf8Line, 3);
   EXPECT_EQ(DescribeEncoding(utf8), "UTF-8");
@@ -52,8 +60,10 @@ TEST(InputEncoding, GuessesFromTheBytes) {
   const std::string longLine(200000, 'x');
   for (size_t before : {size_t{65535}, size_t{65534}, size_t{131071}}) {
     std::string content = "#{FW3 V2024\n" + longLine + "\n";
-    content += std::string(before - content.size() % 65536 + (content.size() % 65536 > before ? 65536 : 0), 'y');
-    content += "\xC3\xA9\n\xE9t\xE9";  // one UTF-8 sequence, then two Windows-1252 letters without an LF
+    content += std::string(
+        before - content.size() % 65536 + (content.size() % 65536 > before ? 65536 : 0), 'y');
+    content +=
+        "\xC3\xA9\n\xE9t\xE9";  // one UTF-8 sequence, then two Windows-1252 letters without an LF
     EncodingGuess cut = GuessEncoding(dir.Write("cut.xtr", content));
     EXPECT_EQ(cut.utf8Sequences, 1) << before;
     EXPECT_EQ(cut.otherHighBytes, 2) << before;
@@ -72,7 +82,9 @@ TEST(InputEncoding, RefusesUnicodeUnlessTold) {
   {
     PreparedInput input;
     EXPECT_FALSE(input.Prepare(utf8, std::nullopt, &error));
-    EXPECT_NE(error.find("is UTF-8 (1 multi-byte characters, the first on line 2)"), std::string::npos) << error;
+    EXPECT_NE(error.find("is UTF-8 (1 multi-byte characters, the first on line 2)"),
+              std::string::npos)
+        << error;
     EXPECT_NE(error.find("--input-encoding utf-8"), std::string::npos) << error;
     EXPECT_NE(error.find("--input-encoding windows-1252"), std::string::npos) << error;
   }
@@ -101,8 +113,9 @@ TEST(InputEncoding, RefusesUnicodeUnlessTold) {
 
 TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
   kxtest::TempDir dir;
-  const std::string utf8 =
-      dir.Write("u.xtr", "\xEF\xBB\xBF#{FW3 V2024\r\nD\xC3\xA9penses \xE2\x82\xAC\r\n\xE4\xB8\xAD\xE6\x96\x87 \xE9\n");
+  const std::string utf8 = dir.Write(
+      "u.xtr",
+      "\xEF\xBB\xBF#{FW3 V2024\r\nD\xC3\xA9penses \xE2\x82\xAC\r\n\xE4\xB8\xAD\xE6\x96\x87 \xE9\n");
   std::string copy;
   {
     PreparedInput input;
@@ -111,8 +124,10 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
     const std::string saved = tmpdir != nullptr ? tmpdir : "";
     setenv("TMPDIR", dir.path().c_str(), 1);  // the copy is made beside the file
     const bool prepared = input.Prepare(utf8, TextEncoding::Utf8, &error);
-    if (tmpdir != nullptr) setenv("TMPDIR", saved.c_str(), 1);
-    else unsetenv("TMPDIR");
+    if (tmpdir != nullptr)
+      setenv("TMPDIR", saved.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
     ASSERT_TRUE(prepared) << error;
     ASSERT_TRUE(input.Converted());
     copy = input.Path();
@@ -120,23 +135,29 @@ TEST(InputEncoding, ConvertsToATemporaryWindows1252Copy) {
     // The copy has no name in the folder while it is read: nothing is left behind by a
     // process ended by a signal.
     for (const auto& e : std::filesystem::directory_iterator(dir.path())) {
-      EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos) << e.path();
+      EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos)
+          << e.path();
     }
     EXPECT_EQ(kxtest::ReadFile(copy), "#{FW3 V2024\r\nD\xE9penses \x80\r\n?? \xE9\n");
     ASSERT_EQ(input.Losses().size(), 3u);
-    EXPECT_EQ(DescribeLoss(input.Losses()[0]), "line 3: U+4E2D has no Windows-1252 form, written as '?'");
-    EXPECT_EQ(DescribeLoss(input.Losses()[2]), "line 3: byte 0xE9 is not part of a character, kept as it is");
+    EXPECT_EQ(DescribeLoss(input.Losses()[0]),
+              "line 3: U+4E2D has no Windows-1252 form, written as '?'");
+    EXPECT_EQ(DescribeLoss(input.Losses()[2]),
+              "line 3: byte 0xE9 is not part of a character, kept as it is");
     EXPECT_EQ(SummarizeLosses("u.xtr", input.Losses(), 2),
-              (std::vector<std::string>{"\"u.xtr\" converted to Windows-1252: 2 characters without a Windows-1252 "
-                                        "form written as '?', 1 bytes of no character kept as they are",
-                                        "line 3: U+4E2D has no Windows-1252 form, written as '?'",
-                                        "line 3: U+6587 has no Windows-1252 form, written as '?'", "and 1 more"}));
+              (std::vector<std::string>{
+                  "\"u.xtr\" converted to Windows-1252: 2 characters without a Windows-1252 "
+                  "form written as '?', 1 bytes of no character kept as they are",
+                  "line 3: U+4E2D has no Windows-1252 form, written as '?'",
+                  "line 3: U+6587 has no Windows-1252 form, written as '?'",
+                  "and 1 more"}));
   }
   EXPECT_FALSE(std::filesystem::exists(copy));
 
   PreparedInput wide;
   std::string error;
-  const std::string utf16 = dir.Write("w.xtr", Utf16Le("#{FW3 V2024\nA\n", true) + std::string("\xE9\0\x3D\xD8\x00\xDE", 6));
+  const std::string utf16 = dir.Write(
+      "w.xtr", Utf16Le("#{FW3 V2024\nA\n", true) + std::string("\xE9\0\x3D\xD8\x00\xDE", 6));
   ASSERT_TRUE(wide.Prepare(utf16, ParseInputEncoding("UTF-16"), &error)) << error;
   EXPECT_EQ(kxtest::ReadFile(wide.Path()), "#{FW3 V2024\nA\n\xE9?");
   ASSERT_EQ(wide.Losses().size(), 1u);

@@ -16,10 +16,23 @@ class JsonReport : public ReportWriter {
  public:
   using ReportWriter::ReportWriter;
   void Begin(const ReportRun& run) override {
-    json_.BeginObject().Key("command").HostText(run.command).Key("dry_run").Bool(run.dryRun).LineBreak(" ");
-    json_.Key("extract_file").FileName(run.extractFile).Key("database").FileName(run.database).LineBreak(" ");
+    json_.BeginObject()
+        .Key("command")
+        .HostText(run.command)
+        .Key("dry_run")
+        .Bool(run.dryRun)
+        .LineBreak(" ");
+    json_.Key("extract_file")
+        .FileName(run.extractFile)
+        .Key("database")
+        .FileName(run.database)
+        .LineBreak(" ");
     json_.Key("package").HostText(run.package).Key("host_year").Number(run.hostYear);
-    json_.Key("started").HostText(ReportTime(run.started)).LineBreak(" ").Key("clients").BeginArray();
+    json_.Key("started")
+        .HostText(ReportTime(run.started))
+        .LineBreak(" ")
+        .Key("clients")
+        .BeginArray();
     Put(json_.Take());
     Flush();
   }
@@ -45,9 +58,15 @@ class JsonReport : public ReportWriter {
   void End(const ReportSummary& s) override {
     if (rows_ > 0) json_.LineBreak(" ");
     json_.EndArray().LineBreak(" ").Key("summary").BeginObject().Key("blocks").Number(s.blocks);
-    json_.Key("stored").Number(s.stored).Key("skipped").Number(s.skipped).Key("failed").Number(s.failed);
+    json_.Key("stored").Number(s.stored).Key("skipped").Number(s.skipped).Key("failed").Number(
+        s.failed);
     json_.Key("duplicate").Number(s.duplicate).Key("with_diagnostics").Number(s.withDiagnostics);
-    json_.Key("result").HostText(s.result).Key("file_diagnostics").HostTexts(s.fileLines).EndObject().EndObject();
+    json_.Key("result")
+        .HostText(s.result)
+        .Key("file_diagnostics")
+        .HostTexts(s.fileLines)
+        .EndObject()
+        .EndObject();
     Put(json_.Take() + "\n");
     Flush();
   }

@@ -18,7 +18,8 @@ TEST(JsonWriter, CompactAndSpacedLayouts) {
   EXPECT_EQ(compact.Take(), R"({"n":-7,"none":null,"list":[true,null,"x"],"empty":{},"raw":[1]})");
   JsonWriter spaced(JsonWriter::Layout::Spaced);
   write(spaced);
-  EXPECT_EQ(spaced.Take(), R"({"n": -7, "none": null, "list": [true, null, "x"], "empty": {}, "raw": [1]})");
+  EXPECT_EQ(spaced.Take(),
+            R"({"n": -7, "none": null, "list": [true, null, "x"], "empty": {}, "raw": [1]})");
 }
 
 // Line breaks go before the next element or the closing bracket; the compact layout has
@@ -33,7 +34,8 @@ TEST(JsonWriter, LineBreaksAndPartsOfADocument) {
   }
   json.LineBreak(" ").EndArray().LineBreak(" ").Key("empty").BeginArray().EndArray().EndObject();
   document += json.Take();
-  EXPECT_EQ(document, "{\"a\": 1,\n \"rows\": [\n  {\"row\": 1},\n  {\"row\": 2}\n ],\n \"empty\": []}");
+  EXPECT_EQ(document,
+            "{\"a\": 1,\n \"rows\": [\n  {\"row\": 1},\n  {\"row\": 2}\n ],\n \"empty\": []}");
   JsonWriter compact;
   compact.BeginArray().Number(1).LineBreak(" ").Number(2).LineBreak(" ").EndArray();
   EXPECT_EQ(compact.Take(), "[1,2]");
@@ -53,7 +55,8 @@ TEST(JsonWriter, HostTextIsWindows1252WrittenAsUtf8WithControlsEscaped) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(JsonWriter().HostText(c.text).Take(), c.compact) << c.text;
-    EXPECT_EQ(JsonWriter(JsonWriter::Layout::Spaced).HostText(c.text).Take(), c.spaced ? c.spaced : c.compact)
+    EXPECT_EQ(JsonWriter(JsonWriter::Layout::Spaced).HostText(c.text).Take(),
+              c.spaced ? c.spaced : c.compact)
         << c.text;
   }
   EXPECT_EQ(JsonWriter().HostTexts({"a", "\xE9"}).Take(), "[\"a\",\"\xC3\xA9\"]");
@@ -69,8 +72,13 @@ TEST(JsonWriter, ImageTextsEscapeControlsAndGiveWindows1252AsUtf8) {
   const Case cases[] = {
       {"a\"b\\c", "\"a\\\"b\\\\c\""},
       {"\n\x01\x1F\x7F", "\"\\u000a\\u0001\\u001f\\u007f\""},
-      {"Qu\xE9" "bec", "\"Qu\xC3\xA9" "bec\""},  // e acute
-      {"\x80\x92\xA0\xFF", "\"\xE2\x82\xAC\xE2\x80\x99\xC2\xA0\xC3\xBF\""},  // euro, apostrophe, no-break space, y diaeresis
+      {"Qu\xE9"
+       "bec",
+       "\"Qu\xC3\xA9"
+       "bec\""},  // e acute
+      {"\x80\x92\xA0\xFF",
+       "\"\xE2\x82\xAC\xE2\x80\x99\xC2\xA0\xC3\xBF\""},  // euro, apostrophe, no-break space, y
+                                                         // diaeresis
       {"", "\"\""},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonWriter().HostText(c.text).Take(), c.json) << c.text;
@@ -79,7 +87,8 @@ TEST(JsonWriter, ImageTextsEscapeControlsAndGiveWindows1252AsUtf8) {
 // A UTF-8 file name ("déjà.xtr") was read as Windows-1252 and so encoded twice.
 TEST(JsonWriter, FileNamesThatAreUtf8AreNotEncodedTwice) {
   EXPECT_EQ(JsonWriter().FileName("d\xC3\xA9j\xC3\xA0.xtr").Take(), "\"d\xC3\xA9j\xC3\xA0.xtr\"");
-  EXPECT_EQ(JsonWriter().FileName("q\xE9.xtr").Take(), "\"q\xC3\xA9.xtr\"");  // not UTF-8: Windows-1252
+  EXPECT_EQ(JsonWriter().FileName("q\xE9.xtr").Take(),
+            "\"q\xC3\xA9.xtr\"");  // not UTF-8: Windows-1252
   EXPECT_EQ(JsonWriter().FileName("a\"b\n").Take(), R"("a\"b\u000a")");
 }
 

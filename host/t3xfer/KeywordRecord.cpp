@@ -127,12 +127,15 @@ bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* er
       why = "is empty";
     } else if (LooksLikeExtractionFile(line)) {
       why = "is an extraction file (its first line is \"" + line.substr(0, 2) +
-            "...\"), not a keyword file; the host's keyword file holds section file \"" + kxwhost::kKeywordSectionFile + "\"";
+            "...\"), not a keyword file; the host's keyword file holds section file \"" +
+            kxwhost::kKeywordSectionFile + "\"";
     } else if (LooksLikeSourceTable(line)) {
-      why = "is a keyword source table, not a built keyword file: build one with 't3xfer keywords build " + path +
-            " KWFILE' and give KWFILE";
+      why =
+          "is a keyword source table, not a built keyword file: build one with 't3xfer keywords build " +
+          path + " KWFILE' and give KWFILE";
     } else {
-      why = std::string("is not a keyword file (no section file \"") + kxwhost::kKeywordSectionFile + "\")";
+      why = std::string("is not a keyword file (no section file \"") +
+            kxwhost::kKeywordSectionFile + "\")";
     }
   } else if (ReadRecords(in, file, &why) && ReadNames(in, file, &why)) {
     return true;

@@ -28,7 +28,8 @@ struct KeywordFile {
 std::vector<unsigned char> EncodeNames(const std::map<int, std::string>& names);
 // Reads a keyword file; false with *error set when it is missing, not a keyword file or
 // damaged.
-bool ReadKeywordFile(const std::string& path, KeywordFile* file /* OUT */, std::string* error /* OUT */);
+bool ReadKeywordFile(const std::string& path, KeywordFile* file /* OUT */,
+                     std::string* error /* OUT */);
 
 }  // namespace t3xfer
 

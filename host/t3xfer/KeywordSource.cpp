@@ -49,7 +49,8 @@ std::string Trimmed(const std::string& text) {
 }
 
 // Reads one numeric column; false with *error set.
-bool ParseColumn(const std::string& raw, const NumericColumn& column, long* value, std::string* error) {
+bool ParseColumn(const std::string& raw, const NumericColumn& column, long* value,
+                 std::string* error) {
   std::string text = Trimmed(raw);
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, *value);
@@ -58,8 +59,8 @@ bool ParseColumn(const std::string& raw, const NumericColumn& column, long* valu
     return false;
   }
   if (ec == std::errc::result_out_of_range || *value < column.min || *value > column.max) {
-    *error = std::string(column.name) + " " + text + " is out of range (" + std::to_string(column.min) +
-             " to " + std::to_string(column.max) + ")";
+    *error = std::string(column.name) + " " + text + " is out of range (" +
+             std::to_string(column.min) + " to " + std::to_string(column.max) + ")";
     return false;
   }
   return true;
@@ -107,13 +108,15 @@ bool ParseKeywordSource(std::istream& in, KeywordFile* file, std::string* error)
       return false;
     }
     if (file->records.size() == kMaxRecords) {
-      *error = "line " + std::to_string(number) + ": more than " + std::to_string(kMaxRecords) + " keywords";
+      *error = "line " + std::to_string(number) + ": more than " + std::to_string(kMaxRecords) +
+               " keywords";
       return false;
     }
     file->records.push_back(rec);
     if (!name.empty()) file->names[rec.keyword] = name;
   }
-  std::sort(file->records.begin(), file->records.end(),
+  std::sort(file->records.begin(),
+            file->records.end(),
             [](const KeywordRecord& a, const KeywordRecord& b) { return a.keyword < b.keyword; });
   return true;
 }
@@ -131,10 +134,12 @@ bool BuildKeywordFile(const std::string& source, const std::string& out, std::st
     return false;
   }
   SysFileOut writer;
-  writer.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordRecordSection,
-                   kxwhost::KeywordSectionBytes(file.records));
+  writer.AddSection(kxwhost::kKeywordSectionFile,
+                    kxwhost::kKeywordRecordSection,
+                    kxwhost::KeywordSectionBytes(file.records));
   if (!file.names.empty())
-    writer.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordNameSection, EncodeNames(file.names));
+    writer.AddSection(
+        kxwhost::kKeywordSectionFile, kxwhost::kKeywordNameSection, EncodeNames(file.names));
   if (!writer.Write(out)) {
     *error = "cannot write keyword file \"" + out + "\"";
     return false;

@@ -13,11 +13,13 @@ namespace t3xfer {
 
 // Parses a table into a keyword file sorted by keyword (as signed 16-bit numbers). False
 // with *error "line N: ..." for the first bad line.
-bool ParseKeywordSource(std::istream& in, KeywordFile* file /* OUT */, std::string* error /* OUT */);
+bool ParseKeywordSource(std::istream& in, KeywordFile* file /* OUT */,
+                        std::string* error /* OUT */);
 
 // Builds the keyword file `out` from the table `source`. False with *error set, and no
 // output file, when the table is bad or a file cannot be read or written.
-bool BuildKeywordFile(const std::string& source, const std::string& out, std::string* error /* OUT */);
+bool BuildKeywordFile(const std::string& source, const std::string& out,
+                      std::string* error /* OUT */);
 
 }  // namespace t3xfer
 

@@ -50,13 +50,15 @@ TEST(KeywordSourceTest, BadLinesAreRefusedWithTheirNumber) {
       {"30138\t30138\tseven\t0\t0", "line 3: value_type \"seven\" is not a whole number"},
       {"30138\t30138\t7x\t0\t0", "line 3: value_type \"7x\" is not a whole number"},
       {"32768\t0\t1\t0\t0", "line 3: keyword 32768 is out of range (-32768 to 32767)"},
-      {"1\t0\t1\t99999999999999999999\t0", "line 3: data_type 99999999999999999999 is out of range"},
+      {"1\t0\t1\t99999999999999999999\t0",
+       "line 3: data_type 99999999999999999999 is out of range"},
       {"1\t0\t1\t0\t256", "line 3: class 256 is out of range (0 to 255)"},
       {"1\t0\t1\t0\t-1", "line 3: class -1 is out of range (0 to 255)"},
       {"10\t0\t1\t0\t0", "line 3: keyword 10 repeats line 2"},
   };
   for (const Case& c : cases) {
-    std::istringstream in(std::string("# header\n10\t0\t1\t0\t0\tTen\n") + c.line + "\n20\t0\t1\t0\t0\n");
+    std::istringstream in(std::string("# header\n10\t0\t1\t0\t0\tTen\n") + c.line +
+                          "\n20\t0\t1\t0\t0\n");
     KeywordFile file;
     std::string error;
     EXPECT_FALSE(ParseKeywordSource(in, &file, &error)) << c.line;
@@ -70,7 +72,8 @@ class KeywordFileTest : public testing::Test {
 };
 
 TEST_F(KeywordFileTest, BuiltFileHoldsTheRecordsAtTheirOffsets) {
-  std::string src = dir_.Write("kw.tsv", "30272\t30268\t4\t0\t0\tAmount\n-2\t-2\t7\t13\t2\tNegative\n");
+  std::string src =
+      dir_.Write("kw.tsv", "30272\t30268\t4\t0\t0\tAmount\n-2\t-2\t7\t13\t2\tNegative\n");
   std::string out = (dir_.path() / "kw.bin").string();
   std::string error;
   ASSERT_TRUE(BuildKeywordFile(src, out, &error)) << error;
@@ -82,9 +85,9 @@ TEST_F(KeywordFileTest, BuiltFileHoldsTheRecordsAtTheirOffsets) {
   ASSERT_TRUE(in.Read(bytes, sizeof bytes));
   EXPECT_FALSE(in.Read(bytes, 1));
   const unsigned char expected[] = {
-      2, 0,                                                           // count
-      0xFE, 0xFF, 0xFE, 0xFF, 0, 0, 7, 0, 13, 0, 0, 0, 2, 0,          // -2 sorts first
-      0x40, 0x76, 0x3C, 0x76, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,           // 30272, group 30268
+      2,    0,                                                // count
+      0xFE, 0xFF, 0xFE, 0xFF, 0, 0, 7, 0, 13, 0, 0, 0, 2, 0,  // -2 sorts first
+      0x40, 0x76, 0x3C, 0x76, 0, 0, 4, 0, 0,  0, 0, 0, 0, 0,  // 30272, group 30268
   };
   EXPECT_EQ(std::vector<unsigned char>(bytes, bytes + sizeof bytes),
             std::vector<unsigned char>(expected, expected + sizeof expected));
@@ -100,7 +103,8 @@ TEST_F(KeywordFileTest, BuiltFileHoldsTheRecordsAtTheirOffsets) {
 TEST_F(KeywordFileTest, BadTableWritesNoOutput) {
   std::string out = (dir_.path() / "kw.bin").string();
   std::string error;
-  EXPECT_FALSE(BuildKeywordFile(dir_.Write("bad.tsv", "1\t0\t1\t0\t0\n1\t0\t1\t0\t0\n"), out, &error));
+  EXPECT_FALSE(
+      BuildKeywordFile(dir_.Write("bad.tsv", "1\t0\t1\t0\t0\n1\t0\t1\t0\t0\n"), out, &error));
   EXPECT_NE(error.find("bad.tsv: line 2: keyword 1 repeats line 1"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(out));
   EXPECT_FALSE(BuildKeywordFile((dir_.path() / "missing.tsv").string(), out, &error));

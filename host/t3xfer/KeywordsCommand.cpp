@@ -20,7 +20,12 @@ int RunKeywordsShow(const ParsedArgs& args) {
   std::printf("# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n");
   for (const KeywordRecord& r : file.records) {
     auto name = file.names.find(r.keyword);
-    std::printf("%d\t%d\t%d\t%d\t%d\t%s\n", r.keyword, r.group, r.valueType, r.dataType, r.cls,
+    std::printf("%d\t%d\t%d\t%d\t%d\t%s\n",
+                r.keyword,
+                r.group,
+                r.valueType,
+                r.dataType,
+                r.cls,
                 name != file.names.end() ? name->second.c_str() : "");
   }
   return kExitOk;

@@ -105,7 +105,9 @@ HeldBlock Decode(const char* bytes) {
   return held;
 }
 
-uint32_t RecordLength(const char* bytes) { return kxwhost::GetLEU32(reinterpret_cast<const unsigned char*>(bytes)); }
+uint32_t RecordLength(const char* bytes) {
+  return kxwhost::GetLEU32(reinterpret_cast<const unsigned char*>(bytes));
+}
 
 }  // namespace
 
@@ -128,7 +130,8 @@ void OutcomeSpool::Push(const HeldBlock& held) {
 void OutcomeSpool::Spill() {
   if (file_ == nullptr || !writable_) return;
   const size_t bytes = tail_.size() - tailPos_;
-  const ssize_t written = pwrite(fileno(file_), tail_.data() + tailPos_, bytes, static_cast<off_t>(fileEnd_));
+  const ssize_t written =
+      pwrite(fileno(file_), tail_.data() + tailPos_, bytes, static_cast<off_t>(fileEnd_));
   if (written != static_cast<ssize_t>(bytes)) {
     // A full disk: what is pushed from now on stays in memory (what the file holds is
     // still read back).
@@ -142,13 +145,16 @@ void OutcomeSpool::Spill() {
 
 void OutcomeSpool::Fill(size_t need) {
   while (head_.size() - headPos_ < need) {
-    if (fileRead_ >= fileEnd_) throw std::runtime_error("the spool of client outcomes lost its bytes");
+    if (fileRead_ >= fileEnd_)
+      throw std::runtime_error("the spool of client outcomes lost its bytes");
     head_.erase(0, headPos_);
     headPos_ = 0;
-    const size_t chunk = static_cast<size_t>(std::min<long long>(static_cast<long long>(kBuffer), fileEnd_ - fileRead_));
+    const size_t chunk = static_cast<size_t>(
+        std::min<long long>(static_cast<long long>(kBuffer), fileEnd_ - fileRead_));
     const size_t had = head_.size();
     head_.resize(had + chunk);
-    const ssize_t got = pread(fileno(file_), head_.data() + had, chunk, static_cast<off_t>(fileRead_));
+    const ssize_t got =
+        pread(fileno(file_), head_.data() + had, chunk, static_cast<off_t>(fileRead_));
     if (got <= 0) throw std::runtime_error("cannot read back the spool of client outcomes");
     head_.resize(had + static_cast<size_t>(got));
     fileRead_ += got;

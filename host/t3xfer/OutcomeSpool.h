@@ -49,7 +49,7 @@ class OutcomeSpool {
   long long fileRead_ = 0;  // of those, bytes read into head_
   std::string head_;        // bytes read from the file, from headPos_ on not yet taken
   size_t headPos_ = 0;
-  std::string tail_;        // bytes pushed after those of the file, from tailPos_ on
+  std::string tail_;  // bytes pushed after those of the file, from tailPos_ on
   size_t tailPos_ = 0;
   size_t size_ = 0;
 };

@@ -16,16 +16,21 @@ HeldBlock Made(int i) {
   o.block = i;
   o.account = i % 5 == 0 ? 0 : i % 5 == 1 ? LONG_MIN + i : LONG_MAX - i;  // every bit of a long
   o.sourceAccount = "SRC" + std::to_string(i);
-  o.name = i % 2 == 0 ? "Fiducie fran\xE7" "aise " + std::string(static_cast<size_t>(i % 90), 'n') : "";
+  o.name = i % 2 == 0 ? "Fiducie fran\xE7"
+                        "aise " +
+                            std::string(static_cast<size_t>(i % 90), 'n')
+                      : "";
   o.year = 2020 + i % 7;
   o.status = static_cast<BlockStatus>(i % 4);
   o.reason = i % 4 == 0 ? "" : "reason " + std::to_string(i);
-  for (int k = 0; k < i % 3; ++k) o.lines.push_back("line " + std::to_string(k) + " of " + std::to_string(i));
+  for (int k = 0; k < i % 3; ++k)
+    o.lines.push_back("line " + std::to_string(k) + " of " + std::to_string(i));
   held.notes.scanned = i % 3 != 0;
   held.notes.sourceAccount = o.sourceAccount;
   held.notes.name = i % 6 == 0 ? "" : o.name;
   held.notes.year = -i;
-  if (i % 4 == 1) held.notes.warnings = {"warning: one", std::string(static_cast<size_t>(i % 500), 'w')};
+  if (i % 4 == 1)
+    held.notes.warnings = {"warning: one", std::string(static_cast<size_t>(i % 500), 'w')};
   return held;
 }
 

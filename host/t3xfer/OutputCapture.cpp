@@ -40,7 +40,8 @@ bool OutputCapture::Start(std::string* error) {
   if (Running()) return true;
   std::fflush(stdout);
   std::FILE* temporary = std::tmpfile();
-  if (temporary == nullptr) return *error = std::string("no temporary file: ") + std::strerror(errno), false;
+  if (temporary == nullptr)
+    return *error = std::string("no temporary file: ") + std::strerror(errno), false;
   captureFd_ = dup(fileno(temporary));
   std::fclose(temporary);  // the copy keeps the unlinked file open
   savedFd_ = dup(kStdout);
@@ -48,8 +49,10 @@ bool OutputCapture::Start(std::string* error) {
   out_ = outFd >= 0 ? fdopen(outFd, "w") : nullptr;
   if (captureFd_ < 0 || savedFd_ < 0 || out_ == nullptr || dup2(captureFd_, kStdout) < 0) {
     *error = std::string("cannot redirect standard output: ") + std::strerror(errno);
-    if (out_ != nullptr) std::fclose(out_);
-    else if (outFd >= 0) close(outFd);
+    if (out_ != nullptr)
+      std::fclose(out_);
+    else if (outFd >= 0)
+      close(outFd);
     out_ = nullptr;
     CloseIfOpen(&captureFd_);
     CloseIfOpen(&savedFd_);
@@ -72,7 +75,8 @@ void OutputCapture::ReadCaptured() {
   pending_.resize(old + static_cast<size_t>(got > 0 ? got : 0));
   consumed_ += got > 0 ? got : 0;
   // Emptied, the file holds one client's lines at most; else reading goes on from here.
-  if (consumed_ == end && ftruncate(captureFd_, 0) == 0 && lseek(captureFd_, 0, SEEK_SET) == 0) consumed_ = 0;
+  if (consumed_ == end && ftruncate(captureFd_, 0) == 0 && lseek(captureFd_, 0, SEEK_SET) == 0)
+    consumed_ = 0;
 }
 
 std::vector<std::string> OutputCapture::TakeLines() {

@@ -43,12 +43,12 @@ class OutputCapture {
  private:
   void ReadCaptured();
 
-  int captureFd_ = -1;      // the temporary file; descriptor 1 shares its offset
-  int savedFd_ = -1;        // the standard output before Start
+  int captureFd_ = -1;        // the temporary file; descriptor 1 shares its offset
+  int savedFd_ = -1;          // the standard output before Start
   std::FILE* out_ = nullptr;  // a stream on a copy of savedFd_
   bool outFailed_ = false;
-  off_t consumed_ = 0;      // bytes of the temporary file already read
-  std::string pending_;     // captured bytes after the last complete line
+  off_t consumed_ = 0;   // bytes of the temporary file already read
+  std::string pending_;  // captured bytes after the last complete line
 };
 
 // Takes the complete non-blank lines off the front of *text (without their '\n'); the

@@ -5,13 +5,16 @@
 
 namespace t3xfer {
 
-bool ReadPermanentRecord(CKxDb& db, long account, int year, std::vector<unsigned char>* perm, std::string* error) {
+bool ReadPermanentRecord(CKxDb& db, long account, int year, std::vector<unsigned char>* perm,
+                         std::string* error) {
   CFamFileMgr_DB mgr(&db);
   std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, year, 1));
   int code = 0;
-  CFamMemAllData* member = file && file->Load(account, year, true, &code) ? file->GetMemberById(account) : nullptr;
+  CFamMemAllData* member =
+      file && file->Load(account, year, true, &code) ? file->GetMemberById(account) : nullptr;
   if (member == nullptr) {
-    *error = "client " + std::to_string(account) + " has no family file member for year " + std::to_string(year);
+    *error = "client " + std::to_string(account) + " has no family file member for year " +
+             std::to_string(year);
     return false;
   }
   *perm = member->GetPermRec()->Bytes();

@@ -13,8 +13,8 @@ namespace t3xfer {
 
 // The permanent record of the member `account` in the family file (account, year); false
 // with *error set when that file or member does not exist.
-bool ReadPermanentRecord(CKxDb& db, long account, int year, std::vector<unsigned char>* perm /* OUT */,
-                         std::string* error /* OUT */);
+bool ReadPermanentRecord(CKxDb& db, long account, int year,
+                         std::vector<unsigned char>* perm /* OUT */, std::string* error /* OUT */);
 
 }  // namespace t3xfer
 

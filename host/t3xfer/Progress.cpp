@@ -43,7 +43,8 @@ void Progress::AlreadyConverted() {
 
 std::string Progress::Text() const {
   return std::to_string(Done()) + " of " + std::to_string(expected_) + " clients (" +
-         std::to_string(Percent(Done(), expected_)) + "%), " + std::to_string(skipped_) + " skipped" +
+         std::to_string(Percent(Done(), expected_)) + "%), " + std::to_string(skipped_) +
+         " skipped" +
          (converted_ > 0 ? ", " + std::to_string(converted_) + " already converted" : "");
 }
 

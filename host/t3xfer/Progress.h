@@ -48,7 +48,7 @@ class Progress {
   int merged_ = 0;
   int skipped_ = 0;
   int converted_ = 0;
-  int nextLine_;        // blocks done at which the next plain line is printed
+  int nextLine_;           // blocks done at which the next plain line is printed
   std::string lastPlain_;  // the last plain line printed
   std::chrono::steady_clock::time_point lastDraw_{};
   bool drawn_ = false;  // a line is drawn in place on the terminal

@@ -17,7 +17,8 @@ std::string ReadBack(std::FILE* f) {
 }
 
 // Runs a display over `merged` merged and `skipped` skipped blocks and returns what it drew.
-std::string Draw(int expected, bool enabled, bool terminal, int merged, int skipped, bool complete = true) {
+std::string Draw(int expected, bool enabled, bool terminal, int merged, int skipped,
+                 bool complete = true) {
   std::FILE* f = std::tmpfile();
   Progress p(expected, enabled, terminal, f);
   for (int i = 0; i < merged; ++i) p.Merged();

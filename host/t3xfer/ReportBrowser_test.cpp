@@ -12,9 +12,9 @@
 
 #include "ExtractFixture.h"
 #include "Generator.h"
-#include "RunProgram.h"
 #include "ReportRows.h"
 #include "ReportWriter.h"
+#include "RunProgram.h"
 
 namespace t3xfer {
 namespace {
@@ -59,10 +59,11 @@ class ReportBrowserTest : public testing::Test {
   }
 
   Page Load(const std::string& path, const std::string& fragment) {
-    const kxtest::ProgramResult r = kxtest::RunShell(
-        browser_ + " --headless --disable-gpu --no-sandbox --user-data-dir=" +
-        kxtest::ShellQuoted((dir_.path() / "profile").string()) +
-        " --enable-logging=stderr --v=0 --dump-dom " + kxtest::ShellQuoted("file://" + path + fragment));
+    const kxtest::ProgramResult r =
+        kxtest::RunShell(browser_ + " --headless --disable-gpu --no-sandbox --user-data-dir=" +
+                         kxtest::ShellQuoted((dir_.path() / "profile").string()) +
+                         " --enable-logging=stderr --v=0 --dump-dom " +
+                         kxtest::ShellQuoted("file://" + path + fragment));
     EXPECT_EQ(r.status, 0) << r.err;
     return {r.out, r.err};
   }
@@ -107,11 +108,14 @@ TEST_F(ReportBrowserTest, FiltersAndSortsFromTheAddress) {
     const Page page = Load(path, c.fragment);
     ExpectLoadedCleanly(page);
     EXPECT_EQ(ShownBlocks(page.dom), c.shown) << c.fragment;
-    EXPECT_NE(page.dom.find(std::string("aria-pressed=\"true\">") + c.button), std::string::npos) << c.fragment;
+    EXPECT_NE(page.dom.find(std::string("aria-pressed=\"true\">") + c.button), std::string::npos)
+        << c.fragment;
   }
   const Page page = Load(path, "#show=warned");
-  EXPECT_NE(page.dom.find("4 client blocks: 2 would be stored, 1 skipped, 1 already converted; 2 with diagnostics."),
-            std::string::npos)
+  EXPECT_NE(
+      page.dom.find(
+          "4 client blocks: 2 would be stored, 1 skipped, 1 already converted; 2 with diagnostics."),
+      std::string::npos)
       << page.dom;
   EXPECT_NE(page.dom.find("Result: done."), std::string::npos);
   EXPECT_NE(page.dom.find("2 of 4 client blocks shown"), std::string::npos);
@@ -129,14 +133,17 @@ TEST_F(ReportBrowserTest, PageCutShortStillShowsItsRows) {
 // The page check writes for a generated file of stored, skipped and warned clients shows
 // the rows its JSON report names for each filter.
 TEST_F(ReportBrowserTest, CheckReportOfAMixedFile) {
-  dir_.Write("mixed.xtr", kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Mixed, 12, 3, true}));
-  const std::string run = "'" T3XFER_PATH "' keywords build '" KXW_SOURCE_DIR
-                          "/examples/keywords.tsv' kw.bin >/dev/null && for r in r.html r.json; do '" T3XFER_PATH
-                          "' check mixed.xtr --keywords kw.bin --year 2024 --report $r >/dev/null; test $? -eq 1 || exit 9; done";
+  dir_.Write("mixed.xtr",
+             kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Mixed, 12, 3, true}));
+  const std::string run =
+      "'" T3XFER_PATH "' keywords build '" KXW_SOURCE_DIR
+      "/examples/keywords.tsv' kw.bin >/dev/null && for r in r.html r.json; do '" T3XFER_PATH
+      "' check mixed.xtr --keywords kw.bin --year 2024 --report $r >/dev/null; test $? -eq 1 || exit 9; done";
   ASSERT_EQ(kxtest::RunShell(run, dir_.path()).status, 0);
   std::vector<int> all, skipped, warned;
   const std::string json = ReadFile((dir_.path() / "r.json").string());
-  const std::regex client("\\{\"block\": (\\d+), .*\"status\": \"(\\w+)\", .*\"diagnostics\": (\\[\\]|\\[\")");
+  const std::regex client(
+      "\\{\"block\": (\\d+), .*\"status\": \"(\\w+)\", .*\"diagnostics\": (\\[\\]|\\[\")");
   for (std::sregex_iterator it(json.begin(), json.end(), client), end; it != end; ++it) {
     const int block = std::stoi((*it)[1]);
     all.push_back(block);
@@ -147,7 +154,8 @@ TEST_F(ReportBrowserTest, CheckReportOfAMixedFile) {
   ASSERT_FALSE(skipped.empty());
   ASSERT_FALSE(warned.empty());
   const std::string page = (dir_.path() / "r.html").string();
-  for (const auto& [fragment, shown] : {std::make_pair("#show=skipped", skipped), std::make_pair("#show=warned", warned),
+  for (const auto& [fragment, shown] : {std::make_pair("#show=skipped", skipped),
+                                        std::make_pair("#show=warned", warned),
                                         std::make_pair("", all)}) {
     const Page loaded = Load(page, fragment);
     ExpectLoadedCleanly(loaded);

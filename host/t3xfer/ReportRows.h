@@ -34,7 +34,8 @@ inline std::vector<BlockOutcome> SampleRows() {
   rows[1].year = 2023;
   rows[1].status = BlockStatus::Skipped;
   rows[1].reason = "image too large";
-  rows[1].lines = {"Client image too large (18811 bytes), client not stored", "Data truncated in RawField"};
+  rows[1].lines = {"Client image too large (18811 bytes), client not stored",
+                   "Data truncated in RawField"};
   rows[2].block = 3;
   rows[2].account = 103;
   rows[2].lines = {"no name", "year 0"};

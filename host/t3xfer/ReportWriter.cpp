@@ -30,7 +30,8 @@ void ReportSummary::Count(const BlockOutcome& row) {
 ReportWriter::~ReportWriter() { Close(); }
 
 void ReportWriter::Put(const std::string& text) {
-  if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size()) failed_ = true;
+  if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
+    failed_ = true;
 }
 
 void ReportWriter::Flush() {

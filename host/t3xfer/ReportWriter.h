@@ -24,7 +24,7 @@ struct ReportRun {
   std::string database;     // likewise ("" for none)
   std::string package;      // the header's type text (Windows-1252)
   int hostYear = 0;
-  long long started = 0;    // seconds since 1970
+  long long started = 0;  // seconds since 1970
 };
 
 // The counts of the rows written, and how the run ended.
@@ -34,10 +34,10 @@ struct ReportSummary {
   int skipped = 0;
   int failed = 0;
   int duplicate = 0;
-  int withDiagnostics = 0;               // rows with at least one line
-  std::string result;                    // "done", "interrupted", or what went wrong
-  std::vector<std::string> fileLines;    // said about the file rather than a client
-                                         // (Windows-1252)
+  int withDiagnostics = 0;             // rows with at least one line
+  std::string result;                  // "done", "interrupted", or what went wrong
+  std::vector<std::string> fileLines;  // said about the file rather than a client
+                                       // (Windows-1252)
 
   void Count(const BlockOutcome& row);
 };

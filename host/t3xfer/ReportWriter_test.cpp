@@ -34,13 +34,14 @@ std::string WriteReport(const kxtest::TempDir& dir, const std::string& name) {
 TEST(ReportWriter, CsvFollowsRfc4180InUtf8) {
   kxtest::TempDir dir;
   const std::string csv = WriteReport(dir, "r.CSV");
-  EXPECT_EQ(csv,
-            "block,account,source_account,name,year,status,reason,diagnostics\r\n"
-            "1,101,WILSON404,\"Estate of Jean-Fran\xC3\xA7ois, \"\"JF\"\"\",2023,stored,,\r\n"
-            "2,,BIG1,<script>alert(1)</script>,2023,skipped,image too large,"
-            "\"Client image too large (18811 bytes), client not stored\r\nData truncated in RawField\"\r\n"
-            "3,103,,,0,stored,,\"no name\r\nyear 0\"\r\n"
-            "4,,WILSON404,Second \xE2\x82\xAC,2023,duplicate,already converted as account 101 (run 1),\r\n");
+  EXPECT_EQ(
+      csv,
+      "block,account,source_account,name,year,status,reason,diagnostics\r\n"
+      "1,101,WILSON404,\"Estate of Jean-Fran\xC3\xA7ois, \"\"JF\"\"\",2023,stored,,\r\n"
+      "2,,BIG1,<script>alert(1)</script>,2023,skipped,image too large,"
+      "\"Client image too large (18811 bytes), client not stored\r\nData truncated in RawField\"\r\n"
+      "3,103,,,0,stored,,\"no name\r\nyear 0\"\r\n"
+      "4,,WILSON404,Second \xE2\x82\xAC,2023,duplicate,already converted as account 101 (run 1),\r\n");
 }
 
 // Texts from the extraction file that a spreadsheet would evaluate are kept as text.
@@ -64,8 +65,10 @@ TEST(ReportWriter, CsvNeverHandsASpreadsheetAFormula) {
   report->End(ReportSummary{});
   ASSERT_TRUE(report->Close());
   const std::string csv = kxtest::ReadFile(path);
-  EXPECT_NE(csv.find("\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\"\r\n"),
-            std::string::npos)
+  EXPECT_NE(
+      csv.find(
+          "\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\"\r\n"),
+      std::string::npos)
       << csv;
   EXPECT_NE(csv.find("\r\n1,,A=1,Smith - Jones,0,stored,,\r\n"), std::string::npos) << csv;
 }
@@ -74,16 +77,20 @@ TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
   kxtest::TempDir dir;
   const std::string json = WriteReport(dir, "r.json");
   EXPECT_EQ(json.rfind("{\"command\": \"check\", \"dry_run\": true,", 0), 0u) << json;
-  EXPECT_NE(json.find("{\"block\": 1, \"account\": 101, \"source_account\": \"WILSON404\", \"name\": "
-                      "\"Estate of Jean-Fran\xC3\xA7ois, \\\"JF\\\"\", \"year\": 2023, \"status\": \"stored\", "
-                      "\"reason\": null, \"diagnostics\": []}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.find(
+          "{\"block\": 1, \"account\": 101, \"source_account\": \"WILSON404\", \"name\": "
+          "\"Estate of Jean-Fran\xC3\xA7ois, \\\"JF\\\"\", \"year\": 2023, \"status\": \"stored\", "
+          "\"reason\": null, \"diagnostics\": []}"),
+      std::string::npos)
       << json;
   EXPECT_NE(json.find("\"account\": null"), std::string::npos);
   EXPECT_NE(json.find("\"diagnostics\": [\"no name\", \"year 0\"]"), std::string::npos);
-  EXPECT_NE(json.find("\"summary\": {\"blocks\": 4, \"stored\": 2, \"skipped\": 1, \"failed\": 0, \"duplicate\": 1, "
-                      "\"with_diagnostics\": 2, \"result\": \"done\""),
-            std::string::npos)
+  EXPECT_NE(
+      json.find(
+          "\"summary\": {\"blocks\": 4, \"stored\": 2, \"skipped\": 1, \"failed\": 0, \"duplicate\": 1, "
+          "\"with_diagnostics\": 2, \"result\": \"done\""),
+      std::string::npos)
       << json;
   EXPECT_EQ(json.substr(json.size() - 5), "\"]}}\n");
   // Control characters are escaped.
@@ -111,7 +118,8 @@ TEST(ReportWriter, HtmlEscapesEveryTextAndNeedsNothingOutside) {
   for (const char* outside : {"http:", "https:", "src=", "href=", "@import", "url("}) {
     EXPECT_EQ(html.find(outside), std::string::npos) << outside;
   }
-  EXPECT_NE(html.find("<tr data-block=\"2\" data-status=\"skipped\" data-warned=\"1\">"), std::string::npos);
+  EXPECT_NE(html.find("<tr data-block=\"2\" data-status=\"skipped\" data-warned=\"1\">"),
+            std::string::npos);
   EXPECT_NE(html.find("data-result=\"done\""), std::string::npos);
 }
 

@@ -28,12 +28,15 @@ constexpr size_t kLabelNameWidth = 40;
 
 std::string ShortName(const std::string& hostName) {
   if (hostName.size() <= kLabelNameWidth) return ForDisplay(hostName);
-  return ForDisplay(hostName.substr(0, kLabelNameWidth - 1)) + (DisplayIsUtf8() ? "\xE2\x80\xA6" : "...");
+  return ForDisplay(hostName.substr(0, kLabelNameWidth - 1)) +
+         (DisplayIsUtf8() ? "\xE2\x80\xA6" : "...");
 }
 
 }  // namespace
 
-bool IsRunLine(const std::string& line) { return StartsWith(line, kRunLineStart) && EndsWith(line, kRunLineEnd); }
+bool IsRunLine(const std::string& line) {
+  return StartsWith(line, kRunLineStart) && EndsWith(line, kRunLineEnd);
+}
 
 std::string BlockLabel(const BlockOutcome& outcome) {
   std::string label = "client " + std::to_string(outcome.block);
@@ -44,12 +47,10 @@ std::string BlockLabel(const BlockOutcome& outcome) {
 
 std::string OutcomeText(const BlockOutcome& outcome) {
   switch (outcome.status) {
-    case BlockStatus::Stored:
-      return "stored as account " + std::to_string(outcome.account);
+    case BlockStatus::Stored: return "stored as account " + std::to_string(outcome.account);
     case BlockStatus::Skipped:
     case BlockStatus::Failed:
-    case BlockStatus::Duplicate:
-      break;
+    case BlockStatus::Duplicate: break;
   }
   std::string text = StatusWord(outcome.status);
   return outcome.reason.empty() ? text : text + ": " + outcome.reason;
@@ -57,18 +58,20 @@ std::string OutcomeText(const BlockOutcome& outcome) {
 
 RunDisplay::RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal,
                        std::FILE* progressTo)
-    : RunDisplay(std::make_unique<ListedBlocks>(std::move(blocks)), nullptr, verbosity, terminal, progressTo) {}
+    : RunDisplay(std::make_unique<ListedBlocks>(std::move(blocks)), nullptr, verbosity, terminal,
+                 progressTo) {}
 
-RunDisplay::RunDisplay(ScannedBlocks* blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo)
+RunDisplay::RunDisplay(ScannedBlocks* blocks, Verbosity verbosity, bool terminal,
+                       std::FILE* progressTo)
     : RunDisplay(nullptr, blocks, verbosity, terminal, progressTo) {}
 
-RunDisplay::RunDisplay(std::unique_ptr<ScannedBlocks> own, ScannedBlocks* blocks, Verbosity verbosity,
-                       bool terminal, std::FILE* progressTo)
+RunDisplay::RunDisplay(std::unique_ptr<ScannedBlocks> own, ScannedBlocks* blocks,
+                       Verbosity verbosity, bool terminal, std::FILE* progressTo)
     : own_(std::move(own)),
       blocks_(own_ != nullptr ? own_.get() : blocks),
       verbosity_(verbosity),
-      progress_(verbosity != Verbosity::Quiet ? blocks_->Count() : 0, verbosity != Verbosity::Quiet, terminal,
-                progressTo) {}
+      progress_(verbosity != Verbosity::Quiet ? blocks_->Count() : 0, verbosity != Verbosity::Quiet,
+                terminal, progressTo) {}
 
 bool RunDisplay::Start(std::string* error) { return capture_.Start(error); }
 

@@ -45,7 +45,8 @@ class RunDisplay {
   // blocks: the file's blocks as the library reads them (may be empty when unknown);
   // their count is the progress display's denominator. The progress goes to
   // progressTo (standard error), redrawn in place when terminal.
-  RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo);
+  RunDisplay(std::vector<ScannedBlock> blocks, Verbosity verbosity, bool terminal,
+             std::FILE* progressTo);
   // The same on the caller's blocks, asked for in the order of the file; they must
   // outlive the display. Unless quiet, their count is asked for at once.
   RunDisplay(ScannedBlocks* blocks, Verbosity verbosity, bool terminal, std::FILE* progressTo);
@@ -84,8 +85,8 @@ class RunDisplay {
   const Progress& progress() const { return progress_; }
 
  private:
-  RunDisplay(std::unique_ptr<ScannedBlocks> own, ScannedBlocks* blocks, Verbosity verbosity, bool terminal,
-             std::FILE* progressTo);
+  RunDisplay(std::unique_ptr<ScannedBlocks> own, ScannedBlocks* blocks, Verbosity verbosity,
+             bool terminal, std::FILE* progressTo);
   // Shows a line of the run, or of a block when outcome is not null.
   void ShowLine(const BlockOutcome* outcome, const std::string& line);
 

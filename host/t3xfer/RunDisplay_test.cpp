@@ -16,7 +16,8 @@ using Lines = std::vector<std::string>;
 
 std::vector<ScannedBlock> ThreeBlocks() {
   std::vector<ScannedBlock> blocks(3);
-  const char* names[] = {"Estate of Mary Wilson", "Jean-Fran\xE7ois Trust",
+  const char* names[] = {"Estate of Mary Wilson",
+                         "Jean-Fran\xE7ois Trust",
                          "The Third Family Trust of the Wellington Crescent Lakeshore Drive"};
   for (size_t i = 0; i < 3; ++i) {
     blocks[i].block = static_cast<int>(i) + 1;
@@ -73,11 +74,12 @@ Shown Play(Verbosity verbosity) {
 
 TEST(RunDisplayTest, EveryLibraryLineIsNamedAfterItsBlock) {
   Shown shown = Play(Verbosity::Normal);
-  EXPECT_EQ(shown.out,
-            "Read 2 account numbers from old check point file\n"
-            "client 1, SRC1, Estate of Mary Wilson: Data truncated in RawField\n"
-            "client 2, SRC2, Jean-Fran\xC3\xA7ois Trust: Client image too large (18811 bytes), client not stored\n"
-            "client 3, SRC3, The Third Family Trust of the Wellingto\xE2\x80\xA6: Data truncated in RawField\n");
+  EXPECT_EQ(
+      shown.out,
+      "Read 2 account numbers from old check point file\n"
+      "client 1, SRC1, Estate of Mary Wilson: Data truncated in RawField\n"
+      "client 2, SRC2, Jean-Fran\xC3\xA7ois Trust: Client image too large (18811 bytes), client not stored\n"
+      "client 3, SRC3, The Third Family Trust of the Wellingto\xE2\x80\xA6: Data truncated in RawField\n");
   ASSERT_EQ(shown.outcomes.size(), 2u);
   EXPECT_EQ(shown.outcomes[0].status, BlockStatus::Stored);
   EXPECT_EQ(shown.outcomes[0].account, 41);
@@ -85,7 +87,8 @@ TEST(RunDisplayTest, EveryLibraryLineIsNamedAfterItsBlock) {
   EXPECT_EQ(shown.outcomes[1].status, BlockStatus::Skipped);
   EXPECT_EQ(shown.outcomes[1].reason, "image too large");
   EXPECT_EQ(shown.outcomes[1].name, "Jean-Fran\xE7ois Trust");  // kept as the host's text
-  EXPECT_EQ(shown.outcomes[1].lines, Lines{"Client image too large (18811 bytes), client not stored"});
+  EXPECT_EQ(shown.outcomes[1].lines,
+            Lines{"Client image too large (18811 bytes), client not stored"});
   EXPECT_EQ(shown.progress, "1 of 3 clients (33%), 0 skipped\n2 of 3 clients (66%), 1 skipped\n");
 }
 
@@ -97,7 +100,8 @@ TEST(RunDisplayTest, QuietShowsNothingAndVerboseEveryResult) {
   EXPECT_EQ(quiet.outcomes[1].lines.size(), 1u) << "the lines are kept for reports";
 
   Shown verbose = Play(Verbosity::Verbose);
-  EXPECT_NE(verbose.out.find("client 1, SRC1, Estate of Mary Wilson: stored as account 41\n"), std::string::npos)
+  EXPECT_NE(verbose.out.find("client 1, SRC1, Estate of Mary Wilson: stored as account 41\n"),
+            std::string::npos)
       << verbose.out;
   EXPECT_NE(verbose.out.find(": skipped: image too large\n"), std::string::npos) << verbose.out;
 }

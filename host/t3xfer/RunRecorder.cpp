@@ -29,7 +29,8 @@ std::string LoggedReason(const BlockOutcome& block) {
 
 }  // namespace
 
-bool FileDigest(const std::string& path, int64_t* size, std::string* sha256, const std::atomic<bool>* cancel) {
+bool FileDigest(const std::string& path, int64_t* size, std::string* sha256,
+                const std::atomic<bool>* cancel) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) return false;
   kxwflat::Sha256 hash;
@@ -79,8 +80,9 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   kxwflat::LoggedRun run;
   run.started = Now();
   run.fileName = facts.extract;
-  const bool digested = facts.digest != nullptr ? facts.digest->Wait(&run.fileSize, &run.fileSha256)
-                                              : FileDigest(facts.extract, &run.fileSize, &run.fileSha256);
+  const bool digested = facts.digest != nullptr
+                            ? facts.digest->Wait(&run.fileSize, &run.fileSha256)
+                            : FileDigest(facts.extract, &run.fileSize, &run.fileSha256);
   if (!digested) {
     return *error = "cannot read extraction file \"" + facts.extract + "\"", false;
   }
@@ -93,8 +95,9 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
 }
 
 size_t RunRecorder::SeenBit(const std::string& sourceAccount, int year) {
-  const uint64_t hash = static_cast<uint64_t>(std::hash<std::string>{}(sourceAccount)) ^
-                        (static_cast<uint64_t>(static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15ULL);
+  const uint64_t hash =
+      static_cast<uint64_t>(std::hash<std::string>{}(sourceAccount)) ^
+      (static_cast<uint64_t>(static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15ULL);
   return static_cast<size_t>((hash ^ (hash >> 29)) & (kSeenBits - 1));
 }
 
@@ -106,10 +109,12 @@ kxwflat::Converted RunRecorder::Earlier(const BlockOutcome& block) {
 }
 
 std::string RunRecorder::DuplicateReason(const kxwflat::Converted& earlier) {
-  return AlreadyConvertedReason(static_cast<long>(earlier.account), "run " + std::to_string(earlier.run));
+  return AlreadyConvertedReason(static_cast<long>(earlier.account),
+                                "run " + std::to_string(earlier.run));
 }
 
-bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* client, std::string* error) {
+bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* client,
+                         std::string* error) {
   client->block = block.block;
   client->sourceAccount = block.sourceAccount;
   client->name = block.name;

@@ -50,7 +50,8 @@ struct RunFacts {
   std::string package;  // the header's type code
   int hostYear = 0;
   long firstAccount = 0;
-  FileDigestTask* digest = nullptr;  // the extraction file's digest under way (null: taken by Start)
+  FileDigestTask* digest =
+      nullptr;  // the extraction file's digest under way (null: taken by Start)
 };
 
 class RunRecorder {
@@ -76,7 +77,8 @@ class RunRecorder {
   int64_t Run() const { return run_; }
 
  private:
-  bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */, std::string* error /* OUT */);
+  bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */,
+              std::string* error /* OUT */);
   // The bit of the seen_ filter for a source account and year n.
   static size_t SeenBit(const std::string& sourceAccount, int year);
   kxwflat::ConversionLog log_;

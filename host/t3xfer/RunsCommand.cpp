@@ -19,7 +19,8 @@ std::string LocalTime(const std::optional<int64_t>& seconds) {
   std::time_t t = static_cast<std::time_t>(*seconds);
   std::tm local{};
   char text[32];
-  if (localtime_r(&t, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
+  if (localtime_r(&t, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
     return std::to_string(*seconds);
   }
   return text;
@@ -41,7 +42,13 @@ void PrintJson(const std::vector<kxwflat::LoggedRun>& runs) {
   for (const kxwflat::LoggedRun& r : runs) {
     std::optional<int64_t> result;
     if (r.result) result = *r.result;
-    json.BeginObject().Key("run").Number(r.run).Key("started").Number(r.started).Key("finished").Number(r.finished);
+    json.BeginObject()
+        .Key("run")
+        .Number(r.run)
+        .Key("started")
+        .Number(r.started)
+        .Key("finished")
+        .Number(r.finished);
     json.Key("file_name").FileName(r.fileName).Key("file_size").Number(r.fileSize);
     json.Key("file_sha256").HostText(r.fileSha256).Key("package").HostText(r.package);
     json.Key("host_year").Number(r.hostYear).Key("first_account").Number(r.firstAccount);
@@ -52,13 +59,27 @@ void PrintJson(const std::vector<kxwflat::LoggedRun>& runs) {
 }
 
 void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
-  std::printf("%5s  %-19s  %-19s  %4s  %7s  %7s  %10s  %-28s  %s\n", "run", "started", "finished", "year", "first",
-              "stored", "not stored", "state", "file");
+  std::printf("%5s  %-19s  %-19s  %4s  %7s  %7s  %10s  %-28s  %s\n",
+              "run",
+              "started",
+              "finished",
+              "year",
+              "first",
+              "stored",
+              "not stored",
+              "state",
+              "file");
   for (const kxwflat::LoggedRun& r : runs) {
-    std::printf("%5lld  %-19s  %-19s  %4d  %7lld  %7lld  %10lld  %-28s  %s\n", static_cast<long long>(r.run),
-                LocalTime(r.started).c_str(), LocalTime(r.finished).c_str(), r.hostYear,
-                static_cast<long long>(r.firstAccount), static_cast<long long>(r.stored),
-                static_cast<long long>(r.notStored), RunState(r).c_str(), r.fileName.c_str());
+    std::printf("%5lld  %-19s  %-19s  %4d  %7lld  %7lld  %10lld  %-28s  %s\n",
+                static_cast<long long>(r.run),
+                LocalTime(r.started).c_str(),
+                LocalTime(r.finished).c_str(),
+                r.hostYear,
+                static_cast<long long>(r.firstAccount),
+                static_cast<long long>(r.stored),
+                static_cast<long long>(r.notStored),
+                RunState(r).c_str(),
+                r.fileName.c_str());
   }
 }
 
@@ -70,7 +91,8 @@ int RunRuns(const ParsedArgs& args) {
   if (!db.Ok()) return Fail(db.ErrorText());
   kxwflat::ConversionLog log(db);
   std::vector<kxwflat::LoggedRun> runs;
-  if (!log.ListRuns(&runs)) return Fail("cannot read the conversion log of \"" + path + "\": " + log.ErrorText());
+  if (!log.ListRuns(&runs))
+    return Fail("cannot read the conversion log of \"" + path + "\": " + log.ErrorText());
   if (args.Has("--json")) {
     PrintJson(runs);
   } else if (runs.empty()) {

@@ -37,12 +37,14 @@ bool ReadShown(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std:
   out->account = account;
   out->year = years.front();
   if (args.Has("--year")) {
-    out->year = static_cast<int>(ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX).value_or(0));
+    out->year =
+        static_cast<int>(ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX).value_or(0));
     if (std::find(years.begin(), years.end(), out->year) == years.end()) {
       std::string list;
       for (int y : years) list += (list.empty() ? "" : ", ") + std::to_string(y);
-      *error = "client " + std::to_string(account) + " has no family file of " + std::to_string(out->year) +
-               " in \"" + args.Value("--db") + "\" (its years: " + list + ")";
+      *error = "client " + std::to_string(account) + " has no family file of " +
+               std::to_string(out->year) + " in \"" + args.Value("--db") +
+               "\" (its years: " + list + ")";
       return false;
     }
   }
@@ -53,7 +55,8 @@ void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
                const KeywordNames& names, size_t imageLength) {
   std::printf("client %ld, year %d\n", s.account, s.year);
   std::printf("fixed record\n");
-  for (const FixedFieldValue& f : fixed) std::printf("  %-12s %s\n", f.name, ForDisplay(f.text).c_str());
+  for (const FixedFieldValue& f : fixed)
+    std::printf("  %-12s %s\n", f.name, ForDisplay(f.text).c_str());
   std::printf("client image, %zu bytes, %zu items\n", imageLength, tree.items);
   std::fputs(ForDisplay(RenderImageText(tree, names, 2)).c_str(), stdout);
 }
@@ -61,7 +64,13 @@ void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
 void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,
                const KeywordNames& names, size_t imageLength) {
   JsonWriter json;
-  json.BeginObject().Key("account").Number(s.account).Key("year").Number(s.year).Key("fixed_record").BeginObject();
+  json.BeginObject()
+      .Key("account")
+      .Number(s.account)
+      .Key("year")
+      .Number(s.year)
+      .Key("fixed_record")
+      .BeginObject();
   for (const FixedFieldValue& f : fixed) json.Key(f.name).Json(f.json);
   json.EndObject().Key("image_length").Number(static_cast<long long>(imageLength));
   json.Key("image").Json(RenderImageJson(tree, names));
@@ -73,13 +82,15 @@ void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
 
 int RunShow(const ParsedArgs& args) {
   auto account = ParseWholeNumber(args.positional[0], INT32_MIN, INT32_MAX);
-  if (!account) return UsageError("show", "ACCOUNT needs a whole number, not \"" + args.positional[0] + "\"");
+  if (!account)
+    return UsageError("show", "ACCOUNT needs a whole number, not \"" + args.positional[0] + "\"");
   if (args.Has("--year") && !ParseWholeNumber(args.Value("--year"), INT32_MIN, INT32_MAX)) {
     return UsageError("show", "--year needs a whole number, not \"" + args.Value("--year") + "\"");
   }
   KeywordFile keywords;
   std::string error;
-  if (args.Has("--keywords") && !ReadKeywordFile(args.Value("--keywords"), &keywords, &error)) return Fail(error);
+  if (args.Has("--keywords") && !ReadKeywordFile(args.Value("--keywords"), &keywords, &error))
+    return Fail(error);
 
   std::string path = args.Value("--db");
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);

@@ -21,7 +21,10 @@ class StdoutRedirect {
     dup2(target, 1);
     if (device != nullptr) close(target);
   }
-  ~StdoutRedirect() { Restore(); std::fclose(file_); }
+  ~StdoutRedirect() {
+    Restore();
+    std::fclose(file_);
+  }
   std::string Restore() {
     std::fflush(stdout);
     if (saved_ >= 0) dup2(saved_, 1), close(saved_);

@@ -44,19 +44,21 @@ int RunUndo(const ParsedArgs& args) {
   using Result = kxwflat::UndoOutcome::Result;
   switch (outcome.result) {
     case Result::Undone:
-      std::printf("%s undone: %zu clients removed%s\n", which.c_str(), outcome.accounts.size(),
-                  outcome.accounts.empty() ? "" : (" (accounts " + AccountRanges(outcome.accounts) + ")").c_str());
+      std::printf("%s undone: %zu clients removed%s\n",
+                  which.c_str(),
+                  outcome.accounts.size(),
+                  outcome.accounts.empty()
+                      ? ""
+                      : (" (accounts " + AccountRanges(outcome.accounts) + ")").c_str());
       return kExitOk;
     case Result::NoSuchRun:
       return Fail("no " + which + " in the conversion log of \"" + path + "\"");
-    case Result::AlreadyUndone:
-      return Fail(which + " was already undone");
+    case Result::AlreadyUndone: return Fail(which + " was already undone");
     case Result::Changed:
       return Fail(which + " not undone: " + std::to_string(outcome.accounts.size()) +
-                  " of its clients were changed after the run (accounts " + AccountRanges(outcome.accounts) +
-                  "); nothing was removed");
-    case Result::Failed:
-      break;
+                  " of its clients were changed after the run (accounts " +
+                  AccountRanges(outcome.accounts) + "); nothing was removed");
+    case Result::Failed: break;
   }
   return Fail(which + " not undone: " + outcome.error + "; nothing was removed");
 }

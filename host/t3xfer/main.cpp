@@ -17,7 +17,8 @@ constexpr const char* kCommandHelpHint = "'t3xfer COMMAND --help' describes a co
 
 void PrintOverallUsage(std::FILE* to) {
   std::fprintf(to, "usage: t3xfer COMMAND [ARGUMENTS]\n       t3xfer --version\ncommands:\n");
-  for (const Command& c : AllCommands()) std::fprintf(to, "  t3xfer %s %s\n", c.name, Synopsis(c).c_str());
+  for (const Command& c : AllCommands())
+    std::fprintf(to, "  t3xfer %s %s\n", c.name, Synopsis(c).c_str());
   std::fputs(kCommandHelpHint, to);
 }
 
@@ -49,7 +50,8 @@ std::vector<const Command*> CommandsUnder(const std::string& word) {
 
 // The first word of several commands alone: --help lists them, anything else is a
 // usage error that lists them.
-int RunCommandGroup(const std::vector<const Command*>& group, const std::vector<std::string>& args) {
+int RunCommandGroup(const std::vector<const Command*>& group,
+                    const std::vector<std::string>& args) {
   bool help = args.size() == 2 && IsHelpOption(args[1]);
   std::FILE* to = help ? stdout : stderr;
   if (!help) {
@@ -81,8 +83,10 @@ int Run(const std::vector<std::string>& args) {
   }
   ParsedArgs parsed;
   std::string problem;
-  if (!ParseArgs(std::vector<std::string>(args.begin() + static_cast<long>(words), args.end()), command->options,
-                 &parsed, &problem)) {
+  if (!ParseArgs(std::vector<std::string>(args.begin() + static_cast<long>(words), args.end()),
+                 command->options,
+                 &parsed,
+                 &problem)) {
     return UsageError(command, problem);
   }
   if (parsed.help) {
@@ -110,7 +114,9 @@ int FlushStandardOutput(int status) {
   const bool flushed = std::fflush(stdout) == 0;
   const int error = errno;
   if (flushed && !std::ferror(stdout)) return status;
-  std::fprintf(stderr, "t3xfer: cannot write standard output: %s\n", error != 0 ? std::strerror(error) : "write error");
+  std::fprintf(stderr,
+               "t3xfer: cannot write standard output: %s\n",
+               error != 0 ? std::strerror(error) : "write error");
   return status != kExitOk ? status : kExitFailed;
 }
 

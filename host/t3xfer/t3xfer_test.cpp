@@ -38,7 +38,9 @@ class T3xferTest : public testing::Test {
   Result Run(const std::string& args, const std::string& env = "") {
     return kxtest::RunShell(env + " '" T3XFER_PATH "' " + args, dir_.path());
   }
-  std::string Write(const std::string& name, const std::string& text) { return dir_.Write(name, text); }
+  std::string Write(const std::string& name, const std::string& text) {
+    return dir_.Write(name, text);
+  }
   // The sample keyword file, built by the command itself.
   std::string SampleKeywords() {
     Result r = Run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin");
@@ -48,7 +50,8 @@ class T3xferTest : public testing::Test {
 
   // Stores client `account` in c.db: its directory record with directoryName as its name,
   // and a member in the family file of year holding perm as permanent record.
-  void StoreClient(long account, int year, const std::vector<unsigned char>& perm, const std::string& directoryName) {
+  void StoreClient(long account, int year, const std::vector<unsigned char>& perm,
+                   const std::string& directoryName) {
     CKxDb db((dir_.path() / "c.db").c_str());
     ASSERT_TRUE(db.Ok()) << db.ErrorText();
     CFamFileMgr_DB mgr(&db);
@@ -109,30 +112,38 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
   EXPECT_NE(Run("convert x.xtr --keywords kw.bin --db c.db --busy-timeout -5")
                 .err.find("--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""),
             std::string::npos);
-  EXPECT_NE(Run("check x.xtr --keywords kw.bin --year soon").err.find("--year needs a whole number, not \"soon\""),
+  EXPECT_NE(Run("check x.xtr --keywords kw.bin --year soon")
+                .err.find("--year needs a whole number, not \"soon\""),
             std::string::npos);
 }
 
 TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
   Result r = Run("convert --help");
   ASSERT_EQ(r.status, 0);
-  for (const char* line : {"Exit status:\n", "\n  0    every client block of the file was stored",
-                           "\n  2    bad command line\n", "\n  3    the extraction file is unusable",
+  for (const char* line : {"Exit status:\n",
+                           "\n  0    every client block of the file was stored",
+                           "\n  2    bad command line\n",
+                           "\n  3    the extraction file is unusable",
                            "\n  5    the database or the keyword file was refused",
-                           "\n  6    some client blocks were not stored", "\n  128+N  stopped by signal N"}) {
+                           "\n  6    some client blocks were not stored",
+                           "\n  128+N  stopped by signal N"}) {
     EXPECT_NE(r.out.find(line), std::string::npos) << line;
   }
 }
 
 TEST_F(T3xferTest, EveryCommandHasHelp) {
-  for (const char* name : {"convert", "count", "clients", "show", "runs", "undo", "keywords build", "keywords show"}) {
+  for (const char* name :
+       {"convert", "count", "clients", "show", "runs", "undo", "keywords build", "keywords show"}) {
     Result r = Run(std::string(name) + " --help");
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
   }
   Result group = Run("keywords --help");
   EXPECT_EQ(group.status, 0);
-  EXPECT_EQ(group.out.rfind("usage: t3xfer keywords build SRC.tsv OUT\nusage: t3xfer keywords show KWFILE\n", 0), 0u)
+  EXPECT_EQ(
+      group.out.rfind(
+          "usage: t3xfer keywords build SRC.tsv OUT\nusage: t3xfer keywords show KWFILE\n", 0),
+      0u)
       << group.out;
   Result all = Run("--help");
   EXPECT_EQ(all.status, 0);
@@ -162,7 +173,8 @@ std::string RoffText(const std::string& line) {
 
 // One space between words and none around "|", so that layouts compare by their words.
 std::string Words(const std::string& text) {
-  return std::regex_replace(std::regex_replace(text, std::regex(R"(\s+)"), " "), std::regex(R"( ?\| ?)"), "|");
+  return std::regex_replace(
+      std::regex_replace(text, std::regex(R"(\s+)"), " "), std::regex(R"( ?\| ?)"), "|");
 }
 
 // Every command's synopsis in the manual page has the words of the command's own usage.
@@ -203,9 +215,11 @@ TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
   // A listing lost on a full disk is an error, not a success.
   SampleKeywords();
   for (const char* args : {"--help", "keywords show kw.bin", "--version"}) {
-    const Result lost = kxtest::RunShell("'" T3XFER_PATH "' " + std::string(args) + " >/dev/full", dir_.path());
+    const Result lost =
+        kxtest::RunShell("'" T3XFER_PATH "' " + std::string(args) + " >/dev/full", dir_.path());
     EXPECT_EQ(lost.status, 1) << args;
-    EXPECT_NE(lost.err.find("t3xfer: cannot write standard output: No space left on device"), std::string::npos)
+    EXPECT_NE(lost.err.find("t3xfer: cannot write standard output: No space left on device"),
+              std::string::npos)
         << args;
   }
 }
@@ -222,24 +236,32 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   Write("bad.tsv", "1\t0\t1\t0\t0\n# comment\n2\t0\tx\t0\t0\n");
   Result bad = Run("keywords build bad.tsv bad.bin");
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.err.find("bad.tsv: line 3: value_type \"x\" is not a whole number"), std::string::npos) << bad.err;
+  EXPECT_NE(bad.err.find("bad.tsv: line 3: value_type \"x\" is not a whole number"),
+            std::string::npos)
+      << bad.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "bad.bin"));
   Result notKw = Run("keywords show bad.tsv");
   EXPECT_EQ(notKw.status, 1);
-  EXPECT_NE(notKw.err.find("keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
-                           "with 't3xfer keywords build bad.tsv KWFILE'"),
-            std::string::npos) << notKw.err;
+  EXPECT_NE(
+      notKw.err.find(
+          "keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
+          "with 't3xfer keywords build bad.tsv KWFILE'"),
+      std::string::npos)
+      << notKw.err;
   Write("other.bin", std::string("\x01\x02\0\0", 4));
   EXPECT_NE(Run("keywords show other.bin").err.find("is not a keyword file"), std::string::npos);
   Write("empty.bin", "");
-  EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"), std::string::npos);
+  EXPECT_NE(Run("keywords show empty.bin").err.find("keyword file \"empty.bin\" is empty"),
+            std::string::npos);
   // An extraction file given where the keyword file belongs is not taken for a table.
   Write("clients.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\n");
   Result swapped = Run("keywords show clients.xtr");
   EXPECT_EQ(swapped.status, 1);
-  EXPECT_NE(swapped.err.find("keyword file \"clients.xtr\" is an extraction file (its first line is \"#{...\"), "
-                             "not a keyword file"),
-            std::string::npos) << swapped.err;
+  EXPECT_NE(swapped.err.find(
+                "keyword file \"clients.xtr\" is an extraction file (its first line is \"#{...\"), "
+                "not a keyword file"),
+            std::string::npos)
+      << swapped.err;
 }
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
@@ -254,19 +276,24 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
     Result refused = Run(std::string("count ") + file);
     EXPECT_EQ(refused.status, 0);
     EXPECT_EQ(refused.out, file[0] == 'o' ? "1\n" : "0\n");
-    EXPECT_NE(refused.err.find(std::string("t3xfer: warning: extraction file \"") + file + "\""), std::string::npos)
+    EXPECT_NE(refused.err.find(std::string("t3xfer: warning: extraction file \"") + file + "\""),
+              std::string::npos)
         << refused.err;
     EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
   }
   // One saved as UTF-16 is told as such, with how to convert it, not as a file without
   // a header.
-  Write("utf16.xtr", std::string("\xFF\xFE#\0{\0F\0W\0" "3\0\n\0", 14));
+  Write("utf16.xtr",
+        std::string("\xFF\xFE#\0{\0F\0W\0"
+                    "3\0\n\0",
+                    14));
   Result utf16 = Run("count utf16.xtr");
   EXPECT_EQ(utf16.status, 0);
   EXPECT_EQ(utf16.out, "0\n");
-  EXPECT_EQ(utf16.err, "t3xfer: warning: \"utf16.xtr\" is UTF-16 (little-endian) with a byte-order mark; the "
-                       "conversion reads Windows-1252. Give --input-encoding utf-16 to convert it, or "
-                       "--input-encoding windows-1252 to read it as it is.\n");
+  EXPECT_EQ(utf16.err,
+            "t3xfer: warning: \"utf16.xtr\" is UTF-16 (little-endian) with a byte-order mark; the "
+            "conversion reads Windows-1252. Give --input-encoding utf-16 to convert it, or "
+            "--input-encoding windows-1252 to read it as it is.\n");
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
@@ -290,19 +317,33 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
     int status;
     const char* message;
   } cases[] = {
-      {"empty.xtr", "", 3, "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
+      {"empty.xtr",
+       "",
+       3,
+       "extraction file \"empty.xtr\" is empty: expected a first line \"#{TYPE ... VERSION\""},
       {"dir.xtr", nullptr, 3, "extraction file \"dir.xtr\" is not a regular file (a directory)"},
-      {"plain.csv", "name,account\nA,1\n", 3,
+      {"plain.csv",
+       "name,account\nA,1\n",
+       3,
        "extraction file \"plain.csv\" has no header: found \"name,account\", expected a first line"},
-      {"type.xtr", "#{ZZ9 T3 extract V2024\n####\n", 3,
+      {"type.xtr",
+       "#{ZZ9 T3 extract V2024\n####\n",
+       3,
        "extraction file \"type.xtr\": unknown type \"ZZ9 T3 extract V2024\" in the header; known types: "},
-      {"old.xtr", "#{FW3 T3 extract 2023.1 V2023\n####\n", 3,
+      {"old.xtr",
+       "#{FW3 T3 extract 2023.1 V2023\n####\n",
+       3,
        "extraction file \"old.xtr\": the extraction utility's version is \"V2023\", this conversion expects \"V2024\""},
-      {"lower.xtr", "#{fw3 t3 extract v2024\n####\n", 3, "version is missing (no upper-case 'V' in the header"},
+      {"lower.xtr",
+       "#{fw3 t3 extract v2024\n####\n",
+       3,
+       "version is missing (no upper-case 'V' in the header"},
   };
   for (const Case& c : cases) {
-    if (c.text != nullptr) Write(c.file, c.text);
-    else fs::create_directory(dir_.path() / c.file);
+    if (c.text != nullptr)
+      Write(c.file, c.text);
+    else
+      fs::create_directory(dir_.path() / c.file);
     Result r = Run(std::string("convert ") + c.file + " --keywords kw.bin --db c.db");
     EXPECT_EQ(r.status, c.status) << c.file << ": " << r.err;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
@@ -316,16 +357,23 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
 // line named after its block, or the summary; the last progress line agrees with it.
 TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   SampleKeywords();
-  kxgen::Write({.package = kxgen::Package::Fernwick, .kind = kxgen::Kind::Mixed, .clients = 40, .seed = 3,
+  kxgen::Write({.package = kxgen::Package::Fernwick,
+                .kind = kxgen::Kind::Mixed,
+                .clients = 40,
+                .seed = 3,
                 .cutLastBlock = true},
                (dir_.path() / "mixed.xtr").string());
   const Result run = kxtest::RunShell(
-      "'" T3XFER_PATH "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1", dir_.path());
+      "'" T3XFER_PATH "' convert mixed.xtr --keywords kw.bin --db c.db --year 2024 >log.txt 2>&1",
+      dir_.path());
   ASSERT_EQ(run.status, 6) << "some blocks not stored";
-  const std::regex progress(R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
-  const std::regex attributed(R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
-                              R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
-  const std::regex summary(R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
+  const std::regex progress(
+      R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
+  const std::regex attributed(
+      R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
+      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
+  const std::regex summary(
+      R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   std::smatch lastProgress, last;
   int attributedLines = 0;
   bool sawSummary = false;
@@ -368,7 +416,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
 // More clients than the account table once held: every one is stored, no table-size line.
 TEST_F(T3xferTest, ConvertOfMoreThan1999ClientsKeepsEveryEntry) {
   SampleKeywords();
-  kxgen::Write({.package = kxgen::Package::Fernwick, .clients = 2100}, (dir_.path() / "big.xtr").string());
+  kxgen::Write({.package = kxgen::Package::Fernwick, .clients = 2100},
+               (dir_.path() / "big.xtr").string());
   Result r = Run("convert big.xtr --keywords kw.bin --db c.db --year 2024");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("2100 clients merged, 0 skipped", 0), 0u) << r.out.substr(0, 500);
@@ -385,11 +434,15 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
 
   Result first = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024");
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.out.find(std::to_string(clients) + " clients merged, 0 skipped, "), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find(std::to_string(clients) + " clients merged, 0 skipped, "),
+            std::string::npos)
+      << first.out;
   EXPECT_NE(first.out.find("clients per second"), std::string::npos);
-  EXPECT_NE(first.err.find(" of " + std::to_string(clients) + " clients"), std::string::npos) << first.err;
+  EXPECT_NE(first.err.find(" of " + std::to_string(clients) + " clients"), std::string::npos)
+      << first.err;
 
-  Result quiet = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet --allow-duplicates");
+  Result quiet = Run("convert " + sample +
+                     " --keywords kw.bin --db c.db --year 2024 --quiet --allow-duplicates");
   ASSERT_EQ(quiet.status, 0) << quiet.err;
   EXPECT_TRUE(quiet.err.empty()) << quiet.err;
 
@@ -401,17 +454,21 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
   // Accounts right-aligned under the header "account".
   EXPECT_NE(list.out.find("\n      1  "), std::string::npos) << list.out;
   std::string last = std::to_string(2 * clients);
-  EXPECT_NE(list.out.find("\n" + std::string(7 - last.size(), ' ') + last + "  "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("\n" + std::string(7 - last.size(), ' ') + last + "  "),
+            std::string::npos)
+      << list.out;
   EXPECT_NE(list.out.find("2024,2025"), std::string::npos);
 
   Result json = Run("show --db c.db 1 --keywords kw.bin --json");
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(json.out.rfind("{\"account\":1,\"year\":2024,\"fixed_record\":{\"account\":1,", 0), 0u) << json.out;
+  EXPECT_EQ(json.out.rfind("{\"account\":1,\"year\":2024,\"fixed_record\":{\"account\":1,", 0), 0u)
+      << json.out;
   EXPECT_NE(json.out.find("\"record_tag\":3535"), std::string::npos);
   EXPECT_NE(json.out.find("\"column\":"), std::string::npos);
   EXPECT_NE(json.out.find("\"name\":"), std::string::npos);
 
-  Result from = Run("convert " + sample + " --keywords kw.bin --db d.db --first-account 500 --max-clients 1 --quiet");
+  Result from = Run("convert " + sample +
+                    " --keywords kw.bin --db d.db --first-account 500 --max-clients 1 --quiet");
   ASSERT_EQ(from.status, 0) << from.err;
   EXPECT_EQ(from.out.rfind("1 clients merged", 0), 0u) << from.out;
   EXPECT_NE(Run("clients --db d.db").out.find("\n    500  "), std::string::npos);
@@ -422,17 +479,22 @@ TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeI
   // first read (is the account in use?) before anything is written or counted.
   SampleKeywords();
   const std::string sample = "'" KXW_SOURCE_DIR "/examples/fernwick.xtr'";
-  ASSERT_EQ(Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
+  ASSERT_EQ(Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --quiet").status,
+            0);
   long root = 0;
   long pageSize = 0;
   {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2((dir_.path() / "c.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2((dir_.path() / "c.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
-                       "WHERE name = 'sqlite_autoindex_family_file_1'",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        db,
+        "SELECT rootpage, (SELECT page_size FROM pragma_page_size) FROM sqlite_master "
+        "WHERE name = 'sqlite_autoindex_family_file_1'",
+        -1,
+        &stmt,
+        nullptr);
     if (sqlite3_step(stmt) == SQLITE_ROW) {
       root = sqlite3_column_int(stmt, 0);
       pageSize = sqlite3_column_int(stmt, 1);
@@ -447,7 +509,8 @@ TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeI
     file.seekp((root - 1) * pageSize);
     file.put('\xff');  // no b-tree page type
   }
-  Result r = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024 --first-account 100 "
+  Result r = Run("convert " + sample +
+                 " --keywords kw.bin --db c.db --year 2024 --first-account 100 "
                  "--allow-duplicates --quiet");
   EXPECT_EQ(r.status, 6) << r.out << r.err;
   EXPECT_NE(r.out.find(" store failure"), std::string::npos) << r.out;
@@ -515,9 +578,11 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
     const char* path;
     const char* kind;
   };
-  const Case cases[] = {{"folder", "a directory"}, {"fifo", "a FIFO"}, {"/dev/zero", "a character device"}};
+  const Case cases[] = {
+      {"folder", "a directory"}, {"fifo", "a FIFO"}, {"/dev/zero", "a character device"}};
   for (const Case& c : cases) {
-    const std::string message = "extraction file \"" + std::string(c.path) + "\" is not a regular file (" + c.kind + ")";
+    const std::string message =
+        "extraction file \"" + std::string(c.path) + "\" is not a regular file (" + c.kind + ")";
     Result count = Run(std::string("count ") + c.path);
     EXPECT_EQ(count.status, 1) << c.path;
     EXPECT_NE(count.err.find(message), std::string::npos) << count.err;
@@ -539,7 +604,8 @@ TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
   const std::string sample = "'" KXW_SOURCE_DIR "/examples/quillan.xtr'";
   Result r = Run("convert " + sample + " --keywords empty.kw --db c.db");
   EXPECT_EQ(r.status, 5);
-  EXPECT_NE(r.out.find("Keyword file empty.kw cannot be opened or holds no keyword records"), std::string::npos)
+  EXPECT_NE(r.out.find("Keyword file empty.kw cannot be opened or holds no keyword records"),
+            std::string::npos)
       << r.out;
   EXPECT_NE(r.err.find("the keyword file cannot be used"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
@@ -561,12 +627,16 @@ TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {
   SampleKeywords();
   const std::string script =
       "set -e; mkdir ro; mount -t tmpfs none ro || exit 77; "
-      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
+      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR
+      "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
       "--year 2024 --quiet >/dev/null; "
       "mount -o remount,ro ro || exit 77; "
-      "'" T3XFER_PATH "' clients --db ro/c.db >clients.txt 2>clients.err && echo clients=0 || echo clients=$?; "
-      "'" T3XFER_PATH "' show --db ro/c.db 1 >show.txt 2>&1 && echo show=0 || echo show=$?; "
-      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
+      "'" T3XFER_PATH
+      "' clients --db ro/c.db >clients.txt 2>clients.err && echo clients=0 || echo clients=$?; "
+      "'" T3XFER_PATH
+      "' show --db ro/c.db 1 >show.txt 2>&1 && echo show=0 || echo show=$?; "
+      "'" T3XFER_PATH "' convert '" KXW_SOURCE_DIR
+      "/examples/fernwick.xtr' --keywords kw.bin --db ro/c.db "
       ">convert.txt 2>convert.err && echo convert=0 || echo convert=$?";
   Write("ro.sh", script);
   const Result ro = kxtest::RunShell("unshare -m sh ro.sh", dir_.path());
@@ -574,11 +644,15 @@ TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {
     GTEST_SKIP() << "no private read-only mount here: " << ro.err;
   }
   const std::string& results = ro.out;
-  EXPECT_NE(results.find("clients=0"), std::string::npos) << results << ReadFile(dir_.path() / "clients.err");
-  EXPECT_NE(ReadFile(dir_.path() / "clients.txt").find("Harrowgate Family Trust"), std::string::npos);
-  EXPECT_NE(results.find("show=0"), std::string::npos) << results << ReadFile(dir_.path() / "show.txt");
+  EXPECT_NE(results.find("clients=0"), std::string::npos)
+      << results << ReadFile(dir_.path() / "clients.err");
+  EXPECT_NE(ReadFile(dir_.path() / "clients.txt").find("Harrowgate Family Trust"),
+            std::string::npos);
+  EXPECT_NE(results.find("show=0"), std::string::npos)
+      << results << ReadFile(dir_.path() / "show.txt");
   EXPECT_NE(results.find("convert=5"), std::string::npos) << results;
-  EXPECT_NE(ReadFile(dir_.path() / "convert.err").find("is on a read-only file system"), std::string::npos)
+  EXPECT_NE(ReadFile(dir_.path() / "convert.err").find("is on a read-only file system"),
+            std::string::npos)
       << ReadFile(dir_.path() / "convert.err");
 }
 
@@ -598,8 +672,11 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
   std::memcpy(perm.data() + FixedRec::kName, "SMITH TRUST", 11);
   kxwhost::PutLE16(perm.data(), FixedRec::kTag, kxwhost::kRecordTag);
   perm[FixedRec::kCode] = '2';
-  for (const auto& [keyword, text] : std::vector<std::pair<int, std::string>>{
-           {kxwhost::ImageItem::kColumnBegin, "30268"}, {30268, "1"}, {30272, "5^"}, {kxwhost::ImageItem::kColumnEnd, ""}})
+  for (const auto& [keyword, text] :
+       std::vector<std::pair<int, std::string>>{{kxwhost::ImageItem::kColumnBegin, "30268"},
+                                                {30268, "1"},
+                                                {30272, "5^"},
+                                                {kxwhost::ImageItem::kColumnEnd, ""}})
     kxwhost::AppendImageItem(&perm, keyword, text);
   StoreClient(42, 2023, perm, "");
   Write("kw.tsv", "30268\t30268\t7\t0\t0\tBeneficiary\n30272\t30268\t4\t0\t0\tAmount\n");
@@ -607,22 +684,32 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
 
   Result text = Run("show --db c.db 42 --keywords kw.bin");
   ASSERT_EQ(text.status, 0) << text.err;
-  for (const char* line : {"client 42, year 2023\n", "  account      42\n", "  name         SMITH TRUST\n",
-                           "  record_tag   3535\n", "  code         2\n", "client image, 20 bytes, 4 items\n",
-                           "  Column 30268 Beneficiary\n", "    30272 Amount: \"5^\"\n", "  end of Column\n"}) {
+  for (const char* line : {"client 42, year 2023\n",
+                           "  account      42\n",
+                           "  name         SMITH TRUST\n",
+                           "  record_tag   3535\n",
+                           "  code         2\n",
+                           "client image, 20 bytes, 4 items\n",
+                           "  Column 30268 Beneficiary\n",
+                           "    30272 Amount: \"5^\"\n",
+                           "  end of Column\n"}) {
     EXPECT_NE(text.out.find(line), std::string::npos) << line << "in\n" << text.out;
   }
   Result json = Run("show --db c.db 42 --year 2023 --json");
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"image\":[{\"column\":\"30268\",\"closed\":true,\"items\":[{\"keyword\":30268,\"text\":\"1\"},"
-                          "{\"keyword\":30272,\"text\":\"5^\"}]}]}"),
-            std::string::npos)
+  EXPECT_NE(
+      json.out.find(
+          "\"image\":[{\"column\":\"30268\",\"closed\":true,\"items\":[{\"keyword\":30268,\"text\":\"1\"},"
+          "{\"keyword\":30272,\"text\":\"5^\"}]}]}"),
+      std::string::npos)
       << json.out;
 
   EXPECT_EQ(Run("show --db c.db 43").status, 1);
   Result otherYear = Run("show --db c.db 42 --year 2024");
   EXPECT_EQ(otherYear.status, 1);
-  EXPECT_NE(otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"), std::string::npos)
+  EXPECT_NE(
+      otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"),
+      std::string::npos)
       << otherYear.err;
   EXPECT_EQ(Run("show --db missing.db 42").status, 1);
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
@@ -632,7 +719,8 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
 // far as the nesting bound, says where it stopped, and its output stays small.
 TEST_F(T3xferTest, ShowOfADeeplyNestedImageStopsWithANote) {
   std::vector<unsigned char> perm(FixedRec::kSize, 0);
-  for (int i = 0; i < 18000; ++i) kxwhost::AppendImageItem(&perm, kxwhost::ImageItem::kColumnBegin, "1");
+  for (int i = 0; i < 18000; ++i)
+    kxwhost::AppendImageItem(&perm, kxwhost::ImageItem::kColumnBegin, "1");
   StoreClient(5, 2024, perm, "DEEP");
   for (const char* json : {"", " --json"}) {
     Result r = Run(std::string("show --db c.db 5") + json);
@@ -643,38 +731,56 @@ TEST_F(T3xferTest, ShowOfADeeplyNestedImageStopsWithANote) {
 }
 
 TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
-  const std::string full = "THE ESTATE OF MARIE-\xC9" "LISE TREMBLAY TRUST";  // longer than the directory keeps
+  const std::string full =
+      "THE ESTATE OF MARIE-\xC9"
+      "LISE TREMBLAY TRUST";  // longer than the directory keeps
   std::vector<unsigned char> perm(FixedRec::kSize, 0);
   std::memset(perm.data() + FixedRec::kName, ' ', FixedRec::kNameWidth);
   std::memcpy(perm.data() + FixedRec::kName, full.data(), full.size());
   StoreClient(1, 2024, perm, full.substr(0, 20));
   StoreClient(2, 2024, std::vector<unsigned char>(20, 0), "SHORT RECORD TRUST");  // no fixed record
-  StoreClient(3, 2024, std::vector<unsigned char>(FixedRec::kSize, 0), "NO FIXED NAME");  // blank fixed name
+  StoreClient(3,
+              2024,
+              std::vector<unsigned char>(FixedRec::kSize, 0),
+              "NO FIXED NAME");  // blank fixed name
 
   // Stored as Windows-1252; shown as UTF-8 in a UTF-8 (or unset) locale, with the
   // columns aligned by characters, and as stored in any other.
-  const std::string utf8 = "THE ESTATE OF MARIE-\xC3\x89" "LISE TREMBLAY TRUST";
+  const std::string utf8 =
+      "THE ESTATE OF MARIE-\xC3\x89"
+      "LISE TREMBLAY TRUST";
   for (const char* env : {"LC_ALL=C.UTF-8", "LC_ALL= LC_CTYPE= LANG=", "LC_ALL=fr_CA.ISO-8859-1"}) {
     Result list = Run("clients --db c.db", env);
     ASSERT_EQ(list.status, 0) << list.err;
     const std::string& name = std::string(env).find("ISO") != std::string::npos ? full : utf8;
-    EXPECT_NE(list.out.find("      1  " + name + "  "), std::string::npos) << env << "\n" << list.out;
-    EXPECT_NE(list.out.find("      2  SHORT RECORD TRUST" + std::string(full.size() - 18, ' ') + "  "),
-              std::string::npos) << env << "\n" << list.out;
+    EXPECT_NE(list.out.find("      1  " + name + "  "), std::string::npos) << env << "\n"
+                                                                           << list.out;
+    EXPECT_NE(
+        list.out.find("      2  SHORT RECORD TRUST" + std::string(full.size() - 18, ' ') + "  "),
+        std::string::npos)
+        << env << "\n"
+        << list.out;
     EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
   }
   Result clientsJson = Run("clients --db c.db --json", "LC_ALL=C");
   ASSERT_EQ(clientsJson.status, 0) << clientsJson.err;
-  EXPECT_EQ(clientsJson.out.rfind("[{\"account\":1,\"name\":\"" + utf8 + "\",\"stamp\":7,\"years\":[2024]},", 0), 0u)
+  EXPECT_EQ(clientsJson.out.rfind(
+                "[{\"account\":1,\"name\":\"" + utf8 + "\",\"stamp\":7,\"years\":[2024]},", 0),
+            0u)
       << clientsJson.out;
-  EXPECT_NE(clientsJson.out.find("{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
-            std::string::npos) << clientsJson.out;
+  EXPECT_NE(clientsJson.out.find(
+                "{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
+            std::string::npos)
+      << clientsJson.out;
 
-  EXPECT_NE(Run("show --db c.db 1", "LC_ALL=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"), std::string::npos);
+  EXPECT_NE(Run("show --db c.db 1", "LC_ALL=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"),
+            std::string::npos);
   // The JSON of show carries the name as UTF-8.
   Result json = Run("show --db c.db 1 --json");
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"name\":\"THE ESTATE OF MARIE-\xC3\x89" "LISE TREMBLAY TRUST\""), std::string::npos)
+  EXPECT_NE(json.out.find("\"name\":\"THE ESTATE OF MARIE-\xC3\x89"
+                          "LISE TREMBLAY TRUST\""),
+            std::string::npos)
       << json.out;
 }
 

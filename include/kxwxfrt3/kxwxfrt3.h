@@ -73,9 +73,9 @@ enum XferT3SetCallBackResult {
 
 // Results of Xfer_T3.
 enum XferT3Result {
-  XFERT3_DONE = 0,                   // the run took place (whatever became of single clients)
-  XFERT3_NO_EXTRACT_FILE = 1,        // the extraction file cannot be opened
-  XFERT3_NO_HEADER = 2,              // no valid header line, or an unknown conversion type
+  XFERT3_DONE = 0,             // the run took place (whatever became of single clients)
+  XFERT3_NO_EXTRACT_FILE = 1,  // the extraction file cannot be opened
+  XFERT3_NO_HEADER = 2,        // no valid header line, or an unknown conversion type
   XFERT3_OUT_OF_MEMORY = 3,
   XFERT3_VERSION_MISMATCH = 4,       // the extraction utility's version does not match
   XFERT3_KEYWORD_FILE_UNUSABLE = 5,  // the keyword file cannot be opened or holds no keyword
@@ -89,9 +89,8 @@ enum XferT3Result {
 // reported with XFERT3_MSG_CLIENT_MERGED only when every one of its records was stored,
 // else with XFERT3_MSG_CLIENT_SKIPPED.
 // Unnamed arguments are not used.
-KXWXFRT3_API int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*,
-                         const char*, char, int hostYear, int, int, char, long firstAccount,
-                         int maxClients);
+KXWXFRT3_API int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const char*,
+                         char, int hostYear, int, int, char, long firstAccount, int maxClients);
 
 // Number of client end markers ("####" runs) in the file; 0 when it cannot be opened.
 KXWXFRT3_API int XferT3_GetClientCount(const char* extractFile);

@@ -22,7 +22,9 @@ TEST(Diagnostics, ASinkInPlaceReceivesTheFormattedMessages) {
   const std::string longPath(2000, 'p');
   Diagnostic("Couldn't open file %s\n", longPath.c_str());
   EXPECT_EQ(SetDiagnosticSink(previous), Collect);
-  EXPECT_EQ(g_messages, "Read 3 account numbers from old check point file\nCouldn't open file " + longPath + "\n");
+  EXPECT_EQ(
+      g_messages,
+      "Read 3 account numbers from old check point file\nCouldn't open file " + longPath + "\n");
 }
 
 TEST(Diagnostics, TheDefaultWritesToStandardOutput) {

@@ -9,7 +9,9 @@
 namespace kx {
 
 // The upper-case form of an ASCII letter; any other byte unchanged.
-inline char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // True when the two texts are equal, ignoring case.
 inline bool EqualNoCase(const char* a, const char* b) {

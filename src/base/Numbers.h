@@ -9,7 +9,7 @@
 
 namespace kx {
 
-int32_t SaturateToInt32(double value);   // NaN gives 0, truncates toward zero
+int32_t SaturateToInt32(double value);  // NaN gives 0, truncates toward zero
 int32_t SaturateToInt32(int64_t value);
 // The standard text-to-integer reading (blanks, sign, digits; 0 without digits), saturated.
 int32_t WholeValue(const char* text);

@@ -12,8 +12,14 @@ namespace {
 
 TEST(NumberFormatForTest, PrecisionByIntegerDigits) {
   const std::pair<double, const char*> cases[] = {
-      {1234.5, "%.2f"}, {5.0, "%.1f"}, {0.25, "%.6f"}, {123456.7, "%.0f"},
-      {-1234.5, "%.2f"}, {0.0, "%.1f"}, {99999999.0, "%.0f"}, {9.6, "%.4f"},
+      {1234.5, "%.2f"},
+      {5.0, "%.1f"},
+      {0.25, "%.6f"},
+      {123456.7, "%.0f"},
+      {-1234.5, "%.2f"},
+      {0.0, "%.1f"},
+      {99999999.0, "%.0f"},
+      {9.6, "%.4f"},
   };
   for (const auto& [value, expected] : cases) {
     char out[8];

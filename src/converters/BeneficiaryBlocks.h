@@ -10,7 +10,9 @@ namespace kx {
 constexpr int BENEFICIARY_BLOCK_COUNT = 15;
 constexpr int BENEFICIARY_BLOCK_FIELDS = 37;
 
-constexpr int BeneficiaryField(int block, int offset) { return BENEFICIARY_BLOCK_FIELDS * block + offset; }
+constexpr int BeneficiaryField(int block, int offset) {
+  return BENEFICIARY_BLOCK_FIELDS * block + offset;
+}
 
 }  // namespace kx
 

@@ -20,21 +20,22 @@ namespace {
 template <typename F>
 void ForEachField(const FieldRuleRow& row, F f) {
   for (int offset : row.offsets) {
-    for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) f(BeneficiaryField(block, offset));
+    for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block)
+      f(BeneficiaryField(block, offset));
   }
   for (int field : row.fields) f(field);
 }
 
 // --- Shared actions ------------------------------------------------------------------
 
-void NineDigitNumber(char* text, const RuleCall&) {
-  FormatNineDigits(ParseNineDigits(text), text);
-}
+void NineDigitNumber(char* text, const RuleCall&) { FormatNineDigits(ParseNineDigits(text), text); }
 
 void NoWhitespace(char* text, const RuleCall&) { RemoveWhitespace(text); }
 
 // arg: the unit field's distance from the street field.
-void UnitAndStreet(char* text, const RuleCall& call) { JoinUnitToStreet(text, call.field + call.arg); }
+void UnitAndStreet(char* text, const RuleCall& call) {
+  JoinUnitToStreet(text, call.field + call.arg);
+}
 
 // arg: the keyword that chooses the code set, 0 for the field number itself.
 void Province(char* text, const RuleCall& call) {
@@ -42,7 +43,9 @@ void Province(char* text, const RuleCall& call) {
 }
 
 // arg: the distance of the first name field from this one.
-void NamePair(char* text, const RuleCall& call) { JoinFields(text, call.field + call.arg, call.field); }
+void NamePair(char* text, const RuleCall& call) {
+  JoinFields(text, call.field + call.arg, call.field);
+}
 
 // arg: the number of years.
 void DateYearsOn(char* text, const RuleCall& call) { AddYearsToDate(text, call.arg); }
@@ -55,8 +58,8 @@ void Title(char* text, const RuleCall&) { WriteNumber(text, TitleCode(text)); }
 // --- Shared rows -----------------------------------------------------------------------
 
 constexpr int kIdNumberOffsets[] = {8, 16};
-constexpr int kIdNumberFields[] = {1207, 1211, 1215, 1219, 1264, 1268, 1272,
-                                   1276, 1321, 1325, 1329, 1333, 1398};
+constexpr int kIdNumberFields[] = {
+    1207, 1211, 1215, 1219, 1264, 1268, 1272, 1276, 1321, 1325, 1329, 1333, 1398};
 constexpr int kPostalOffsets[] = {9};
 constexpr int kStreetOffsets[] = {21};
 constexpr int kProvinceOffsets[] = {24};
@@ -94,7 +97,8 @@ int CodeTable::Lookup(int value) const {
 FieldRuleTable::FieldRuleTable(std::initializer_list<std::span<const FieldRuleRow>> rowSets) {
   int highest = 0;
   for (const auto& rows : rowSets) {
-    for (const FieldRuleRow& row : rows) ForEachField(row, [&](int f) { highest = std::max(highest, f); });
+    for (const FieldRuleRow& row : rows)
+      ForEachField(row, [&](int f) { highest = std::max(highest, f); });
   }
   byField_.resize(static_cast<std::size_t>(highest) + 1);
   for (const auto& rows : rowSets) {
@@ -126,7 +130,9 @@ double SinglePrecisionValue(const char* text) {
   return static_cast<double>(static_cast<float>(value));
 }
 
-void WriteFourPlaces(char* text, double value) { std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%.4f", value); }
+void WriteFourPlaces(char* text, double value) {
+  std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%.4f", value);
+}
 
 void PercentToFraction(char* text, const RuleCall&) {
   constexpr double kPercent = 100.0;
@@ -141,7 +147,9 @@ const char* CodeOfWord(const char* text, std::span<const WordCode> words, WordMa
   return otherwise;
 }
 
-void CodeOfValue(char* text, const RuleCall& call) { WriteNumber(text, call.table->Lookup(WholeValue(text))); }
+void CodeOfValue(char* text, const RuleCall& call) {
+  WriteNumber(text, call.table->Lookup(WholeValue(text)));
+}
 
 void WordFlag(char* text, const RuleCall& call) {
   SetFieldText(text, std::strcmp(text, call.word) == 0 ? "1" : "2");

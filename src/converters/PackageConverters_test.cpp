@@ -62,8 +62,12 @@ TEST(SelectConverter, TypeCodeChoosesConverter) {
     int xferType;
   };
   const Case cases[] = {
-      {"QL V2024", XFER_TYPE_QUILLAN}, {"ql", XFER_TYPE_QUILLAN}, {"qLx", XFER_TYPE_QUILLAN},
-      {"FW3 V2024", XFER_TYPE_FERNWICK}, {"fw3", XFER_TYPE_FERNWICK}, {"FW3x", XFER_TYPE_FERNWICK},
+      {"QL V2024", XFER_TYPE_QUILLAN},
+      {"ql", XFER_TYPE_QUILLAN},
+      {"qLx", XFER_TYPE_QUILLAN},
+      {"FW3 V2024", XFER_TYPE_FERNWICK},
+      {"fw3", XFER_TYPE_FERNWICK},
+      {"FW3x", XFER_TYPE_FERNWICK},
   };
   for (const Case& c : cases) {
     XferProg* converter = nullptr;

@@ -51,13 +51,39 @@ struct ProvinceGroup {
 };
 
 enum ProvinceGroupId {
-  kQuebec, kNewfoundland, kPrinceEdward, kNovaScotia, kNewBrunswick, kOntario, kManitoba,
-  kSaskatchewan, kAlberta, kBritishColumbia, kYukon, kNorthwest, kNunavut, kCodeDe, kCodeNon,
+  kQuebec,
+  kNewfoundland,
+  kPrinceEdward,
+  kNovaScotia,
+  kNewBrunswick,
+  kOntario,
+  kManitoba,
+  kSaskatchewan,
+  kAlberta,
+  kBritishColumbia,
+  kYukon,
+  kNorthwest,
+  kNunavut,
+  kCodeDe,
+  kCodeNon,
 };
 
 constexpr ProvinceGroup kProvinceGroups[] = {
-    {2, 1}, {3, 2}, {5, 3}, {6, 4}, {8, 5}, {9, 6}, {10, 7}, {11, 8},
-    {12, 9}, {13, 10}, {14, 11}, {15, 12}, {16, 18}, {18, 13}, {19, 14},
+    {2, 1},
+    {3, 2},
+    {5, 3},
+    {6, 4},
+    {8, 5},
+    {9, 6},
+    {10, 7},
+    {11, 8},
+    {12, 9},
+    {13, 10},
+    {14, 11},
+    {15, 12},
+    {16, 18},
+    {18, 13},
+    {19, 14},
 };
 static_assert(kProvinceGroups[kQuebec].firstSet == PROVINCE_CODE_QUEBEC);
 
@@ -71,33 +97,70 @@ struct ProvinceForm {
 // a text beginning "10", "11", "12", "13" or "17" belongs to the group of that two-digit
 // form, and no other form begins with a digit 1.
 constexpr ProvinceForm kProvinceForms[] = {
-    {"(QU", kQuebec, false}, {"QU", kQuebec, false}, {"PQ", kQuebec, false},
-    {"P.Q", kQuebec, false}, {"QC", kQuebec, false}, {"6", kQuebec, false},
-    {"NFLD", kNewfoundland, false}, {"NEWF", kNewfoundland, false},
-    {"TERRE N", kNewfoundland, false}, {"TERRE-N", kNewfoundland, false},
-    {"NF", kNewfoundland, false}, {"NL", kNewfoundland, false}, {"10", kNewfoundland, false},
-    {"PE", kPrinceEdward, false}, {"P.E.I", kPrinceEdward, false},
-    {"PRINCE E", kPrinceEdward, false}, {"ILE DU P", kPrinceEdward, false},
-    {"ILE-DU-P", kPrinceEdward, false}, {"9", kPrinceEdward, false},
-    {"NOVA", kNovaScotia, false}, {"NS", kNovaScotia, false}, {"N.S", kNovaScotia, false},
-    {"N S", kNovaScotia, false}, {"NOUVELLE-E", kNovaScotia, false},
-    {"NOUVELLE E", kNovaScotia, false}, {"8", kNovaScotia, false},
-    {"NEW B", kNewBrunswick, false}, {"NB", kNewBrunswick, false}, {"N.B", kNewBrunswick, false},
-    {"N B", kNewBrunswick, false}, {"NOUVEAU-B", kNewBrunswick, false},
-    {"NOUVEAU B", kNewBrunswick, false}, {"7", kNewBrunswick, false},
-    {"ON", kOntario, false}, {"5", kOntario, false},
-    {"MAN", kManitoba, false}, {"MB", kManitoba, false}, {"4", kManitoba, false},
-    {"SAS", kSaskatchewan, false}, {"SK", kSaskatchewan, false}, {"3", kSaskatchewan, false},
-    {"AL", kAlberta, false}, {"AB ", kAlberta, false}, {"AB", kAlberta, true},
+    {"(QU", kQuebec, false},
+    {"QU", kQuebec, false},
+    {"PQ", kQuebec, false},
+    {"P.Q", kQuebec, false},
+    {"QC", kQuebec, false},
+    {"6", kQuebec, false},
+    {"NFLD", kNewfoundland, false},
+    {"NEWF", kNewfoundland, false},
+    {"TERRE N", kNewfoundland, false},
+    {"TERRE-N", kNewfoundland, false},
+    {"NF", kNewfoundland, false},
+    {"NL", kNewfoundland, false},
+    {"10", kNewfoundland, false},
+    {"PE", kPrinceEdward, false},
+    {"P.E.I", kPrinceEdward, false},
+    {"PRINCE E", kPrinceEdward, false},
+    {"ILE DU P", kPrinceEdward, false},
+    {"ILE-DU-P", kPrinceEdward, false},
+    {"9", kPrinceEdward, false},
+    {"NOVA", kNovaScotia, false},
+    {"NS", kNovaScotia, false},
+    {"N.S", kNovaScotia, false},
+    {"N S", kNovaScotia, false},
+    {"NOUVELLE-E", kNovaScotia, false},
+    {"NOUVELLE E", kNovaScotia, false},
+    {"8", kNovaScotia, false},
+    {"NEW B", kNewBrunswick, false},
+    {"NB", kNewBrunswick, false},
+    {"N.B", kNewBrunswick, false},
+    {"N B", kNewBrunswick, false},
+    {"NOUVEAU-B", kNewBrunswick, false},
+    {"NOUVEAU B", kNewBrunswick, false},
+    {"7", kNewBrunswick, false},
+    {"ON", kOntario, false},
+    {"5", kOntario, false},
+    {"MAN", kManitoba, false},
+    {"MB", kManitoba, false},
+    {"4", kManitoba, false},
+    {"SAS", kSaskatchewan, false},
+    {"SK", kSaskatchewan, false},
+    {"3", kSaskatchewan, false},
+    {"AL", kAlberta, false},
+    {"AB ", kAlberta, false},
+    {"AB", kAlberta, true},
     {"2", kAlberta, false},
-    {"BRI", kBritishColumbia, false}, {"BC", kBritishColumbia, false},
-    {"B.C", kBritishColumbia, false}, {"B C", kBritishColumbia, false},
-    {"B. C.", kBritishColumbia, false}, {"COLOMBIE", kBritishColumbia, false},
-    {"YU", kYukon, false}, {"YT", kYukon, false}, {"11", kYukon, false},
-    {"NWT", kNorthwest, false}, {"NORTH", kNorthwest, false}, {"N.W.T", kNorthwest, false},
-    {"TERRI", kNorthwest, false}, {"NT", kNorthwest, false}, {"12", kNorthwest, false},
-    {"NU", kNunavut, false}, {"17", kNunavut, false},
-    {"DE", kCodeDe, false}, {"13", kCodeDe, false},
+    {"BRI", kBritishColumbia, false},
+    {"BC", kBritishColumbia, false},
+    {"B.C", kBritishColumbia, false},
+    {"B C", kBritishColumbia, false},
+    {"B. C.", kBritishColumbia, false},
+    {"COLOMBIE", kBritishColumbia, false},
+    {"YU", kYukon, false},
+    {"YT", kYukon, false},
+    {"11", kYukon, false},
+    {"NWT", kNorthwest, false},
+    {"NORTH", kNorthwest, false},
+    {"N.W.T", kNorthwest, false},
+    {"TERRI", kNorthwest, false},
+    {"NT", kNorthwest, false},
+    {"12", kNorthwest, false},
+    {"NU", kNunavut, false},
+    {"17", kNunavut, false},
+    {"DE", kCodeDe, false},
+    {"13", kCodeDe, false},
     {"NO", kCodeNon, false},
     {"1", kBritishColumbia, false},
 };
@@ -113,7 +176,10 @@ struct TitleForm {
 // "MRS" before "MR": the longer form decides first. "MRS." and "MR." are covered by
 // their forms without the point.
 constexpr TitleForm kTitleForms[] = {
-    {"MRS", false, 2}, {"MR", false, 1}, {"MS.", true, 5}, {"MISS", false, 5},
+    {"MRS", false, 2},
+    {"MR", false, 1},
+    {"MS.", true, 5},
+    {"MISS", false, 5},
 };
 
 // --- Nine-digit identification numbers ------------------------------------------
@@ -215,7 +281,9 @@ void FormatDateInto(int day, int month, int year, char* out, std::size_t size) {
 
 }  // namespace
 
-void FormatDate(int day, int month, int year, char* out) { FormatDateInto(day, month, year, out, kDateOut); }
+void FormatDate(int day, int month, int year, char* out) {
+  FormatDateInto(day, month, year, out, kDateOut);
+}
 
 void AddYearsToDate(char* text, int years) {
   int day = 0;
@@ -223,7 +291,8 @@ void AddYearsToDate(char* text, int years) {
   int year = 0;
   SplitDate(text, &day, &month, &year);
   // The field buffer has room for any year, also one moved to the end of the int32 range.
-  FormatDateInto(day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, GET_FIELD_BUFFER_SIZE);
+  FormatDateInto(
+      day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, GET_FIELD_BUFFER_SIZE);
 }
 
 void RemoveWhitespace(char* text) {
@@ -240,10 +309,12 @@ namespace {
 // the buffer has no room for one more character.
 bool InsertDashAt(char* text, int position) {
   const std::size_t length = std::strlen(text);
-  if (position < 0 || length < static_cast<std::size_t>(position) || length + 1 >= GET_FIELD_BUFFER_SIZE) {
+  if (position < 0 || length < static_cast<std::size_t>(position) ||
+      length + 1 >= GET_FIELD_BUFFER_SIZE) {
     return false;
   }
-  std::memmove(text + position + 1, text + position, length - static_cast<std::size_t>(position) + 1);
+  std::memmove(
+      text + position + 1, text + position, length - static_cast<std::size_t>(position) + 1);
   text[position] = '-';
   return true;
 }

@@ -37,8 +37,8 @@ void UpperCaseAscii(char* text);
 // Replaces the field text with result, cut to fit GET_FIELD_BUFFER_SIZE.
 void SetFieldText(char* text, const char* result);
 // out := a, separator, b, cut to fit GET_FIELD_BUFFER_SIZE; returns the NUL's position.
-char* JoinTexts(char* out /* OUT: GET_FIELD_BUFFER_SIZE bytes */, const char* a, const char* separator,
-                const char* b);
+char* JoinTexts(char* out /* OUT: GET_FIELD_BUFFER_SIZE bytes */, const char* a,
+                const char* separator, const char* b);
 
 // AddAllFields(first, ..., 9999): sum in cents of the listed fields, saturated to int32.
 int32_t AddAllFields(int first, ...);

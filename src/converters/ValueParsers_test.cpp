@@ -16,7 +16,9 @@ namespace {
 
 // A field text buffer holding `text`, as the hooks receive it.
 struct TextBuffer {
-  explicit TextBuffer(const std::string& text) { std::snprintf(bytes, sizeof bytes, "%s", text.c_str()); }
+  explicit TextBuffer(const std::string& text) {
+    std::snprintf(bytes, sizeof bytes, "%s", text.c_str());
+  }
   char bytes[GET_FIELD_BUFFER_SIZE];
 };
 
@@ -28,16 +30,45 @@ struct ProvinceCase {
 
 TEST(ProvinceCodeTest, FormsGiveTheCodeOfEachSet) {
   const ProvinceCase cases[] = {
-      {"Quebec", 2, 1},          {"qc", 2, 1},         {"(QUE)", 2, 1},        {"P.Q.", 2, 1},
-      {"6", 2, 1},               {"Newfoundland", 3, 2}, {"Terre-Neuve", 3, 2}, {"10", 3, 2},
-      {"PEI", 5, 3},             {"Ile-du-Prince", 5, 3}, {"Nova Scotia", 6, 4}, {"N S", 6, 4},
-      {"Nouveau-Brunswick", 8, 5}, {"NB", 8, 5},       {"Ontario", 9, 6},      {"5", 9, 6},
-      {"Manitoba", 10, 7},       {"Sask", 11, 8},      {"ALTA", 12, 9},        {"AB", 12, 9},
-      {"AB 1", 12, 9},           {"ABC", 0, 0},        {"B.C.", 13, 10},       {"Colombie", 13, 10},
-      {"1", 13, 10},             {"11", 14, 11},       {"Yukon", 14, 11},      {"12", 15, 12},
-      {"Northwest", 15, 12},     {"NWT", 15, 12},      {"NU", 16, 18},         {"17", 16, 18},
-      {"DE", 18, 13},            {"13", 18, 13},       {"NON-RESIDENT", 19, 14}, {"NONE", 19, 14},
-      {"", 0, 0},                {"Texas", 0, 0},      {"19", 13, 10},
+      {"Quebec", 2, 1},
+      {"qc", 2, 1},
+      {"(QUE)", 2, 1},
+      {"P.Q.", 2, 1},
+      {"6", 2, 1},
+      {"Newfoundland", 3, 2},
+      {"Terre-Neuve", 3, 2},
+      {"10", 3, 2},
+      {"PEI", 5, 3},
+      {"Ile-du-Prince", 5, 3},
+      {"Nova Scotia", 6, 4},
+      {"N S", 6, 4},
+      {"Nouveau-Brunswick", 8, 5},
+      {"NB", 8, 5},
+      {"Ontario", 9, 6},
+      {"5", 9, 6},
+      {"Manitoba", 10, 7},
+      {"Sask", 11, 8},
+      {"ALTA", 12, 9},
+      {"AB", 12, 9},
+      {"AB 1", 12, 9},
+      {"ABC", 0, 0},
+      {"B.C.", 13, 10},
+      {"Colombie", 13, 10},
+      {"1", 13, 10},
+      {"11", 14, 11},
+      {"Yukon", 14, 11},
+      {"12", 15, 12},
+      {"Northwest", 15, 12},
+      {"NWT", 15, 12},
+      {"NU", 16, 18},
+      {"17", 16, 18},
+      {"DE", 18, 13},
+      {"13", 18, 13},
+      {"NON-RESIDENT", 19, 14},
+      {"NONE", 19, 14},
+      {"", 0, 0},
+      {"Texas", 0, 0},
+      {"19", 13, 10},
   };
   for (const ProvinceCase& c : cases) {
     TextBuffer first(c.text);
@@ -55,8 +86,16 @@ TEST(ProvinceCodeTest, UpperCasesTheText) {
 
 TEST(TitleCodeTest, Titles) {
   const std::pair<const char*, int> cases[] = {
-      {"Mrs", 2}, {"MRS.", 2}, {"Mr.", 1}, {"mr", 1}, {"Ms.", 5}, {"Ms", 0},
-      {"Ms. Jones", 0}, {"Miss", 5}, {"Dr.", 0}, {"", 0},
+      {"Mrs", 2},
+      {"MRS.", 2},
+      {"Mr.", 1},
+      {"mr", 1},
+      {"Ms.", 5},
+      {"Ms", 0},
+      {"Ms. Jones", 0},
+      {"Miss", 5},
+      {"Dr.", 0},
+      {"", 0},
   };
   for (const auto& [text, code] : cases) {
     TextBuffer buffer(text);
@@ -66,9 +105,15 @@ TEST(TitleCodeTest, Titles) {
 
 TEST(NineDigitsTest, ParseThenFormat) {
   const std::pair<const char*, const char*> cases[] = {
-      {"123 456 789", "123-456-789"}, {"123-456-789", "123-456-789"}, {"123456789", "123-456-789"},
-      {"12345678", "012-345-678"},    {"", "000-000-000"},           {"-1", "           "},
-      {"12", "000-000-012"},          {"123/45", "000-012-345"},      {"1234567890123", "123-456-789"},
+      {"123 456 789", "123-456-789"},
+      {"123-456-789", "123-456-789"},
+      {"123456789", "123-456-789"},
+      {"12345678", "012-345-678"},
+      {"", "000-000-000"},
+      {"-1", "           "},
+      {"12", "000-000-012"},
+      {"123/45", "000-012-345"},
+      {"1234567890123", "123-456-789"},
       {"abc", "000-000-000"},
   };
   for (const auto& [text, expected] : cases) {
@@ -92,8 +137,12 @@ TEST(DateTest, SplitLayouts) {
     int day, month, year;
   };
   const Case cases[] = {
-      {"15-06-2023", 15, 6, 2023}, {"15/06/2023", 15, 6, 2023}, {"15-06-23", 15, 6, 1923},
-      {"15062023", 15, 6, 2023},   {"  01/02/2003xyz", 1, 2, 2003}, {"", 0, 0, 1900},
+      {"15-06-2023", 15, 6, 2023},
+      {"15/06/2023", 15, 6, 2023},
+      {"15-06-23", 15, 6, 1923},
+      {"15062023", 15, 6, 2023},
+      {"  01/02/2003xyz", 1, 2, 2003},
+      {"", 0, 0, 1900},
       {"7", 7, 0, 1900},
   };
   for (const Case& c : cases) {
@@ -107,7 +156,9 @@ TEST(DateTest, SplitLayouts) {
 
 TEST(DateTest, AddYears) {
   const std::pair<const char*, const char*> cases[] = {
-      {"28-02-2019", "28-02-2020"}, {"29-02-2020", "29-02-2021"}, {"01/01/99", "01-01-2000"},
+      {"28-02-2019", "28-02-2020"},
+      {"29-02-2020", "29-02-2021"},
+      {"01/01/99", "01-01-2000"},
       {"", "00-00-1901"},
   };
   for (const auto& [text, expected] : cases) {
@@ -135,8 +186,12 @@ TEST(TextRewriteTest, InsertDashes) {
     const char* expected;
   };
   const Case cases[] = {
-      {"123456789", "123-4567-89"}, {"1234567", "123-4567-"}, {"123456", "123-456"},
-      {"123", "123-"},              {"12", "12"},             {"", ""},
+      {"123456789", "123-4567-89"},
+      {"1234567", "123-4567-"},
+      {"123456", "123-456"},
+      {"123", "123-"},
+      {"12", "12"},
+      {"", ""},
   };
   for (const Case& c : cases) {
     TextBuffer buffer(c.text);
@@ -158,8 +213,12 @@ TEST(TextRewriteTest, FirstWordAndRest) {
     const char* rest;
   };
   const Case cases[] = {
-      {"John Smith", "John", "Smith"}, {"Cher", "Cher", "Cher"}, {"John ", "John", ""},
-      {" Smith", "", "Smith"},         {"", "", ""},            {"A B C", "A", "B C"},
+      {"John Smith", "John", "Smith"},
+      {"Cher", "Cher", "Cher"},
+      {"John ", "John", ""},
+      {" Smith", "", "Smith"},
+      {"", "", ""},
+      {"A B C", "A", "B C"},
   };
   for (const Case& c : cases) {
     char first[GET_FIELD_BUFFER_SIZE];
@@ -173,7 +232,9 @@ TEST(TextRewriteTest, FirstWordAndRest) {
 
 TEST(TextRewriteTest, YearEndDate) {
   const std::pair<const char*, const char*> cases[] = {
-      {"30-06-2022", "31-12-2022"}, {"2022", "31-12-2022"}, {"6/30/2022", "31-12-6/30/2022"},
+      {"30-06-2022", "31-12-2022"},
+      {"2022", "31-12-2022"},
+      {"6/30/2022", "31-12-6/30/2022"},
   };
   for (const auto& [text, expected] : cases) {
     TextBuffer buffer(text);

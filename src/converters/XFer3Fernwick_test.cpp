@@ -13,7 +13,8 @@ namespace {
 using kxtest::HookCase;
 
 void Expect(std::initializer_list<HookCase> cases) {
-  kxtest::ExpectHookCases(XFER_TYPE_FERNWICK, std::span<const HookCase>(cases.begin(), cases.size()));
+  kxtest::ExpectHookCases(XFER_TYPE_FERNWICK,
+                          std::span<const HookCase>(cases.begin(), cases.size()));
 }
 
 TEST(FernwickHookTest, AnswersForItsFieldNumbersOnly) {
@@ -25,7 +26,8 @@ TEST(FernwickHookTest, AnswersForItsFieldNumbersOnly) {
   for (int field : {8, 16, 526, 534, 527, 530, 539, 542, 36, 1445}) {
     EXPECT_TRUE(converter.FieldHook(field, nullptr)) << field;
   }
-  for (int field : {5, 556, 1223 + 1, 1446, 9999}) EXPECT_FALSE(converter.FieldHook(field, nullptr)) << field;
+  for (int field : {5, 556, 1223 + 1, 1446, 9999})
+    EXPECT_FALSE(converter.FieldHook(field, nullptr)) << field;
 }
 
 TEST(FernwickHookTest, IdentificationNumbers) {

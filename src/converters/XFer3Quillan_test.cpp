@@ -13,7 +13,8 @@ namespace {
 using kxtest::HookCase;
 
 void Expect(std::initializer_list<HookCase> cases) {
-  kxtest::ExpectHookCases(XFER_TYPE_QUILLAN, std::span<const HookCase>(cases.begin(), cases.size()));
+  kxtest::ExpectHookCases(XFER_TYPE_QUILLAN,
+                          std::span<const HookCase>(cases.begin(), cases.size()));
 }
 
 TEST(QuillanHookTest, AnswersForItsFieldNumbersOnly) {
@@ -21,7 +22,8 @@ TEST(QuillanHookTest, AnswersForItsFieldNumbersOnly) {
   EXPECT_STREQ(converter.VersionTag(), "V2024");
   EXPECT_EQ(kxtest::CountHookFields(converter), 179);
   kxtest::ExpectUnruledFieldsUntouched(converter);
-  for (int field : {5, 523, 8, 534, 1366}) EXPECT_TRUE(converter.FieldHook(field, nullptr)) << field;
+  for (int field : {5, 523, 8, 534, 1366})
+    EXPECT_TRUE(converter.FieldHook(field, nullptr)) << field;
   // Rules of the other package only.
   for (int field : {12, 36, 901, 1012, 1223, 1280, 1337, 1440, 1443, 1444, 1445}) {
     EXPECT_FALSE(converter.FieldHook(field, nullptr)) << field;

@@ -16,7 +16,7 @@ namespace kx {
 namespace {
 
 constexpr int kFieldTextMax = RAW_FIELD_BUFFER_SIZE - 1;  // characters of a field kept by RawField
-constexpr int kNumberTextMax = 83;    // characters of a text TextToNum looks at
+constexpr int kNumberTextMax = 83;                        // characters of a text TextToNum looks at
 constexpr int kAnyDataSentinelReach = 26;
 constexpr int kTmpSlotSize = GET_FIELD_BUFFER_SIZE;
 constexpr int kTmpRotationLimit = 2303;
@@ -49,13 +49,17 @@ void RemoveMarkup(char* text) {
 bool ReadsAsEmpty(const char* text, size_t length) {
   auto is = [&](const char* exact, size_t n) { return length == n && memcmp(text, exact, n) == 0; };
   switch (AsciiUpper(text[0])) {
-    case '.': case ',': case '0': return length == 1;
+    case '.':
+    case ',':
+    case '0': return length == 1;
     case '/': return is("/  /", 4);
     case '-': return is("-   -", 5);
     case '(': return is("(   )   -", 9);
     case 'N': return length == 3 && EqualNoCase(text, "NIL");
     case '_': return length == 1 || StartsWithNoCase(text, kEmptyPrefixNoCase[0]);
-    case 'D': return StartsWithNoCase(text, kEmptyPrefixNoCase[1]) || StartsWithNoCase(text, kEmptyPrefixNoCase[2]);
+    case 'D':
+      return StartsWithNoCase(text, kEmptyPrefixNoCase[1]) ||
+             StartsWithNoCase(text, kEmptyPrefixNoCase[2]);
     case '#': return StartsWithNoCase(text, kEmptyPrefixNoCase[3]);
     case '?': return StartsWithNoCase(text, kEmptyPrefixNoCase[4]);
     default: return false;
@@ -142,7 +146,8 @@ bool RawField(int field, char* buffer) {
   buffer[0] = '\0';
   if (field == FIELD_LIST_END) return false;
   if (static_cast<unsigned>(field) > static_cast<unsigned>(CLT_FIELD_IDX_SIZE)) {
-    Diagnostic("Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, CLT_FIELD_IDX_SIZE);
+    Diagnostic(
+        "Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, CLT_FIELD_IDX_SIZE);
     return false;
   }
   const XferProg* converter = CurrentConverter();
@@ -150,7 +155,8 @@ bool RawField(int field, char* buffer) {
   char* block = CltBuffWritable();
   if (converter == nullptr || index == nullptr || block == nullptr) return false;
   const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
-  if (line == 0 || line >= static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) || index[line] == 0) return false;
+  if (line == 0 || line >= static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) || index[line] == 0)
+    return false;
   char* stored = block + index[line];
   if (stored[0] == '\0') return false;
   size_t length = strnlen(stored, kFieldTextMax + 1);
@@ -204,7 +210,8 @@ int HasFieldLine(int field) {
   const uint32_t* index = CltFieldIdx();
   if (converter == nullptr) return 0;
   const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
-  if (index != nullptr && line != 0 && line < static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) && index[line] != 0)
+  if (index != nullptr && line != 0 && line < static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) &&
+      index[line] != 0)
     return static_cast<int>(index[line]);
   converter->FieldHook(field, nullptr);
   return 0;
@@ -248,7 +255,8 @@ void CentsToText(int cents, char* buffer) {
   const long long value = cents;
   const unsigned long long magnitude = static_cast<unsigned long long>(value < 0 ? -value : value);
   char digits[24];
-  const size_t length = static_cast<size_t>(WriteDigits(digits, magnitude, kCentsDigits + 1) - digits);
+  const size_t length =
+      static_cast<size_t>(WriteDigits(digits, magnitude, kCentsDigits + 1) - digits);
   const size_t whole = length - kCentsDigits;
   char* at = buffer;
   if (cents < 0) *at++ = '-';

@@ -79,7 +79,10 @@ TEST(TextToNum, WholeAndCents) {
       {"-0.005", NumMode::Cents, -1},
       {"12abc", NumMode::Cents, 1200},
       {"abc", NumMode::Cents, 0},
-      {"1\xa0" "000", NumMode::Cents, 100000},
+      {"1\xa0"
+       "000",
+       NumMode::Cents,
+       100000},
       {"12.75", NumMode::Whole, 12},
       {"(12.75)", NumMode::Whole, -12},
       {"(1a)", NumMode::Whole, 0},
@@ -95,7 +98,9 @@ TEST(TextToNum, WholeAndCents) {
       {"nan", NumMode::Cents, 0},
       {"inf", NumMode::Cents, INT_MAX},
       {"1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0", NumMode::Whole, INT_MAX},
-      {"1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", NumMode::Cents, INT_MAX},
+      {"1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
+       NumMode::Cents,
+       INT_MAX},
   };
   for (const Case& c : cases) EXPECT_EQ(TextToNum(c.text, c.mode), c.value) << c.text;
   // Only the first 83 characters are looked at.
@@ -112,8 +117,19 @@ TEST(TextToNum, PlainDecimalsGiveTheCentsOfTheRealNumberReading) {
     if (rounded <= -2147483648.0) return INT_MIN;
     return static_cast<int>(rounded);
   };
-  std::vector<std::string> texts = {"0", "-0", "+0.00", "5.", "-5.", "0.29", "0.57", "1.15", "4.35",
-                                    "10.01", "999999999999.99", "21474836.47", "-21474836.48"};
+  std::vector<std::string> texts = {"0",
+                                    "-0",
+                                    "+0.00",
+                                    "5.",
+                                    "-5.",
+                                    "0.29",
+                                    "0.57",
+                                    "1.15",
+                                    "4.35",
+                                    "10.01",
+                                    "999999999999.99",
+                                    "21474836.47",
+                                    "-21474836.48"};
   uint64_t state = 14;
   for (int i = 0; i < 20000; ++i) {
     state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -126,7 +142,8 @@ TEST(TextToNum, PlainDecimalsGiveTheCentsOfTheRealNumberReading) {
     if (decimals == 2) text += std::to_string((state >> 16) % 10);
     texts.push_back(text);
   }
-  for (const std::string& text : texts) ASSERT_EQ(TextToNum(text.c_str(), NumMode::Cents), viaReal(text)) << text;
+  for (const std::string& text : texts)
+    ASSERT_EQ(TextToNum(text.c_str(), NumMode::Cents), viaReal(text)) << text;
 }
 
 TEST(CentsToText, Formats) {
@@ -134,9 +151,15 @@ TEST(CentsToText, Formats) {
     int cents;
     const char* text;
   };
-  const Case cases[] = {{12345, "123.45"}, {5, "0.05"},      {0, "0.00"},
-                        {-5, "-0.05"},     {100, "1.00"},    {7, "0.07"},
-                        {-123, "-1.23"},   {-50, "-0.50"},   {INT_MAX, "21474836.47"},
+  const Case cases[] = {{12345, "123.45"},
+                        {5, "0.05"},
+                        {0, "0.00"},
+                        {-5, "-0.05"},
+                        {100, "1.00"},
+                        {7, "0.07"},
+                        {-123, "-1.23"},
+                        {-50, "-0.50"},
+                        {INT_MAX, "21474836.47"},
                         {INT_MIN, "-21474836.48"}};
   for (const Case& c : cases) {
     char text[13];
@@ -340,8 +363,36 @@ TEST(AnyData, ListsAndSentinelMessage) {
   EXPECT_EQ(block.converter().calls.size(), 2u);
 
   kxtest::CapturedDiagnostics diagnostics;
-  EXPECT_FALSE(AnyData(2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16,
-                       17, 18, 19, 20, FIELD_LIST_END));
+  EXPECT_FALSE(AnyData(2,
+                       7,
+                       8,
+                       9,
+                       10,
+                       11,
+                       12,
+                       13,
+                       14,
+                       15,
+                       16,
+                       17,
+                       18,
+                       19,
+                       20,
+                       7,
+                       8,
+                       9,
+                       10,
+                       11,
+                       12,
+                       13,
+                       14,
+                       15,
+                       16,
+                       17,
+                       18,
+                       19,
+                       20,
+                       FIELD_LIST_END));
   const std::string line = "Missing sentinal in AnyData, first field = 7 \n";
   EXPECT_EQ(diagnostics.Take(), line + line);
 }
@@ -355,8 +406,7 @@ TEST(LoadClient, IndexLimitWarningEndsBlock) {
   delete ReplaceConverter(new TestConverter(7010));
   kxtest::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(LoadClient());
-  EXPECT_EQ(diagnostics.Take(),
-            "\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
+  EXPECT_EQ(diagnostics.Take(), "\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
   EXPECT_STREQ(CltBuff() + CltFieldIdx()[6999], "v");
   ASSERT_TRUE(LoadClient());  // the five lines after the lost one
   EXPECT_STREQ(CltBuff() + CltFieldIdx()[5], "v");

@@ -12,10 +12,10 @@ namespace kx {
 
 namespace {
 
-constexpr int kHeaderMax = 256;      // characters of the header line that are read
-constexpr int kBlockLineMax = 200;   // characters of a block line that are classified
-constexpr int kDataLineMax = 100;    // characters of a data line that are stored
-constexpr int kTypeOffset = 2;       // the header's type code follows "#{" or "#["
+constexpr int kHeaderMax = 256;     // characters of the header line that are read
+constexpr int kBlockLineMax = 200;  // characters of a block line that are classified
+constexpr int kDataLineMax = 100;   // characters of a data line that are stored
+constexpr int kTypeOffset = 2;      // the header's type code follows "#{" or "#["
 constexpr size_t kReadChunk = 65536;
 constexpr size_t kCountChunk = 32000;
 constexpr const char* kEndMarker = "####";
@@ -183,7 +183,8 @@ inline bool ChunkSource::ReadLineInChunk(char* buffer, int max, LineShape* shape
 }
 
 inline char* ChunkSource::ReadLine(char* buffer, int max, LineShape* shape) {
-  if (max >= 0 && pos_ < len_ && ReadLineInChunk(buffer, max, shape)) [[likely]] return buffer;
+  if (max >= 0 && pos_ < len_ && ReadLineInChunk(buffer, max, shape)) [[likely]]
+    return buffer;
   return ReadLineAcrossChunks(buffer, max, shape);
 }
 
@@ -193,7 +194,8 @@ char* ChunkSource::ReadLineAcrossChunks(char* buffer, int max, LineShape* shape)
   const void* nul = memchr(buffer, '\0', static_cast<size_t>(kept));
   shape->length = nul != nullptr ? static_cast<int>(static_cast<const char*>(nul) - buffer) : kept;
   const void* hash = memchr(buffer, '#', static_cast<size_t>(shape->length));
-  shape->firstHash = hash != nullptr ? static_cast<int>(static_cast<const char*>(hash) - buffer) : -1;
+  shape->firstHash =
+      hash != nullptr ? static_cast<int>(static_cast<const char*>(hash) - buffer) : -1;
   return buffer;
 }
 
@@ -255,7 +257,11 @@ void CloseFile(ReaderState& s) {
 class BlockWriter {
  public:
   explicit BlockWriter(ReaderState& s)
-      : s_(s), buff_(s.cltBuff), index_(s.cltFieldIdx), nextFree_(s.nextFree), lineCount_(s.lineCount),
+      : s_(s),
+        buff_(s.cltBuff),
+        index_(s.cltFieldIdx),
+        nextFree_(s.nextFree),
+        lineCount_(s.lineCount),
         sequenceCount_(s.converter->SequenceCount()) {
     Begin();
   }
@@ -269,7 +275,8 @@ class BlockWriter {
   // Clears what the previous block used and starts an empty one.
   void Begin() {
     memset(buff_, 0, static_cast<size_t>(nextFree_));
-    const int usedEntries = lineCount_ + 1 < CLT_FIELD_IDX_SIZE ? lineCount_ + 1 : CLT_FIELD_IDX_SIZE;
+    const int usedEntries =
+        lineCount_ + 1 < CLT_FIELD_IDX_SIZE ? lineCount_ + 1 : CLT_FIELD_IDX_SIZE;
     memset(index_, 0, sizeof(uint32_t) * static_cast<size_t>(usedEntries));
     buff_[0] = '\0';
     s_.tmpIndex = 0;

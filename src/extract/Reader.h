@@ -1,7 +1,7 @@
 // The extraction file reader. XferLdr opens an extraction file, checks its header and
-// chooses the converter from the registration table it is handed; LoadClient reads one client block into CltBuff/CltFieldIdx,
-// where the field accessors find each field; CloseXfer releases everything. The state is
-// process-wide: one reader at a time.
+// chooses the converter from the registration table it is handed; LoadClient reads one client block
+// into CltBuff/CltFieldIdx, where the field accessors find each field; CloseXfer releases
+// everything. The state is process-wide: one reader at a time.
 //
 // REQUIRES: a block read by LoadClient stays valid until the next LoadClient or CloseXfer.
 #ifndef KX_EXTRACT_READER_H

@@ -60,7 +60,13 @@ TEST(XferLdr, ResultCodesAndMessages) {
       {"empty file", "", XFERLDR_NO_HEADER, noHeader},
       {"no header mark", "FW3 V2024\n", XFERLDR_NO_HEADER, noHeader},
       {"hash only", "#\n", XFERLDR_NO_HEADER, noHeader},
-      {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10) + "\xff\xfe", XFERLDR_NO_HEADER, noHeader},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0\0\0",
+                   10) +
+           "\xff\xfe",
+       XFERLDR_NO_HEADER,
+       noHeader},
       {"square bracket", "#[FW3 V2024\n", XFERLDR_OPENED, ""},
       {"quillan", "#{QL whatever V2024\r\n", XFERLDR_OPENED, ""},
       {"header without line end", "#{FW3 V2024", XFERLDR_OPENED, ""},
@@ -73,7 +79,10 @@ TEST(XferLdr, ResultCodesAndMessages) {
       {"first V inside the type text", "#{QLV V2024\n", XFERLDR_VERSION_MISMATCH, ""},
       {"V of the version as the type's third character", "#{QLV2024\n", XFERLDR_OPENED, ""},
       {"unknown type", "#{XY3 V2024\n", XFERLDR_NO_HEADER, "Unknown conversion type >XY3 V2024<\n"},
-      {"fernwick code cut short", "#{FW V2024\n", XFERLDR_NO_HEADER, "Unknown conversion type >FW V2024<\n"},
+      {"fernwick code cut short",
+       "#{FW V2024\n",
+       XFERLDR_NO_HEADER,
+       "Unknown conversion type >FW V2024<\n"},
   };
   for (const Case& c : cases) {
     kxtest::CapturedDiagnostics diagnostics;
@@ -141,7 +150,8 @@ TEST(XferLdr, OpensAFileLargerThanTwoGigabytes) {
 
 TEST(XferLdr, OverlongHeaderDoesNotSpillIntoFirstBlock) {
   // The NUL ends the header's text within its first 256 characters; the rest is skipped.
-  OpenFile file(std::string("#{FW3 V2024\0", 12) + std::string(400, 'y') + "\nfirst\nsecond\n####\n");
+  OpenFile file(std::string("#{FW3 V2024\0", 12) + std::string(400, 'y') +
+                "\nfirst\nsecond\n####\n");
   ASSERT_EQ(file.result(), XFERLDR_OPENED);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(3), (std::vector<std::string>{"first", "second", ""}));
@@ -158,8 +168,8 @@ TEST(LoadClient, HeaderOnlyFileHasNoBlock) {
 
 TEST(LoadClient, LineEndsReadAlike) {
   for (const std::string& eol : kLineEnds) {
-    const std::string content = "#{FW3 V2024" + eol + "#{/S1" + eol + "ab" + eol + eol + "cd" + eol + "####" + eol +
-                                "next" + eol + "####" + eol;
+    const std::string content = "#{FW3 V2024" + eol + "#{/S1" + eol + "ab" + eol + eol + "cd" +
+                                eol + "####" + eol + "next" + eol + "####" + eol;
     OpenFile file(content);
     ASSERT_EQ(file.result(), XFERLDR_OPENED);
     ASSERT_TRUE(LoadClient());
@@ -181,8 +191,8 @@ TEST(LoadClient, CharactersInsideLines) {
 }
 
 TEST(LoadClient, StartAndEndLines) {
-  const std::string content = kHeader + "lost\n" + "#{/S1\n" + "kept\n" + "#####\n" + "####\n" + "x #[ start\n" +
-                              "after\n" + "####\n" + "#{/S9\n";
+  const std::string content = kHeader + "lost\n" + "#{/S1\n" + "kept\n" + "#####\n" + "####\n" +
+                              "x #[ start\n" + "after\n" + "####\n" + "#{/S9\n";
   OpenFile file(content);
   ASSERT_EQ(file.result(), XFERLDR_OPENED);
   ASSERT_TRUE(LoadClient());
@@ -326,7 +336,8 @@ TEST(LoadClient, CarriageReturnAtEveryChunkOffsetEndsLineOnce) {
     ASSERT_EQ(file.result(), XFERLDR_OPENED);
     ASSERT_TRUE(LoadClient());
     ASSERT_TRUE(LoadClient());
-    EXPECT_EQ(Lines(3), (std::vector<std::string>{std::string("q") + std::string(99, 'p'), "after", ""}));
+    EXPECT_EQ(Lines(3),
+              (std::vector<std::string>{std::string("q") + std::string(99, 'p'), "after", ""}));
   }
 }
 
@@ -382,13 +393,15 @@ TEST(CountClientMarkers, CountsEveryRunOnce) {
       {"long run across the chunk end", pad + "########" + "\n", 1},
       {"run that starts exactly at the chunk end", std::string(32000, 'x') + "####", 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(CountClientMarkers(dir.Write("f", c.content).c_str()), c.count) << c.name;
+  for (const Case& c : cases)
+    EXPECT_EQ(CountClientMarkers(dir.Write("f", c.content).c_str()), c.count) << c.name;
   EXPECT_EQ(CountClientMarkers((dir.path() / "missing").string().c_str()), 0);
   EXPECT_EQ(CountClientMarkers(nullptr), 0);
 }
 
 TEST(ExtractFixture, WritesFieldsOnTheirLines) {
-  kxtest::LoadedClient client(XFER_TYPE_QUILLAN, {{1, "first"}, {1447, "last"}, {25, "not in sequence"}});
+  kxtest::LoadedClient client(XFER_TYPE_QUILLAN,
+                              {{1, "first"}, {1447, "last"}, {25, "not in sequence"}});
   ASSERT_TRUE(client.ok());
   EXPECT_EQ(GetXferType(), XFER_TYPE_QUILLAN);
   EXPECT_EQ(Line(1), "first");

@@ -104,12 +104,9 @@ int BeneficiaryType(const Block& f) {
 // Share code of field 25 in whole units: 0 gives 3, 1 gives 2, anything else 1.
 int32_t ShareCode(const Block& f) {
   switch (WholeUnits(f(SHARE_KIND))) {
-    case 0:
-      return 3;
-    case 1:
-      return 2;
-    default:
-      return 1;
+    case 0: return 3;
+    case 1: return 2;
+    default: return 1;
   }
 }
 
@@ -155,15 +152,16 @@ void PutRateShare(Column& share, const Block& f, const ShareRule& rule) {
   PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
   switch (rule.rate) {
     case ShareRate::OfRateField:
-      PutReal(share, SHARE_RATE_KEYWORD,
-              static_cast<float>(RawFieldAmount(f(SHARE_RATE))) / rule.rateScale, ShareCode(f));
+      PutReal(share,
+              SHARE_RATE_KEYWORD,
+              static_cast<float>(RawFieldAmount(f(SHARE_RATE))) / rule.rateScale,
+              ShareCode(f));
       break;
     case ShareRate::PartsOfBases:
       for (const SharePart& part : rule.parts)
         PutReal(share, SHARE_RATE_KEYWORD, RatioOfParts(f(part.part), f(part.base)), part.data);
       break;
-    case ShareRate::None:
-      break;
+    case ShareRate::None: break;
   }
 }
 

@@ -26,8 +26,8 @@ int32_t Value(Column* column, int keyword) {
 }
 
 TEST(Beneficiaries, BlockWithoutNameFieldsWritesNothing) {
-  MappedClient mapped(2, {{F(0, 1), "2"}, {F(0, 2), "John"}, {F(0, 20), "City"}, {F(0, 25), "1"}},
-                      Beneficiaries);
+  MappedClient mapped(
+      2, {{F(0, 1), "2"}, {F(0, 2), "John"}, {F(0, 20), "City"}, {F(0, 25), "1"}}, Beneficiaries);
   EXPECT_TRUE(mapped.Chain(BENEFICIARY).empty());
 }
 
@@ -40,9 +40,12 @@ TEST(Beneficiaries, TypesAndTheirNameBranch) {
     bool businessId;
     bool trustId;
   } cases[] = {
-      {"2", false, 1, true, false, false},   {"3", false, 5, false, false, true},
-      {"4", true, 6, false, true, false},    {"4", false, 9, false, false, false},
-      {"5", false, 10, false, false, false}, {"", false, 7, true, false, false},
+      {"2", false, 1, true, false, false},
+      {"3", false, 5, false, false, true},
+      {"4", true, 6, false, true, false},
+      {"4", false, 9, false, false, false},
+      {"5", false, 10, false, false, false},
+      {"", false, 7, true, false, false},
       {"8", false, 7, true, false, false},
   };
   for (const auto& c : cases) {
@@ -146,8 +149,8 @@ TEST(Beneficiaries, FernwickShareRules) {
 }
 
 TEST(Beneficiaries, QuillanShareRatiosAndZeroDivisor) {
-  MappedClient mapped(3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "250"}, {F(0, 32), "1000"}},
-                      Beneficiaries);
+  MappedClient mapped(
+      3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "250"}, {F(0, 32), "1000"}}, Beneficiaries);
   Column* share = SubOf(mapped.Only(BENEFICIARY), 30264);
   ASSERT_NE(share, nullptr);
   EXPECT_EQ(Value(share, 30221), 1);
@@ -164,8 +167,13 @@ TEST(Beneficiaries, QuillanShareRatiosAndZeroDivisor) {
 // the quotient in extended precision (the x87 unit of a 32-bit build without SSE2) would
 // store 59.0, which the image shows as "59.0" in place of "59.0000".
 TEST(Beneficiaries, QuillanRatioIsRoundedToSinglePrecisionBeforeScaling) {
-  MappedClient mapped(3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "590"}, {F(0, 32), "1000"},
-                          {F(0, 33), "1"}, {F(0, 31), "3"}},
+  MappedClient mapped(3,
+                      {{F(0, 7), "Doe"},
+                       {F(0, 36), "1"},
+                       {F(0, 34), "590"},
+                       {F(0, 32), "1000"},
+                       {F(0, 33), "1"},
+                       {F(0, 31), "3"}},
                       Beneficiaries);
   const std::vector<CellView> rates = CellsOf(SubOf(mapped.Only(BENEFICIARY), 30264), 30226);
   ASSERT_EQ(rates.size(), 2u);
@@ -190,8 +198,8 @@ TEST(Beneficiaries, QuillanUnitsAndOtherMethods) {
 }
 
 TEST(Beneficiaries, LastBlockUsesFields519To555) {
-  MappedClient mapped(3, {{F(14, 7), "Last"}, {F(14, 1), "2"}, {556, "Owner of business 1"}},
-                      Beneficiaries);
+  MappedClient mapped(
+      3, {{F(14, 7), "Last"}, {F(14, 1), "2"}, {556, "Owner of business 1"}}, Beneficiaries);
   Column* b = mapped.Only(BENEFICIARY);
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(Value(b, BENEFICIARY), 1);

@@ -144,10 +144,11 @@ void TrustTypeCells(TableMgr& table, Column& trustType) {
     if (row.type != type) continue;
     TrustKind(table, trustType, row.kindField, row.kindTextField);
     if (HasData(row.nameField)) {
-      PutTopCell(table, {.keyword = TRUST_NAME_KEYWORD,
-                         .field = row.nameField,
-                         .form = CellForm::NumberText,
-                         .number = row.type});
+      PutTopCell(table,
+                 {.keyword = TRUST_NAME_KEYWORD,
+                  .field = row.nameField,
+                  .form = CellForm::NumberText,
+                  .number = row.type});
     }
     if (row.extra.keyword != 0 && HasData(row.extra.field)) PutTopCell(table, row.extra);
   }
@@ -157,12 +158,9 @@ bool PassesTest(const CodeRow& row) {
   const int linked = row.linked.keyword != 0 ? row.linked.field : FIELD_LIST_END;
   if (!AnyData(row.flagField, linked, FIELD_LIST_END)) return false;
   switch (row.test) {
-    case FlagTest::Yes:
-      return IsYes(row.flagField);
-    case FlagTest::Positive:
-      return IsPositive(row.flagField);
-    case FlagTest::Data:
-      break;
+    case FlagTest::Yes: return IsYes(row.flagField);
+    case FlagTest::Positive: return IsPositive(row.flagField);
+    case FlagTest::Data: break;
   }
   return true;
 }

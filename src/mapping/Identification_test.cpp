@@ -17,7 +17,8 @@ namespace {
 // A fixed record, mapped through Identification.
 struct Identified {
   Identified(int xferType, const FieldMap& fields)
-      : client(xferType, fields, [this](TableMgr& table) { Identification(FixedRecord(record.data()), table); }) {}
+      : client(xferType, fields,
+               [this](TableMgr& table) { Identification(FixedRecord(record.data()), table); }) {}
   TableMgr& table() { return client.table(); }
   // The Cells of the first Column of a keyword written at the top level.
   std::vector<CellView> Top(int keyword) { return Cells(client.First(keyword)); }
@@ -76,7 +77,8 @@ TEST(Identification, FixedRecordAndDateOneYearOn) {
   Identified id(2, {{1031, "Smith Family Trust"}, {1032, "31-12-2023"}, {1029, "F"}});
   EXPECT_EQ(kxwhost::GetLE32(id.record.data(), kxwhost::FixedRec::kMonthDay), 1231);
   EXPECT_EQ(id.record[kxwhost::FixedRec::kCode], '2');
-  EXPECT_EQ(std::memcmp(id.record.data() + kxwhost::FixedRec::kName, "Smith Family Trust  ", 20), 0);
+  EXPECT_EQ(std::memcmp(id.record.data() + kxwhost::FixedRec::kName, "Smith Family Trust  ", 20),
+            0);
 }
 
 TEST(Identification, FreeTextKindCarriesItsNameIndex) {
@@ -122,14 +124,15 @@ TEST(Identification, TrustTypeWithoutKindStillWritesTheCommonCells) {
 }
 
 TEST(Identification, CodeListAWithTextColumnsAndCode39FromField1384) {
-  Identified id(2, {{1373, "Note"},
-                    {1375, "1"},
-                    {1377, "True"},
-                    {1378, "2022"},
-                    {1379, ""},
-                    {1380, "2021"},
-                    {1384, "1.00"},
-                    {1385, "yes"}});
+  Identified id(2,
+                {{1373, "Note"},
+                 {1375, "1"},
+                 {1377, "True"},
+                 {1378, "2022"},
+                 {1379, ""},
+                 {1380, "2021"},
+                 {1384, "1.00"},
+                 {1385, "yes"}});
   const std::vector<Column*> lists = Chain(id.table(), TRUST_TYPE_KEYWORD);
   ASSERT_EQ(lists.size(), 2u);  // no second list outside Quebec
   // In row order; code 3 has its text but not its flag, 40 a flag that is not a yes.
@@ -197,8 +200,8 @@ TEST(TrustSchedule, EmptyClientGetsTheTrustColumn) {
 }
 
 TEST(TrustSchedule, OtherNamesLinkTheirText) {
-  MappedClient trust(3, {{1444, "Trade name"}, {1445, "Text one"}, {1447, "Unused"}},
-                     TrustSchedule);
+  MappedClient trust(
+      3, {{1444, "Trade name"}, {1445, "Text one"}, {1447, "Unused"}}, TrustSchedule);
   const std::vector<CellView> names = CellsOf(trust.First(30001), 30524);
   ASSERT_EQ(names.size(), 1u);
   EXPECT_EQ(names[0].text, "Trade name");
@@ -208,8 +211,8 @@ TEST(TrustSchedule, OtherNamesLinkTheirText) {
 }
 
 TEST(TrustSchedule, TrusteeDependsOnItsNameFieldAlone) {
-  MappedClient trust(2, {{1407, "Mr"}, {1408, "Street 1"}, {1424, "Second"}, {1433, "QC"}},
-                     TrustSchedule);
+  MappedClient trust(
+      2, {{1407, "Mr"}, {1408, "Street 1"}, {1424, "Second"}, {1433, "QC"}}, TrustSchedule);
   EXPECT_EQ(Trustee(trust, 1), nullptr);
   Column* second = Trustee(trust, 2);
   ASSERT_NE(second, nullptr);
@@ -222,8 +225,12 @@ TEST(TrustSchedule, TrusteeDependsOnItsNameFieldAlone) {
 }
 
 TEST(TrustSchedule, Position7ByConverterAndTrusteesInOrder) {
-  const FieldMap fields = {{1421, "First"},    {1416, "F-1416"}, {1417, "Q-1417"},
-                           {1420, "unmapped"}, {1424, "Second"}, {1436, "T2-1436"}};
+  const FieldMap fields = {{1421, "First"},
+                           {1416, "F-1416"},
+                           {1417, "Q-1417"},
+                           {1420, "unmapped"},
+                           {1424, "Second"},
+                           {1436, "T2-1436"}};
   for (int xferType : {2, 3}) {
     MappedClient trust(xferType, fields, TrustSchedule);
     EXPECT_EQ(Instances(trust.table(), 30062), (std::vector<int32_t>{1, 2}));

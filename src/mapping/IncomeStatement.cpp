@@ -27,8 +27,10 @@ struct OwnerPosition {
   int keyword;
 };
 constexpr OwnerPosition kOwnerMap[OWNER_FIELDS] = {
-    {.position = 2, .keyword = 13611}, {.position = 3, .keyword = 14624},
-    {.position = 4, .keyword = 13612}, {.position = 5, .keyword = 13613},
+    {.position = 2, .keyword = 13611},
+    {.position = 3, .keyword = 14624},
+    {.position = 4, .keyword = 13612},
+    {.position = 5, .keyword = 13613},
     {.position = 6, .keyword = 13614},
 };
 
@@ -41,10 +43,17 @@ constexpr int LINE_AMOUNT_KEYWORD = 13575;
 constexpr const char* CEC_PREFIX = "CEC";
 constexpr int32_t CEC_CODE = 49;
 constexpr LineCodeText kTextCodes[] = {
-    {.text = "10.1", .code = 52},  {.text = "10.10", .code = 52}, {.text = "1.3", .code = 65},
-    {.text = "1.30", .code = 65},  {.text = "1.2", .code = 67},   {.text = "1.20", .code = 67},
-    {.text = "45.1", .code = 68},  {.text = "45.10", .code = 68}, {.text = "41.2", .code = 73},
-    {.text = "14.1", .code = 77},  {.text = "10/12", .code = 1012},
+    {.text = "10.1", .code = 52},
+    {.text = "10.10", .code = 52},
+    {.text = "1.3", .code = 65},
+    {.text = "1.30", .code = 65},
+    {.text = "1.2", .code = 67},
+    {.text = "1.20", .code = 67},
+    {.text = "45.1", .code = 68},
+    {.text = "45.10", .code = 68},
+    {.text = "41.2", .code = 73},
+    {.text = "14.1", .code = 77},
+    {.text = "10/12", .code = 1012},
 };
 
 // Capital Cells: the class with its rate, linking a Column with the description.
@@ -60,9 +69,15 @@ struct NumberCode {
   int32_t code;
 };
 constexpr NumberCode kNumberCodes[] = {
-    {.number = 45, .code = 52}, {.number = 50, .code = 68}, {.number = 51, .code = 69},
-    {.number = 52, .code = 70}, {.number = 53, .code = 74}, {.number = 54, .code = 78},
-    {.number = 55, .code = 79}, {.number = 56, .code = 80}, {.number = 88, .code = 48},
+    {.number = 45, .code = 52},
+    {.number = 50, .code = 68},
+    {.number = 51, .code = 69},
+    {.number = 52, .code = 70},
+    {.number = 53, .code = 74},
+    {.number = 54, .code = 78},
+    {.number = 55, .code = 79},
+    {.number = 56, .code = 80},
+    {.number = 88, .code = 48},
 };
 constexpr int32_t LOWEST_OWN_CODE = 1;
 constexpr int32_t HIGHEST_OWN_CODE = 99;
@@ -130,7 +145,8 @@ void PutCapital(const Statement& s) {
   for (const CapitalRow& row : capital.Rows()) {
     if (!HasData(row.classField)) continue;
     Column* column = NewFieldColumn(s.table, CAPITAL_KEYWORD, row.classField);
-    const float rate = static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(CENTS_PER_UNIT));
+    const float rate =
+        static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(CENTS_PER_UNIT));
     PutRealText(s.column, CAPITAL_KEYWORD, row.classField, rate, column);
     PutText(*column, capital.descriptionKeyword, row.descriptionField);
   }
@@ -166,8 +182,12 @@ int32_t FieldLineCode(int field) { return field == 0 ? LineCode("") : LineCode(F
 void PutLines(const Statement& s) {
   for (const LineRow& row : s.config.lines) {
     if (!AnyData(row.code, row.fallbackCode, FIELD_LIST_END)) continue;
-    IncomeLine(s, FieldLineCode(row.code), row.description, NumericAmount(row.amount),
-               NumericAmount(row.secondAmount), FieldLineCode(row.fallbackCode));
+    IncomeLine(s,
+               FieldLineCode(row.code),
+               row.description,
+               NumericAmount(row.amount),
+               NumericAmount(row.secondAmount),
+               FieldLineCode(row.fallbackCode));
   }
 }
 

@@ -32,11 +32,21 @@ TEST(LineCode, TextsNumbersAndConverterCodes) {
     int xferType;
     int32_t code;
   } cases[] = {
-      {"10.1", 2, 52},   {"45", 2, 52},      {"2", 2, 2},
-      {"50", 2, 68},     {"1.4", 3, 75},     {"1.4", 2, 1},
-      {"47.1", 2, 47},   {"", 2, -45},       {"100", 2, 55},
-      {"CEC 12", 2, 49}, {"10/12", 3, 1012}, {"88", 3, 48},
-      {"cec", 2, -45},   {"99", 2, 99},      {"-2147483647", 2, INT_MIN},
+      {"10.1", 2, 52},
+      {"45", 2, 52},
+      {"2", 2, 2},
+      {"50", 2, 68},
+      {"1.4", 3, 75},
+      {"1.4", 2, 1},
+      {"47.1", 2, 47},
+      {"", 2, -45},
+      {"100", 2, 55},
+      {"CEC 12", 2, 49},
+      {"10/12", 3, 1012},
+      {"88", 3, 48},
+      {"cec", 2, -45},
+      {"99", 2, 99},
+      {"-2147483647", 2, INT_MIN},
   };
   for (const auto& c : cases) {
     MappedClient client(c.xferType, {});
@@ -47,7 +57,12 @@ TEST(LineCode, TextsNumbersAndConverterCodes) {
 
 TEST(NumericAmount, OnlyPurelyNumericTexts) {
   const std::pair<const char*, int32_t> cases[] = {
-      {"500.00", 50000}, {"1,234.50", 123450}, {"-3", -300}, {"(120.00)", 0}, {"12abc", 0}, {"", 0},
+      {"500.00", 50000},
+      {"1,234.50", 123450},
+      {"-3", -300},
+      {"(120.00)", 0},
+      {"12abc", 0},
+      {"", 0},
   };
   for (const auto& [text, cents] : cases) {
     MappedClient client(2, {{926, text}});
@@ -63,9 +78,10 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
   const LineRow first = business1.lines[0];
   const LineRow ninth = business1.lines[8];
   const LineRow last = business1.lines[15];
-  EXPECT_EQ((std::array{first.code, first.description, first.amount, first.secondAmount,
-                        first.fallbackCode}),
-            (std::array{563, 564, 565, 566, 567}));
+  EXPECT_EQ(
+      (std::array{
+          first.code, first.description, first.amount, first.secondAmount, first.fallbackCode}),
+      (std::array{563, 564, 565, 566, 567}));
   EXPECT_EQ((std::array{ninth.code, ninth.fallbackCode}), (std::array{603, 607}));
   EXPECT_EQ(
       (std::array{last.code, last.description, last.amount, last.secondAmount, last.fallbackCode}),
@@ -87,7 +103,8 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
     const CapitalRows quillan = CapitalRowsOf(rental3, CurrentProfile());
     ASSERT_EQ(quillan.Rows().size(), 4u);
     const CapitalRow q = quillan.Rows()[3];
-    EXPECT_EQ((std::array{q.classField, q.rateField, q.descriptionField}), (std::array{1331, 1332, 1333}));
+    EXPECT_EQ((std::array{q.classField, q.rateField, q.descriptionField}),
+              (std::array{1331, 1332, 1333}));
     EXPECT_EQ(quillan.descriptionKeyword, 11038);
   }
   // A package without a profile: no capital rows in the rental statements, the others as ever.
@@ -96,7 +113,8 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
   const CapitalRows farmCapital = CapitalRowsOf(farm, none);
   ASSERT_EQ(farmCapital.Rows().size(), 4u);
   const CapitalRow f = farmCapital.Rows()[3];
-  EXPECT_EQ((std::array{f.classField, f.rateField, f.descriptionField}), (std::array{1020, 1021, 1019}));
+  EXPECT_EQ((std::array{f.classField, f.rateField, f.descriptionField}),
+            (std::array{1020, 1021, 1019}));
   EXPECT_EQ(farmCapital.descriptionKeyword, 13960);
   for (const IncomeStatement& statement : IncomeStatementTables()) {
     EXPECT_EQ(statement.detailFields.size(), statement.detailForms.size()) << statement.name;
@@ -104,8 +122,8 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
 }
 
 TEST(IncomeStatements, PresenceFieldDecides) {
-  MappedClient mapped(2, {{640, "Detail"}, {637, "100"}, {565, "500"}, {563, "8"}},
-                      IncomeSchedules);
+  MappedClient mapped(
+      2, {{640, "Detail"}, {637, "100"}, {565, "500"}, {563, "8"}}, IncomeSchedules);
   EXPECT_TRUE(mapped.Chain(STATEMENT).empty());
 }
 
@@ -213,8 +231,8 @@ TEST(IncomeStatements, LinesByCodeAmountAndSecondAmount) {
 
 TEST(IncomeStatements, FarmNumberAndSingleAmountKeyword) {
   // Fernwick turns a non-zero field 939 into 8.
-  MappedClient mapped(2, {{1008, "Dairy"}, {939, "3"}, {1397, "QC"}, {1005, "100"}, {1006, "50"}},
-                      IncomeSchedules);
+  MappedClient mapped(
+      2, {{1008, "Dairy"}, {939, "3"}, {1397, "QC"}, {1005, "100"}, {1006, "50"}}, IncomeSchedules);
   Column* s = mapped.Only(STATEMENT);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 8);
@@ -252,8 +270,8 @@ TEST(IncomeStatements, RentalDetailRealAndCapitalRowsByConverter) {
   EXPECT_EQ(description[0].keyword, 11038);
   EXPECT_EQ(description[0].text, "123-456-789");
 
-  MappedClient fernwick(2, {{1173, "Duplex"}, {1205, "8"}, {1206, "0.5"}, {1204, "Building"}},
-                        IncomeSchedules);
+  MappedClient fernwick(
+      2, {{1173, "Duplex"}, {1205, "8"}, {1206, "0.5"}, {1204, "Building"}}, IncomeSchedules);
   const std::vector<CellView> fCapital = CellsOf(fernwick.Only(STATEMENT), 12302);
   ASSERT_EQ(fCapital.size(), 1u);
   const std::vector<CellView> fDescription = Cells(fCapital[0].sub);

@@ -41,14 +41,9 @@ constexpr LineRow LineAt(LineShape shape, int f) {
               .amount = f + 1,
               .secondAmount = f + 2,
               .fallbackCode = f + 3};
-    case LineShape::Three:
-      break;
+    case LineShape::Three: break;
   }
-  return {.code = f,
-          .description = 0,
-          .amount = f + 1,
-          .secondAmount = f + 2,
-          .fallbackCode = 0};
+  return {.code = f, .description = 0, .amount = f + 1, .secondAmount = f + 2, .fallbackCode = 0};
 }
 
 constexpr int Width(LineShape shape) {

@@ -92,7 +92,10 @@ void Donations(TableMgr& table) {
   Column* column = table.NewColumn(DONATION_KEYWORD, DONATION_INSTANCE);
   PutNumber(*column, DONATION_KEYWORD, DONATION_INSTANCE);
   for (const AmountRow& row : kDonations) {
-    PutAmounts(*column, DONATION_AMOUNT_KEYWORD, FieldAmount(row.first), FieldAmount(row.second),
+    PutAmounts(*column,
+               DONATION_AMOUNT_KEYWORD,
+               FieldAmount(row.first),
+               FieldAmount(row.second),
                row.data);
   }
 }

@@ -11,8 +11,17 @@ using Schedule = void (*)(TableMgr&);
 
 // Steps 2 to 12; step 1, the identification, also fills the fixed record.
 constexpr Schedule kSchedules[] = {
-    TrustSchedule, Beneficiaries, IncomeSchedules, LineTables,    Donations,     Schedule30188,
-    Schedule30521, Schedule12522, Schedule30232,   Schedule30567, Schedule31455,
+    TrustSchedule,
+    Beneficiaries,
+    IncomeSchedules,
+    LineTables,
+    Donations,
+    Schedule30188,
+    Schedule30521,
+    Schedule12522,
+    Schedule30232,
+    Schedule30567,
+    Schedule31455,
 };
 
 }  // namespace

@@ -21,12 +21,15 @@ std::vector<uint8_t> SectionBytes(const std::vector<KeywordRow>& rows) {
   std::vector<KeywordSpec> specs;
   specs.reserve(rows.size());
   for (const KeywordRow& row : rows) {
-    specs.push_back({static_cast<int16_t>(row.keyword), static_cast<int16_t>(row.group),
-                     static_cast<int16_t>(row.valueType), static_cast<int16_t>(row.dataType),
+    specs.push_back({static_cast<int16_t>(row.keyword),
+                     static_cast<int16_t>(row.group),
+                     static_cast<int16_t>(row.valueType),
+                     static_cast<int16_t>(row.dataType),
                      static_cast<uint8_t>(row.cls)});
   }
-  std::sort(specs.begin(), specs.end(),
-            [](const KeywordSpec& a, const KeywordSpec& b) { return a.keyword < b.keyword; });
+  std::sort(specs.begin(), specs.end(), [](const KeywordSpec& a, const KeywordSpec& b) {
+    return a.keyword < b.keyword;
+  });
   return KeywordSectionBytes(specs);
 }
 
@@ -39,7 +42,8 @@ TestKeywords::TestKeywords(std::vector<KeywordRow> rows) : bytes_(SectionBytes(r
 std::vector<KeywordRow> MappingGroups() {
   static const std::vector<KeywordRow> groups = [] {
     std::vector<KeywordRow> rows;
-    for (const KeywordRow& row : ReadKeywordTsv(KXW_SAMPLE_KEYWORDS)) rows.push_back({row.keyword, row.keyword});
+    for (const KeywordRow& row : ReadKeywordTsv(KXW_SAMPLE_KEYWORDS))
+      rows.push_back({row.keyword, row.keyword});
     return rows;
   }();
   EXPECT_FALSE(groups.empty()) << "no keywords in " << KXW_SAMPLE_KEYWORDS;

@@ -65,8 +65,10 @@ constexpr NumberedAmount kRows30232[] = {
     {.field = 901, .instance = 8},
     {.field = 915, .instance = 29},
 };
-constexpr NumberedAmounts kSchedule12522{.group = 12522, .amountKeyword = 30618, .rows = kRows12522};
-constexpr NumberedAmounts kSchedule30232{.group = 30232, .amountKeyword = 30233, .rows = kRows30232};
+constexpr NumberedAmounts kSchedule12522{
+    .group = 12522, .amountKeyword = 30618, .rows = kRows12522};
+constexpr NumberedAmounts kSchedule30232{
+    .group = 30232, .amountKeyword = 30233, .rows = kRows30232};
 
 // Step 11: a further trust-type Column with the kind 18, then Column 30567.
 constexpr int SCHEDULE_30567_FIELD = 1406;

@@ -25,7 +25,10 @@ constexpr MappingProfile kThirdProfile{
     .trusteeRows = kThirdTrustee,
     .lineCodeTexts = kThirdLineCodes,
     .rentalCapital = {.offset = 3, .keyword = 11038},
-    .share = {.rate = ShareRate::OfRateField, .unitsMethod = 3, .rateMethod = 4, .rateScale = 100.0f},
+    .share = {.rate = ShareRate::OfRateField,
+              .unitsMethod = 3,
+              .rateMethod = 4,
+              .rateScale = 100.0f},
 };
 
 // The Fernwick field hook with another profile, or none.
@@ -37,7 +40,8 @@ class OtherPackage : public XFer3Fernwick {
 // A loaded Fernwick client read through an OtherPackage converter, and its TableMgr.
 class OtherClient {
  public:
-  OtherClient(const MappingProfile* profile, const FieldMap& fields) : client_(XFER_TYPE_FERNWICK, fields) {
+  OtherClient(const MappingProfile* profile, const FieldMap& fields)
+      : client_(XFER_TYPE_FERNWICK, fields) {
     EXPECT_TRUE(client_.ok());
     delete ReplaceConverter(new OtherPackage(profile));
   }
@@ -50,9 +54,13 @@ class OtherClient {
 };
 
 const FieldMap kClient = {
-    {1421, "Trustee"}, {1416, "F-1416"},               // trustee 1 with a position-7 field
-    {7, "Doe"},        {36, "4"},      {27, "250"},    // beneficiary 1: method 4, rate field
-    {44, "Roe"},       {73, "1"},                      // beneficiary 2: Fernwick's units method
+    {1421, "Trustee"},
+    {1416, "F-1416"},  // trustee 1 with a position-7 field
+    {7, "Doe"},
+    {36, "4"},
+    {27, "250"},  // beneficiary 1: method 4, rate field
+    {44, "Roe"},
+    {73, "1"},  // beneficiary 2: Fernwick's units method
 };
 
 std::vector<CellView> ShareCells(TableMgr& table, int beneficiary) {
@@ -80,7 +88,8 @@ TEST(PackageProfile, ConverterOfAnotherPackageBringsItsOwnProfile) {
     const CapitalRows capital = CapitalRowsOf(statement, CurrentProfile());
     if (!statement.capital.describedByPackage) continue;
     ASSERT_EQ(capital.Rows().size(), 4u) << statement.name;
-    EXPECT_EQ(capital.Rows()[1].descriptionField, capital.Rows()[1].classField + 3) << statement.name;
+    EXPECT_EQ(capital.Rows()[1].descriptionField, capital.Rows()[1].classField + 3)
+        << statement.name;
     EXPECT_EQ(capital.descriptionKeyword, 11038);
   }
 
@@ -107,7 +116,8 @@ TEST(PackageProfile, ConverterWithoutProfileWritesOnlyWhatEveryPackageHas) {
 
   EXPECT_EQ(LineCode("1.4"), 1);
   for (const IncomeStatement& statement : IncomeStatementTables()) {
-    EXPECT_EQ(CapitalRowsOf(statement, CurrentProfile()).Rows().empty(), statement.capital.describedByPackage)
+    EXPECT_EQ(CapitalRowsOf(statement, CurrentProfile()).Rows().empty(),
+              statement.capital.describedByPackage)
         << statement.name;
   }
 

@@ -32,15 +32,9 @@ bool HasSecondAmount(int32_t first, int32_t second) {
 
 void PutCell(Column& column, const CellRow& row, Column* sub) {
   switch (row.form) {
-    case CellForm::Int:
-      column.AddCell(row.keyword, FieldInt(row.field), "", sub);
-      return;
-    case CellForm::Amount:
-      column.AddCell(row.keyword, FieldAmount(row.field), "", sub);
-      return;
-    case CellForm::Text:
-      column.AddCell(row.keyword, 0, FieldText(row.field), sub);
-      return;
+    case CellForm::Int: column.AddCell(row.keyword, FieldInt(row.field), "", sub); return;
+    case CellForm::Amount: column.AddCell(row.keyword, FieldAmount(row.field), "", sub); return;
+    case CellForm::Text: column.AddCell(row.keyword, 0, FieldText(row.field), sub); return;
     case CellForm::NumberText:
       column.AddCell(row.keyword, row.number, FieldText(row.field), sub);
       return;
@@ -50,7 +44,9 @@ void PutCell(Column& column, const CellRow& row, Column* sub) {
   }
 }
 
-void PutTopCell(TableMgr& table, const CellRow& row) { PutCell(*table.GetColumn(row.keyword, 0), row); }
+void PutTopCell(TableMgr& table, const CellRow& row) {
+  PutCell(*table.GetColumn(row.keyword, 0), row);
+}
 
 void PutNumber(Column& column, int keyword, int32_t n, Column* sub) {
   column.AddCell(keyword, n, "", sub);
@@ -69,7 +65,8 @@ void PutText(Column& column, int keyword, int field, Column* sub) {
 }
 
 void PutNumberText(Column& column, int keyword, int32_t n, int field, Column* sub) {
-  PutCell(column, {.keyword = keyword, .field = field, .form = CellForm::NumberText, .number = n}, sub);
+  PutCell(
+      column, {.keyword = keyword, .field = field, .form = CellForm::NumberText, .number = n}, sub);
 }
 
 void PutTextPair(Column& column, int keyword, int a, int b, Column* sub) {

@@ -85,8 +85,14 @@ TEST(PutAmountFieldsData, PresentEmptySecondFieldRecordsZero) {
 
 TEST(IsYes, OneOrExactTrue) {
   const std::pair<const char*, bool> cases[] = {
-      {"1", true},     {"1.00", true}, {"True", true}, {"true", false},
-      {"TRUE", false}, {"yes", false}, {"2", false},   {"", false},
+      {"1", true},
+      {"1.00", true},
+      {"True", true},
+      {"true", false},
+      {"TRUE", false},
+      {"yes", false},
+      {"2", false},
+      {"", false},
   };
   for (const auto& [text, yes] : cases) {
     MappedClient client(2, {{926, text}});

@@ -45,17 +45,25 @@ enum class Shown { Text, CodeWithName, Amount, Real, Number, Nothing };
 // How a value or data type shows its word.
 Shown ShownAs(int type) {
   switch (type) {
-    case 1: case 8: case 9: case 10: case 11: return Shown::Text;
+    case 1:
+    case 8:
+    case 9:
+    case 10:
+    case 11: return Shown::Text;
     case 2: return Shown::CodeWithName;
     case 4: return Shown::Amount;
-    case 5: case 6: return Shown::Real;
-    case 7: case 13: return Shown::Number;
+    case 5:
+    case 6: return Shown::Real;
+    case 7:
+    case 13: return Shown::Number;
     default: return Shown::Nothing;
   }
 }
 
 // The item keyword: the low 16 bits of the keyword, little-endian.
-void WriteKeyword(unsigned char* out, int32_t keyword) { kxwhost::PutLE16(out, 0, static_cast<uint16_t>(keyword)); }
+void WriteKeyword(unsigned char* out, int32_t keyword) {
+  kxwhost::PutLE16(out, 0, static_cast<uint16_t>(keyword));
+}
 
 // The first 60 characters of a pooled text; a word holding a number shows nothing.
 void ShowText(const TextOrData& word, char* out) {
@@ -161,7 +169,8 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
     char alt1[TEXT_SIZE];
     char alt2[TEXT_SIZE];
     FormatCell(keyword, jvalue, jword, 1, alt1, alt2);
-    if (LeadingNumber(alt1) != own && !AddItem(ImageItem::kAlternativeBase + jkey, alt1, nullptr, nested))
+    if (LeadingNumber(alt1) != own &&
+        !AddItem(ImageItem::kAlternativeBase + jkey, alt1, nullptr, nested))
       return false;
   }
 
@@ -259,7 +268,9 @@ void ColumnAccum::SetHeader(int32_t keyword, const char* text1, const char* text
 }
 
 const char* ColumnAccum::HeaderText() const {
-  return headerUsed_ > ImageItem::kKeywordSize ? reinterpret_cast<const char*>(header_ + ImageItem::kKeywordSize) : "";
+  return headerUsed_ > ImageItem::kKeywordSize
+             ? reinterpret_cast<const char*>(header_ + ImageItem::kKeywordSize)
+             : "";
 }
 
 bool ColumnAccum::FlushColumn(TableAccum& image) {

@@ -17,10 +17,14 @@ constexpr int IMAGE_ACCUM_GROWTH = 500;
 }  // namespace
 
 TableAccum::TableAccum(TableMgr& table, KeyWordTable& keywords, int flag)
-    : Accum(IMAGE_ACCUM_SIZE, IMAGE_ACCUM_GROWTH), table_(table), keywords_(keywords), flag_(flag) {}
+    : Accum(IMAGE_ACCUM_SIZE, IMAGE_ACCUM_GROWTH),
+      table_(table),
+      keywords_(keywords),
+      flag_(flag) {}
 
 bool TableAccum::BuildImage() {
-  for (Column* first = table_.FirstUsedColumn(); first != nullptr; first = table_.NextUsedColumn()) {
+  for (Column* first = table_.FirstUsedColumn(); first != nullptr;
+       first = table_.NextUsedColumn()) {
     KeyWordRec rec;
     keywords_.Get(first->GroupKeyword(), &rec);
     if (rec.cls == SUB_COLUMN_ONLY_CLASS) continue;

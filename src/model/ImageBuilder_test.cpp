@@ -37,21 +37,21 @@ int32_t RealBits(float value) {
 
 std::vector<KeywordSpec> Specs() {
   return {
-      {555 - 600, 0, 7},                // a stand-alone keyword below all others
-      {30001, 30001, 7, 1},             // header shown as number and text
-      {30011, 0, 1},                    // stand-alone text
-      {30062, 30062, 7},                // group with a limit on its header
+      {555 - 600, 0, 7},     // a stand-alone keyword below all others
+      {30001, 30001, 7, 1},  // header shown as number and text
+      {30011, 0, 1},         // stand-alone text
+      {30062, 30062, 7},     // group with a limit on its header
       {30063, 30062, 1},
       {30138, 30138, 7},
-      {30139, 30138, 1},                // links the name sub-Column
+      {30139, 30138, 1},  // links the name sub-Column
       {30141, 30139, 1},
       {30217, 30139, 1},
       {30268, 30268, 7},
-      {30272, 30268, 4},                // amount
-      {30273, 30268, 4, 7},             // amount with a data word
-      {30300, 30300, 7, 0, 2},          // reaches the image only as a sub-Column
+      {30272, 30268, 4},        // amount
+      {30273, 30268, 4, 7},     // amount with a data word
+      {30300, 30300, 7, 0, 2},  // reaches the image only as a sub-Column
       {30301, 30300, 7},
-      {30999, 30999, 7},                // the highest group keyword
+      {30999, 30999, 7},  // the highest group keyword
   };
 }
 
@@ -60,7 +60,8 @@ class ImageTest : public testing::Test {
   std::string Image() {
     TableAccum image(table_, keywords_.table(), 1);
     EXPECT_TRUE(image.BuildImage());
-    return std::string(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count()));
+    return std::string(reinterpret_cast<const char*>(image.Data()),
+                       static_cast<size_t>(image.Count()));
   }
 
   TestKeywords keywords_{Specs()};
@@ -71,7 +72,8 @@ TEST_F(ImageTest, GroupColumnIsFramedWithItsHeaderFirst) {
   Column* c = table_.NewColumn(30268, 1);
   c->AddCellData(30272, 12345, 0);
   c->AddCellData(30268, 1, 0);
-  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30272, "123.45^"}, {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30272, "123.45^"}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, StandAloneKeywordIsWrittenBare) {
@@ -85,10 +87,17 @@ TEST_F(ImageTest, ColumnsFollowTheIndexThenTheChainOrderIncludingTheHighestGroup
   table_.NewColumn(30268, 2)->AddCellData(30268, 2, 0);
   table_.NewColumn(30268, 1)->AddCellData(30268, 1, 0);
   table_.AddCell(30011, 0, "t");
-  EXPECT_EQ(Image(), Bytes({{30011, "t"},
-                            {kColumnBegin, "30268"}, {30268, "1"}, {kColumnEnd, ""},
-                            {kColumnBegin, "30268"}, {30268, "2"}, {kColumnEnd, ""},
-                            {kColumnBegin, "30999"}, {30999, "9"}, {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{30011, "t"},
+                   {kColumnBegin, "30268"},
+                   {30268, "1"},
+                   {kColumnEnd, ""},
+                   {kColumnBegin, "30268"},
+                   {30268, "2"},
+                   {kColumnEnd, ""},
+                   {kColumnBegin, "30999"},
+                   {30999, "9"},
+                   {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ZeroAmountIsLeftOutUnlessItHasAnAlternativeValue) {
@@ -101,11 +110,15 @@ TEST_F(ImageTest, ZeroAmountIsLeftOutUnlessItHasAnAlternativeValue) {
   c->AddJCell(2, 700, 0);  // reads as the same number: no alternative item
   c->AddCellData(30272, 1234, 0);
   c->AddJCell(2, 1299, 0);  // differs only in the fraction
-  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"},
-                            {30272, "0.00^"}, {kAlternativeBase + 2, "5.00^"},
-                            {30272, "7.00^"},
-                            {30272, "12.34^"}, {kAlternativeBase + 2, "12.99^"},
-                            {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{kColumnBegin, "30268"},
+                   {30268, "1"},
+                   {30272, "0.00^"},
+                   {kAlternativeBase + 2, "5.00^"},
+                   {30272, "7.00^"},
+                   {30272, "12.34^"},
+                   {kAlternativeBase + 2, "12.99^"},
+                   {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, AmountWithDataWordShowsBothTexts) {
@@ -113,25 +126,35 @@ TEST_F(ImageTest, AmountWithDataWordShowsBothTexts) {
   c->AddCellData(30268, 1, 0);
   c->AddCellData(30273, 2500, 3);
   c->AddJCell(2, 100, 3);
-  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30273, "25.00^ 3"}, {kAlternativeBase + 2, "1.00^"}, {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{kColumnBegin, "30268"},
+                   {30268, "1"},
+                   {30273, "25.00^ 3"},
+                   {kAlternativeBase + 2, "1.00^"},
+                   {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ColumnsWithoutContentAreLeftOut) {
-  table_.NewColumn(30268, 1);                           // no Cells at all
+  table_.NewColumn(30268, 1);                            // no Cells at all
   table_.NewColumn(30268, 2)->AddCellData(30268, 0, 0);  // header '0' alone
   table_.NewColumn(30268, 3)->AddCellData(30272, 0, 0);  // only a left-out amount
   Column* kept = table_.NewColumn(30268, 4);             // header '0' with an item
   kept->AddCellData(30268, 0, 0);
   kept->AddCellData(30272, 100, 0);
-  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "0"}, {30272, "1.00^"}, {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{kColumnBegin, "30268"}, {30268, "0"}, {30272, "1.00^"}, {kColumnEnd, ""}}));
 }
 
 TEST(ColumnHeader, HeaderThatReadsAsZeroLeavesTheColumnOutButASmallAmountDoesNot) {
   TestKeywords keywords({{30188, 30188, 4}, {30189, 30188, 4}});
-  for (auto [cents, jcell, image] :
-       std::vector<std::tuple<int, bool, std::string>>{
+  for (auto [cents, jcell, image] : std::vector<std::tuple<int, bool, std::string>>{
            {50, false, Bytes({{kColumnBegin, "30188"}, {30188, "0.50^"}, {kColumnEnd, ""}})},
-           {0, true, Bytes({{kColumnBegin, "30188"}, {30188, "0.00^"}, {kAlternativeBase + 2, "3.00^"}, {kColumnEnd, ""}})},
+           {0,
+            true,
+            Bytes({{kColumnBegin, "30188"},
+                   {30188, "0.00^"},
+                   {kAlternativeBase + 2, "3.00^"},
+                   {kColumnEnd, ""}})},
            {0, false, ""}}) {
     TableMgr table(keywords.table());
     Column* c = table.NewColumn(30188, 0);
@@ -139,7 +162,9 @@ TEST(ColumnHeader, HeaderThatReadsAsZeroLeavesTheColumnOutButASmallAmountDoesNot
     if (jcell) c->AddJCell(2, 300, 0);
     TableAccum accum(table, keywords.table(), 1);
     accum.BuildImage();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(accum.Data()), static_cast<size_t>(accum.Count())), image)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(accum.Data()),
+                          static_cast<size_t>(accum.Count())),
+              image)
         << cents;
   }
 }
@@ -159,14 +184,21 @@ TEST(ColumnHeader, TextsAreReadAsDecimalNumbers) {
            {"0.5", false, Bytes({{kColumnBegin, "30500"}, {30500, "0.5"}, {kColumnEnd, ""}})},
            {"Nancy", true, Bytes({{kColumnBegin, "30500"}, {30500, "Nancy"}, {kColumnEnd, ""}})},
            {"inf", true, Bytes({{kColumnBegin, "30500"}, {30500, "inf"}, {kColumnEnd, ""}})},
-           {"7 Main", true, Bytes({{kColumnBegin, "30500"}, {30500, "7 Main"}, {kAlternativeBase + 2, ""}, {kColumnEnd, ""}})}}) {
+           {"7 Main",
+            true,
+            Bytes({{kColumnBegin, "30500"},
+                   {30500, "7 Main"},
+                   {kAlternativeBase + 2, ""},
+                   {kColumnEnd, ""}})}}) {
     TableMgr table(keywords.table());
     Column* column = table.NewColumn(30500, 0);
     column->AddCell(30500, 0, c.header);
     if (c.jcell) column->AddJCell(2, 0, 0);  // shows the empty text, which reads as 0
     TableAccum accum(table, keywords.table(), 1);
     accum.BuildImage();
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(accum.Data()), static_cast<size_t>(accum.Count())), c.image)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(accum.Data()),
+                          static_cast<size_t>(accum.Count())),
+              c.image)
         << c.header;
   }
 }
@@ -177,7 +209,8 @@ TEST_F(ImageTest, Group30062IsLeftOutFromHeaderFive) {
     c->AddCellData(30062, header, 0);
     c->AddCell(30063, 0, "x");
   }
-  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30062"}, {30062, "4"}, {30063, "x"}, {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{kColumnBegin, "30062"}, {30062, "4"}, {30063, "x"}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, SubColumnsAreNestedInsideTheirCell) {
@@ -192,10 +225,18 @@ TEST_F(ImageTest, SubColumnsAreNestedInsideTheirCell) {
   kxtest::CapturedDiagnostics diagnostics;
   std::string image = Image();
   EXPECT_EQ(diagnostics.Take(), "");
-  EXPECT_EQ(image, Bytes({{kColumnBegin, "30138"}, {30138, "1"},
-                          {30139, "Doe family"}, {kSubColumnBegin, "30138"}, {30141, "J"}, {30217, "Doe"}, {kSubColumnEnd, ""},
-                          {30139, "Empty"}, {kSubColumnBegin, "30138"}, {kSubColumnEnd, ""},
-                          {kColumnEnd, ""}}));
+  EXPECT_EQ(image,
+            Bytes({{kColumnBegin, "30138"},
+                   {30138, "1"},
+                   {30139, "Doe family"},
+                   {kSubColumnBegin, "30138"},
+                   {30141, "J"},
+                   {30217, "Doe"},
+                   {kSubColumnEnd, ""},
+                   {30139, "Empty"},
+                   {kSubColumnBegin, "30138"},
+                   {kSubColumnEnd, ""},
+                   {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, EveryFailedAllocationFailsTheImageNoneCutsIt) {
@@ -228,7 +269,9 @@ TEST_F(ImageTest, EveryFailedAllocationFailsTheImageNoneCutsIt) {
       ++refused;
       continue;
     }
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count())), whole)
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(image.Data()),
+                          static_cast<size_t>(image.Count())),
+              whole)
         << "a cut image after " << allowed << " allocations";
     break;
   }
@@ -242,8 +285,15 @@ TEST_F(ImageTest, SubColumnIsWrittenEvenWhenItsCellHasAlternativeValues) {
   sub->AddCell(30217, 0, "n");
   c->AddCellData(30272, 100, 0, sub);
   c->AddJCell(2, 200, 0);
-  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30272, "1.00^"}, {kAlternativeBase + 2, "2.00^"},
-                            {kSubColumnBegin, "30268"}, {30217, "n"}, {kSubColumnEnd, ""}, {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{kColumnBegin, "30268"},
+                   {30268, "1"},
+                   {30272, "1.00^"},
+                   {kAlternativeBase + 2, "2.00^"},
+                   {kSubColumnBegin, "30268"},
+                   {30217, "n"},
+                   {kSubColumnEnd, ""},
+                   {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ClassTwoColumnsReachTheImageOnlyAsSubColumns) {
@@ -253,8 +303,13 @@ TEST_F(ImageTest, ClassTwoColumnsReachTheImageOnlyAsSubColumns) {
   top->AddCellData(30300, 1, 0);
   Column* c = table_.NewColumn(30268, 1);
   c->AddCellData(30268, 1, 0, hidden);
-  EXPECT_EQ(Image(), Bytes({{kColumnBegin, "30268"}, {30268, "1"},
-                            {kSubColumnBegin, "30268"}, {30301, "5"}, {kSubColumnEnd, ""}, {kColumnEnd, ""}}));
+  EXPECT_EQ(Image(),
+            Bytes({{kColumnBegin, "30268"},
+                   {30268, "1"},
+                   {kSubColumnBegin, "30268"},
+                   {30301, "5"},
+                   {kSubColumnEnd, ""},
+                   {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, UnknownKeywordAndWrongGroupAreReportedAndWrittenEmpty) {
@@ -267,7 +322,9 @@ TEST_F(ImageTest, UnknownKeywordAndWrongGroupAreReportedAndWrittenEmpty) {
   EXPECT_EQ(diagnostics.Take(),
             "\nERROR Invalid cf id 30270 \n\r \n"
             "\nERROR Cf kw 30301 does not belong in group 30300 \n\r \n");
-  EXPECT_EQ(image, Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30270, ""}, {30301, ""}, {kColumnEnd, ""}}));
+  EXPECT_EQ(
+      image,
+      Bytes({{kColumnBegin, "30268"}, {30268, "1"}, {30270, ""}, {30301, ""}, {kColumnEnd, ""}}));
 }
 
 TEST_F(ImageTest, ColumnWhoseCellsMatchNoRecordIsWrittenBare) {
@@ -289,9 +346,13 @@ TEST_F(ImageTest, HeaderKeepsTextTwoAndIsCutToEightyBytes) {
   d->AddCell(30001, 1234567890, long2.c_str());
   TableAccum image(table, keywords_.table(), 1);
   image.BuildImage();
-  std::string bytes(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count()));
+  std::string bytes(reinterpret_cast<const char*>(image.Data()),
+                    static_cast<size_t>(image.Count()));
   // 2 keyword bytes, "1234567890", a blank, the 60 characters of text 2 and the NUL: 74 bytes.
-  EXPECT_EQ(bytes, Bytes({{kColumnBegin, "30001"}, {30001, "1234567890 " + long2.substr(0, 66)}, {kColumnEnd, ""}}));
+  EXPECT_EQ(bytes,
+            Bytes({{kColumnBegin, "30001"},
+                   {30001, "1234567890 " + long2.substr(0, 66)},
+                   {kColumnEnd, ""}}));
 }
 
 // The header item is at most 80 bytes: text 1 cut to 77 characters, then a blank and text
@@ -320,11 +381,14 @@ TEST(ColumnHeader, HeaderIsCutToEightyBytes) {
     char text1[ColumnAccum::TEXT_SIZE];
     char text2[ColumnAccum::TEXT_SIZE];
     accum.FormatCell(30001, 0, TextOrData{}, 0, text1, text2);  // learns the group
-    ASSERT_TRUE(accum.AddItem(30001, a.substr(0, c.length1).c_str(), b.substr(0, c.length2).c_str(), false));
+    ASSERT_TRUE(accum.AddItem(
+        30001, a.substr(0, c.length1).c_str(), b.substr(0, c.length2).c_str(), false));
     TableAccum image(table, keywords.table(), 1);
     ASSERT_TRUE(accum.FlushColumn(image));
-    std::string bytes(reinterpret_cast<const char*>(image.Data()), static_cast<size_t>(image.Count()));
-    EXPECT_EQ(bytes, Bytes({{kColumnBegin, "30001"}, {30001, c.header}, {kColumnEnd, ""}})) << c.length1 << " " << c.length2;
+    std::string bytes(reinterpret_cast<const char*>(image.Data()),
+                      static_cast<size_t>(image.Count()));
+    EXPECT_EQ(bytes, Bytes({{kColumnBegin, "30001"}, {30001, c.header}, {kColumnEnd, ""}}))
+        << c.length1 << " " << c.length2;
     EXPECT_LE(c.header.size() + 3, 80u);
   }
 }
@@ -363,25 +427,23 @@ const char kSixty[] = "LLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLLL
 
 INSTANTIATE_TEST_SUITE_P(
     Types, FormatCellTest,
-    testing::Values(FormatCase{1, 0, 0, "Smith", 0, "Smith", ""},
-                    FormatCase{11, 0, 0, kLong, 0, kSixty, ""},
-                    FormatCase{1, 0, 5, nullptr, 5, "", ""},          // text type given a number
-                    FormatCase{2, 0, 3 + 128, nullptr, 0, "3\xF1  Family", ""},
-                    FormatCase{2, 0, 3 + 128 * 9, nullptr, 0, "3", ""},
-                    FormatCase{4, 0, -5, nullptr, 0, "-0.05^", ""},
-                    FormatCase{5, 0, RealBits(1234.5f), nullptr, 0, "1234.50", ""},
-                    FormatCase{6, 0, RealBits(5.0f), nullptr, 0, "5.0", ""},
-                    FormatCase{5, 0, RealBits(0.25f), nullptr, 0, "0.250000", ""},
-                    FormatCase{5, 0, RealBits(1e9f), nullptr, 0, "", ""},
-                    FormatCase{7, 0, -12, nullptr, 0, "-12", ""},
-                    FormatCase{13, 0, 30, nullptr, 0, "30", ""},
-                    FormatCase{3, 0, 30, nullptr, 0, "", ""},
-                    FormatCase{7, 1, 2, "Name", 0, "2", "Name"},
-                    FormatCase{7, 7, 2, nullptr, 9, "2", "9"},
-                    FormatCase{7, 7, 2, "text", 0, "2", "0"},         // number type given a text
-                    FormatCase{1, 2, 3 + 128, "Smith", 0, "Smith", "3\xF1  Family"},
-                    FormatCase{7, 2, 1, nullptr, 3 + 128, "1", "3\xF1  Family"},
-                    FormatCase{7, 3, 1, nullptr, 3, "1", ""}));
+    testing::Values(
+        FormatCase{1, 0, 0, "Smith", 0, "Smith", ""}, FormatCase{11, 0, 0, kLong, 0, kSixty, ""},
+        FormatCase{1, 0, 5, nullptr, 5, "", ""},  // text type given a number
+        FormatCase{2, 0, 3 + 128, nullptr, 0, "3\xF1  Family", ""},
+        FormatCase{2, 0, 3 + 128 * 9, nullptr, 0, "3", ""},
+        FormatCase{4, 0, -5, nullptr, 0, "-0.05^", ""},
+        FormatCase{5, 0, RealBits(1234.5f), nullptr, 0, "1234.50", ""},
+        FormatCase{6, 0, RealBits(5.0f), nullptr, 0, "5.0", ""},
+        FormatCase{5, 0, RealBits(0.25f), nullptr, 0, "0.250000", ""},
+        FormatCase{5, 0, RealBits(1e9f), nullptr, 0, "", ""},
+        FormatCase{7, 0, -12, nullptr, 0, "-12", ""}, FormatCase{13, 0, 30, nullptr, 0, "30", ""},
+        FormatCase{3, 0, 30, nullptr, 0, "", ""}, FormatCase{7, 1, 2, "Name", 0, "2", "Name"},
+        FormatCase{7, 7, 2, nullptr, 9, "2", "9"},
+        FormatCase{7, 7, 2, "text", 0, "2", "0"},  // number type given a text
+        FormatCase{1, 2, 3 + 128, "Smith", 0, "Smith", "3\xF1  Family"},
+        FormatCase{7, 2, 1, nullptr, 3 + 128, "1", "3\xF1  Family"},
+        FormatCase{7, 3, 1, nullptr, 3, "1", ""}));
 
 TEST(FormatCell, ZeroAmountIsLeftOutOnlyWithoutAlternativeValues) {
   TestKeywords keywords({{1000, 0, 4}});

@@ -81,8 +81,9 @@ TEST(ImageShow, StoredImageDecodesToTheItemsItWasBuiltFrom) {
   std::vector<unsigned char> image = SampleImage();
   StoreClient(dbPath, image);
 
-  std::string output = RunCommand(std::string(T3XFER_PATH) + " show --db " + dbPath + " " + std::to_string(ACCOUNT) +
-                           " --year " + std::to_string(YEAR) + " --keywords " + KXW_SAMPLE_KEYWORDS);
+  std::string output =
+      RunCommand(std::string(T3XFER_PATH) + " show --db " + dbPath + " " + std::to_string(ACCOUNT) +
+                 " --year " + std::to_string(YEAR) + " --keywords " + KXW_SAMPLE_KEYWORDS);
   std::vector<std::string> lines = {
       "client image, " + std::to_string(image.size()) + " bytes, 14 items",
       "  30011 Source account: \"ACC-1\"",

@@ -26,7 +26,8 @@ std::vector<int> Groups(KeyWordTable& table) {
 }
 
 TEST(KeyWordTable, RecordsAreReadFieldByFieldAndFound) {
-  TestKeywords keywords({{-5, 0, 1, 2, 0}, {100, 100, 7, 0, 0}, {101, 100, 4, 7, 2}, {30217, 30139, 1, 0, 0}});
+  TestKeywords keywords(
+      {{-5, 0, 1, 2, 0}, {100, 100, 7, 0, 0}, {101, 100, 4, 7, 2}, {30217, 30139, 1, 0, 0}});
   KeyWordTable& table = keywords.table();
   EXPECT_EQ(table.Count(), 4);
   int position = -2;
@@ -80,7 +81,8 @@ TEST(KeyWordTable, KeywordsAreSigned16Bit) {
 }
 
 TEST(KeyWordTable, GroupWalkGivesHeadsAndStandAlonesOnly) {
-  TestKeywords keywords({{100, 100}, {101, 100}, {102, 100}, {200, 0}, {300, 100}, {400, 400}, {401, 400}});
+  TestKeywords keywords(
+      {{100, 100}, {101, 100}, {102, 100}, {200, 0}, {300, 100}, {400, 400}, {401, 400}});
   EXPECT_EQ(keywords.table().CountGroups(), 3);
   EXPECT_EQ(Groups(keywords.table()), (std::vector<int>{100, 200, 400}));
 
@@ -136,7 +138,8 @@ TEST(KeyWordTable, LoadsSectionOneThroughTheSystemFileReader) {
   EXPECT_EQ(CountThroughSysFile(section, "OTHER"), 0);
 
   SysFileIn missing;
-  missing.Init((testing::TempDir() + "no-such-file.kw").c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
+  missing.Init(
+      (testing::TempDir() + "no-such-file.kw").c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
   KeyWordTable table(missing);
   EXPECT_EQ(table.Count(), 0);
 }

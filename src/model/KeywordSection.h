@@ -20,7 +20,8 @@ using kxwhost::KeywordSectionBytes;
 class TestKeywords {
  public:
   explicit TestKeywords(const std::vector<KeywordSpec>& specs)
-      : bytes_(KeywordSectionBytes(specs)), table_(bytes_.data(), static_cast<uint32_t>(bytes_.size())) {}
+      : bytes_(KeywordSectionBytes(specs)),
+        table_(bytes_.data(), static_cast<uint32_t>(bytes_.size())) {}
   KeyWordTable& table() { return table_; }
 
  private:

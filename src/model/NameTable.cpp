@@ -17,7 +17,8 @@ constexpr int32_t kNameIndexUnit = 128;
 int32_t CodeWithName(int32_t code, int32_t nameIndex) {
   constexpr uint32_t kCodeLimit = 127;
   constexpr uint32_t kNameIndexLimit = 512;
-  if (static_cast<uint32_t>(code) < kCodeLimit && static_cast<uint32_t>(nameIndex) < kNameIndexLimit) {
+  if (static_cast<uint32_t>(code) < kCodeLimit &&
+      static_cast<uint32_t>(nameIndex) < kNameIndexLimit) {
     return code + nameIndex * kNameIndexUnit;
   }
   return code;

@@ -12,7 +12,8 @@ namespace kx {
 namespace {
 
 constexpr const char* MAX_PAGES_MESSAGE = "Max pages of %d exceeded in %s object\n";
-constexpr const char* OBJMGR_MALLOC_MESSAGE = "Malloc error in ObjMgr::GetNewObj %s Pagenumber=%d\n";
+constexpr const char* OBJMGR_MALLOC_MESSAGE =
+    "Malloc error in ObjMgr::GetNewObj %s Pagenumber=%d\n";
 
 void* MallocPage(size_t bytes) { return std::malloc(bytes); }
 

@@ -13,7 +13,9 @@ namespace kx {
 // Installs the limited allocator for its lifetime and restores the previous one after.
 class PageLimit {
  public:
-  explicit PageLimit(int pages) : previous_(ObjMgr::SetPageAllocator(LimitedPages)) { PagesLeft() = pages; }
+  explicit PageLimit(int pages) : previous_(ObjMgr::SetPageAllocator(LimitedPages)) {
+    PagesLeft() = pages;
+  }
   ~PageLimit() { ObjMgr::SetPageAllocator(previous_); }
   PageLimit(const PageLimit&) = delete;
   PageLimit& operator=(const PageLimit&) = delete;

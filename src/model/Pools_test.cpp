@@ -62,9 +62,10 @@ TEST_P(PoolBound, RealCapacityIsAcceptedAndTheNextSlotFailsWithTheMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     TablePools, PoolBound,
-    testing::Values(BoundCase{"Columns", 32, 500, 512, "Max pages of 16 exceeded in Columns object\n"},
-                    BoundCase{"Cells", 32, 2000, 2016, "Max pages of 63 exceeded in Cells object\n"},
-                    BoundCase{"JCells", 16, 500, 512, "Max pages of 32 exceeded in JCells object\n"}));
+    testing::Values(
+        BoundCase{"Columns", 32, 500, 512, "Max pages of 16 exceeded in Columns object\n"},
+        BoundCase{"Cells", 32, 2000, 2016, "Max pages of 63 exceeded in Cells object\n"},
+        BoundCase{"JCells", 16, 500, 512, "Max pages of 32 exceeded in JCells object\n"}));
 
 TEST(ObjMgr, FailedPageAllocationPrintsTheMessageOfItsClass) {
   {

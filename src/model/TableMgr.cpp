@@ -41,15 +41,18 @@ constexpr int STRINGS_PER_PAGE = 32;
 constexpr int STRINGS_MAX = 2000;
 constexpr int NAME_TABLE_GROWTH = 20;
 
-constexpr const char* INDEX_ALLOC_MESSAGE = "Error in allocing KeyWord table in TableMgr::TableMgr\n";
-constexpr const char* POOLS_ALLOC_MESSAGE = "Error in allocing ObjMgr objects in TableMgr::TableMgr\n";
+constexpr const char* INDEX_ALLOC_MESSAGE =
+    "Error in allocing KeyWord table in TableMgr::TableMgr\n";
+constexpr const char* POOLS_ALLOC_MESSAGE =
+    "Error in allocing ObjMgr objects in TableMgr::TableMgr\n";
 constexpr const char* BSEARCH_MESSAGE = "Failed BSearch %d-";
 
 static_assert(sizeof(Column) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(Cell) <= ObjMgr::MAX_OBJECT_SIZE);
 static_assert(sizeof(JCell) <= ObjMgr::MAX_OBJECT_SIZE);
-static_assert(alignof(Column) <= ObjMgr::SLOT_ALIGNMENT && alignof(Cell) <= ObjMgr::SLOT_ALIGNMENT &&
-              alignof(JCell) <= ObjMgr::SLOT_ALIGNMENT && alignof(char*) <= ObjMgr::SLOT_ALIGNMENT);
+static_assert(alignof(Column) <= ObjMgr::SLOT_ALIGNMENT &&
+              alignof(Cell) <= ObjMgr::SLOT_ALIGNMENT && alignof(JCell) <= ObjMgr::SLOT_ALIGNMENT &&
+              alignof(char*) <= ObjMgr::SLOT_ALIGNMENT);
 
 // The three words of a Cell to the outputs that were asked for.
 void GiveWords(const Cell* cell, int32_t* value, TextOrData* word, Column** sub) {
@@ -76,7 +79,8 @@ struct TableMgr::Impl {
     *link = jcell;
   }
   // A Cell from the owner's pool; null when the table can no longer link nodes.
-  static Cell* NewCell(TableMgr& owner, int32_t keyword, int32_t value, TextOrData word, Column* sub) {
+  static Cell* NewCell(TableMgr& owner, int32_t keyword, int32_t value, TextOrData word,
+                       Column* sub) {
     Cell* cell = new (owner.cells_.GetNewObj()) Cell{keyword, nullptr, nullptr, sub, value, word};
     return owner.Failed() ? nullptr : cell;
   }

@@ -27,7 +27,8 @@ class TableMgrTest : public testing::Test {
 
 std::vector<int> Instances(Column* column) {
   std::vector<int> instances;
-  for (; column != nullptr; column = TableMgr::NextInstance(column)) instances.push_back(column->Instance());
+  for (; column != nullptr; column = TableMgr::NextInstance(column))
+    instances.push_back(column->Instance());
   return instances;
 }
 
@@ -89,7 +90,8 @@ TEST_F(TableMgrTest, CellsStandInKeywordOrderWithEqualKeywordsInCreationOrder) {
   column->AddCellData(20, 3, 0);
   column->AddCellData(10, 4, 0);
   column->AddCellData(10, 5, 0);
-  EXPECT_EQ(Cells(*column), (std::vector<std::pair<int, int>>{{10, 2}, {10, 4}, {10, 5}, {20, 3}, {30, 1}}));
+  EXPECT_EQ(Cells(*column),
+            (std::vector<std::pair<int, int>>{{10, 2}, {10, 4}, {10, 5}, {20, 3}, {30, 1}}));
 
   int32_t value = 0;
   ASSERT_TRUE(column->GetCell(10, &value, nullptr, nullptr));

@@ -10,7 +10,8 @@ namespace {
 // memory running out inside one client fails that client only.
 class HostSteps final : public ClientSteps {
  public:
-  bool Create(KeyWordTable& keywords, AccountTable& accounts, int year, StoredClient* out) override {
+  bool Create(KeyWordTable& keywords, AccountTable& accounts, int year,
+              StoredClient* out) override {
     return CreateClient(keywords, accounts, year, out);
   }
   bool MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) override {

@@ -13,8 +13,8 @@
 // The four exports stay in the global namespace; the library they call lives in kx.
 using namespace kx;
 
-int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const char*, char, int hostYear, int,
-            int, char, long firstAccount, int maxClients) {
+int Xfer_T3(int, const char* extractFile, char* keywordFile, const char*, const char*, char,
+            int hostYear, int, int, char, long firstAccount, int maxClients) {
   try {
     RunArgs args;
     args.extractFile = extractFile;

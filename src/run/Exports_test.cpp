@@ -21,7 +21,8 @@ int Ignore(void*, int, const char*) { return 0; }
 
 // The numbers of the public contract are what hosts built against it compare with: they
 // never change.
-static_assert(XFERT3_MSG_MEMBER_WRITTEN == 10 && XFERT3_MSG_CLIENT_MERGED == 11 && XFERT3_MSG_CLIENT_SKIPPED == 12);
+static_assert(XFERT3_MSG_MEMBER_WRITTEN == 10 && XFERT3_MSG_CLIENT_MERGED == 11 &&
+              XFERT3_MSG_CLIENT_SKIPPED == 12);
 static_assert(XFERT3_ANSWER_CONTINUE == 0 && XFERT3_ANSWER_STOP == -1);
 static_assert(XFERT3_CALLBACK_MESSAGES == 1 && XFERT3_CALLBACK_SECOND == 2);
 static_assert(XFERT3_CALLBACK_SET == 0 && XFERT3_CALLBACK_UNKNOWN_TYPE == -1);
@@ -37,7 +38,8 @@ TEST(Exports, SetCallBackTypes) {
 
 TEST(Exports, ClientCount) {
   TempDir dir;
-  const std::string path = dir.Write("three.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}, {}, {}}));
+  const std::string path =
+      dir.Write("three.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}, {}, {}}));
   EXPECT_EQ(XferT3_GetClientCount(path.c_str()), 3);
   EXPECT_EQ(XferT3_GetClientCount((dir.path() / "missing.xtr").string().c_str()), 0);
   EXPECT_EQ(XferT3_GetClientCount(nullptr), 0);
@@ -65,7 +67,8 @@ TEST(Exports, ConversionThatCannotStartGivesItsCode) {
 
   // A keyword file that cannot be opened is refused before any client.
   kxtest::CapturedOutput unusable(kxtest::kStandardOutput);
-  EXPECT_EQ(Convert(dir, kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}}).c_str()), XFERT3_KEYWORD_FILE_UNUSABLE);
+  EXPECT_EQ(Convert(dir, kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}}).c_str()),
+            XFERT3_KEYWORD_FILE_UNUSABLE);
   EXPECT_NE(unusable.Stop().find("Keyword file missing-keywords cannot be opened"),
             std::string::npos);
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
@@ -73,7 +76,8 @@ TEST(Exports, ConversionThatCannotStartGivesItsCode) {
   kxtest::MessageBoxWatch boxes;
   EXPECT_EQ(Convert(dir, "#{FW3 V1999\n####\n"), 4);
   EXPECT_EQ(boxes.Stop(),
-            std::vector<std::string>{"Kexmar: ERROR! Conversion extraction utility version does not match Kexmar."});
+            std::vector<std::string>{
+                "Kexmar: ERROR! Conversion extraction utility version does not match Kexmar."});
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 }
 

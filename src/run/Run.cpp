@@ -21,10 +21,10 @@
 
 namespace kx {
 
-const char* const kVersionMismatchText = "ERROR! Conversion extraction utility version does not match Kexmar.";
+const char* const kVersionMismatchText =
+    "ERROR! Conversion extraction utility version does not match Kexmar.";
 
 namespace {
-
 
 struct RunState {
   XferT3Callback callback = nullptr;
@@ -57,7 +57,8 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
   GetField(CLIENT_NAME_FIELD, name);
   const int year = ClientYearEnd();
   StoredClient client;
-  if (!steps.Create(keywords, accounts, year, &client) || !steps.MemberYears(keywords, year, client)) {
+  if (!steps.Create(keywords, accounts, year, &client) ||
+      !steps.MemberYears(keywords, year, client)) {
     Send(XFERT3_MSG_CLIENT_SKIPPED, "");
     return;
   }
@@ -102,12 +103,15 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     const bool opened = run->keywordFile->Init(keywordPath, kxwhost::kKeywordSectionFile, 0, 0, 0);
     run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
     if (!opened || run->keywords->Count() == 0) {
-      Diagnostic("Keyword file %s cannot be opened or holds no keyword records, no client converted\n", keywordPath);
+      Diagnostic(
+          "Keyword file %s cannot be opened or holds no keyword records, no client converted\n",
+          keywordPath);
       return XFERT3_KEYWORD_FILE_UNUSABLE;
     }
     run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
     if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
-    run->accounts = std::make_unique<AccountTable>(run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
+    run->accounts = std::make_unique<AccountTable>(
+        run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
   } catch (const std::bad_alloc&) {
     return XFERT3_OUT_OF_MEMORY;
   }
@@ -154,7 +158,9 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   s.merged = 0;
   s.stop = false;
   const ReaderRelease release;
-  const int opened = args.extractStream != nullptr ? XferLdrStream(args.extractStream, PackageConverters()) : XferLdr(args.extractFile, PackageConverters());
+  const int opened = args.extractStream != nullptr
+                         ? XferLdrStream(args.extractStream, PackageConverters())
+                         : XferLdr(args.extractFile, PackageConverters());
   if (opened != XFERLDR_OPENED) {
     CloseXfer();
     if (opened == XFERT3_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);

@@ -49,7 +49,8 @@ class FakeSteps : public ClientSteps {
   explicit FakeSteps(Recorder& recorder, std::vector<int> failing = {}) : recorder_(recorder) {
     failing_.create = std::move(failing);
   }
-  FakeSteps(Recorder& recorder, Failing failing) : recorder_(recorder), failing_(std::move(failing)) {}
+  FakeSteps(Recorder& recorder, Failing failing)
+      : recorder_(recorder), failing_(std::move(failing)) {}
   bool Create(KeyWordTable&, AccountTable&, int year, StoredClient* out) override {
     const int call = creates_++;
     recorder_.log.push_back("create " + std::to_string(year));
@@ -61,7 +62,8 @@ class FakeSteps : public ClientSteps {
     return !Fails(failing_.years, years_++);
   }
   bool HostYear(KeyWordTable&, int hostYear, const StoredClient& client) override {
-    recorder_.log.push_back("host " + std::to_string(hostYear) + " " + std::to_string(client.member));
+    recorder_.log.push_back("host " + std::to_string(hostYear) + " " +
+                            std::to_string(client.member));
     return !Fails(failing_.host, hosts_++);
   }
 
@@ -81,7 +83,8 @@ class FakeSteps : public ClientSteps {
 // A keyword file with one keyword record, as the run needs one to start.
 std::string WriteKeywordFile(const TempDir& dir) {
   SysFileOut out;
-  out.AddSection(kxwhost::kKeywordSectionFile, kxwhost::kKeywordRecordSection,
+  out.AddSection(kxwhost::kKeywordSectionFile,
+                 kxwhost::kKeywordRecordSection,
                  kxwhost::KeywordSectionBytes({{1, 0}}));  // keyword 1, standing alone
   const std::string path = (dir.path() / "kw.bin").string();
   EXPECT_TRUE(out.Write(path));
@@ -116,9 +119,10 @@ class RunTest : public testing::Test {
     return RunConversion(args, steps);
   }
   static std::string ThreeClients() {
-    return kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{{1031, "Alpha"}, {1032, "31-12-2024"}},
-                                                    {{1031, "Beta"}, {1032, "2024"}},
-                                                    {{1031, "Gamma"}, {1032, "31-12-99999999999"}}});
+    return kxtest::ExtractFile(XFER_TYPE_FERNWICK,
+                               {{{1031, "Alpha"}, {1032, "31-12-2024"}},
+                                {{1031, "Beta"}, {1032, "2024"}},
+                                {{1031, "Gamma"}, {1032, "31-12-99999999999"}}});
   }
   TempDir dir_;
   std::string keywordFile_ = WriteKeywordFile(dir_);
@@ -128,10 +132,25 @@ class RunTest : public testing::Test {
 TEST_F(RunTest, EveryClientIsStoredAndReported) {
   FakeSteps steps(recorder_);
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
-  EXPECT_EQ(recorder_.log, (Log{"create 2024", "years 2024 100", "10", "host 2025 100", "10", "11 100, Alpha",
-                                "create 0", "years 0 101", "10", "host 2025 101", "10", "11 101, Beta",
-                                "create 2147483647", "years 2147483647 102", "10", "host 2025 102", "10",
-                                "11 102, Gamma"}));
+  EXPECT_EQ(recorder_.log,
+            (Log{"create 2024",
+                 "years 2024 100",
+                 "10",
+                 "host 2025 100",
+                 "10",
+                 "11 100, Alpha",
+                 "create 0",
+                 "years 0 101",
+                 "10",
+                 "host 2025 101",
+                 "10",
+                 "11 101, Beta",
+                 "create 2147483647",
+                 "years 2147483647 102",
+                 "10",
+                 "host 2025 102",
+                 "10",
+                 "11 102, Gamma"}));
   EXPECT_EQ(MergedCount(), 3);
   EXPECT_EQ(RunHostYear(), kHostYear);
   EXPECT_EQ(CltBuff(), nullptr);  // the reader was released
@@ -141,7 +160,14 @@ TEST_F(RunTest, FailedClientIsSkippedAndDoesNotCountAgainstMaxClients) {
   FakeSteps steps(recorder_, {0});
   EXPECT_EQ(Run(ThreeClients(), steps, 1), 0);
   EXPECT_EQ(recorder_.log,
-            (Log{"create 2024", "12", "create 0", "years 0 101", "10", "host 2025 101", "10", "11 101, Beta"}));
+            (Log{"create 2024",
+                 "12",
+                 "create 0",
+                 "years 0 101",
+                 "10",
+                 "host 2025 101",
+                 "10",
+                 "11 101, Beta"}));
   EXPECT_EQ(MergedCount(), 1);
 }
 
@@ -250,17 +276,31 @@ TEST_F(RunTest, MergedCountIsResetByARunThatFailsToOpen) {
 TEST_F(RunTest, ClientWhoseMemberRecordsFailIsSkippedNotMerged) {
   FakeSteps steps(recorder_, Failing{{}, {0}, {1}});
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
-  EXPECT_EQ(recorder_.log, (Log{"create 2024", "years 2024 100", "12",                              // step 2 failed
-                                "create 0", "years 0 101", "10", "host 2025 101", "10", "11 101, Beta",
-                                "create 2147483647", "years 2147483647 102", "10", "host 2025 102", "12"}));
+  EXPECT_EQ(recorder_.log,
+            (Log{"create 2024",
+                 "years 2024 100",
+                 "12",  // step 2 failed
+                 "create 0",
+                 "years 0 101",
+                 "10",
+                 "host 2025 101",
+                 "10",
+                 "11 101, Beta",
+                 "create 2147483647",
+                 "years 2147483647 102",
+                 "10",
+                 "host 2025 102",
+                 "12"}));
   EXPECT_EQ(MergedCount(), 1);
 }
 
 TEST_F(RunTest, MaskedOrShortYearEndGivesYearZero) {
   FakeSteps steps(recorder_);
-  const std::string file = kxtest::ExtractFile(
-      XFER_TYPE_FERNWICK, {{{1031, "A"}, {1032, "DD-MM-2023"}}, {{1031, "B"}, {1032, "____/2023"}},
-                           {{1031, "C"}, {1032, "31-12"}}, {{1031, "D"}, {1032, "31-12-2023"}}});
+  const std::string file = kxtest::ExtractFile(XFER_TYPE_FERNWICK,
+                                               {{{1031, "A"}, {1032, "DD-MM-2023"}},
+                                                {{1031, "B"}, {1032, "____/2023"}},
+                                                {{1031, "C"}, {1032, "31-12"}},
+                                                {{1031, "D"}, {1032, "31-12-2023"}}});
   ASSERT_EQ(Run(file, steps), 0);
   Log creates;
   for (const std::string& line : recorder_.log)
@@ -277,7 +317,9 @@ TEST_F(RunTest, UnusableKeywordFileStopsTheRunBeforeAnyClient) {
   otherSection.AddSection("OTHER", 1, {1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   const std::string other = (dir_.path() / "other.bin").string();
   ASSERT_TRUE(otherSection.Write(other));
-  for (const std::string& path : {(dir_.path() / "missing.bin").string(), empty, other,
+  for (const std::string& path : {(dir_.path() / "missing.bin").string(),
+                                  empty,
+                                  other,
                                   dir_.Write("text.bin", "not a keyword file\n")}) {
     keywordFile_ = path;
     recorder_.log.clear();
@@ -285,7 +327,9 @@ TEST_F(RunTest, UnusableKeywordFileStopsTheRunBeforeAnyClient) {
     kxtest::CapturedDiagnostics diagnostics;
     EXPECT_EQ(Run(ThreeClients(), steps), XFERT3_KEYWORD_FILE_UNUSABLE) << path;
     const std::string out = diagnostics.Take();
-    EXPECT_EQ(out, "Keyword file " + path + " cannot be opened or holds no keyword records, no client converted\n");
+    EXPECT_EQ(out,
+              "Keyword file " + path +
+                  " cannot be opened or holds no keyword records, no client converted\n");
     EXPECT_EQ(recorder_.log, Log{}) << path;
     EXPECT_EQ(MergedCount(), 0);
     EXPECT_EQ(CltBuff(), nullptr);
@@ -324,7 +368,9 @@ TEST_F(RunTest, RunStartedFromInsideTheCallbackIsRefusedAndTheOuterRunGoesOn) {
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
   EXPECT_EQ(reentry.inner, (std::vector<int>{XFERT3_RUN_IN_PROGRESS, 1}));
   EXPECT_EQ(reentry.recorder.log, Log{});
-  EXPECT_EQ(reentry.log, (Log{"10", "10", "11 100, Alpha", "10", "10", "11 101, Beta", "10", "10", "11 102, Gamma"}));
+  EXPECT_EQ(
+      reentry.log,
+      (Log{"10", "10", "11 100, Alpha", "10", "10", "11 101, Beta", "10", "10", "11 102, Gamma"}));
   EXPECT_EQ(MergedCount(), 3);
   // Once the run is over, a new one starts as usual.
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
@@ -335,11 +381,13 @@ TEST(RunCallBack, Types) {
   EXPECT_EQ(SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &first, Record), XFERT3_CALLBACK_SET);
   EXPECT_EQ(SetRunCallBack(3, &other, Record), XFERT3_CALLBACK_UNKNOWN_TYPE);
   EXPECT_EQ(SetRunCallBack(0, &other, Record), XFERT3_CALLBACK_UNKNOWN_TYPE);
-  EXPECT_EQ(SetRunCallBack(XFERT3_CALLBACK_SECOND, &other, Record), XFERT3_CALLBACK_SET);  // stored only, never called
+  EXPECT_EQ(SetRunCallBack(XFERT3_CALLBACK_SECOND, &other, Record),
+            XFERT3_CALLBACK_SET);  // stored only, never called
   TempDir dir;
   FakeSteps steps(first);
   RunArgs args;
-  const std::string path = dir.Write("one.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Q"}}}));
+  const std::string path =
+      dir.Write("one.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Q"}}}));
   std::string keywords = WriteKeywordFile(dir);
   args.extractFile = path.c_str();
   args.keywordFile = keywords.data();

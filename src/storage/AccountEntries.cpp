@@ -20,7 +20,7 @@ constexpr size_t kPageKeys = 256;  // keys of a run read at once
 // runs, so that most texts not held are known without reading them.
 constexpr int kFilterShift = 13;
 constexpr size_t kFilterWords = (size_t{1} << (32 - kFilterShift)) / 64;
-constexpr size_t kKeySize = 8;     // hash, place + 1 (uint32 each)
+constexpr size_t kKeySize = 8;  // hash, place + 1 (uint32 each)
 constexpr int kKeyHashOffset = 0;
 constexpr int kKeyPlaceOffset = 4;
 // The newest entries are kept in memory and written to the file this many bytes or more
@@ -54,8 +54,12 @@ void PutKey(unsigned char* bytes, uint32_t hash, uint32_t place) {
 
 size_t FilterBit(uint32_t hash) { return hash >> kFilterShift; }
 
-uint32_t KeyHash(const unsigned char* bytes) { return static_cast<uint32_t>(GetLE32(bytes, kKeyHashOffset)); }
-uint32_t KeyPlace(const unsigned char* bytes) { return static_cast<uint32_t>(GetLE32(bytes, kKeyPlaceOffset)); }
+uint32_t KeyHash(const unsigned char* bytes) {
+  return static_cast<uint32_t>(GetLE32(bytes, kKeyHashOffset));
+}
+uint32_t KeyPlace(const unsigned char* bytes) {
+  return static_cast<uint32_t>(GetLE32(bytes, kKeyPlaceOffset));
+}
 
 // Reads count keys from the file's position into bytes.
 bool ReadKeys(std::FILE* file, size_t count, unsigned char* bytes /* OUT */) {
@@ -71,7 +75,8 @@ bool AccountEntries::Before(const Key& a, const Key& b) {
 // Reads a run's keys in order, a page at a time.
 class AccountEntries::RunReader {
  public:
-  RunReader(std::FILE* file, uint64_t count) : file_(file), left_(count), page_(kPageKeys * kKeySize) {}
+  RunReader(std::FILE* file, uint64_t count)
+      : file_(file), left_(count), page_(kPageKeys * kKeySize) {}
   // From the run's first key on; false when it cannot be read.
   bool Start() { return std::fseek(file_, 0, SEEK_SET) == 0 && Load(); }
   bool Done() const { return next_ == inPage_; }
@@ -143,14 +148,16 @@ bool AccountEntries::ReadAt(uint32_t place, Entry* entry) const {
   if (onFile) {
     const size_t had = std::min(length, got - kHeaderSize);
     std::memcpy(entry->folded.data(), bytes + kHeaderSize, had);
-    return had == length || std::fread(entry->folded.data() + had, 1, length - had, file_) == length - had;
+    return had == length ||
+           std::fread(entry->folded.data() + had, 1, length - had, file_) == length - had;
   }
   if (at + kHeaderSize + length > memory_.size()) return false;
   std::memcpy(entry->folded.data(), memory_.data() + at + kHeaderSize, length);
   return true;
 }
 
-bool AccountEntries::Write(const std::string& folded, int32_t account, int32_t stamp, uint32_t* place) {
+bool AccountEntries::Write(const std::string& folded, int32_t account, int32_t stamp,
+                           uint32_t* place) {
   if (size_ + kHeaderSize + folded.size() > kMaxSize) return false;
   unsigned char header[kHeaderSize];
   PutLE32(header, kAccountOffset, account);
@@ -165,7 +172,8 @@ bool AccountEntries::Write(const std::string& folded, int32_t account, int32_t s
     // (none waits in the stream's buffer, where a failing write could lose it); when it
     // fails (a full disk), the entries from then on stay in memory.
     if (std::fseek(file_, static_cast<long>(onFile_), SEEK_SET) == 0 &&
-        std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size() && std::fflush(file_) == 0) {
+        std::fwrite(memory_.data(), 1, memory_.size(), file_) == memory_.size() &&
+        std::fflush(file_) == 0) {
       onFile_ = size_;
       memory_.clear();
     } else {
@@ -187,10 +195,12 @@ bool AccountEntries::SearchRecent(const std::string& folded, uint32_t hash, Entr
   return false;
 }
 
-bool AccountEntries::SearchRun(const Run& run, const std::string& folded, uint32_t hash, Entry* entry) const {
+bool AccountEntries::SearchRun(const Run& run, const std::string& folded, uint32_t hash,
+                               Entry* entry) const {
   // Keys of this hash begin on the last page whose first hash is below it, or on the
   // first page that begins with it.
-  size_t page = static_cast<size_t>(std::lower_bound(run.fences.begin(), run.fences.end(), hash) - run.fences.begin());
+  size_t page = static_cast<size_t>(std::lower_bound(run.fences.begin(), run.fences.end(), hash) -
+                                    run.fences.begin());
   if (page > 0) --page;
   unsigned char keys[kPageKeys * kKeySize];
   for (; page < run.fences.size() && run.fences[page] <= hash; ++page) {
@@ -281,7 +291,8 @@ void AccountEntries::MergeRecent() {
     // The least key of the runs' next keys and the next key in memory (few runs: a scan).
     RunReader* least = nullptr;
     for (RunReader& reader : readers)
-      if (!reader.Done() && (least == nullptr || Before(reader.Current(), least->Current()))) least = &reader;
+      if (!reader.Done() && (least == nullptr || Before(reader.Current(), least->Current())))
+        least = &reader;
     if (next < count && (least == nullptr || Before(recent_[next], least->Current()))) {
       put(recent_[next++]);
     } else if (least != nullptr) {
@@ -320,7 +331,8 @@ void AccountEntries::Add(const char* text, int32_t account, int32_t stamp) {
   Entry entry;
   if (!knownMissing && Search(folded, hash, &entry)) return;  // the first entry of the text stays
   uint32_t place = 0;
-  if (!Write(folded, account, stamp, &place)) return;  // no room for the entry: it is not found later
+  if (!Write(folded, account, stamp, &place))
+    return;  // no room for the entry: it is not found later
   InsertRecent(Key{hash, place + 1});
   if (recentUsed_ * 2 >= recent_.size()) {
     if (merging_)

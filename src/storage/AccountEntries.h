@@ -82,7 +82,8 @@ class AccountEntries {
   bool Search(const std::string& folded, uint32_t hash, Entry* entry /* OUT */) const;
   bool SearchRecent(const std::string& folded, uint32_t hash, Entry* entry /* OUT */) const;
   bool SearchRuns(const std::string& folded, uint32_t hash, Entry* entry /* OUT */) const;
-  bool SearchRun(const Run& run, const std::string& folded, uint32_t hash, Entry* entry /* OUT */) const;
+  bool SearchRun(const Run& run, const std::string& folded, uint32_t hash,
+                 Entry* entry /* OUT */) const;
   // True when the entry at place has the folded text (entry then holds it).
   bool Matches(uint32_t place, const std::string& folded, Entry* entry /* OUT */) const;
 
@@ -103,9 +104,9 @@ class AccountEntries {
   // the file, the others in memory_ (all of them when no temporary file could be made).
   std::FILE* file_ = nullptr;
   std::string memory_;
-  uint64_t onFile_ = 0;   // bytes in the file
-  uint64_t size_ = 0;     // bytes stored
-  bool writing_ = true;   // false once a write to the file failed: the entries stay in memory
+  uint64_t onFile_ = 0;  // bytes in the file
+  uint64_t size_ = 0;    // bytes stored
+  bool writing_ = true;  // false once a write to the file failed: the entries stay in memory
 
   // Keys not yet merged: open addressing, a slot of place 0 is free (places are kept + 1).
   std::vector<Key> recent_;

@@ -61,14 +61,18 @@ TEST(AccountEntries, TextsOfTheSameHashKeepTheirOwnEntries) {
   };
   // With 16 slots a run is 8 keys: the two texts end in runs of different levels, with
   // many runs merged before, between and after them.
-  for (const Case& c : {Case{"both in memory", 0, 0, 0}, Case{"first merged", 0, kFill, 0},
-                        Case{"both merged", kFill, 0, kFill}, Case{"merged apart", kFill, kFill, kFill},
-                        Case{"runs apart", 5, 1000, 3, 16}, Case{"one run", 0, 0, 6, 16},
+  for (const Case& c : {Case{"both in memory", 0, 0, 0},
+                        Case{"first merged", 0, kFill, 0},
+                        Case{"both merged", kFill, 0, kFill},
+                        Case{"merged apart", kFill, kFill, kFill},
+                        Case{"runs apart", 5, 1000, 3, 16},
+                        Case{"one run", 0, 0, 6, 16},
                         Case{"runs apart, first in the newest", 1000, 997, 0, 16}}) {
     AccountEntries entries(c.slots);
     int filled = 0;
     const auto fill = [&](int count) {
-      for (int i = 0; i < count; ++i, ++filled) entries.Add(Text(filled).c_str(), 100000 + filled, filled);
+      for (int i = 0; i < count; ++i, ++filled)
+        entries.Add(Text(filled).c_str(), 100000 + filled, filled);
     };
     fill(c.fillBefore);
     entries.Add(first, 1, 10);
@@ -101,7 +105,8 @@ TEST(AccountEntries, AddAfterAMissedFindKeepsTheFirstEntry) {
   entries.Add("x-3", 3, 3);
   entries.Add("x-2", 4, 4);
   entries.Add("x-2", 5, 5);
-  for (const auto& [text, expected] : {std::pair{"x-1", 1}, std::pair{"x-2", 4}, std::pair{"x-3", 3}}) {
+  for (const auto& [text, expected] :
+       {std::pair{"x-1", 1}, std::pair{"x-2", 4}, std::pair{"x-3", 3}}) {
     ASSERT_TRUE(entries.Find(text, &account, &stamp)) << text;
     EXPECT_EQ(account, expected) << text;
   }
@@ -117,10 +122,12 @@ TEST(AccountEntries, ManyMergesKeepEveryKeyInFewRuns) {
     AccountEntries entries(kSlots);
     for (int i = 0; i < texts; ++i) entries.Add(Text(i).c_str(), i + 1, 2 * i);
     const int written = texts / kRunKeys;
-    EXPECT_EQ(entries.Runs(), static_cast<size_t>(std::popcount(static_cast<unsigned>(written)))) << texts;
+    EXPECT_EQ(entries.Runs(), static_cast<size_t>(std::popcount(static_cast<unsigned>(written))))
+        << texts;
     // Later entries of every text, in another case: none is added.
     for (int i = 0; i < texts; ++i) entries.Add(("SRC" + std::to_string(i)).c_str(), -1, -1);
-    EXPECT_EQ(entries.Runs(), static_cast<size_t>(std::popcount(static_cast<unsigned>(written)))) << texts;
+    EXPECT_EQ(entries.Runs(), static_cast<size_t>(std::popcount(static_cast<unsigned>(written))))
+        << texts;
     for (const int i : {0, texts - 1}) {
       int32_t account = 0;
       int32_t stamp = 0;
@@ -133,7 +140,8 @@ TEST(AccountEntries, ManyMergesKeepEveryKeyInFewRuns) {
       ASSERT_TRUE(entries.Find(Text(i).c_str(), &account, &stamp)) << texts << " " << i;
       ASSERT_EQ(account, i + 1) << texts << " " << i;
       ASSERT_EQ(stamp, 2 * i) << texts << " " << i;
-      ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp)) << texts << " " << i;
+      ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp))
+          << texts << " " << i;
     }
   }
 }
@@ -179,10 +187,11 @@ TEST(AccountEntries, TemporaryFilesThatFailLoseNothing) {
     bool fromTheStart;  // the limit before the entries are made
     int texts;
   };
-  for (const Case& c : {Case{"no entry fits the file, runs up to 4 KB", RLIMIT_FSIZE, 4096, true, 1000},
-                        Case{"the entries' file fills, runs up to 16 KB", RLIMIT_FSIZE, 16384, true, 3000},
-                        Case{"no file for any run", RLIMIT_NOFILE, 0, false, 1000},
-                        Case{"no file at all", RLIMIT_NOFILE, 0, true, 1000}}) {
+  for (const Case& c :
+       {Case{"no entry fits the file, runs up to 4 KB", RLIMIT_FSIZE, 4096, true, 1000},
+        Case{"the entries' file fills, runs up to 16 KB", RLIMIT_FSIZE, 16384, true, 3000},
+        Case{"no file for any run", RLIMIT_NOFILE, 0, false, 1000},
+        Case{"no file at all", RLIMIT_NOFILE, 0, true, 1000}}) {
     std::optional<Limit> limit;
     if (c.fromTheStart) limit.emplace(c.resource, c.limit != 0 ? c.limit : NoMoreFiles());
     AccountEntries entries(16);
@@ -197,7 +206,8 @@ TEST(AccountEntries, TemporaryFilesThatFailLoseNothing) {
       ASSERT_TRUE(entries.Find(Text(i).c_str(), &account, &stamp)) << c.name << " " << i;
       ASSERT_EQ(account, i + 1) << c.name << " " << i;
       ASSERT_EQ(stamp, i) << c.name << " " << i;
-      ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp)) << c.name << " " << i;
+      ASSERT_FALSE(entries.Find(("other" + std::to_string(i)).c_str(), &account, &stamp))
+          << c.name << " " << i;
     }
   }
 }

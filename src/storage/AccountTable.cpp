@@ -59,8 +59,8 @@ bool ReadWord(const char* cursor, size_t max, std::string* word /* OUT */) {
 
 int32_t ClockSeconds() { return SaturateToInt32(static_cast<int64_t>(std::time(nullptr))); }
 
-AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount, const std::string& checkPointPath,
-                           Clock clock)
+AccountTable::AccountTable(unsigned char* clientRecord, long firstAccount,
+                           const std::string& checkPointPath, Clock clock)
     : record_(clientRecord), clock_(clock ? std::move(clock) : Clock(ClockSeconds)) {
   const int32_t first = SaturateToInt32(static_cast<int64_t>(firstAccount));
   if (first > nextAccount_) nextAccount_ = first;
@@ -82,7 +82,8 @@ void AccountTable::ReadCheckPoint(const std::string& path) {
     int32_t stamp = 0;
     std::string text;
     const char* cursor = line;
-    if (ReadNumber(&cursor, &account) && ReadNumber(&cursor, &stamp) && ReadWord(cursor, kCheckPointTextMax, &text)) {
+    if (ReadNumber(&cursor, &account) && ReadNumber(&cursor, &stamp) &&
+        ReadWord(cursor, kCheckPointTextMax, &text)) {
       entries_.Add(text.c_str(), account, stamp);
       ++read;
     }

@@ -35,7 +35,8 @@ class AccountTable {
  public:
   // Seeded from the check-point file at checkPointPath, when there is one (an empty path
   // names none); the clock gives the stamps and Now. A null clock reads as ClockSeconds.
-  AccountTable(unsigned char* clientRecord, long firstAccount, const std::string& checkPointPath, Clock clock);
+  AccountTable(unsigned char* clientRecord, long firstAccount, const std::string& checkPointPath,
+               Clock clock);
 
   // New stamp, fixed record reset. False (message printed) without a client record.
   bool InitFixedRec();

@@ -37,8 +37,12 @@ TEST_F(AccountTableTest, AccountNumbersStartAtFirstAccountOrOne) {
     long first;
     int32_t expected;
   };
-  for (const Case& c : {Case{0, 1}, Case{-7, 1}, Case{1, 1}, Case{5000, 5000},
-                        Case{LONG_MAX, INT32_MAX}, Case{LONG_MIN, 1}}) {
+  for (const Case& c : {Case{0, 1},
+                        Case{-7, 1},
+                        Case{1, 1},
+                        Case{5000, 5000},
+                        Case{LONG_MAX, INT32_MAX},
+                        Case{LONG_MIN, 1}}) {
     AccountTable table(record_.data(), c.first, checkPoint_, clock_);
     EXPECT_EQ(table.NextAccountNumber(), c.expected) << c.first;
     if (c.expected < INT32_MAX) {
@@ -64,8 +68,12 @@ TEST_F(AccountTableTest, StampsFollowTheClockAndGrowStrictly) {
     int32_t clock;
     int32_t stamp;
   };
-  for (const Case& c : {Case{1700000000, 1700000000}, Case{1700000000, 1700000001}, Case{1700000000, 1700000002},
-                        Case{1700000500, 1700000500}, Case{1600000000, 1700000501}, Case{INT32_MAX, INT32_MAX},
+  for (const Case& c : {Case{1700000000, 1700000000},
+                        Case{1700000000, 1700000001},
+                        Case{1700000000, 1700000002},
+                        Case{1700000500, 1700000500},
+                        Case{1600000000, 1700000501},
+                        Case{INT32_MAX, INT32_MAX},
                         Case{INT32_MAX, INT32_MAX}}) {
     now_ = c.clock;
     EXPECT_EQ(table.NewStamp(), c.stamp) << c.clock;
@@ -108,8 +116,7 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
       "-3 99999999999 Clamped\n");
   kxtest::CapturedDiagnostics diagnostics;
   AccountTable table(record_.data(), 1, checkPoint_, clock_);
-  EXPECT_EQ(diagnostics.Take(),
-            "Read 4 account numbers from old check point file\n");
+  EXPECT_EQ(diagnostics.Take(), "Read 4 account numbers from old check point file\n");
 
   struct Case {
     const char* text;
@@ -117,12 +124,13 @@ TEST_F(AccountTableTest, CheckPointSeedsEntriesAndSkipsMalformedLines) {
     int32_t account;
     int32_t stamp;
   };
-  for (const Case& c : {Case{"abcd", true, 7, 123}, Case{"ABCD", true, 7, 123},
-                        Case{"ABCDEFGHIJ", true, 12, 34},           // cut to 10 characters
-                        Case{"ABCDEFGHIJKLMNOP", false, 0, 0},      // the whole text was not kept
-                        Case{"zeroacct", false, 0, 55},          // account 0 is not found
+  for (const Case& c : {Case{"abcd", true, 7, 123},
+                        Case{"ABCD", true, 7, 123},
+                        Case{"ABCDEFGHIJ", true, 12, 34},       // cut to 10 characters
+                        Case{"ABCDEFGHIJKLMNOP", false, 0, 0},  // the whole text was not kept
+                        Case{"zeroacct", false, 0, 55},         // account 0 is not found
                         Case{"clamped", true, -3, INT32_MAX},
-                        Case{"", false, 0, 0},                      // entry 0
+                        Case{"", false, 0, 0},  // entry 0
                         Case{"8", false, 0, 0}}) {
     int32_t account = -1, stamp = -1;
     EXPECT_EQ(table.Lookup(c.text, &account, &stamp), c.found) << c.text;
@@ -179,9 +187,10 @@ TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {
   expected[FixedRec::kCode] = '1';
   expected[FixedRec::kByte108] = '1';
   PutLE32(expected.data(), FixedRec::kOne120, 1);
-  EXPECT_EQ(std::vector<unsigned char>(record_.begin(), record_.begin() + FixedRec::kSize), expected);
+  EXPECT_EQ(std::vector<unsigned char>(record_.begin(), record_.begin() + FixedRec::kSize),
+            expected);
   EXPECT_EQ(record_[FixedRec::kSize], 0xAA);  // the image area is left alone
-  EXPECT_EQ(record_[80], 0xCF);                  // 3535 little-endian
+  EXPECT_EQ(record_[80], 0xCF);               // 3535 little-endian
   EXPECT_EQ(record_[81], 0x0D);
 }
 
@@ -215,9 +224,14 @@ TEST_F(AccountTableTest, SetFixedMonthDayReadsDayAndMonth) {
     const char* text;
     int32_t expected;
   };
-  for (const Case& c : {Case{"31-12-2023", 1231}, Case{"05/03/2024", 305},
-                        Case{"15-06", 615}, Case{"15-", 15}, Case{"7", 7}, Case{"", 0},
-                        Case{"ab-cd-2024", 0}, Case{"01-99999999999", INT32_MAX},
+  for (const Case& c : {Case{"31-12-2023", 1231},
+                        Case{"05/03/2024", 305},
+                        Case{"15-06", 615},
+                        Case{"15-", 15},
+                        Case{"7", 7},
+                        Case{"", 0},
+                        Case{"ab-cd-2024", 0},
+                        Case{"01-99999999999", INT32_MAX},
                         Case{"01--99999999999", INT32_MIN}}) {
     ASSERT_TRUE(table.InitFixedRec());
     table.Fixed().SetMonthDay(c.text);
@@ -233,8 +247,14 @@ TEST_F(AccountTableTest, SetFixedCodeWritesTwoForFrenchOrTwo) {
     const char* text;
     char expected;
   };
-  for (const Case& c : {Case{"F", '2'}, Case{"francais", '2'}, Case{"2", '2'}, Case{byteTwo, '2'},
-                        Case{"E", '1'}, Case{"", '1'}, Case{"1", '1'}, Case{nullptr, '1'}}) {
+  for (const Case& c : {Case{"F", '2'},
+                        Case{"francais", '2'},
+                        Case{"2", '2'},
+                        Case{byteTwo, '2'},
+                        Case{"E", '1'},
+                        Case{"", '1'},
+                        Case{"1", '1'},
+                        Case{nullptr, '1'}}) {
     table.Fixed().SetCode(c.text);
     EXPECT_EQ(record_[FixedRec::kCode], c.expected) << (c.text ? c.text : "(null)");
   }

@@ -24,8 +24,7 @@ struct ClientImage {
 // Builds the image; with accounts the current block is mapped into the table first.
 // False when the TableMgr failed (a pool bound or allocation) or the image could not be
 // accumulated whole; nothing is then stored.
-bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts,
-                      ClientImage* image /* OUT */);
+bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image /* OUT */);
 
 }  // namespace kx
 

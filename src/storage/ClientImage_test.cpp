@@ -30,7 +30,8 @@ class SampleImages : public testing::Test {
 
   // The image of block `block` (from 1) of a sample.
   std::vector<Item> Image(const std::string& sample, int block) {
-    EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str(), PackageConverters()), XFERLDR_OPENED);
+    EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str(), PackageConverters()),
+              XFERLDR_OPENED);
     for (int i = 0; i < block; ++i) EXPECT_TRUE(LoadClient());
     std::vector<unsigned char> record(CLIENT_RECORD_SIZE);
     AccountTable accounts(record.data(), 1, "", ClockSeconds);  // no check-point file
@@ -52,13 +53,14 @@ TEST_F(SampleImages, QuebecTrustsItemByItem) {
   for (const Case& c : {Case{"fernwick.xtr", 3, "fernwick_quebec_trust.items"},
                         Case{"quillan.xtr", 3, "quillan_quebec_trust.items"}}) {
     SCOPED_TRACE(c.listing);
-    const std::vector<Item> expected = kxtest::ReadItemListing(std::string(KXW_IMAGES) + "/" + c.listing);
+    const std::vector<Item> expected =
+        kxtest::ReadItemListing(std::string(KXW_IMAGES) + "/" + c.listing);
     const std::vector<Item> image = Image(c.sample, c.block);
     ASSERT_FALSE(expected.empty());
     for (size_t i = 0; i < std::min(expected.size(), image.size()); ++i) {
-      ASSERT_EQ(image[i], expected[i]) << "item " << i << ": keyword " << image[i].keyword << " text "
-                                       << image[i].text << ", expected keyword " << expected[i].keyword
-                                       << " text " << expected[i].text;
+      ASSERT_EQ(image[i], expected[i])
+          << "item " << i << ": keyword " << image[i].keyword << " text " << image[i].text
+          << ", expected keyword " << expected[i].keyword << " text " << expected[i].text;
     }
     EXPECT_EQ(image.size(), expected.size());
     CloseXfer();

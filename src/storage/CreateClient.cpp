@@ -41,8 +41,8 @@ void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp, 
 
 // The directory record as step 1 stores it: a copy of the library's record with the
 // client's numbers, name, month-day word, tag and kind.
-KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed,
-                                 int32_t account, int32_t stamp) {
+KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed, int32_t account,
+                                 int32_t stamp) {
   KxDbRec_t copy = *rec.GetKxDbRec();
   unsigned char* bytes = copy.bytes;
   PutLE32(bytes, DirRec::kAccount, account);
@@ -57,7 +57,8 @@ KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed
   PutLE32(bytes, DirRec::kStamp, stamp);
   PutLE16(bytes, DirRec::kTag, GetLE16(fixed, FixedRec::kTag));
   const uint16_t flags = GetLE16(bytes, DirRec::kFlags);
-  PutLE16(bytes, DirRec::kFlags,
+  PutLE16(bytes,
+          DirRec::kFlags,
           static_cast<uint16_t>((flags & ~DirRec::kKindField) | DirRec::kKindOne));
   return copy;
 }
@@ -110,13 +111,15 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 
 // Completes the fixed record and copies the image behind it. False (message printed)
 // when the image does not fit the client record: it is refused, never cut.
-bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t storedAt, const ClientImage& image) {
+bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t storedAt,
+                const ClientImage& image) {
   CompleteFixedRecord(record, numbers.family, numbers.stamp, storedAt);
   if (image.Length() > MAX_IMAGE_SIZE) {
     Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
   }
-  if (image.Length() > 0) std::memcpy(record + FixedRec::kSize, image.bytes.data(), image.bytes.size());
+  if (image.Length() > 0)
+    std::memcpy(record + FixedRec::kSize, image.bytes.data(), image.bytes.size());
   return true;
 }
 
@@ -127,8 +130,8 @@ CKxDbRec* StoreDirectoryRecord(const unsigned char* record, const StoredClient& 
   if (!g_pCKxDb) return nullptr;
   const int32_t account = numbers.family;
   int error = 0;
-  CKxDbRec* rec =
-      g_pCKxDb->orphanMakeNewKxDbRec(account, account, kClientKind, numbers.stamp, year, "", &error);
+  CKxDbRec* rec = g_pCKxDb->orphanMakeNewKxDbRec(
+      account, account, kClientKind, numbers.stamp, year, "", &error);
   if (!rec || error == KXWFLAT_ERR_ACCOUNT_EXISTS) return nullptr;
   const KxDbRec_t changed = ChangedDirectoryRecord(*rec, record, account, numbers.stamp);
   if (!rec->SetKxDbRec(&changed, kDirectoryReserved) || !g_pCKxDb->Commit(rec, false, &error))

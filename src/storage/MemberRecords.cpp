@@ -27,8 +27,8 @@ using kxwhost::PutLE16;
 using kxwhost::PutLE32;
 
 // The record prefix followed by the image.
-std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t stamp,
-                                         int32_t kind, const ClientImage& image) {
+std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t stamp, int32_t kind,
+                                         const ClientImage& image) {
   std::vector<unsigned char> block(Prefix::kSize + image.bytes.size(), 0);
   uint32_t flags = 0;
   if (image.flag) SetFlag(kImageFlagBit, &flags);
@@ -43,7 +43,8 @@ std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t s
 
 // Writes bytes on the member's record recordNo when that record exists. False when the
 // record exists and refused the bytes.
-bool WriteMemberRecord(CFamMemAllData& member, int recordNo, const std::vector<unsigned char>& bytes) {
+bool WriteMemberRecord(CFamMemAllData& member, int recordNo,
+                       const std::vector<unsigned char>& bytes) {
   CMemRec* rec = member.GetRec(recordNo, 0, false);
   return !rec || rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), RECORD_MODE);
 }
@@ -64,14 +65,16 @@ Appended AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
   if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return Appended::Done;
   std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
   return rec->WriteRec(buffer.data(), length + image.Length(), RECORD_MODE) ? Appended::Done
-                                                                          : Appended::Failed;
+                                                                            : Appended::Failed;
 }
 
 // Step 2 for one year of the client's family file. A family file that does not exist
 // gets nothing; one that cannot be read or stored fails the step.
-bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass, const StoredClient& client) {
+bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass,
+                     const StoredClient& client) {
   int error = 0;
-  CFamFile* file = g_pCFamFileMgr->GetFamFile(client.family, PassYear(yearN, pass), 0, 0, 0, &error);
+  CFamFile* file =
+      g_pCFamFileMgr->GetFamFile(client.family, PassYear(yearN, pass), 0, 0, 0, &error);
   if (!file) return error == KXWFLAT_ERR_NOT_FOUND;
   bool stored = true;
   file->InitializeFromFile(false);
@@ -80,8 +83,10 @@ bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass, const S
     const Appended appended = later ? AppendToLaterRecord(*member, image) : Appended::No;
     if (appended == Appended::Failed) stored = false;
     if (appended == Appended::No)
-      stored = WriteMemberRecord(*member, later ? kxwhost::kMemberRecordLater : kxwhost::kMemberRecordYearN,
-                                 PrefixedImage(*member, client.stamp, kPrefixKindMemberYears, image));
+      stored =
+          WriteMemberRecord(*member,
+                            later ? kxwhost::kMemberRecordLater : kxwhost::kMemberRecordYearN,
+                            PrefixedImage(*member, client.stamp, kPrefixKindMemberYears, image));
   }
   stored = file->Commit(&error) && stored;
   file->ReleaseFile();
@@ -104,7 +109,8 @@ bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient
   if (member) {
     ClientImage image;
     stored = BuildClientImage(keywords, nullptr, &image) &&
-             WriteMemberRecord(*member, kxwhost::kMemberRecordLater,
+             WriteMemberRecord(*member,
+                               kxwhost::kMemberRecordLater,
                                PrefixedImage(*member, client.stamp, kPrefixKindHostYear, image));
     int error = 0;
     stored = stored && file->Commit(&error);

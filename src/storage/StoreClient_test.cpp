@@ -49,7 +49,10 @@ class RecordingFileDir : public CKXFileDir {
 // and the run's client record buffer and keyword table.
 class StoreClientTest : public testing::Test {
  protected:
-  StoreClientTest() : dbPath_((dir_.path() / "clients.db").string()), db_(dbPath_.c_str()), host_(db_, &fileDir_) {}
+  StoreClientTest()
+      : dbPath_((dir_.path() / "clients.db").string()),
+        db_(dbPath_.c_str()),
+        host_(db_, &fileDir_) {}
 
   // Loads one client block with the given fields and runs step 1 on it.
   bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out) {
@@ -83,7 +86,8 @@ class StoreClientTest : public testing::Test {
     std::vector<KxDbRec_t> records;
     EXPECT_TRUE(db_.ListClients(&records));
     for (const KxDbRec_t& rec : records)
-      if (GetLE32(rec.bytes, DirRec::kAccount) == account) return Bytes(rec.bytes, rec.bytes + KXDBREC_SIZE);
+      if (GetLE32(rec.bytes, DirRec::kAccount) == account)
+        return Bytes(rec.bytes, rec.bytes + KXDBREC_SIZE);
     return {};
   }
 
@@ -124,7 +128,8 @@ class StoreClientTest : public testing::Test {
     auto* member = new CFamMemAllData(file.get(), 1);
     member->Init(rec, kYear + 1);
     member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
-    member->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(rec22.data(), static_cast<int>(rec22.size()), 1);
+    member->GetRec(kxwhost::kMemberRecordLater, 0, false)
+        ->WriteRec(rec22.data(), static_cast<int>(rec22.size()), 1);
     file->AddMemberAndTakeOwnership(member);
     ASSERT_TRUE(file->Commit(&error));
   }
@@ -158,8 +163,9 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   const Bytes dir = DirectoryRecord(500);
   ASSERT_EQ(dir.size(), static_cast<size_t>(DirRec::kSize));
   EXPECT_EQ(GetLE32(dir.data(), DirRec::kAccount), 500);
-  EXPECT_EQ(std::string(dir.begin() + DirRec::kName, dir.begin() + DirRec::kName + DirRec::kNameWidth),
-            "Harrowgate Family Tr");
+  EXPECT_EQ(
+      std::string(dir.begin() + DirRec::kName, dir.begin() + DirRec::kName + DirRec::kNameWidth),
+      "Harrowgate Family Tr");
   EXPECT_EQ(GetLE32(dir.data(), DirRec::kAccount2), 500);
   EXPECT_EQ(GetLE32(dir.data(), DirRec::kMonthDay), 1231);
   EXPECT_EQ(GetLE32(dir.data(), DirRec::kKind), 1);
@@ -188,7 +194,9 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   EXPECT_EQ(GetLE32(fixed, FixedRec::kStoredAt), kNow);
   EXPECT_EQ(GetLE32(fixed, FixedRec::kOne120), 1);
   // The image behind the fixed record is what the run's buffer holds.
-  EXPECT_EQ(yearN.perm, Bytes(record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(yearN.perm.size())));
+  EXPECT_EQ(
+      yearN.perm,
+      Bytes(record_.begin(), record_.begin() + static_cast<std::ptrdiff_t>(yearN.perm.size())));
 
   EXPECT_EQ(fileDir_.calls, (std::vector<std::pair<long, int>>{{0, kYear}}));
 }
@@ -252,7 +260,9 @@ TEST_F(StoreClientTest, LaterYearRecord22HoldingMoreThanAPrefixGetsTheImageAppen
   {
     CFamFile file(1, kYear + 1, 1, false);
     ASSERT_TRUE(file.InitializeFromFile(false));
-    file.GetMemberById(1)->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(oldRec22.data(), 40, 1);
+    file.GetMemberById(1)
+        ->GetRec(kxwhost::kMemberRecordLater, 0, false)
+        ->WriteRec(oldRec22.data(), 40, 1);
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
@@ -272,7 +282,9 @@ TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
   {
     CFamFile file(1, kYear + 1, 1, false);
     ASSERT_TRUE(file.InitializeFromFile(false));
-    file.GetMemberById(1)->GetRec(kxwhost::kMemberRecordLater, 0, false)->WriteRec(longRecord.data(), 40000, 1);
+    file.GetMemberById(1)
+        ->GetRec(kxwhost::kMemberRecordLater, 0, false)
+        ->WriteRec(longRecord.data(), 40000, 1);
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
@@ -334,8 +346,9 @@ TEST_F(StoreClientTest, StoresThatFailFailTheirStep) {
   EXPECT_FALSE(WriteMemberYears(keywords_, kYear, out));
   EXPECT_FALSE(WriteHostYear(keywords_, kYear + 1, out));
   const std::string reported = errors.Stop();
-  EXPECT_NE(reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
-            std::string::npos)
+  EXPECT_NE(
+      reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
+      std::string::npos)
       << reported;
   EXPECT_TRUE(other.EndBatch());
   // The refused directory record left no family file behind, and its account stays used.
@@ -352,7 +365,8 @@ TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) 
   g_pCKXFileDir = nullptr;
   g_pCFamFileMgr = nullptr;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
-  EXPECT_EQ(DirectoryRecord(9).size(), static_cast<size_t>(DirRec::kSize));  // the directory record was made first
+  EXPECT_EQ(DirectoryRecord(9).size(),
+            static_cast<size_t>(DirRec::kSize));  // the directory record was made first
   EXPECT_EQ(Years(9), std::vector<int>());
   StoredClient stored{9, 9, 1};
   EXPECT_FALSE(WriteMemberYears(keywords_, kYear, stored));

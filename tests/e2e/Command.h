@@ -14,7 +14,8 @@ namespace kxe2e {
 using CommandResult = kxtest::ProgramResult;
 
 // Runs t3xfer with the arguments in folder `cwd`.
-inline CommandResult T3xfer(const std::filesystem::path& cwd, const std::vector<std::string>& args) {
+inline CommandResult T3xfer(const std::filesystem::path& cwd,
+                            const std::vector<std::string>& args) {
   return kxtest::RunProgram(E2E_T3XFER, args, cwd);
 }
 

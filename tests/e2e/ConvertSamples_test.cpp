@@ -56,14 +56,22 @@ class ConvertedSamples : public testing::Test {
     delete dir_;
   }
   static kxe2e::CommandResult Convert(const char* sample) {
-    return kxe2e::T3xfer(dir_->path(), {"convert", kxe2e::Sample(sample), "--keywords", E2E_KEYWORDS,
-                                        "--db", DbPath(), "--year", std::to_string(kHostYear)});
+    return kxe2e::T3xfer(dir_->path(),
+                         {"convert",
+                          kxe2e::Sample(sample),
+                          "--keywords",
+                          E2E_KEYWORDS,
+                          "--db",
+                          DbPath(),
+                          "--year",
+                          std::to_string(kHostYear)});
   }
   static std::string DbPath() { return (dir_->path() / "clients.db").string(); }
 
   std::vector<Item> Image(int64_t account) {
     const Bytes perm = db_.PermanentRecord(account, kTaxYear);
-    return perm.size() < kFixed ? std::vector<Item>() : DecodeImage(Bytes(perm.begin() + kFixed, perm.end()));
+    return perm.size() < kFixed ? std::vector<Item>()
+                                : DecodeImage(Bytes(perm.begin() + kFixed, perm.end()));
   }
 
   static kxtest::TempDir* dir_;
@@ -109,7 +117,8 @@ TEST_F(ConvertedSamples, DirectoryRecordsCarryNumbersNameAndKind) {
     const Bytes dir = db_.DirectoryRecord(c.account);
     ASSERT_EQ(dir.size(), static_cast<size_t>(DirRec::kSize));
     EXPECT_EQ(Le32(dir, DirRec::kAccount), c.account);
-    EXPECT_EQ(kxe2e::Text(dir, DirRec::kName, DirRec::kNameWidth), c.name.substr(0, DirRec::kNameWidth));
+    EXPECT_EQ(kxe2e::Text(dir, DirRec::kName, DirRec::kNameWidth),
+              c.name.substr(0, DirRec::kNameWidth));
     EXPECT_EQ(Le32(dir, DirRec::kAccount2), c.account);
     EXPECT_EQ(Le32(dir, DirRec::kMonthDay), c.monthDay);
     EXPECT_EQ(Le32(dir, DirRec::kKind), 1);
@@ -159,7 +168,8 @@ TEST_F(ConvertedSamples, MemberRecordsCarryThePrefixAndTheHostYearRecord) {
     // year's step (2), the host year being n + 1 here.
     const Bytes rec22 = db_.MemberRecord(c.account, kTaxYear + 1, kMemberRecordLater);
     for (const auto& [rec, kind] : {std::pair{rec23, 1}, std::pair{rec22, 2}}) {
-      ASSERT_EQ(rec.size(), static_cast<size_t>(Prefix::kSize)) << kind;  // the prefix and the empty image
+      ASSERT_EQ(rec.size(), static_cast<size_t>(Prefix::kSize))
+          << kind;  // the prefix and the empty image
       EXPECT_EQ(Le32(rec, Prefix::kIdentifier), c.account);
       EXPECT_EQ(Le16(rec, Prefix::kTag), kTag);
       EXPECT_EQ(Le32(rec, Prefix::kStamp), stamp);
@@ -184,44 +194,111 @@ struct Expected {
 TEST_F(ConvertedSamples, ImagesHoldEverySchedule) {
   const std::vector<Expected> expected = {
       // Identification, trust and trustees.
-      {1, 30011, "HARR-0417"}, {1, 30012, "T3-21458830"}, {1, 30003, "31-12-2025"},
-      {1, 30010, "9"}, {1, 30041, "482-117-305"}, {1, 30001, "0 Harrowgate"},
-      {1, 30486, "Daniel"}, {1, 30627, "1"}, {1, 31387, "416-555-0142"},
-      {1, 30013, "88 Glenrose Avenue Suite 4"}, {1, 30035, "c/o Priya Harrowgate"},
-      {1, 30040, "1 15-06-2011"}, {1, 30044, "17"}, {1, 30244, "Family trust"},
+      {1, 30011, "HARR-0417"},
+      {1, 30012, "T3-21458830"},
+      {1, 30003, "31-12-2025"},
+      {1, 30010, "9"},
+      {1, 30041, "482-117-305"},
+      {1, 30001, "0 Harrowgate"},
+      {1, 30486, "Daniel"},
+      {1, 30627, "1"},
+      {1, 31387, "416-555-0142"},
+      {1, 30013, "88 Glenrose Avenue Suite 4"},
+      {1, 30035, "c/o Priya Harrowgate"},
+      {1, 30040, "1 15-06-2011"},
+      {1, 30044, "17"},
+      {1, 30244, "Family trust"},
       // Beneficiaries: individuals with their share, a corporation with a fixed amount.
-      {1, 30217, "Olivia M."}, {1, 30141, "527-614-838"}, {1, 30013, "301-12 Birchmount Road"},
-      {1, 30226, "50.0 2"}, {1, 30226, "30.0 2"}, {1, 30218, "Harrowgate Holdings Inc."},
-      {1, 30143, "812345678RC0001"}, {1, 30263, "12000 1"},
+      {1, 30217, "Olivia M."},
+      {1, 30141, "527-614-838"},
+      {1, 30013, "301-12 Birchmount Road"},
+      {1, 30226, "50.0 2"},
+      {1, 30226, "30.0 2"},
+      {1, 30218, "Harrowgate Holdings Inc."},
+      {1, 30143, "812345678RC0001"},
+      {1, 30263, "12000 1"},
       // Rental statement, line tables, donations, instalments, deductions, properties.
-      {1, 12002, "7"}, {1, 13635, "145-147 Pape Avenue, Toronto"}, {1, 13575, "38400.00^"},
-      {1, 13572, "14"}, {1, 13572, "52"}, {1, 13960, "Appliances"},
-      {1, 30134, "1842.17^ 33"}, {1, 30378, "26500.00^ 1"}, {1, 30240, "9875.50^ 33"},
-      {1, 30272, "1500.00^ 1"}, {1, 30272, "100.00^ 3"}, {1, 30188, "4200.00^"},
-      {1, 30189, "385.00^"}, {1, 30233, "301.00^"}, {1, 30525, "12000.00^ 1"},
-      {1, 31458, "Harrowgate Holdings Inc."}, {1, 31460, "1"}, {1, 31460, "4"},
+      {1, 12002, "7"},
+      {1, 13635, "145-147 Pape Avenue, Toronto"},
+      {1, 13575, "38400.00^"},
+      {1, 13572, "14"},
+      {1, 13572, "52"},
+      {1, 13960, "Appliances"},
+      {1, 30134, "1842.17^ 33"},
+      {1, 30378, "26500.00^ 1"},
+      {1, 30240, "9875.50^ 33"},
+      {1, 30272, "1500.00^ 1"},
+      {1, 30272, "100.00^ 3"},
+      {1, 30188, "4200.00^"},
+      {1, 30189, "385.00^"},
+      {1, 30233, "301.00^"},
+      {1, 30525, "12000.00^ 1"},
+      {1, 31458, "Harrowgate Holdings Inc."},
+      {1, 31460, "1"},
+      {1, 31460, "4"},
       {1, 31546, "845000.00^"},
       // Estate: testamentary kind, business statement with both amounts.
-      {2, 30040, "2 14-10-2023"}, {2, 12002, "1"}, {2, 13635, "Dowling Planning Consultants"},
-      {2, 12294, "84250.00^"}, {2, 12725, "31480.55^"}, {2, 13572, "22"},
-      {2, 30218, "Dowling Family Foundation"}, {2, 13611, "Margaret Ellen Dowling"},
+      {2, 30040, "2 14-10-2023"},
+      {2, 12002, "1"},
+      {2, 13635, "Dowling Planning Consultants"},
+      {2, 12294, "84250.00^"},
+      {2, 12725, "31480.55^"},
+      {2, 13572, "22"},
+      {2, 30218, "Dowling Family Foundation"},
+      {2, 13611, "Margaret Ellen Dowling"},
       // Quebec trust: province 2, code list B, Quebec amounts as alternatives, farm.
-      {3, 30010, "2"}, {3, 30044, "27"}, {3, 30681, "1250.00^"}, {3, 30044, "4"},
-      {3, 30044, "8"}, {3, 13718, "520.00^"}, {3, 9951, "8420.00^"}, {3, 9951, "4380.00^"},
-      {3, 9951, "250.00^"}, {3, 12002, "8"}, {3, 12294, "142600.00^"},
-      {3, 9951, "11900.00^"}, {3, 30217, "\xc9milie"},
+      {3, 30010, "2"},
+      {3, 30044, "27"},
+      {3, 30681, "1250.00^"},
+      {3, 30044, "4"},
+      {3, 30044, "8"},
+      {3, 13718, "520.00^"},
+      {3, 9951, "8420.00^"},
+      {3, 9951, "4380.00^"},
+      {3, 9951, "250.00^"},
+      {3, 12002, "8"},
+      {3, 12294, "142600.00^"},
+      {3, 9951, "11900.00^"},
+      {3, 30217, "\xc9milie"},
       // Spousal trust: fixed allocation of the only beneficiary.
-      {4, 30221, "2"}, {4, 30263, "18000 3"}, {4, 31460, "3"}, {4, 30822, "1"},
+      {4, 30221, "2"},
+      {4, 30263, "18000 3"},
+      {4, 31460, "3"},
+      {4, 30822, "1"},
       // Quillan: share ratios, flags, rental, capital gains, summed deductions.
-      {5, 30217, "Helen R."}, {5, 30110, "1"}, {5, 30226, "25.0 1"}, {5, 30226, "30.0 2"},
-      {5, 30036, "1"}, {5, 30822, "1"}, {5, 30524, "0 Co-trustee"}, {5, 30217, "Ian Abernathy"},
-      {5, 13635, "212 Shore Road, Mahone Bay"}, {5, 30618, "1250.00^"}, {5, 30618, "400.00^"},
-      {5, 30233, "175.50^"}, {5, 30233, "312.75^"}, {5, 30486, "Helen"}, {5, 30627, "2"},
-      {6, 30243, "18"}, {6, 12294, "212900.00^"}, {6, 13611, "Chidi Okafor"},
-      {6, 13572, "49"}, {6, 30219, "c/o Chidi Okafor"}, {6, 31460, "1"}, {6, 31460, "4"},
-      {6, 30226, "50.0 1"}, {6, 30226, "50.0 2"}, {6, 14624, "1090 Portage Avenue"},
-      {7, 30010, "2"}, {7, 30044, "27"}, {7, 30044, "28"}, {7, 30044, "31"},
-      {7, 30044, "29"}, {7, 12002, "5"}, {7, 9951, "61800.00^"}, {7, 30627, "2"},
+      {5, 30217, "Helen R."},
+      {5, 30110, "1"},
+      {5, 30226, "25.0 1"},
+      {5, 30226, "30.0 2"},
+      {5, 30036, "1"},
+      {5, 30822, "1"},
+      {5, 30524, "0 Co-trustee"},
+      {5, 30217, "Ian Abernathy"},
+      {5, 13635, "212 Shore Road, Mahone Bay"},
+      {5, 30618, "1250.00^"},
+      {5, 30618, "400.00^"},
+      {5, 30233, "175.50^"},
+      {5, 30233, "312.75^"},
+      {5, 30486, "Helen"},
+      {5, 30627, "2"},
+      {6, 30243, "18"},
+      {6, 12294, "212900.00^"},
+      {6, 13611, "Chidi Okafor"},
+      {6, 13572, "49"},
+      {6, 30219, "c/o Chidi Okafor"},
+      {6, 31460, "1"},
+      {6, 31460, "4"},
+      {6, 30226, "50.0 1"},
+      {6, 30226, "50.0 2"},
+      {6, 14624, "1090 Portage Avenue"},
+      {7, 30010, "2"},
+      {7, 30044, "27"},
+      {7, 30044, "28"},
+      {7, 30044, "31"},
+      {7, 30044, "29"},
+      {7, 12002, "5"},
+      {7, 9951, "61800.00^"},
+      {7, 30627, "2"},
   };
   for (const Expected& e : expected) {
     EXPECT_TRUE(Contains(TextsOf(Image(e.account), e.keyword), e.text))
@@ -230,11 +307,14 @@ TEST_F(ConvertedSamples, ImagesHoldEverySchedule) {
   // What must not be there: a negative Quebec amount sets no code 28.
   EXPECT_FALSE(Contains(TextsOf(Image(3), 30044), "28"));
   // No Quebec alternatives outside Quebec.
-  for (int64_t account : {1, 2, 4, 5, 6}) EXPECT_TRUE(TextsOf(Image(account), 9951).empty()) << account;
+  for (int64_t account : {1, 2, 4, 5, 6})
+    EXPECT_TRUE(TextsOf(Image(account), 9951).empty()) << account;
 }
 
 // Reads an item listing of tests/e2e/images.
-std::vector<Item> ReadItems(const std::string& name) { return kxtest::ReadItemListing(std::string(E2E_IMAGES) + "/" + name); }
+std::vector<Item> ReadItems(const std::string& name) {
+  return kxtest::ReadItemListing(std::string(E2E_IMAGES) + "/" + name);
+}
 
 // The two Quebec trusts, item by item: every field of the sample lands under its keyword
 // in its Column, and nothing else appears.
@@ -247,9 +327,9 @@ TEST_F(ConvertedSamples, QuebecTrustImagesHoldExactlyTheirFields) {
     const std::vector<Item> image = Image(account);
     ASSERT_FALSE(expected.empty());
     for (size_t i = 0; i < std::min(expected.size(), image.size()); ++i) {
-      ASSERT_EQ(image[i], expected[i]) << "item " << i << ": keyword " << image[i].keyword << " text "
-                                       << image[i].text << ", expected keyword " << expected[i].keyword
-                                       << " text " << expected[i].text;
+      ASSERT_EQ(image[i], expected[i])
+          << "item " << i << ": keyword " << image[i].keyword << " text " << image[i].text
+          << ", expected keyword " << expected[i].keyword << " text " << expected[i].text;
     }
     EXPECT_EQ(image.size(), expected.size());
   }
@@ -276,7 +356,8 @@ TEST_F(ConvertedSamples, ImagesAreFramedColumnByColumn) {
 class ConvertCommand : public testing::Test {
  protected:
   kxe2e::CommandResult Convert(const std::string& extract, std::vector<std::string> more = {}) {
-    std::vector<std::string> args = {"convert", extract, "--keywords", E2E_KEYWORDS, "--db", Db(), "--quiet"};
+    std::vector<std::string> args = {
+        "convert", extract, "--keywords", E2E_KEYWORDS, "--db", Db(), "--quiet"};
     args.insert(args.end(), more.begin(), more.end());
     return kxe2e::T3xfer(dir_.path(), args);
   }
@@ -295,7 +376,8 @@ TEST_F(ConvertCommand, RefusedClientIsSkippedAndTheNextNumberGoesOn) {
     ASSERT_NE(rec, nullptr);
     ASSERT_TRUE(host.Commit(rec, false, &error));
   }
-  const kxe2e::CommandResult result = Convert(kxe2e::Sample("fernwick.xtr"), {"--first-account", "1", "--year", "2030"});
+  const kxe2e::CommandResult result =
+      Convert(kxe2e::Sample("fernwick.xtr"), {"--first-account", "1", "--year", "2030"});
   EXPECT_EQ(result.status, 6) << result.err;  // not every client was stored
   EXPECT_NE(result.out.find("3 clients merged, 1 skipped, "), std::string::npos) << result.out;
   EXPECT_NE(result.out.find("skipped: 1 refused account\n"), std::string::npos) << result.out;
@@ -304,8 +386,10 @@ TEST_F(ConvertCommand, RefusedClientIsSkippedAndTheNextNumberGoesOn) {
   EXPECT_EQ(db.Accounts(), (std::vector<int64_t>{1, 2, 3, 4}));
   EXPECT_EQ(Le32(db.DirectoryRecord(2), DirRec::kYear), 2019);  // left as the host had it
   EXPECT_EQ(db.FamilyYears(2), std::vector<int>());
-  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(3), DirRec::kName, DirRec::kNameWidth), "Fiducie familiale Tr");
-  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(4), DirRec::kName, DirRec::kNameWidth), "Pinecrest Spousal Tr");
+  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(3), DirRec::kName, DirRec::kNameWidth),
+            "Fiducie familiale Tr");
+  EXPECT_EQ(kxe2e::Text(db.DirectoryRecord(4), DirRec::kName, DirRec::kNameWidth),
+            "Pinecrest Spousal Tr");
   // A host year without family files gets no record; year n + 1 keeps step 2's record.
   EXPECT_EQ(db.FamilyYears(4), (std::vector<int>{kTaxYear, kTaxYear + 1}));
   EXPECT_EQ(Le32(db.MemberRecord(4, kTaxYear + 1, kMemberRecordLater), Prefix::kKind), 1);
@@ -322,8 +406,8 @@ TEST_F(ConvertCommand, MaxClientsAndFirstAccount) {
 }
 
 TEST_F(ConvertCommand, VersionMismatchWritesNothing) {
-  const std::string extract = dir_.Write("old.xtr",
-                                         "#{FW3 T3 extract 2023.4 V2023\r\n#{/S1\r\nHARR-0417\r\n####\r\n");
+  const std::string extract =
+      dir_.Write("old.xtr", "#{FW3 T3 extract 2023.4 V2023\r\n#{/S1\r\nHARR-0417\r\n####\r\n");
   const kxe2e::CommandResult result = Convert(extract);
   EXPECT_EQ(result.status, 3);  // the extraction file is unusable
   EXPECT_NE(result.err.find("ERROR! Conversion extraction utility version does not match Kexmar."),
@@ -337,9 +421,11 @@ TEST_F(ConvertCommand, CheckPointFileOfEarlierConversionsIsRead) {
   // Earlier conversions are remembered in "CHKPT" of the current folder; the run reads
   // them and still hands out new account numbers.
   dir_.Write("CHKPT", "00000012 1700000000 HARR-0417\nnot an entry\n13 1700000001 DOWL-1180\n");
-  const kxe2e::CommandResult result = Convert(kxe2e::Sample("fernwick.xtr"), {"--max-clients", "1"});
+  const kxe2e::CommandResult result =
+      Convert(kxe2e::Sample("fernwick.xtr"), {"--max-clients", "1"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("Read 2 account numbers from old check point file\n"), std::string::npos)
+  EXPECT_NE(result.out.find("Read 2 account numbers from old check point file\n"),
+            std::string::npos)
       << result.out;
   EXPECT_EQ(HostDatabase(Db()).Accounts(), (std::vector<int64_t>{1}));
 }

@@ -15,7 +15,8 @@ void Query(sqlite3* db, const std::string& sql, const std::vector<int64_t>& args
   if (db == nullptr) return;
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) return;
-  for (size_t i = 0; i < args.size(); ++i) sqlite3_bind_int64(stmt, static_cast<int>(i + 1), args[i]);
+  for (size_t i = 0; i < args.size(); ++i)
+    sqlite3_bind_int64(stmt, static_cast<int>(i + 1), args[i]);
   while (sqlite3_step(stmt) == SQLITE_ROW) onRow(stmt);
   sqlite3_finalize(stmt);
 }
@@ -81,9 +82,11 @@ Bytes HostDatabase::Blob(const std::string& sql, const std::vector<int64_t>& arg
   return bytes;
 }
 
-std::vector<int64_t> HostDatabase::Integers(const std::string& sql, const std::vector<int64_t>& args) {
+std::vector<int64_t> HostDatabase::Integers(const std::string& sql,
+                                            const std::vector<int64_t>& args) {
   std::vector<int64_t> values;
-  Query(db_, sql, args, [&](sqlite3_stmt* stmt) { values.push_back(sqlite3_column_int64(stmt, 0)); });
+  Query(
+      db_, sql, args, [&](sqlite3_stmt* stmt) { values.push_back(sqlite3_column_int64(stmt, 0)); });
   return values;
 }
 
@@ -97,7 +100,8 @@ Bytes HostDatabase::DirectoryRecord(int64_t account) {
 
 std::vector<int> HostDatabase::FamilyYears(int64_t account) {
   std::vector<int> years;
-  for (int64_t year : Integers("SELECT year FROM family_file WHERE account = ? ORDER BY year", {account}))
+  for (int64_t year :
+       Integers("SELECT year FROM family_file WHERE account = ? ORDER BY year", {account}))
     years.push_back(static_cast<int>(year));
   return years;
 }
@@ -108,9 +112,9 @@ Bytes HostDatabase::PermanentRecord(int64_t account, int year) {
 }
 
 int64_t HostDatabase::Identifier(int64_t account, int year) {
-  const std::vector<int64_t> found = Integers(
-      "SELECT identifier FROM member WHERE account = ? AND year = ? AND member_id = ?",
-      {account, year, account});
+  const std::vector<int64_t> found =
+      Integers("SELECT identifier FROM member WHERE account = ? AND year = ? AND member_id = ?",
+               {account, year, account});
   return found.empty() ? -1 : found.front();
 }
 

@@ -24,7 +24,9 @@ struct Message {
   int code;
   std::string text;
   bool operator==(const Message&) const = default;
-  friend void PrintTo(const Message& m, std::ostream* os) { *os << m.code << " \"" << m.text << "\""; }
+  friend void PrintTo(const Message& m, std::ostream* os) {
+    *os << m.code << " \"" << m.text << "\"";
+  }
 };
 
 // Collects the messages; answers XFERT3_ANSWER_STOP to the message number stopAt (counted
@@ -71,8 +73,18 @@ class PublicApi : public testing::Test {
   int Convert(const std::string& extract, long firstAccount = 1, int maxClients = 1000) {
     std::string keywords = E2E_KEYWORDS;
     kxtest::CapturedOutput output(kxtest::kStandardOutput);
-    const int result = Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, kHostYear, 0, 0, 0,
-                               firstAccount, maxClients);
+    const int result = Xfer_T3(0,
+                               extract.c_str(),
+                               keywords.data(),
+                               "",
+                               "",
+                               0,
+                               kHostYear,
+                               0,
+                               0,
+                               0,
+                               firstAccount,
+                               maxClients);
     diagnostics_ = output.Stop();
     return result;
   }
@@ -93,18 +105,20 @@ const std::string kQuillan = kxe2e::Sample("quillan.xtr");
 TEST_F(PublicApi, EveryClientIsReportedAndCounted) {
   EXPECT_EQ(XferT3_GetClientCount(kFernwick.c_str()), 4);
   ASSERT_EQ(Convert(kFernwick, 0), 0);
-  EXPECT_EQ(recorder_.messages, Join({Merged(1, "Harrowgate Family Trust"),
-                                      Merged(2, "Estate of Margaret Ellen Dowling"),
-                                      Merged(3, "Fiducie familiale Tremblay"),
-                                      Merged(4, "Pinecrest Spousal Trust")}));
+  EXPECT_EQ(recorder_.messages,
+            Join({Merged(1, "Harrowgate Family Trust"),
+                  Merged(2, "Estate of Margaret Ellen Dowling"),
+                  Merged(3, "Fiducie familiale Tremblay"),
+                  Merged(4, "Pinecrest Spousal Trust")}));
   EXPECT_EQ(XferT3_GetNumberMerged(), 4);
   EXPECT_EQ(diagnostics_, "");
 
   recorder_.messages.clear();
   ASSERT_EQ(Convert(kQuillan, 10), 0);
-  EXPECT_EQ(recorder_.messages, Join({Merged(10, "Abernathy Alter Ego Trust"),
-                                      Merged(11, "Okafor Testamentary Trust"),
-                                      Merged(12, "Fiducie Gagnon-L\xe9vesque")}));
+  EXPECT_EQ(recorder_.messages,
+            Join({Merged(10, "Abernathy Alter Ego Trust"),
+                  Merged(11, "Okafor Testamentary Trust"),
+                  Merged(12, "Fiducie Gagnon-L\xe9vesque")}));
   EXPECT_EQ(XferT3_GetNumberMerged(), 3);
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{1, 2, 3, 4, 10, 11, 12}));
 }
@@ -130,7 +144,9 @@ TEST_F(PublicApi, StopAtTheFirstMemberMessageFinishesThatClientOnly) {
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{1}));
   // Step 3 still ran: record 22 of the host year holds its prefix (kind 2).
   kxe2e::HostDatabase db(DbPath());
-  EXPECT_EQ(kxe2e::Le32(db.MemberRecord(1, kHostYear, kxwhost::kMemberRecordLater), kxwhost::RecordPrefix::kKind), 2);
+  EXPECT_EQ(kxe2e::Le32(db.MemberRecord(1, kHostYear, kxwhost::kMemberRecordLater),
+                        kxwhost::RecordPrefix::kKind),
+            2);
 }
 
 TEST_F(PublicApi, RefusedClientIsReportedAndTheRunGoesOn) {
@@ -140,9 +156,11 @@ TEST_F(PublicApi, RefusedClientIsReportedAndTheRunGoesOn) {
   ASSERT_TRUE(db_->Commit(rec, false, &error));
 
   ASSERT_EQ(Convert(kFernwick), 0);
-  EXPECT_EQ(recorder_.messages, Join({Merged(1, "Harrowgate Family Trust"), {{XFERT3_MSG_CLIENT_SKIPPED, ""}},
-                                      Merged(3, "Fiducie familiale Tremblay"),
-                                      Merged(4, "Pinecrest Spousal Trust")}));
+  EXPECT_EQ(recorder_.messages,
+            Join({Merged(1, "Harrowgate Family Trust"),
+                  {{XFERT3_MSG_CLIENT_SKIPPED, ""}},
+                  Merged(3, "Fiducie familiale Tremblay"),
+                  Merged(4, "Pinecrest Spousal Trust")}));
   EXPECT_EQ(XferT3_GetNumberMerged(), 3);
 
   // Answering XFERT3_ANSWER_STOP to a skipped client ends the run before the next block.
@@ -159,9 +177,17 @@ TEST_F(PublicApi, ImageTooLargeForTheClientRecordIsRefusedWhole) {
   // 80-character text: its image does not fit the 16000 bytes behind the fixed record.
   // It is refused, not cut; its account number is used up.
   const std::string longText(80, 'W');
-  const std::vector<std::pair<int, int>> textRanges = {
-      {556, 561}, {640, 665}, {744, 769}, {848, 865}, {940, 945}, {1007, 1030},
-      {1167, 1173}, {1220, 1230}, {1277, 1287}, {1334, 1373}, {1407, 1447}};
+  const std::vector<std::pair<int, int>> textRanges = {{556, 561},
+                                                       {640, 665},
+                                                       {744, 769},
+                                                       {848, 865},
+                                                       {940, 945},
+                                                       {1007, 1030},
+                                                       {1167, 1173},
+                                                       {1220, 1230},
+                                                       {1277, 1287},
+                                                       {1334, 1373},
+                                                       {1407, 1447}};
   kxtest::FieldMap full;
   for (int field = 1; field <= 1447; ++field) full[field] = "1";
   for (int block = 0; block < 15; ++block)
@@ -174,7 +200,8 @@ TEST_F(PublicApi, ImageTooLargeForTheClientRecordIsRefusedWhole) {
   const std::string extract = dir_.Write("big.xtr", kxtest::ExtractFile(3, {full, small}));
 
   ASSERT_EQ(Convert(extract), 0);
-  EXPECT_EQ(recorder_.messages, Join({{{XFERT3_MSG_CLIENT_SKIPPED, ""}}, Merged(2, "Small Trust")}));
+  EXPECT_EQ(recorder_.messages,
+            Join({{{XFERT3_MSG_CLIENT_SKIPPED, ""}}, Merged(2, "Small Trust")}));
   EXPECT_NE(diagnostics_.find("Client image too large ("), std::string::npos) << diagnostics_;
   EXPECT_NE(diagnostics_.find(" bytes), client not stored\n"), std::string::npos);
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{2}));
@@ -184,9 +211,9 @@ TEST_F(PublicApi, OpenFailuresReportTheirCodeAndConvertNothing) {
   const std::string old = dir_.Write("old.xtr", "#{QL T3 extract V2023\n#{/S1\nQL-X\n####\n");
   kxtest::CapturedOutput boxes(kxtest::kStandardError);
   EXPECT_EQ(Convert(old), 4);
-  EXPECT_NE(boxes.Stop().find(
-                "ERROR! Conversion extraction utility version does not match Kexmar."),
-            std::string::npos);
+  EXPECT_NE(
+      boxes.Stop().find("ERROR! Conversion extraction utility version does not match Kexmar."),
+      std::string::npos);
   EXPECT_EQ(Convert((dir_.path() / "missing.xtr").string()), 1);
   EXPECT_EQ(Convert(dir_.Write("plain.txt", "no header\n")), 2);
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);

@@ -30,7 +30,9 @@ namespace {
 using kxe2e::CommandResult;
 using kxe2e::T3xfer;
 
-std::vector<std::string> Sql(const std::filesystem::path& db, const std::string& query) { return kxtest::SqlRows(db, query); }
+std::vector<std::string> Sql(const std::filesystem::path& db, const std::string& query) {
+  return kxtest::SqlRows(db, query);
+}
 
 std::string One(const std::string& db, const std::string& query) {
   std::vector<std::string> rows = Sql(db, query);
@@ -49,22 +51,25 @@ class Reconversion : public testing::Test {
  protected:
   std::string Db() const { return (dir_.path() / "clients.db").string(); }
   CommandResult Convert(const std::string& extract, const std::vector<std::string>& more = {}) {
-    std::vector<std::string> args = {"convert", extract, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025"};
+    std::vector<std::string> args = {
+        "convert", extract, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025"};
     args.insert(args.end(), more.begin(), more.end());
     return T3xfer(dir_.path(), args);
   }
   // A generated file of typical clients, each with its own source account.
   std::string Generated(int clients, uint64_t seed = 7) {
     std::string path = (dir_.path() / ("gen" + std::to_string(clients) + ".xtr")).string();
-    kxgen::Write(kxgen::Options{kxgen::Package::Fernwick, kxgen::Kind::Typical, clients, seed}, path);
+    kxgen::Write(kxgen::Options{kxgen::Package::Fernwick, kxgen::Kind::Typical, clients, seed},
+                 path);
     return path;
   }
   // Source account -> number of clients of the database stored with it, from the log.
   std::map<std::string, int> StoredSources() {
     std::map<std::string, int> count;
     for (const std::string& s :
-         Sql(Db(), "SELECT c.source_account FROM conversion_client AS c JOIN client_directory AS d "
-                   "ON d.account = c.account WHERE c.status = 'stored'")) {
+         Sql(Db(),
+             "SELECT c.source_account FROM conversion_client AS c JOIN client_directory AS d "
+             "ON d.account = c.account WHERE c.status = 'stored'")) {
       ++count[s];
     }
     return count;
@@ -77,27 +82,37 @@ TEST_F(Reconversion, SecondRunOfTheSameFileStoresNothingAndSaysWhy) {
   std::string file = Generated(30);
   CommandResult first = Convert(file);
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.out.find("30 clients merged, 0 skipped, 0 already converted"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("30 clients merged, 0 skipped, 0 already converted"), std::string::npos)
+      << first.out;
   CommandResult second = Convert(file);
   EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_NE(second.out.find("0 clients merged, 0 skipped, 30 already converted"), std::string::npos) << second.out;
+  EXPECT_NE(second.out.find("0 clients merged, 0 skipped, 30 already converted"), std::string::npos)
+      << second.out;
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "30");
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM member WHERE account > 30"), "0");
   // The log tells which earlier client each block is.
   EXPECT_EQ(One(Db(), "SELECT reason FROM conversion_client WHERE run = 2 AND block = 5"),
             "already converted as account 5 (run 1)");
-  EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client WHERE run = 2 AND status = 'duplicate' AND account "
-                      "IS NULL AND digest IS NULL"),
-            "30");
-  EXPECT_EQ(Sql(Db(), "SELECT stored || ' ' || not_stored || ' ' || result || ' ' || (finished IS NOT NULL) FROM "
-                      "conversion_run ORDER BY run"),
-            (std::vector<std::string>{"30 0 0 1", "0 30 0 1"}));
+  EXPECT_EQ(
+      One(Db(),
+          "SELECT count(*) FROM conversion_client WHERE run = 2 AND status = 'duplicate' AND account "
+          "IS NULL AND digest IS NULL"),
+      "30");
+  EXPECT_EQ(
+      Sql(Db(),
+          "SELECT stored || ' ' || not_stored || ' ' || result || ' ' || (finished IS NOT NULL) FROM "
+          "conversion_run ORDER BY run"),
+      (std::vector<std::string>{"30 0 0 1", "0 30 0 1"}));
 
   // Asked for, the duplicates are stored, numbered after the highest account in use.
   CommandResult allowed = Convert(file, {"--allow-duplicates"});
   EXPECT_EQ(allowed.status, 0) << allowed.err;
-  EXPECT_NE(allowed.out.find("30 clients merged, 0 skipped, 0 already converted"), std::string::npos) << allowed.out;
-  EXPECT_EQ(One(Db(), "SELECT min(account) || '-' || max(account) FROM conversion_client WHERE run = 3"), "31-60");
+  EXPECT_NE(allowed.out.find("30 clients merged, 0 skipped, 0 already converted"),
+            std::string::npos)
+      << allowed.out;
+  EXPECT_EQ(
+      One(Db(), "SELECT min(account) || '-' || max(account) FROM conversion_client WHERE run = 3"),
+      "31-60");
   EXPECT_EQ(StoredSources().begin()->second, 2);
 }
 
@@ -107,8 +122,8 @@ TEST_F(Reconversion, MaxClientsCountsTheClientsStoredSoAFileGoesInParts) {
     CommandResult r = Convert(file, {"--max-clients", "10"});
     EXPECT_EQ(r.status, 0) << r.err;
     const int stored = part < 2 ? 10 : 5;
-    EXPECT_NE(r.out.find(std::to_string(stored) + " clients merged, 0 skipped, " + std::to_string(10 * part) +
-                         " already converted"),
+    EXPECT_NE(r.out.find(std::to_string(stored) + " clients merged, 0 skipped, " +
+                         std::to_string(10 * part) + " already converted"),
               std::string::npos)
         << r.out;
   }
@@ -120,21 +135,28 @@ TEST_F(Reconversion, RunOnAFullDiskIsCompletedByRunningItAgain) {
   std::string file = Generated(1000);
   // The database may not grow past 1.5 MB: stores and commits fail as on a full disk.
   const std::filesystem::path log = dir_.path() / "full.out";
-  kxtest::Process full(E2E_T3XFER, {"convert", file, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025", "--quiet"},
-                       dir_.path(), log, log, 1500 * 1024);
+  kxtest::Process full(
+      E2E_T3XFER,
+      {"convert", file, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025", "--quiet"},
+      dir_.path(),
+      log,
+      log,
+      1500 * 1024);
   EXPECT_EQ(full.Wait(), (kxtest::Ended{true, 6})) << kxtest::ReadFile(log);
   // The log claims no client that is not there, and every client there is in the log.
   const std::string kept = One(Db(), "SELECT count(*) FROM client_directory");
   EXPECT_LT(std::stoi(kept), 1000);
-  EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client AS c JOIN client_directory AS d ON d.account = "
-                      "c.account WHERE c.status = 'stored'"),
-            kept);
+  EXPECT_EQ(
+      One(Db(),
+          "SELECT count(*) FROM conversion_client AS c JOIN client_directory AS d ON d.account = "
+          "c.account WHERE c.status = 'stored'"),
+      kept);
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client WHERE status = 'stored'"), kept);
 
   CommandResult resumed = Convert(file);
   EXPECT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_NE(resumed.out.find(std::to_string(1000 - std::stoi(kept)) + " clients merged, 0 skipped, " + kept +
-                             " already converted"),
+  EXPECT_NE(resumed.out.find(std::to_string(1000 - std::stoi(kept)) +
+                             " clients merged, 0 skipped, " + kept + " already converted"),
             std::string::npos)
       << resumed.out;
   std::map<std::string, int> sources = StoredSources();
@@ -154,12 +176,18 @@ TEST_F(Reconversion, RepeatedBlocksOfOneFileAreStoredOnce) {
   std::string file = dir_.Write("repeat.xtr", kxtest::ExtractFile(2, clients));
   CommandResult r = Convert(file);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("4 clients merged, 0 skipped, 1 already converted"), std::string::npos) << r.out;
-  EXPECT_EQ(Sql(Db(), "SELECT block || ' ' || coalesce(account, '-') || ' ' || status FROM conversion_client ORDER "
-                      "BY block"),
-            (std::vector<std::string>{"1 1 stored", "2 2 stored", "3 - duplicate", "4 4 stored", "5 5 stored"}));
-  EXPECT_NE(r.out.find("client 3, WILSON404, Wilson Family Trust: duplicate: already converted as account 1 (run 1)\n"),
-            std::string::npos)
+  EXPECT_NE(r.out.find("4 clients merged, 0 skipped, 1 already converted"), std::string::npos)
+      << r.out;
+  EXPECT_EQ(
+      Sql(Db(),
+          "SELECT block || ' ' || coalesce(account, '-') || ' ' || status FROM conversion_client ORDER "
+          "BY block"),
+      (std::vector<std::string>{
+          "1 1 stored", "2 2 stored", "3 - duplicate", "4 4 stored", "5 5 stored"}));
+  EXPECT_NE(
+      r.out.find(
+          "client 3, WILSON404, Wilson Family Trust: duplicate: already converted as account 1 (run 1)\n"),
+      std::string::npos)
       << r.out;
 }
 
@@ -169,7 +197,8 @@ TEST_F(Reconversion, DatabaseOfAnEarlierVersionIsUpgradedOnTheFirstConvert) {
     CKxDb db(Db().c_str());
     ASSERT_TRUE(db.Ok()) << db.ErrorText();
   }
-  EXPECT_EQ(T3xfer(dir_.path(), {"runs", "--db", Db()}).out, "no conversion runs recorded in \"" + Db() + "\"\n");
+  EXPECT_EQ(T3xfer(dir_.path(), {"runs", "--db", Db()}).out,
+            "no conversion runs recorded in \"" + Db() + "\"\n");
   EXPECT_EQ(T3xfer(dir_.path(), {"runs", "--db", Db(), "--json"}).out, "[]\n");
 
   CommandResult r = Convert(kxe2e::Sample("fernwick.xtr"));
@@ -189,7 +218,8 @@ TEST_F(Reconversion, DatabaseOfAnEarlierVersionIsUpgradedOnTheFirstConvert) {
   std::string sha = One(Db(), "SELECT file_sha256 FROM conversion_run");
   EXPECT_EQ(sha.size(), 64u);
   EXPECT_NE(json.out.find("\"file_sha256\":\"" + sha + "\""), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"host_year\":2025,\"first_account\":1,\"result\":0,\"undone\":null"), std::string::npos)
+  EXPECT_NE(json.out.find("\"host_year\":2025,\"first_account\":1,\"result\":0,\"undone\":null"),
+            std::string::npos)
       << json.out;
   EXPECT_EQ(One(Db(), "SELECT package FROM conversion_run"), "FW3 T3 extract 2024.2");
 }
@@ -200,14 +230,19 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
   ASSERT_EQ(Convert(file, {"--allow-duplicates"}).status, 0);
   ASSERT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "24");
 
-  ASSERT_TRUE(Exec(Db(), "UPDATE member SET perm_record = perm_record || X'00' WHERE account = 20 AND year = 2024"));
-  std::string rowsBefore = One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member");
+  ASSERT_TRUE(Exec(
+      Db(),
+      "UPDATE member SET perm_record = perm_record || X'00' WHERE account = 20 AND year = 2024"));
+  std::string rowsBefore =
+      One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member");
   CommandResult refused = T3xfer(dir_.path(), {"undo", "2", "--db", Db()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("run 2 not undone: 1 of its clients were changed after the run (accounts 20)"),
+  EXPECT_NE(refused.err.find(
+                "run 2 not undone: 1 of its clients were changed after the run (accounts 20)"),
             std::string::npos)
       << refused.err;
-  EXPECT_EQ(One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member"), rowsBefore);
+  EXPECT_EQ(One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member"),
+            rowsBefore);
   EXPECT_EQ(One(Db(), "SELECT undone FROM conversion_run WHERE run = 2"), "NULL");
 
   CommandResult undone = T3xfer(dir_.path(), {"undo", "1", "--db", Db()});
@@ -215,7 +250,8 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
   EXPECT_EQ(undone.out, "run 1 undone: 12 clients removed (accounts 1-12)\n");
   EXPECT_EQ(One(Db(), "SELECT min(account) || '-' || max(account) FROM client_directory"), "13-24");
   for (const char* table : {"family_file", "member", "member_record"}) {
-    EXPECT_EQ(One(Db(), std::string("SELECT count(*) FROM ") + table + " WHERE account <= 12"), "0") << table;
+    EXPECT_EQ(One(Db(), std::string("SELECT count(*) FROM ") + table + " WHERE account <= 12"), "0")
+        << table;
   }
   EXPECT_NE(T3xfer(dir_.path(), {"runs", "--db", Db()}).out.find("undone "), std::string::npos);
   CommandResult again = T3xfer(dir_.path(), {"undo", "1", "--db", Db()});
@@ -227,12 +263,13 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
   // highest account in use.
   CommandResult redo = Convert(file);
   EXPECT_EQ(redo.status, 0) << redo.err;
-  EXPECT_NE(redo.out.find("0 clients merged, 0 skipped, 12 already converted"), std::string::npos) << redo.out;
+  EXPECT_NE(redo.out.find("0 clients merged, 0 skipped, 12 already converted"), std::string::npos)
+      << redo.out;
 }
 
 // Starts t3xfer convert in the background, sends `sig` after `delay`, and waits for it.
-void ConvertAndInterrupt(const std::filesystem::path& cwd, const std::vector<std::string>& args, int sig,
-                         std::chrono::microseconds delay, bool* stillRunning) {
+void ConvertAndInterrupt(const std::filesystem::path& cwd, const std::vector<std::string>& args,
+                         int sig, std::chrono::microseconds delay, bool* stillRunning) {
   const std::filesystem::path log = cwd / "interrupted.out";
   kxtest::Process run(E2E_T3XFER, args, cwd, log, log);
   std::this_thread::sleep_for(delay);
@@ -244,9 +281,11 @@ void ConvertAndInterrupt(const std::filesystem::path& cwd, const std::vector<std
 // What one run stores of a client, by source account: the client image of year n.
 std::map<std::string, std::string> ImagesBySource(const std::string& db) {
   std::map<std::string, std::string> images;
-  for (const std::string& row :
-       Sql(db, "SELECT c.source_account || '|' || hex(substr(m.perm_record, 151)) FROM conversion_client AS c "
-               "JOIN member AS m ON m.account = c.account AND m.year = c.year WHERE c.status = 'stored'")) {
+  for (
+      const std::string& row :
+      Sql(db,
+          "SELECT c.source_account || '|' || hex(substr(m.perm_record, 151)) FROM conversion_client AS c "
+          "JOIN member AS m ON m.account = c.account AND m.year = c.year WHERE c.status = 'stored'")) {
     images[row.substr(0, row.find('|'))] = row.substr(row.find('|') + 1);
   }
   return images;
@@ -263,15 +302,16 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
   const std::string smallFile = Generated(small);
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(Convert(smallFile).status, 0);
-  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+  const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(
+      std::chrono::steady_clock::now() - start);
   const std::map<std::string, std::string> reference = ImagesBySource(Db());
   ASSERT_EQ(reference.size(), static_cast<size_t>(small));
 
   // A kill loses what was not committed, and the batch commits once a second: the run
   // killed lasts long enough to have committed some clients. A file of more clients
   // begins with the blocks of the smaller one.
-  const int large =
-      small * static_cast<int>(std::min<long long>(8, 1 + 1500000 / std::max<long long>(whole.count(), 1)));
+  const int large = small * static_cast<int>(std::min<long long>(
+                                8, 1 + 1500000 / std::max<long long>(whole.count(), 1)));
   const std::string largeFile = large > small ? Generated(large) : smallFile;
   struct Case {
     int sig;
@@ -284,7 +324,8 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
                         {SIGKILL, &largeFile, large, 1300000}};
   for (const Case& c : cases) {
     SCOPED_TRACE("signal " + std::to_string(c.sig));
-    const long latest = std::max(c.earliest + 1, static_cast<long>(whole.count()) * c.clients / small * 8 / 10);
+    const long latest =
+        std::max(c.earliest + 1, static_cast<long>(whole.count()) * c.clients / small * 8 / 10);
     std::uniform_int_distribution<long> when(c.earliest, latest);
     bool interrupted = false;
     int kept = 0;
@@ -293,8 +334,18 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
       for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(Db() + suffix);
       bool running = false;
       ConvertAndInterrupt(dir_.path(),
-                          {"convert", *c.file, "--keywords", E2E_KEYWORDS, "--db", Db(), "--year", "2025", "--quiet"},
-                          c.sig, std::chrono::microseconds(when(random) >> sooner), &running);
+                          {"convert",
+                           *c.file,
+                           "--keywords",
+                           E2E_KEYWORDS,
+                           "--db",
+                           Db(),
+                           "--year",
+                           "2025",
+                           "--quiet"},
+                          c.sig,
+                          std::chrono::microseconds(when(random) >> sooner),
+                          &running);
       const std::string stored = One(Db(), "SELECT count(*) FROM client_directory");
       kept = stored.empty() ? 0 : std::stoi(stored);
       // A run that had ended, or stored every client, when the signal came was not

@@ -63,7 +63,9 @@ struct Sequence {
 };
 
 // The version of the extraction utility that each package's header names.
-const char* UtilityVersion(Package package) { return package == Package::Quillan ? "24.1" : "2024.2"; }
+const char* UtilityVersion(Package package) {
+  return package == Package::Quillan ? "24.1" : "2024.2";
+}
 
 // The line order of the package's converter, rebuilt from its field index, and the header
 // with the package's type code and the converter's version tag.
@@ -76,7 +78,8 @@ Sequence BuildSequence(Package package) {
     converter.reset(row.create());
     typeCode = row.typeCode;
   }
-  if (converter == nullptr || !converter->Ready()) throw std::logic_error("no converter for the package");
+  if (converter == nullptr || !converter->Ready())
+    throw std::logic_error("no converter for the package");
   if (converter->HighestField() > static_cast<uint32_t>(kHighestField))
     throw std::logic_error("field beyond the generator's range");
   Sequence s;
@@ -107,7 +110,9 @@ class Block {
 
   Package package() const { return package_; }
   bool quillan() const { return package_ == Package::Quillan; }
-  bool Holds(int field) const { return field > 0 && field <= kHighestField && seq_->lineOf[Index(field)] >= 0; }
+  bool Holds(int field) const {
+    return field > 0 && field <= kHighestField && seq_->lineOf[Index(field)] >= 0;
+  }
   // Sets a field the package writes; a field without a line is a fault of the generator.
   void Set(int field, std::string text) {
     if (!Holds(field))
@@ -144,9 +149,10 @@ class Block {
 // ---------------------------------------------------------------------------------------
 
 const char* const kSurnames[] = {
-    "Harrowgate", "Dowling",  "Pinecrest", "Abernathy", "Okafor",    "Nakamura", "MacLeod", "Fitzgerald",
-    "Singh",      "Kowalski", "Bergeron",  "Chen",      "Lindqvist", "Oyelaran", "Petrov",  "Whitfield",
-    "Delacroix",  "Ramsay",   "Haddad",    "Thorne",    "Moreau",    "Sandhu",   "Brennan", "Albright",
+    "Harrowgate", "Dowling",    "Pinecrest", "Abernathy", "Okafor",    "Nakamura",
+    "MacLeod",    "Fitzgerald", "Singh",     "Kowalski",  "Bergeron",  "Chen",
+    "Lindqvist",  "Oyelaran",   "Petrov",    "Whitfield", "Delacroix", "Ramsay",
+    "Haddad",     "Thorne",     "Moreau",    "Sandhu",    "Brennan",   "Albright",
 };
 const char* const kFirstNames[] = {
     "Olivia", "Thomas", "Margaret", "Daniel", "Priya", "Robert", "Helen", "Ian",
@@ -154,14 +160,27 @@ const char* const kFirstNames[] = {
     "George", "Linda",  "Samuel",   "Nadia",  "Owen",  "Grace",  "Mateo", "Hannah",
 };
 const char* const kStreets[] = {
-    "Birchmount Road", "Oak Bay Avenue", "University Avenue",   "Glenrose Avenue",
-    "Cambie Street",   "Coburg Road",    "Wellington Crescent", "Portage Avenue",
-    "Kingsway",        "Main Street",    "King Street West",    "Jasper Avenue",
-    "Water Street",    "Queen Street",   "Elm Drive",           "Lakeshore Boulevard",
+    "Birchmount Road",
+    "Oak Bay Avenue",
+    "University Avenue",
+    "Glenrose Avenue",
+    "Cambie Street",
+    "Coburg Road",
+    "Wellington Crescent",
+    "Portage Avenue",
+    "Kingsway",
+    "Main Street",
+    "King Street West",
+    "Jasper Avenue",
+    "Water Street",
+    "Queen Street",
+    "Elm Drive",
+    "Lakeshore Boulevard",
 };
 const char* const kUnits[] = {"Suite 4", "Apt 2", "Unit 12", "Floor 14", "301", "Apt 1507"};
 const char* const kTitles[] = {"Mr.", "Mrs", "Ms.", "MR", "Mrs.", "Miss", "Dr."};
-const char* const kInitials[] = {"A", "B", "C", "D", "E", "J", "K", "L", "M", "N", "R", "S", "T", "W"};
+const char* const kInitials[] = {
+    "A", "B", "C", "D", "E", "J", "K", "L", "M", "N", "R", "S", "T", "W"};
 
 // Texts are Windows-1252 bytes, as the packages write them: accented letters are octal
 // escapes (\351 is e acute) where a letter follows, which a hex escape would swallow.
@@ -194,13 +213,16 @@ struct Place {
   const char* area;
 };
 const Place kPlaces[] = {
-    {"Toronto", 0, 'M', "416"},      {"Ottawa", 0, 'K', "613"},        {"London", 0, 'N', "519"},
-    {"Montr\351al", 1, 'H', "514"},  {"Qu\351bec", 1, 'G', "418"},     {"Sherbrooke", 1, 'J', "819"},
-    {"L\351vis", 1, 'G', "418"},     {"Vancouver", 2, 'V', "604"},     {"Victoria", 2, 'V', "250"},
-    {"Calgary", 3, 'T', "403"},      {"Edmonton", 3, 'T', "780"},      {"Winnipeg", 4, 'R', "204"},
-    {"Regina", 5, 'S', "306"},       {"Halifax", 6, 'B', "902"},       {"Fredericton", 7, 'E', "506"},
-    {"St. John's", 8, 'A', "709"},   {"Charlottetown", 9, 'C', "902"}, {"Whitehorse", 10, 'Y', "867"},
-    {"Yellowknife", 11, 'X', "867"}, {"Iqaluit", 12, 'X', "867"},
+    {"Toronto", 0, 'M', "416"},       {"Ottawa", 0, 'K', "613"},
+    {"London", 0, 'N', "519"},        {"Montr\351al", 1, 'H', "514"},
+    {"Qu\351bec", 1, 'G', "418"},     {"Sherbrooke", 1, 'J', "819"},
+    {"L\351vis", 1, 'G', "418"},      {"Vancouver", 2, 'V', "604"},
+    {"Victoria", 2, 'V', "250"},      {"Calgary", 3, 'T', "403"},
+    {"Edmonton", 3, 'T', "780"},      {"Winnipeg", 4, 'R', "204"},
+    {"Regina", 5, 'S', "306"},        {"Halifax", 6, 'B', "902"},
+    {"Fredericton", 7, 'E', "506"},   {"St. John's", 8, 'A', "709"},
+    {"Charlottetown", 9, 'C', "902"}, {"Whitehorse", 10, 'Y', "867"},
+    {"Yellowknife", 11, 'X', "867"},  {"Iqaluit", 12, 'X', "867"},
 };
 
 // Letters that postal codes use.
@@ -213,7 +235,8 @@ std::string Digits(Rng& rng, int count) {
 }
 
 std::string TwoDigits(int value) {
-  return std::string(1, static_cast<char>('0' + value / 10 % 10)) + static_cast<char>('0' + value % 10);
+  return std::string(1, static_cast<char>('0' + value / 10 % 10)) +
+         static_cast<char>('0' + value % 10);
 }
 
 // An amount of cents as the packages write it: "1234.56", "-0.05".
@@ -259,20 +282,21 @@ std::string PostalCode(Rng& rng, const Place& place) {
   return code;
 }
 
-std::string Phone(Rng& rng, const Place& place) { return std::string(place.area) + "-555-" + Digits(rng, 4); }
+std::string Phone(Rng& rng, const Place& place) {
+  return std::string(place.area) + "-555-" + Digits(rng, 4);
+}
 
-std::string ProvinceText(Rng& rng, const Place& place) { return rng.Pick(kProvinces[place.province].forms); }
+std::string ProvinceText(Rng& rng, const Place& place) {
+  return rng.Pick(kProvinces[place.province].forms);
+}
 
 // A social insurance or account number with or without separators.
 std::string NineDigits(Rng& rng) {
   const std::string d = Digits(rng, 9);
   switch (rng.Below(3)) {
-    case 0:
-      return d.substr(0, 3) + " " + d.substr(3, 3) + " " + d.substr(6, 3);
-    case 1:
-      return d.substr(0, 3) + "-" + d.substr(3, 3) + "-" + d.substr(6, 3);
-    default:
-      return d;
+    case 0: return d.substr(0, 3) + " " + d.substr(3, 3) + " " + d.substr(6, 3);
+    case 1: return d.substr(0, 3) + "-" + d.substr(3, 3) + "-" + d.substr(6, 3);
+    default: return d;
   }
 }
 
@@ -316,7 +340,8 @@ enum Offset {
 };
 
 // One beneficiary; `share` is its part in thousandths of the income.
-void Beneficiary(Block& c, Rng& rng, int block, const std::string& familyName, int share, bool full) {
+void Beneficiary(Block& c, Rng& rng, int block, const std::string& familyName, int share,
+                 bool full) {
   auto set = [&](int offset, std::string text) {
     if (full)
       c.SetIfHeld(Ben(block, offset), std::move(text));
@@ -324,7 +349,8 @@ void Beneficiary(Block& c, Rng& rng, int block, const std::string& familyName, i
       c.Set(Ben(block, offset), std::move(text));
   };
   const char* const kinds[] = {"2", "2", "2", "2", "3", "4", "5"};
-  const std::string kind = full ? std::string(1, static_cast<char>('2' + block % 4)) : rng.Pick(kinds);
+  const std::string kind =
+      full ? std::string(1, static_cast<char>('2' + block % 4)) : rng.Pick(kinds);
   const std::string surname = rng.Percent(70) ? familyName : rng.Pick(kSurnames);
   set(kKind, kind);
   if (kind == "2" || full) {
@@ -334,8 +360,8 @@ void Beneficiary(Block& c, Rng& rng, int block, const std::string& familyName, i
     set(kSin, NineDigits(rng));
   }
   if (kind != "2" || full) {
-    const char* const forms[] = {" Holdings Inc.", " Family Foundation", " Education Fund",
-                                 " Investments Ltd."};
+    const char* const forms[] = {
+        " Holdings Inc.", " Family Foundation", " Education Fund", " Investments Ltd."};
     set(kOrganisation, surname + rng.Pick(forms));
     if (kind == "3" || full) {
       const std::string last = Digits(rng, 4);  // drawn first, as the numbers have always been
@@ -391,20 +417,30 @@ struct LineKind {
   const char* description;
 };
 const LineKind kBusinessLines[] = {
-    {"1", "Sales"},       {"8", "Advertising"},
-    {"9", "Wages"},       {"14.1", "Professional fees"},
-    {"10.1", "Interest"}, {"45", "Motor vehicle expenses"},
-    {"1.3", "Rent"},      {"20", "Utilities"},
-    {"CEC", "Goodwill"},  {"22", "Telephone"},
+    {"1", "Sales"},
+    {"8", "Advertising"},
+    {"9", "Wages"},
+    {"14.1", "Professional fees"},
+    {"10.1", "Interest"},
+    {"45", "Motor vehicle expenses"},
+    {"1.3", "Rent"},
+    {"20", "Utilities"},
+    {"CEC", "Goodwill"},
+    {"22", "Telephone"},
 };
 const LineKind kRentalLines[] = {
-    {"1", "Gross rents"},          {"8", "Property taxes"}, {"9", "Insurance"},
-    {"10.1", "Mortgage interest"}, {"20", "Utilities"},     {"14", "Repairs and maintenance"},
+    {"1", "Gross rents"},
+    {"8", "Property taxes"},
+    {"9", "Insurance"},
+    {"10.1", "Mortgage interest"},
+    {"20", "Utilities"},
+    {"14", "Repairs and maintenance"},
 };
 const char* const kFarmCodes[] = {"1", "2", "9", "41.2", "17", "20"};
 
 // Rows of five fields: code, description, amount, second amount, fallback code.
-void FiveFieldLines(Block& c, Rng& rng, int first, int rows, std::span<const LineKind> kinds, bool full) {
+void FiveFieldLines(Block& c, Rng& rng, int first, int rows, std::span<const LineKind> kinds,
+                    bool full) {
   for (int r = 0; r < rows; ++r) {
     const LineKind& kind = kinds[static_cast<size_t>(rng.Below(static_cast<int>(kinds.size())))];
     const int base = first + 5 * r;
@@ -418,7 +454,8 @@ void FiveFieldLines(Block& c, Rng& rng, int first, int rows, std::span<const Lin
   }
 }
 
-void Business(Block& c, Rng& rng, const std::string& owner, const std::string& ownerFirst, bool full) {
+void Business(Block& c, Rng& rng, const std::string& owner, const std::string& ownerFirst,
+              bool full) {
   const Place& place = rng.Pick(kPlaces);
   if (c.quillan()) {
     c.Set(560, ownerFirst);
@@ -432,8 +469,8 @@ void Business(Block& c, Rng& rng, const std::string& owner, const std::string& o
   c.Set(557, place.city);
   c.Set(559, ProvinceText(rng, place));
   c.Set(558, PostalCode(rng, place));
-  const char* const names[] = {" Consulting", " Family Bakery", " Landscaping", " Design Studio",
-                               " Hardware"};
+  const char* const names[] = {
+      " Consulting", " Family Bakery", " Landscaping", " Design Studio", " Hardware"};
   c.Set(641, owner + rng.Pick(names));
   c.Set(640, "Services");
   c.Set(642, Street(rng) + ", " + place.city);
@@ -447,7 +484,8 @@ void Business(Block& c, Rng& rng, const std::string& owner, const std::string& o
   FiveFieldLines(c, rng, 563, full ? 9 : rng.Between(2, 6), kBusinessLines, full);
 }
 
-void Rental(Block& c, Rng& rng, const std::string& owner, const std::string& ownerFirst, bool full) {
+void Rental(Block& c, Rng& rng, const std::string& owner, const std::string& ownerFirst,
+            bool full) {
   const Place& place = rng.Pick(kPlaces);
   if (c.quillan()) {
     c.Set(1170, ownerFirst);
@@ -506,8 +544,8 @@ void Farm(Block& c, Rng& rng, const std::string& owner, const std::string& owner
 }
 
 void Shares(Block& c, Rng& rng, const std::string& owner) {
-  const char* const fernwick[] = {"Class A common", "Class B common", "Class A preferred",
-                                  "Class B preferred"};
+  const char* const fernwick[] = {
+      "Class A common", "Class B common", "Class A preferred", "Class B preferred"};
   const char* const quillan[] = {"A common", "B pref", "A pref", "B common", "A com"};
   const int rows = rng.Between(1, 2);
   for (int r = 0; r < rows; ++r) {
@@ -540,7 +578,10 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
   if (quebec) {
     name = rng.Percent(70) ? "Fiducie familiale " + family : "Succession " + founder + " " + family;
   } else {
-    const char* const forms[] = {" Family Trust", " Spousal Trust", " Alter Ego Trust", " Testamentary Trust",
+    const char* const forms[] = {" Family Trust",
+                                 " Spousal Trust",
+                                 " Alter Ego Trust",
+                                 " Testamentary Trust",
                                  " Education Trust"};
     name = rng.Percent(20) ? "Estate of " + founder + " " + family : family + rng.Pick(forms);
   }
@@ -551,7 +592,8 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
   c.Set(1397, ProvinceText(rng, home));
   c.Set(1398, NineDigits(rng));
   c.Set(1368, RandomDate(rng, 1990, 2020));
-  const char* const descriptions[] = {"Family trust", "Spousal trust", "Alter ego trust", "Personal trust"};
+  const char* const descriptions[] = {
+      "Family trust", "Spousal trust", "Alter ego trust", "Personal trust"};
   c.Set(1373, rng.Pick(descriptions));
   if (q) {
     const char* const residence[] = {"1", "2", "902", "900"};
@@ -610,7 +652,8 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
   // Beneficiaries.
   const int count = full ? kBeneficiaryBlocks : rng.Between(1, 4);
   const std::vector<int> shares = Shares(rng, count);
-  for (int b = 0; b < count; ++b) Beneficiary(c, rng, b, family, shares[static_cast<size_t>(b)], full);
+  for (int b = 0; b < count; ++b)
+    Beneficiary(c, rng, b, family, shares[static_cast<size_t>(b)], full);
 
   // Investment income, in the line tables from field 1106 down (second amounts from
   // field 1126 down, for Quebec).
@@ -700,7 +743,8 @@ void FullClient(Block& c, Rng& rng, int index) {
       const std::string words = ItemText(rng, c.FieldAt(line), rng.Between(62, 70));
       lines[line] = Dollars(rng, 1, 99999) + " " + words;
     } else if (choice == (longTexts ? 0 : 1)) {
-      lines[line] = ItemText(rng, c.FieldAt(line), longTexts ? rng.Between(72, 80) : rng.Between(6, 24));
+      lines[line] =
+          ItemText(rng, c.FieldAt(line), longTexts ? rng.Between(72, 80) : rng.Between(6, 24));
     } else if (choice == 0) {
       lines[line] = std::to_string(rng.Between(1, 99));
     } else {
@@ -744,21 +788,11 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
   Trust(c, rng, index, false);
   const Odd flavour = static_cast<Odd>(oddNumber % kOddFlavours);
   switch (flavour) {
-    case Odd::EmptyName:
-      c.Set(1031, "");
-      break;
-    case Odd::NoAccount:
-      c.Set(1028, "");
-      break;
-    case Odd::MaskedYearDash:
-      c.Set(1032, "DD-MM-2023");
-      break;
-    case Odd::MaskedYearBlank:
-      c.Set(1032, "____/2023");
-      break;
-    case Odd::YearZero:
-      c.Set(1032, rng.Percent(50) ? "31-12-0000" : "00-00-0");
-      break;
+    case Odd::EmptyName: c.Set(1031, ""); break;
+    case Odd::NoAccount: c.Set(1028, ""); break;
+    case Odd::MaskedYearDash: c.Set(1032, "DD-MM-2023"); break;
+    case Odd::MaskedYearBlank: c.Set(1032, "____/2023"); break;
+    case Odd::YearZero: c.Set(1032, rng.Percent(50) ? "31-12-0000" : "00-00-0"); break;
     case Odd::LongLines:
       c.Set(1031, LongText(rng, 300 + static_cast<size_t>(rng.Below(200))));
       c.Set(1421, LongText(rng, 320));
@@ -766,8 +800,10 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
       c.Set(1373, std::string(1200, 'x'));
       break;
     case Odd::Accented: {
-      const char* const names[] = {"Fiducie \xC9milie B\xE9langer", "Fran\xE7ois C\xF4t\xE9",
-                                   "M\xFCller\x92s Trust", "Ren\xE9\x96Tr\xE8s \xC0 la fa\xE7on"};
+      const char* const names[] = {"Fiducie \xC9milie B\xE9langer",
+                                   "Fran\xE7ois C\xF4t\xE9",
+                                   "M\xFCller\x92s Trust",
+                                   "Ren\xE9\x96Tr\xE8s \xC0 la fa\xE7on"};
       c.Set(1031, rng.Pick(names));
       c.Set(1408, "Trois-Rivi\xE8res");
       c.Set(1413, "Qu\351bec");
@@ -796,10 +832,22 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
       for (std::string& line : c.lines()) line.clear();
       break;
     case Odd::OddAmounts: {
-      const char* const amounts[] = {"1e300", "-",       "1,234.56", "$45.00", "(12.50)", "99999999999.99",
-                                     "-0",    "12.345",  " 7 ",      "NaN",    "inf",     "--5",
-                                     "0x1F",  "1 000,50"};
-      const int fields[] = {1106, 1105, 1104, 933, 932, 926, 927, 1039, 1038, 637, 639, 1005, 1176, 565};
+      const char* const amounts[] = {"1e300",
+                                     "-",
+                                     "1,234.56",
+                                     "$45.00",
+                                     "(12.50)",
+                                     "99999999999.99",
+                                     "-0",
+                                     "12.345",
+                                     " 7 ",
+                                     "NaN",
+                                     "inf",
+                                     "--5",
+                                     "0x1F",
+                                     "1 000,50"};
+      const int fields[] = {
+          1106, 1105, 1104, 933, 932, 926, 927, 1039, 1038, 637, 639, 1005, 1176, 565};
       for (int field : fields) c.Set(field, rng.Pick(amounts));
       break;
     }
@@ -831,8 +879,7 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
       c.Set(1342, "Common");
       c.Set(1368, "6/30/2022");
       break;
-    case Odd::Count:
-      break;
+    case Odd::Count: break;
   }
 }
 
@@ -843,15 +890,11 @@ Block MakeClient(const Options& options, int index) {
                           (options.package == Package::Quillan ? 1u : 0u);
   Rng rng(Mix(options.seed) ^ Mix(stream ^ 0x6B78676E00000000ull));
   switch (kind) {
-    case Kind::Full:
-      FullClient(c, rng, index);
-      break;
+    case Kind::Full: FullClient(c, rng, index); break;
     case Kind::Odd:
       OddClient(c, rng, index, options.kind == Kind::Mixed ? index / 3 : index);
       break;
-    default:
-      Trust(c, rng, index, false);
-      break;
+    default: Trust(c, rng, index, false); break;
   }
   return c;
 }

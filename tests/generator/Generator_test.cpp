@@ -28,7 +28,9 @@ using kxgen::Options;
 using kxgen::Package;
 
 size_t SequenceCount(Package package) {
-  return kxtest::FieldsInLineOrder(package == Package::Quillan ? XFER_TYPE_QUILLAN : XFER_TYPE_FERNWICK).size();
+  return kxtest::FieldsInLineOrder(package == Package::Quillan ? XFER_TYPE_QUILLAN
+                                                               : XFER_TYPE_FERNWICK)
+      .size();
 }
 
 // Lines of the block LoadClient read last: the entries of CltFieldIdx that are set.
@@ -41,7 +43,8 @@ size_t LinesOfBlock() {
 // An extraction file opened with XferLdr, closed on destruction.
 class OpenedFile {
  public:
-  explicit OpenedFile(const Options& options) : path_(dir_.Write("generated.xtr", kxgen::Generate(options))) {
+  explicit OpenedFile(const Options& options)
+      : path_(dir_.Write("generated.xtr", kxgen::Generate(options))) {
     result_ = XferLdr(path_.c_str(), PackageConverters());
   }
   ~OpenedFile() { CloseXfer(); }
@@ -58,14 +61,10 @@ class OpenedFile {
 
 const char* KindName(Kind kind) {
   switch (kind) {
-    case Kind::Typical:
-      return "Typical";
-    case Kind::Full:
-      return "Full";
-    case Kind::Odd:
-      return "Odd";
-    case Kind::Mixed:
-      return "Mixed";
+    case Kind::Typical: return "Typical";
+    case Kind::Full: return "Full";
+    case Kind::Odd: return "Odd";
+    case Kind::Mixed: return "Mixed";
   }
   return "?";
 }
@@ -107,16 +106,15 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   EXPECT_EQ(CountClientMarkers(file.path().c_str()), cut ? options.clients - 1 : options.clients);
 }
 
-INSTANTIATE_TEST_SUITE_P(BothPackages, EveryKind,
-                         testing::Combine(testing::Values(Package::Fernwick, Package::Quillan),
-                                          testing::Values(Kind::Typical, Kind::Full, Kind::Odd, Kind::Mixed),
-                                          testing::Bool()),
-                         [](const testing::TestParamInfo<EveryKind::ParamType>& param) {
-                           return std::string(std::get<0>(param.param) == Package::Quillan ? "Quillan"
-                                                                                           : "Fernwick") +
-                                  KindName(std::get<1>(param.param)) +
-                                  (std::get<2>(param.param) ? "Cut" : "");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    BothPackages, EveryKind,
+    testing::Combine(testing::Values(Package::Fernwick, Package::Quillan),
+                     testing::Values(Kind::Typical, Kind::Full, Kind::Odd, Kind::Mixed),
+                     testing::Bool()),
+    [](const testing::TestParamInfo<EveryKind::ParamType>& param) {
+      return std::string(std::get<0>(param.param) == Package::Quillan ? "Quillan" : "Fernwick") +
+             KindName(std::get<1>(param.param)) + (std::get<2>(param.param) ? "Cut" : "");
+    });
 
 // Typical and full texts are clean, so every field reads back by its number exactly as
 // written: the lines follow the converter's sequence.
@@ -179,10 +177,14 @@ uint64_t Fnv1a64(const std::string& bytes) {
 // builds: they change only with a deliberate change of the generator's output, and then
 // the new values are pinned here in the same change.
 TEST(Generator, PinnedOutput) {
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Mixed, 12, 1})), 0x721336E78F433E9Aull);
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Mixed, 12, 1})), 0x6DF7FC7A7939109Aull);
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Odd, 13, 7, true})), 0x970593380DB023FCull);
-  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Typical, 100, 42})), 0x8557D84E6BD6A250ull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Mixed, 12, 1})),
+            0x721336E78F433E9Aull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Mixed, 12, 1})),
+            0x6DF7FC7A7939109Aull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Fernwick, Kind::Odd, 13, 7, true})),
+            0x970593380DB023FCull);
+  EXPECT_EQ(Fnv1a64(kxgen::Generate({Package::Quillan, Kind::Typical, 100, 42})),
+            0x8557D84E6BD6A250ull);
 }
 
 using kxtest::ReadFile;
@@ -190,12 +192,14 @@ using kxtest::ReadFile;
 TEST(Command, WritesWhatGenerateGives) {
   kxtest::TempDir dir;
   const std::string out = (dir.path() / "out.xtr").string();
-  const std::string command =
-      std::string(KXW_GENERATE) + " --package quillan --kind odd --clients 14 --seed 9 --cut-last " + out;
+  const std::string command = std::string(KXW_GENERATE) +
+                              " --package quillan --kind odd --clients 14 --seed 9 --cut-last " +
+                              out;
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   EXPECT_EQ(ReadFile(out), kxgen::Generate({Package::Quillan, Kind::Odd, 14, 9, true}));
 
-  const std::string toStdout = std::string(KXW_GENERATE) + " --package fernwick --clients 2 - > " + out;
+  const std::string toStdout =
+      std::string(KXW_GENERATE) + " --package fernwick --clients 2 - > " + out;
   ASSERT_EQ(std::system(toStdout.c_str()), 0);
   EXPECT_EQ(ReadFile(out), kxgen::Generate({Package::Fernwick, Kind::Typical, 2, 1}));
 

@@ -79,15 +79,18 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     } else if (arg == "--package") {
-      if (!Lookup(kPackages, value, &options.package)) return Usage("--package needs fernwick or quillan");
+      if (!Lookup(kPackages, value, &options.package))
+        return Usage("--package needs fernwick or quillan");
       havePackage = true;
       ++i;
     } else if (arg == "--kind") {
-      if (!Lookup(kKinds, value, &options.kind)) return Usage("--kind needs typical, full, odd or mixed");
+      if (!Lookup(kKinds, value, &options.kind))
+        return Usage("--kind needs typical, full, odd or mixed");
       ++i;
     } else if (arg == "--clients") {
       unsigned long long n = 0;
-      if (!ParseNumber(value, 10000000ull, &n)) return Usage("--clients needs a number from 0 to 10000000");
+      if (!ParseNumber(value, 10000000ull, &n))
+        return Usage("--clients needs a number from 0 to 10000000");
       options.clients = static_cast<int>(n);
       ++i;
     } else if (arg == "--seed") {

@@ -67,7 +67,9 @@ std::string ExtractHeader(int xferType) {
          MakeConverter(xferType)->VersionTag() + "\n";
 }
 
-std::string ExtractBlock(int xferType, const FieldMap& fields) { return BlockWithStart(xferType, fields, 1); }
+std::string ExtractBlock(int xferType, const FieldMap& fields) {
+  return BlockWithStart(xferType, fields, 1);
+}
 
 std::string ExtractFile(int xferType, const std::vector<FieldMap>& clients) {
   std::string file = ExtractHeader(xferType);

@@ -12,7 +12,8 @@ std::vector<ImageItem> DecodeImageItems(const std::vector<unsigned char>& image)
   size_t at = 0;
   while (at + kxwhost::ImageItem::kKeywordSize <= image.size()) {
     ImageItem item{kxwhost::GetLE16(image.data(), at), {}};
-    for (at += kxwhost::ImageItem::kKeywordSize; at < image.size() && image[at] != 0; ++at) item.text += static_cast<char>(image[at]);
+    for (at += kxwhost::ImageItem::kKeywordSize; at < image.size() && image[at] != 0; ++at)
+      item.text += static_cast<char>(image[at]);
     ++at;  // the NUL
     items.push_back(std::move(item));
   }

@@ -22,7 +22,8 @@ std::string WindowText(HWND window) {
   wchar_t wide[512] = {};
   GetWindowTextW(window, wide, static_cast<int>(std::size(wide)));
   char narrow[1024] = {};
-  WideCharToMultiByte(CP_UTF8, 0, wide, -1, narrow, static_cast<int>(sizeof narrow), nullptr, nullptr);
+  WideCharToMultiByte(
+      CP_UTF8, 0, wide, -1, narrow, static_cast<int>(sizeof narrow), nullptr, nullptr);
   return narrow;
 }
 
@@ -31,7 +32,8 @@ BOOL CALLBACK FindMessage(HWND child, LPARAM found) {
   char kind[16] = {};
   GetClassNameA(child, kind, static_cast<int>(sizeof kind));
   const std::string text = WindowText(child);
-  if (lstrcmpiA(kind, "Static") == 0 && !text.empty()) *reinterpret_cast<std::string*>(found) = text;
+  if (lstrcmpiA(kind, "Static") == 0 && !text.empty())
+    *reinterpret_cast<std::string*>(found) = text;
   return TRUE;
 }
 

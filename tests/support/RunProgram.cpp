@@ -15,7 +15,8 @@ namespace {
 constexpr int kExecFailed = 127;  // the shell's status for a program that cannot run
 
 // The argument vector of program and args; the strings must outlive it.
-std::vector<char*> ArgumentVector(const std::string& program, const std::vector<std::string>& args) {
+std::vector<char*> ArgumentVector(const std::string& program,
+                                  const std::vector<std::string>& args) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -105,8 +106,9 @@ ProgramResult RunProgram(const std::string& program, const std::vector<std::stri
   return Run(ArgumentVector(program, args), cwd);
 }
 
-Process::Process(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
-                 const std::filesystem::path& out, const std::filesystem::path& err, long long fileSizeLimit) {
+Process::Process(const std::string& program, const std::vector<std::string>& args,
+                 const std::filesystem::path& cwd, const std::filesystem::path& out,
+                 const std::filesystem::path& err, long long fileSizeLimit) {
   const std::vector<char*> argv = ArgumentVector(program, args);
   const bool oneFile = out == err;
   pid_ = fork();
@@ -114,7 +116,8 @@ Process::Process(const std::string& program, const std::vector<std::string>& arg
   if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(kExecFailed);
   const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   const int errFd = oneFile ? outFd : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (outFd < 0 || errFd < 0 || dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0) _exit(kExecFailed);
+  if (outFd < 0 || errFd < 0 || dup2(outFd, STDOUT_FILENO) < 0 || dup2(errFd, STDERR_FILENO) < 0)
+    _exit(kExecFailed);
   if (fileSizeLimit > 0) {
     signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
@@ -127,7 +130,8 @@ void Process::Signal(int signal) const { kill(pid_, signal); }
 
 bool Process::Running() const {
   siginfo_t info{};
-  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == 0;
 }
 
 Ended Process::Wait() {

@@ -43,8 +43,9 @@ struct Ended {
 // signal SIGXFSZ ignored). Wait must be called before destruction.
 class Process {
  public:
-  Process(const std::string& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
-          const std::filesystem::path& out, const std::filesystem::path& err, long long fileSizeLimit = 0);
+  Process(const std::string& program, const std::vector<std::string>& args,
+          const std::filesystem::path& cwd, const std::filesystem::path& out,
+          const std::filesystem::path& err, long long fileSizeLimit = 0);
   Process(const Process&) = delete;
   Process& operator=(const Process&) = delete;
 

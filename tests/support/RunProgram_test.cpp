@@ -26,8 +26,11 @@ TEST(RunProgram, CapturesBothStreamsAndTheStatus) {
   const std::string many(300000, 'a');
   const Case cases[] = {
       {"both streams", "printf out; printf err >&2; exit 3", 3, "out", "err"},
-      {"more than a pipe holds, on both", "head -c 300000 /dev/zero | tr '\\0' a >&2; head -c 300000 /dev/zero | tr '\\0' a",
-       0, many, many},
+      {"more than a pipe holds, on both",
+       "head -c 300000 /dev/zero | tr '\\0' a >&2; head -c 300000 /dev/zero | tr '\\0' a",
+       0,
+       many,
+       many},
       {"ended by a signal", "kill -9 $$", -1, "", ""},
       {"no such program", "/nonexistent/program 2>/dev/null", 127, "", ""},
   };
@@ -41,7 +44,8 @@ TEST(RunProgram, CapturesBothStreamsAndTheStatus) {
 
 TEST(RunProgram, RunsInTheFolderWithArgumentsAsGiven) {
   kxtest::TempDir dir;
-  EXPECT_EQ(kxtest::RunShell("pwd -P", dir.path()).out, std::filesystem::canonical(dir.path()).string() + "\n");
+  EXPECT_EQ(kxtest::RunShell("pwd -P", dir.path()).out,
+            std::filesystem::canonical(dir.path()).string() + "\n");
   const kxtest::ProgramResult echo = kxtest::RunProgram("/bin/echo", {"a  b", "'c'", "$HOME"});
   EXPECT_EQ(echo.out, "a  b 'c' $HOME\n");
   EXPECT_EQ(kxtest::RunProgram("/nonexistent/program", {}).status, 127);
@@ -51,7 +55,8 @@ TEST(RunProgram, RunsInTheFolderWithArgumentsAsGiven) {
 TEST(RunProgram, BackgroundProcessIsSignalledAndReaped) {
   kxtest::TempDir dir;
   const std::filesystem::path log = dir.path() / "log";
-  kxtest::Process sleeper("/bin/sh", {"-c", "echo started; echo to-err >&2; exec sleep 30"}, dir.path(), log, log);
+  kxtest::Process sleeper(
+      "/bin/sh", {"-c", "echo started; echo to-err >&2; exec sleep 30"}, dir.path(), log, log);
   while (sleeper.Running() && kxtest::ReadFile(log).find("to-err") == std::string::npos) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -61,7 +66,8 @@ TEST(RunProgram, BackgroundProcessIsSignalledAndReaped) {
   EXPECT_EQ(kxtest::ReadFile(log), "started\nto-err\n");
 
   // Writes beyond the file-size limit fail instead of ending the process.
-  kxtest::Process limited("/bin/sh", {"-c", "head -c 5000 /dev/zero >big || exit 4"}, dir.path(), log, log, 1000);
+  kxtest::Process limited(
+      "/bin/sh", {"-c", "head -c 5000 /dev/zero >big || exit 4"}, dir.path(), log, log, 1000);
   EXPECT_EQ(limited.Wait(), (kxtest::Ended{true, 4}));
   EXPECT_EQ(std::filesystem::file_size(dir.path() / "big"), 1000u);
 }

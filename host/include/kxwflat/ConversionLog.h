@@ -28,21 +28,21 @@ struct LoggedRun {
   std::optional<int64_t> finished;  // none while running or when the run was killed
   std::string fileName;
   int64_t fileSize = 0;
-  std::string fileSha256;           // lower-case hex
-  std::string package;              // the header's type code
+  std::string fileSha256;  // lower-case hex
+  std::string package;     // the header's type code
   int hostYear = 0;
   int64_t firstAccount = 0;
-  std::optional<int> result;        // the result of the conversion, once it returned
-  std::optional<int64_t> undone;    // when the run was undone
+  std::optional<int> result;      // the result of the conversion, once it returned
+  std::optional<int64_t> undone;  // when the run was undone
   int64_t stored = 0;
   int64_t notStored = 0;
 };
 
 // One row of conversion_client.
 struct LoggedClient {
-  int block = 0;                       // position of the client block in the file, from 1
-  int64_t account = 0;                 // the account it was stored under; 0 when not stored
-  std::string sourceAccount;           // "" when the block has none
+  int block = 0;              // position of the client block in the file, from 1
+  int64_t account = 0;        // the account it was stored under; 0 when not stored
+  std::string sourceAccount;  // "" when the block has none
   std::string name;
   int year = 0;
   std::string status;                  // "stored", "skipped", "failed" or "duplicate"

@@ -74,11 +74,11 @@ KXWFLAT_API void AccumFailAllocationsAfter(int allowed);
 // Error codes returned through the error pointers.
 enum KxwflatError : int {
   KXWFLAT_OK = 0,
-  KXWFLAT_ERR_NO_DATABASE = 1,   // the database is not open (see CKxDb::ErrorText)
-  KXWFLAT_ERR_DATABASE = 2,      // SQLite refused the statement (locked, disk full, ...)
-  KXWFLAT_ERR_NOT_FOUND = 3,     // no such family file
-  KXWFLAT_ERR_BAD_ARGUMENT = 4,  // a null object or a value outside the stored range
-  KXWFLAT_ERR_ACCOUNT_EXISTS = 5 // the account number is already used by a row of the database
+  KXWFLAT_ERR_NO_DATABASE = 1,    // the database is not open (see CKxDb::ErrorText)
+  KXWFLAT_ERR_DATABASE = 2,       // SQLite refused the statement (locked, disk full, ...)
+  KXWFLAT_ERR_NOT_FOUND = 3,      // no such family file
+  KXWFLAT_ERR_BAD_ARGUMENT = 4,   // a null object or a value outside the stored range
+  KXWFLAT_ERR_ACCOUNT_EXISTS = 5  // the account number is already used by a row of the database
 };
 
 // The 90-byte client directory record, as raw little-endian bytes (its layout:
@@ -195,7 +195,6 @@ class KXWFLAT_API CKxDb {
   int RefusedAccounts() const;
   // The years of the family files of account, ascending. False on a database error.
   bool FamilyYears(long account, std::vector<int>* years /* OUT */) const;
-
 
  private:
   friend class kxwflat::DatabaseAccess;
@@ -345,7 +344,8 @@ class KXWFLAT_API CFamFileMgr_DB {
   virtual CFamFile* OpenFamFile(long account, int year, int reserved);
   // A managed file object when the family file exists, else null; give it back with
   // CFamFile::ReleaseFile.
-  virtual CFamFile* GetFamFile(long account, int year, int r1, int r2, int r3, int* error /* OUT */);
+  virtual CFamFile* GetFamFile(long account, int year, int r1, int r2, int r3,
+                               int* error /* OUT */);
   CKxDb* Db() const { return db_; }
 
  private:

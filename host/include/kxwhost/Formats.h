@@ -45,7 +45,8 @@ inline void PutLE16(unsigned char* bytes, std::size_t offset, uint16_t value) {
 
 // Writes the unsigned 32-bit value at bytes[offset].
 inline void PutLEU32(unsigned char* bytes, std::size_t offset, uint32_t value) {
-  for (std::size_t i = 0; i < 4; ++i) bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
+  for (std::size_t i = 0; i < 4; ++i)
+    bytes[offset + i] = static_cast<unsigned char>(value >> (8 * i));
 }
 
 // Writes the signed 32-bit value at bytes[offset].
@@ -149,7 +150,8 @@ constexpr int kLastAlternative = kSubColumnBegin - 1;
 }  // namespace ImageItem
 
 // Appends one item: the low 16 bits of keyword, the text, a NUL.
-inline void AppendImageItem(std::vector<unsigned char>* image /* IN/OUT */, int keyword, std::string_view text) {
+inline void AppendImageItem(std::vector<unsigned char>* image /* IN/OUT */, int keyword,
+                            std::string_view text) {
   unsigned char word[ImageItem::kKeywordSize];
   PutLE16(word, 0, static_cast<uint16_t>(keyword));
   image->insert(image->end(), word, word + ImageItem::kKeywordSize);
@@ -165,27 +167,27 @@ constexpr uint16_t kRecordTag = 3535;
 // front of the client image. Byte offsets; every byte not named here is 0.
 namespace FixedRec {
 constexpr int kSize = 150;
-constexpr int kAccount = 0;    // int32
-constexpr int kName = 8;       // 60 characters, blank-padded, no terminator
+constexpr int kAccount = 0;  // int32
+constexpr int kName = 8;     // 60 characters, blank-padded, no terminator
 constexpr int kNameWidth = 60;
-constexpr int kMonthDay = 68;  // int32 month * 100 + day
-constexpr int kZero72 = 72;    // int32 0
-constexpr int kStamp = 76;     // int32
-constexpr int kTag = 80;       // uint16 kRecordTag
-constexpr int kByte93 = 93;    // byte 3
-constexpr int kCode = 107;     // character '1' or '2'
-constexpr int kByte108 = 108;  // character '1'
-constexpr int kZero112 = 112;  // int32 0
-constexpr int kStoredAt = 116; // int32 seconds since 1970
-constexpr int kOne120 = 120;   // int32 1
-constexpr int kByte132 = 132;  // byte 0
+constexpr int kMonthDay = 68;   // int32 month * 100 + day
+constexpr int kZero72 = 72;     // int32 0
+constexpr int kStamp = 76;      // int32
+constexpr int kTag = 80;        // uint16 kRecordTag
+constexpr int kByte93 = 93;     // byte 3
+constexpr int kCode = 107;      // character '1' or '2'
+constexpr int kByte108 = 108;   // character '1'
+constexpr int kZero112 = 112;   // int32 0
+constexpr int kStoredAt = 116;  // int32 seconds since 1970
+constexpr int kOne120 = 120;    // int32 1
+constexpr int kByte132 = 132;   // byte 0
 }  // namespace FixedRec
 
 // ---- The client directory record (kxwflat's KxDbRec_t): 90 bytes. Byte offsets.
 namespace DirRec {
 constexpr int kSize = 90;
-constexpr int kAccount = 0;    // int32
-constexpr int kName = 8;       // 20 characters, NUL-filled after the name
+constexpr int kAccount = 0;  // int32
+constexpr int kName = 8;     // 20 characters, NUL-filled after the name
 constexpr int kNameWidth = 20;
 constexpr int kAccount2 = 28;  // int32
 constexpr int kMonthDay = 36;  // int32, as in the fixed record

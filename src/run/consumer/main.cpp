@@ -32,7 +32,8 @@ int main(int argc, char** argv) {
     if (!db.Ok()) return std::fprintf(stderr, "%s\n", db.ErrorText()), 1;
     KxHostScope host(db);
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, OnMessage);
-    const int result = Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 1000000);
+    const int result =
+        Xfer_T3(0, extract.c_str(), keywords.data(), "", "", 0, 2024, 0, 0, 0, 1, 1000000);
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
     if (result != XFERT3_DONE) return std::fprintf(stderr, "Xfer_T3 returned %d\n", result), 1;
   }
