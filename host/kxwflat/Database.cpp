@@ -376,6 +376,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
 }
 
 bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
+  if (madeWhole_) return true;
   int rc = SQLITE_OK;
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (IsBusy(rc)) return Fail(Quoted(path) + (ConversionWriting() ? " is being written by a conversion in progress"
@@ -436,6 +437,8 @@ bool Database::CreateWhole(const std::string& path) {
   removeMade();
   // One sync of the folder makes the new name and the removal of the own one durable.
   if (named && !SyncFile(FolderOf(path), true)) why = std::strerror(errno);
+  // A name taken meanwhile is another program's file, checked like any existing one.
+  madeWhole_ = named && why.empty();
   if (!why.empty()) return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   return true;
 }
