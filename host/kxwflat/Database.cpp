@@ -339,6 +339,19 @@ int Database::WaitWhileOpening(void* self, int attempts) {
   return 1;
 }
 
+bool Database::TakeWriterLock() {
+  // A program that only asks whether a conversion is writing (ConversionWriting, in
+  // another writer's opening) holds the lock shared for an instant: that is waited out,
+  // a conversion holding it for its whole run is not.
+  constexpr int kProbeWaitMs = 100;
+  constexpr int kPollMs = 1;
+  for (int waited = 0;; waited += kPollMs) {
+    if (TryLock(lockFd_, true) != 0) return true;
+    if (waited >= kProbeWaitMs) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+}
+
 bool Database::OpenWriterLock(const std::string& path) {
   lockFd_ = OpenLockFile(path);
   if (lockFd_ < 0) return true;  // nothing to lock on; SQLite's own locks still hold
@@ -548,7 +561,7 @@ bool Database::EndWrite(bool ok) {
 bool Database::BeginBatch() {
   if (db_ == nullptr) return BatchFail("the database is not open");
   if (batch_.active) return BatchFail("a conversion batch is already open");
-  if (lockFd_ >= 0 && TryLock(lockFd_, true) == 0) {
+  if (lockFd_ >= 0 && !TakeWriterLock()) {
     return BatchFail(Quoted(path_) + " is being written by a conversion in progress");
   }
   batch_ = BatchState{};

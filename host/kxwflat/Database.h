@@ -147,6 +147,8 @@ class Database {
   bool CreateSchema(const std::string& path);
   bool CreateWhole(const std::string& path);
   bool OpenWriterLock(const std::string& path);
+  // Takes the writers' lock for a batch; false when a conversion holds it.
+  bool TakeWriterLock();
   // True when a conversion batch holds the writers' lock of the file.
   bool ConversionWriting() const;
   // SQLite's busy handler while the file is opened for writing.

@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
+#include <chrono>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -456,6 +460,28 @@ TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {
   EXPECT_FALSE(db_->BeginBatch());  // the other connection holds it now
   EXPECT_NE(std::string(db_->ErrorText()).find("is being written by a conversion in progress"), std::string::npos);
   EXPECT_TRUE(after.EndBatch());
+}
+
+TEST_F(KxwflatTest, BatchWaitsOutAnotherWritersBriefLookAtTheLock) {
+  OpenHost();
+  // A second writer opening the file asks whether a conversion is writing by taking the
+  // lock shared for an instant; a batch beginning at that moment is not refused.
+  const int probe = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(probe, 0);
+  ASSERT_EQ(flock(probe, LOCK_SH | LOCK_NB), 0);
+  std::thread release([probe] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    flock(probe, LOCK_UN);
+  });
+  EXPECT_TRUE(db_->BeginBatch()) << db_->ErrorText();
+  release.join();
+  EXPECT_TRUE(db_->EndBatch());
+  // Held for longer, as by a conversion, the batch is refused.
+  ASSERT_EQ(flock(probe, LOCK_SH | LOCK_NB), 0);
+  EXPECT_FALSE(db_->BeginBatch());
+  EXPECT_NE(std::string(db_->ErrorText()).find("is being written by a conversion in progress"),
+            std::string::npos);
+  close(probe);
 }
 
 TEST_F(KxwflatTest, ClientWhoseStoreFailsInABatchIsRolledBackWithTheRealError) {

@@ -339,7 +339,16 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
       const bool locked = sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
       tried = locked && run.Running();
       if (locked) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        // With the short timeout the lock is held until the run has met it (on a loaded
+        // machine the run may not get to its next commit within a fixed time); with the
+        // default one well within the run's wait.
+        const auto hold = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+        const auto longest = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < (shortTimeout ? longest : hold) &&
+               !(shortTimeout && run.Err().find("database is locked") != std::string::npos) &&
+               run.Running()) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
       }
       sqlite3_close(other);
