@@ -165,6 +165,29 @@ void Unlock(int) {}
 bool OnReadOnlyFileSystem(const std::string&) { return false; }
 #endif
 
+// Makes what was written to a file (or the entries of a folder) durable; false with
+// errno set when that fails. A file system that cannot sync a folder says so with
+// EINVAL: its entries are as durable as it makes them.
+#ifndef _WIN32
+bool SyncFile(const std::string& path, bool folder) {
+  const int fd = open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0 || (folder && errno == EINVAL);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return synced;
+}
+#else
+bool SyncFile(const std::string&, bool) { return true; }
+#endif
+
+// The folder that holds path ("." for a name without one).
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  return folder.empty() ? std::string(".") : folder.string();
+}
+
 // The first column of every row of sql, as texts; *rc is SQLITE_OK or the error.
 std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
   std::vector<std::string> out;
@@ -180,24 +203,33 @@ std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
   return out;
 }
 
-// The description of a schema created by sql in an empty database.
-std::vector<std::string> Describe(const std::string& sql) {
-  std::vector<std::string> description;
+// The descriptions of the schema as this library creates it, without and with the tables
+// of the conversion log, made once in one database in memory (the log's tables added to
+// the client tables after the first description); empty where that failed.
+struct ExpectedDescriptions {
+  std::vector<std::string> clients;
+  std::vector<std::string> logged;
+};
+ExpectedDescriptions DescribeExpected() {
+  ExpectedDescriptions out;
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc == SQLITE_OK && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) {
-    description = Strings(db, kDescribeSchema, &rc);
+  if (rc == SQLITE_OK && sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
+    out.clients = Strings(db, kDescribeSchema, &rc);
+    if (rc == SQLITE_OK && sqlite3_exec(db, kLogSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      out.logged = Strings(db, kDescribeSchema, &rc);
+    }
   }
   sqlite3_close(db);
-  return description;
+  return out;
 }
 
-// True when found describes the schema as this library creates it, made once in memory,
-// with or without the tables of the conversion log (both of them, exactly as created).
+// True when found describes the schema as this library creates it, with or without the
+// tables of the conversion log (both of them, exactly as created).
 bool ExpectedSchema(const std::vector<std::string>& found) {
-  static const std::vector<std::string> clients = Describe(kSchema);
-  static const std::vector<std::string> logged = Describe(std::string(kSchema) + kLogSchema);
-  return !clients.empty() && !logged.empty() && (found == clients || found == logged);
+  static const ExpectedDescriptions expected = DescribeExpected();
+  return !expected.clients.empty() && !expected.logged.empty() &&
+         (found == expected.clients || found == expected.logged);
 }
 
 bool FileExists(const std::string& path) {
@@ -400,6 +432,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
 }
 
 bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
+  if (madeWhole_) return true;
   int rc = SQLITE_OK;
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (IsBusy(rc))
@@ -428,6 +461,13 @@ bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
 // only then given its name (a link that fails when the name was taken meanwhile): a
 // program ended while it creates one leaves no half-made database, with a journal only
 // a writer could undo, under the name the user gave.
+//
+// Until it is linked the file is nobody's: a program ended before that leaves only the
+// file under its own name, which the next creation by a process of that id removes. So
+// it is written without a journal and without syncs (the schema, then the switch to the
+// write-ahead log, which rewrites the header page), and made durable once, as a whole,
+// before the link; the folder is synced after it, so that the name lasts as well. Every
+// connection that then opens the database works on it with synchronous=FULL.
 bool Database::CreateWhole(const std::string& path) {
   const std::string made = path + ".new-" + std::to_string(static_cast<long long>(getpid()));
   auto removeMade = [&] {
@@ -437,18 +477,30 @@ bool Database::CreateWhole(const std::string& path) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   const std::string sql =
-      std::string("PRAGMA journal_mode=WAL; BEGIN IMMEDIATE;") + kSchema + "COMMIT;";
+      std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN IMMEDIATE;") + kSchema +
+      "COMMIT; PRAGMA journal_mode=WAL;";
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
   std::string why =
       rc == SQLITE_OK ? "" : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
-  sqlite3_close(db);  // the last connection: the log goes into the file and is removed
-  if (rc == SQLITE_OK && link(made.c_str(), path.c_str()) != 0 && errno != EEXIST) {
-    // A file system without hard links: the name is given by renaming, unless taken.
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec) && std::rename(made.c_str(), path.c_str()) != 0)
-      why = std::strerror(errno);
+  sqlite3_close(db);
+  if (why.empty() && !SyncFile(made, false)) why = std::strerror(errno);
+  bool named = false;
+  if (why.empty()) {
+    named = link(made.c_str(), path.c_str()) == 0;
+    if (!named && errno != EEXIST) {
+      // A file system without hard links: the name is given by renaming, unless taken.
+      std::error_code ec;
+      if (!std::filesystem::exists(path, ec)) {
+        named = std::rename(made.c_str(), path.c_str()) == 0;
+        if (!named) why = std::strerror(errno);
+      }
+    }
   }
   removeMade();
+  // One sync of the folder makes the new name and the removal of the own one durable.
+  if (named && !SyncFile(FolderOf(path), true)) why = std::strerror(errno);
+  // A name taken meanwhile is another program's file, checked like any existing one.
+  madeWhole_ = named && why.empty();
   if (!why.empty()) return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   return true;
 }

@@ -192,6 +192,9 @@ class Database {
   // A read-only connection opened where no -wal and no -shm file was: the ones SQLite
   // makes for it are removed again when it closes.
   bool readerMadeFiles_ = false;
+  // The file was made whole and named by CreateWhole of this connection's opening: it
+  // holds the schema as created, which is not looked at again.
+  bool madeWhole_ = false;
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};

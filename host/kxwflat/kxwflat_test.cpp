@@ -82,10 +82,16 @@ class KxwflatTest : public testing::Test {
 TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
   OpenHost();
   CloseHost();
+  // Made under a name of its own and linked into place: nothing of the making is left.
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"clients.db"});
   EXPECT_EQ(
       Sql(path_, "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"),
       (std::vector<std::string>{"client_directory", "family_file", "member", "member_record"}));
   EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), std::vector<std::string>{"wal"});
+  EXPECT_EQ(Sql(path_, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
   CKxDb again(path_.c_str());
   EXPECT_TRUE(again.Ok()) << again.ErrorText();
   EXPECT_EQ(again.HighestAccount(), 0);
