@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
+#endif
 
 #include <bit>
 #include <csignal>
@@ -146,6 +148,8 @@ TEST(AccountEntries, ManyMergesKeepEveryKeyInFewRuns) {
   }
 }
 
+// Process limits make temporary files fail on demand; Windows has none of them.
+#ifndef _WIN32
 // A limit of the process (a file's size, the files it may open) for the life of a scope;
 // a write past the size fails instead of ending the process.
 class Limit {
@@ -211,6 +215,7 @@ TEST(AccountEntries, TemporaryFilesThatFailLoseNothing) {
     }
   }
 }
+#endif
 
 TEST(AccountEntries, EmptyAndLongTexts) {
   AccountEntries entries;
