@@ -363,36 +363,10 @@ TEST(AnyData, ListsAndSentinelMessage) {
   EXPECT_EQ(block.converter().calls.size(), 2u);
 
   kxtest::CapturedDiagnostics diagnostics;
-  EXPECT_FALSE(AnyData(2,
-                       7,
-                       8,
-                       9,
-                       10,
-                       11,
-                       12,
-                       13,
-                       14,
-                       15,
-                       16,
-                       17,
-                       18,
-                       19,
-                       20,
-                       7,
-                       8,
-                       9,
-                       10,
-                       11,
-                       12,
-                       13,
-                       14,
-                       15,
-                       16,
-                       17,
-                       18,
-                       19,
-                       20,
-                       FIELD_LIST_END));
+  // clang-format off
+  EXPECT_FALSE(AnyData(2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
+                       7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, FIELD_LIST_END));
+  // clang-format on
   const std::string line = "Missing sentinal in AnyData, first field = 7 \n";
   EXPECT_EQ(diagnostics.Take(), line + line);
 }

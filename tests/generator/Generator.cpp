@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converters/BeneficiaryBlocks.h"
 #include "converters/PackageConverters.h"
 #include "extract/XferProg.h"
 
@@ -309,9 +310,8 @@ std::string Street(Rng& rng) {
 // Beneficiary blocks: block b (0-14) holds fields 37*b + 1 to 37*b + 37.
 // ---------------------------------------------------------------------------------------
 
-constexpr int kBeneficiaryBlocks = 15;
-constexpr int kBeneficiaryFields = 37;
-int Ben(int block, int offset) { return kBeneficiaryFields * block + offset; }
+constexpr int kBeneficiaryBlocks = kx::BENEFICIARY_BLOCK_COUNT;
+int Ben(int block, int offset) { return kx::BeneficiaryField(block, offset); }
 
 enum Offset {
   kKind = 1,
