@@ -12,6 +12,9 @@ namespace kx {
 
 namespace {
 
+// A temporary file, deleted when closed; none where the table keeps everything in memory.
+std::FILE* TemporaryFile() { return AccountEntries::kUsesFiles ? std::tmpfile() : nullptr; }
+
 using kxwhost::GetLE32;
 using kxwhost::PutLE32;
 
@@ -116,7 +119,7 @@ class AccountEntries::RunReader {
   Key current_;
 };
 
-AccountEntries::AccountEntries(size_t recentSlots) : file_(std::tmpfile()), recent_(recentSlots) {
+AccountEntries::AccountEntries(size_t recentSlots) : file_(TemporaryFile()), recent_(recentSlots) {
   memory_.reserve(kEntriesBuffer + 64);
 }
 
@@ -267,7 +270,7 @@ void AccountEntries::MergeRecent() {
   while (firstTaken > 0 && runs_[firstTaken - 1].count <= total) total += runs_[--firstTaken].count;
 
   Run merged;
-  merged.file.reset(std::tmpfile());
+  merged.file.reset(TemporaryFile());
   bool ok = merged.file != nullptr && std::setvbuf(merged.file.get(), nullptr, _IONBF, 0) == 0;
   merged.fences.reserve(static_cast<size_t>(total / kPageKeys + 1));
   std::vector<RunReader> readers;

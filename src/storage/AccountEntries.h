@@ -37,6 +37,15 @@ class AccountEntries {
   // The table of the newest keys has this many slots by default; a run is written when
   // half of them are used.
   static constexpr size_t kRecentSlots = 8192;
+  // Whether the table uses temporary files at all. Windows' tmpfile() makes its file in
+  // the root folder of the current drive, which an ordinary user may not write (and under
+  // Wine it is not safe across processes running at once): there the entries and keys
+  // stay in memory, as they do elsewhere when no temporary file can be made.
+#ifdef _WIN32
+  static constexpr bool kUsesFiles = false;
+#else
+  static constexpr bool kUsesFiles = true;
+#endif
 
   // recentSlots: the slots of the table of the newest keys, a power of two of at least 2
   // (tests take few, so that a few thousand keys make many runs).

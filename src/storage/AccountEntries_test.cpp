@@ -123,7 +123,7 @@ TEST(AccountEntries, ManyMergesKeepEveryKeyInFewRuns) {
   for (const int texts : {kRunKeys, 3 * kRunKeys - 1, 64 * kRunKeys, 375 * kRunKeys + 5}) {
     AccountEntries entries(kSlots);
     for (int i = 0; i < texts; ++i) entries.Add(Text(i).c_str(), i + 1, 2 * i);
-    const int written = texts / kRunKeys;
+    const int written = AccountEntries::kUsesFiles ? texts / kRunKeys : 0;
     EXPECT_EQ(entries.Runs(), static_cast<size_t>(std::popcount(static_cast<unsigned>(written))))
         << texts;
     // Later entries of every text, in another case: none is added.
