@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "TempDir.h"
@@ -122,11 +121,7 @@ TEST_F(KeywordFileTest, DamagedKeywordFilesAreRefused) {
 
   std::string out = (dir_.path() / "kw.bin").string();
   ASSERT_TRUE(BuildKeywordFile(dir_.Write("kw.tsv", "1\t0\t1\t0\t0\tOne\n"), out, &error));
-  std::string bytes;
-  {
-    std::ifstream in(out, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), {});
-  }
+  const std::string bytes = kxtest::ReadFile(out);
   std::string more = bytes;
   more[16 + 2 * 20] = 9;  // record count 9 in a section holding one record
   EXPECT_FALSE(ReadKeywordFile(dir_.Write("count", more), &file, &error));

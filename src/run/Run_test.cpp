@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,25 @@ using kxtest::TempDir;
 
 constexpr int kHostYear = 2025;
 using Log = std::vector<std::string>;
+
+// What the log shows for a client stored whole: created for its year, its member records,
+// its host years, its fixed record, and the merge message naming it.
+Log StoredWhole(const std::string& year, int account, const std::string& name) {
+  const std::string a = std::to_string(account);
+  return {"create " + year,
+          "years " + year + " " + a,
+          "10",
+          "host 2025 " + a,
+          "10",
+          "11 " + a + ", " + name};
+}
+
+// The logs one after the other.
+Log Joined(std::initializer_list<Log> parts) {
+  Log all;
+  for (const Log& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
 
 // One log of storing steps and messages, in the order they happened.
 struct Recorder {
@@ -133,24 +153,9 @@ TEST_F(RunTest, EveryClientIsStoredAndReported) {
   FakeSteps steps(recorder_);
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
   EXPECT_EQ(recorder_.log,
-            (Log{"create 2024",
-                 "years 2024 100",
-                 "10",
-                 "host 2025 100",
-                 "10",
-                 "11 100, Alpha",
-                 "create 0",
-                 "years 0 101",
-                 "10",
-                 "host 2025 101",
-                 "10",
-                 "11 101, Beta",
-                 "create 2147483647",
-                 "years 2147483647 102",
-                 "10",
-                 "host 2025 102",
-                 "10",
-                 "11 102, Gamma"}));
+            Joined({StoredWhole("2024", 100, "Alpha"),
+                    StoredWhole("0", 101, "Beta"),
+                    StoredWhole("2147483647", 102, "Gamma")}));
   EXPECT_EQ(MergedCount(), 3);
   EXPECT_EQ(RunHostYear(), kHostYear);
   EXPECT_EQ(CltBuff(), nullptr);  // the reader was released
@@ -159,15 +164,7 @@ TEST_F(RunTest, EveryClientIsStoredAndReported) {
 TEST_F(RunTest, FailedClientIsSkippedAndDoesNotCountAgainstMaxClients) {
   FakeSteps steps(recorder_, {0});
   EXPECT_EQ(Run(ThreeClients(), steps, 1), 0);
-  EXPECT_EQ(recorder_.log,
-            (Log{"create 2024",
-                 "12",
-                 "create 0",
-                 "years 0 101",
-                 "10",
-                 "host 2025 101",
-                 "10",
-                 "11 101, Beta"}));
+  EXPECT_EQ(recorder_.log, Joined({{"create 2024", "12"}, StoredWhole("0", 101, "Beta")}));
   EXPECT_EQ(MergedCount(), 1);
 }
 
@@ -277,20 +274,9 @@ TEST_F(RunTest, ClientWhoseMemberRecordsFailIsSkippedNotMerged) {
   FakeSteps steps(recorder_, Failing{{}, {0}, {1}});
   EXPECT_EQ(Run(ThreeClients(), steps), 0);
   EXPECT_EQ(recorder_.log,
-            (Log{"create 2024",
-                 "years 2024 100",
-                 "12",  // step 2 failed
-                 "create 0",
-                 "years 0 101",
-                 "10",
-                 "host 2025 101",
-                 "10",
-                 "11 101, Beta",
-                 "create 2147483647",
-                 "years 2147483647 102",
-                 "10",
-                 "host 2025 102",
-                 "12"}));
+            Joined({{"create 2024", "years 2024 100", "12"},  // step 2 failed
+                    StoredWhole("0", 101, "Beta"),
+                    {"create 2147483647", "years 2147483647 102", "10", "host 2025 102", "12"}}));
   EXPECT_EQ(MergedCount(), 1);
 }
 
