@@ -16,7 +16,9 @@ namespace {
 std::FILE* TemporaryFile() { return AccountEntries::kUsesFiles ? std::tmpfile() : nullptr; }
 
 using kxwhost::GetLE32;
+using kxwhost::GetLEU32;
 using kxwhost::PutLE32;
+using kxwhost::PutLEU32;
 
 constexpr size_t kPageKeys = 256;  // keys of a run read at once
 // One bit for each value of a hash's top 19 bits (64 KB): set for every hash of the
@@ -51,18 +53,14 @@ uint32_t HashOf(const std::string& folded) {
 }
 
 void PutKey(unsigned char* bytes, uint32_t hash, uint32_t place) {
-  PutLE32(bytes, kKeyHashOffset, static_cast<int32_t>(hash));
-  PutLE32(bytes, kKeyPlaceOffset, static_cast<int32_t>(place));
+  PutLEU32(bytes, kKeyHashOffset, hash);
+  PutLEU32(bytes, kKeyPlaceOffset, place);
 }
 
 size_t FilterBit(uint32_t hash) { return hash >> kFilterShift; }
 
-uint32_t KeyHash(const unsigned char* bytes) {
-  return static_cast<uint32_t>(GetLE32(bytes, kKeyHashOffset));
-}
-uint32_t KeyPlace(const unsigned char* bytes) {
-  return static_cast<uint32_t>(GetLE32(bytes, kKeyPlaceOffset));
-}
+uint32_t KeyHash(const unsigned char* bytes) { return GetLEU32(bytes, kKeyHashOffset); }
+uint32_t KeyPlace(const unsigned char* bytes) { return GetLEU32(bytes, kKeyPlaceOffset); }
 
 // Reads count keys from the file's position into bytes.
 bool ReadKeys(std::FILE* file, size_t count, unsigned char* bytes /* OUT */) {
@@ -145,7 +143,7 @@ bool AccountEntries::ReadAt(uint32_t place, Entry* entry) const {
   }
   entry->account = GetLE32(header, kAccountOffset);
   entry->stamp = GetLE32(header, kStampOffset);
-  const size_t length = static_cast<uint32_t>(GetLE32(header, kLengthOffset));
+  const size_t length = GetLEU32(header, kLengthOffset);
   entry->folded.resize(length);
   if (length == 0) return true;
   if (onFile) {
@@ -165,7 +163,7 @@ bool AccountEntries::Write(const std::string& folded, int32_t account, int32_t s
   unsigned char header[kHeaderSize];
   PutLE32(header, kAccountOffset, account);
   PutLE32(header, kStampOffset, stamp);
-  PutLE32(header, kLengthOffset, static_cast<int32_t>(folded.size()));
+  PutLEU32(header, kLengthOffset, static_cast<uint32_t>(folded.size()));
   *place = static_cast<uint32_t>(size_);
   memory_.append(reinterpret_cast<const char*>(header), kHeaderSize);
   memory_.append(folded);

@@ -48,9 +48,7 @@ KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed
   PutLE32(bytes, DirRec::kAccount, account);
   PutLE32(bytes, DirRec::kAccount2, account);
   const unsigned char* name = fixed + FixedRec::kName;
-  const void* end = std::memchr(name, '\0', DirRec::kNameWidth);
-  const size_t nameLength =
-      end ? static_cast<size_t>(static_cast<const unsigned char*>(end) - name) : DirRec::kNameWidth;
+  const size_t nameLength = strnlen(reinterpret_cast<const char*>(name), DirRec::kNameWidth);
   std::memset(bytes + DirRec::kName, 0, DirRec::kNameWidth);
   std::memcpy(bytes + DirRec::kName, name, nameLength);
   PutLE32(bytes, DirRec::kMonthDay, GetLE32(fixed, FixedRec::kMonthDay));

@@ -25,6 +25,7 @@ constexpr int kReadBufferSize = 32020;
 namespace Prefix = kxwhost::RecordPrefix;
 using kxwhost::PutLE16;
 using kxwhost::PutLE32;
+using kxwhost::PutLEU32;
 
 // The record prefix followed by the image.
 std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t stamp, int32_t kind,
@@ -36,7 +37,7 @@ std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t s
   PutLE16(block.data(), Prefix::kTag, kxwhost::kRecordTag);
   PutLE32(block.data(), Prefix::kStamp, stamp);
   PutLE32(block.data(), Prefix::kKind, kind);
-  PutLE32(block.data(), Prefix::kFlags, static_cast<int32_t>(flags));
+  PutLEU32(block.data(), Prefix::kFlags, flags);
   std::copy(image.bytes.begin(), image.bytes.end(), block.begin() + Prefix::kSize);
   return block;
 }
