@@ -358,6 +358,4 @@ bool ExtractionFileUsable(const std::string& path) {
   return true;
 }
 
-bool ExtractionFileReadable(const std::string& path) { return ExtractionFileUsable(path); }
-
 }  // namespace t3xfer
