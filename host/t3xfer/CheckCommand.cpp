@@ -88,13 +88,6 @@ class TemporaryHost {
   KxHostScope scope_;
 };
 
-int CurrentYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 // Everything the dry run learns, filled from the callback as the blocks end.
 class DryRun {
  public:

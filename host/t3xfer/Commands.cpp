@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace t3xfer {
@@ -356,6 +357,13 @@ bool ExtractionFileUsable(const std::string& path) {
     return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
   std::fclose(probe);
   return true;
+}
+
+int CurrentYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
 }
 
 }  // namespace t3xfer

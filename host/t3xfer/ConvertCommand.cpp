@@ -413,13 +413,6 @@ class ConversionRun {
   std::string firstStoreError_;
 };
 
-int CurrentYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 // Reads the numeric options; false with *error set.
 bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
   struct Numeric {
