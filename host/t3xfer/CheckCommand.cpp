@@ -298,7 +298,7 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   }
   if (args.Has("--input-encoding")) {
     s->encoding = ParseInputEncoding(args.Value("--input-encoding"));
-    if (!s->encoding) return *error = "--input-encoding takes utf-8, utf-16 or windows-1252", false;
+    if (!s->encoding) return *error = kInputEncodingRefused, false;
   }
   return true;
 }

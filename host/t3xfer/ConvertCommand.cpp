@@ -25,6 +25,7 @@
 #include "DisplayText.h"
 #include "ExtractScan.h"
 #include "HeaderCheck.h"
+#include "InputEncoding.h"
 #include "KeywordRecord.h"
 #include "OutcomeSpool.h"
 #include "RunDisplay.h"
@@ -678,8 +679,7 @@ int RunConvert(const ParsedArgs& args) {
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   if (args.Has("--input-encoding")) {
     s.encoding = ParseInputEncoding(args.Value("--input-encoding"));
-    if (!s.encoding)
-      return UsageError("convert", "--input-encoding takes utf-8, utf-16 or windows-1252");
+    if (!s.encoding) return UsageError("convert", kInputEncodingRefused);
   }
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
