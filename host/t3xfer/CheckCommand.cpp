@@ -88,13 +88,6 @@ class TemporaryHost {
   KxHostScope scope_;
 };
 
-int CurrentYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 // Everything the dry run learns, filled from the callback as the blocks end.
 class DryRun {
  public:
@@ -305,7 +298,7 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   }
   if (args.Has("--input-encoding")) {
     s->encoding = ParseInputEncoding(args.Value("--input-encoding"));
-    if (!s->encoding) return *error = "--input-encoding takes utf-8, utf-16 or windows-1252", false;
+    if (!s->encoding) return *error = kInputEncodingRefused, false;
   }
   return true;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace t3xfer {
@@ -358,6 +359,11 @@ bool ExtractionFileUsable(const std::string& path) {
   return true;
 }
 
-bool ExtractionFileReadable(const std::string& path) { return ExtractionFileUsable(path); }
+int CurrentYear() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return local.tm_year + 1900;
+}
 
 }  // namespace t3xfer

@@ -75,8 +75,8 @@ int Fail(const std::string& message);
 // path for reading before it is known to be a regular file: a FIFO, a device or a
 // directory would hang a reader or look like a file without a header.
 bool ExtractionFileUsable(const std::string& path);
-// The same check, under its earlier name.
-bool ExtractionFileReadable(const std::string& path);
+// The current year in local time (the default --year of convert and check).
+int CurrentYear();
 // Prints the usage line of a command.
 void PrintCommandUsage(const Command& command, std::FILE* to);
 // Prints "t3xfer: problem" and the command's usage on standard error; returns kExitUsage.

@@ -25,6 +25,7 @@
 #include "DisplayText.h"
 #include "ExtractScan.h"
 #include "HeaderCheck.h"
+#include "InputEncoding.h"
 #include "KeywordRecord.h"
 #include "OutcomeSpool.h"
 #include "RunDisplay.h"
@@ -413,13 +414,6 @@ class ConversionRun {
   std::string firstStoreError_;
 };
 
-int CurrentYear() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local.tm_year + 1900;
-}
-
 // Reads the numeric options; false with *error set.
 bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
   struct Numeric {
@@ -685,8 +679,7 @@ int RunConvert(const ParsedArgs& args) {
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   if (args.Has("--input-encoding")) {
     s.encoding = ParseInputEncoding(args.Value("--input-encoding"));
-    if (!s.encoding)
-      return UsageError("convert", "--input-encoding takes utf-8, utf-16 or windows-1252");
+    if (!s.encoding) return UsageError("convert", kInputEncodingRefused);
   }
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.

@@ -34,6 +34,9 @@ std::string DescribeEncoding(const EncodingGuess& guess);
 // The values of --input-encoding ("utf-8", "utf-16", "windows-1252", any case); nothing
 // for another text.
 std::optional<TextEncoding> ParseInputEncoding(const std::string& text);
+// Said of a value ParseInputEncoding does not know.
+inline constexpr const char* kInputEncodingRefused =
+    "--input-encoding takes utf-8, utf-16 or windows-1252";
 
 // A character that has no Windows-1252 form, written as '?', or a byte that was not of
 // the encoding, kept as it is.
