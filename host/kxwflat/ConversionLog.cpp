@@ -12,6 +12,7 @@
 
 #include "Database.h"
 #include "LogSchema.h"
+#include "kxwhost/Formats.h"
 
 namespace kxwflat {
 
@@ -257,8 +258,14 @@ Sha256Digest DigestOfRows(int64_t account, const ClientRows& rows) {
   }
   for (size_t f = 0; f < families.size(); ++f) {
     for (const ClientRows::Member* m : members[f]) {
-      hash.Row('R', {families[f]->year, m->memberId, 22}, m->rec22.data(), Size(m->rec22));
-      hash.Row('R', {families[f]->year, m->memberId, 23}, m->rec23.data(), Size(m->rec23));
+      hash.Row('R',
+               {families[f]->year, m->memberId, kxwhost::kMemberRecordLater},
+               m->rec22.data(),
+               Size(m->rec22));
+      hash.Row('R',
+               {families[f]->year, m->memberId, kxwhost::kMemberRecordYearN},
+               m->rec23.data(),
+               Size(m->rec23));
     }
   }
   return hash.Finish();
