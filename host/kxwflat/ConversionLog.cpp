@@ -12,6 +12,7 @@
 
 #include "Database.h"
 #include "LogSchema.h"
+#include "kxwhost/Formats.h"
 
 namespace kxwflat {
 
@@ -214,6 +215,12 @@ class ClientHash {
   Sha256 hash_;
 };
 
+// The SQLite connection of db, or null when it is not open.
+sqlite3* HandleOf(const CKxDb& db) {
+  Database* database = DatabaseOf(db);
+  return database != nullptr ? database->Handle() : nullptr;
+}
+
 int Size(const std::vector<unsigned char>& bytes) { return static_cast<int>(bytes.size()); }
 
 // The digest of a client whose every row is in memory (see Database::CompleteRowsOf),
@@ -257,8 +264,14 @@ Sha256Digest DigestOfRows(int64_t account, const ClientRows& rows) {
   }
   for (size_t f = 0; f < families.size(); ++f) {
     for (const ClientRows::Member* m : members[f]) {
-      hash.Row('R', {families[f]->year, m->memberId, 22}, m->rec22.data(), Size(m->rec22));
-      hash.Row('R', {families[f]->year, m->memberId, 23}, m->rec23.data(), Size(m->rec23));
+      hash.Row('R',
+               {families[f]->year, m->memberId, kxwhost::kMemberRecordLater},
+               m->rec22.data(),
+               Size(m->rec22));
+      hash.Row('R',
+               {families[f]->year, m->memberId, kxwhost::kMemberRecordYearN},
+               m->rec23.data(),
+               Size(m->rec23));
     }
   }
   return hash.Finish();
@@ -290,8 +303,7 @@ struct ConversionLog::Statements {
 };
 
 ConversionLog::ConversionLog(CKxDb& db)
-    : db_(db),
-      statements_(new (std::nothrow) Statements(db.Ok() ? DatabaseOf(db)->Handle() : nullptr)) {}
+    : db_(db), statements_(new (std::nothrow) Statements(HandleOf(db))) {}
 
 ConversionLog::~ConversionLog() { delete statements_; }
 
@@ -457,15 +469,14 @@ bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
 
 bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
   if (statements_ == nullptr || digest == nullptr) return false;
-  if (db_.Ok()) {
+  if (Database* rows = DatabaseOf(db_)) {
     // A client of a batch keeps its rows in memory until it ends: when they are all the
     // client has, the digest is taken from them, else they are written first.
-    Database& rows = *DatabaseOf(db_);
-    if (const ClientRows* complete = rows.CompleteRowsOf(account)) {
+    if (const ClientRows* complete = rows->CompleteRowsOf(account)) {
       *digest = DigestOfRows(account, *complete);
       return true;
     }
-    if (!rows.WriteClientRowsNow()) return Fail("cannot store client " + std::to_string(account));
+    if (!rows->WriteClientRowsNow()) return Fail("cannot store client " + std::to_string(account));
   }
   ClientHash hash(account);
   const std::string unreadable = "cannot read client " + std::to_string(account);
