@@ -80,8 +80,7 @@ bool OutputAllowed(const NamedPath& output, const std::vector<NamedPath>& inputs
 }
 
 bool ReportAllowed(const std::string& report, const std::string& extract,
-                   const std::string& keywords, const std::string& database,
-                   std::string* error) {
+                   const std::string& keywords, const std::string& database, std::string* error) {
   return OutputAllowed({"report", report},
                        {{"extraction file", extract},
                         {"keyword file", keywords},
