@@ -306,10 +306,10 @@ const std::vector<Command>& AllCommands() {
        .options = {},
        .more = "OUT never overwrites a file of the user's: before SRC.tsv is read, OUT is refused\n"
                "when it is SRC.tsv itself (also through a link or a second name), when it exists\n"
-               "and holds a client database (or any SQLite database), an extraction file or a\n"
-               "keyword source table, and when it or SRC.tsv is not a regular file (a directory,\n"
-               "a FIFO, a device). Exit status: 0 built, 1 not built (nothing written), 2 bad\n"
-               "command line.\n",
+               "and holds a client database (or any SQLite database, or the write-ahead log or\n"
+               "journal beside one), an extraction file or a keyword source table, and when it\n"
+               "or SRC.tsv is not a regular file (a directory, a FIFO, a device). Exit status: 0\n"
+               "built, 1 not built (nothing written), 2 bad command line.\n",
        .run = RunKeywordsBuild},
       {.name = "keywords show",
        .arguments = "KWFILE",

@@ -19,6 +19,13 @@ namespace {
 constexpr size_t kHeadSize = 16384;
 // The first 16 bytes of every SQLite database file.
 constexpr char kSqliteMagic[] = "SQLite format 3";  // with its NUL
+// The first bytes of the files beside a database that hold its latest changes: the
+// write-ahead log (either byte order of its checksums) and the rollback journal.
+constexpr const char* kCompanionMagic[][2] = {
+    {"\x37\x7f\x06\x82", "a database's write-ahead log"},
+    {"\x37\x7f\x06\x83", "a database's write-ahead log"},
+    {"\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", "a database's rollback journal"},
+};
 
 std::string Head(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "rb");
@@ -52,6 +59,9 @@ std::string ProtectedContent(const std::string& path) {
     // Only read: a database of the client schema opens as one.
     const CKxDb db(path.c_str(), KxDbMode::ReadOnly);
     return db.Ok() ? "a client database" : "an SQLite database";
+  }
+  for (const auto& [magic, what] : kCompanionMagic) {
+    if (head.rfind(magic, 0) == 0) return what;
   }
   if (IsExtractionHeader(HeaderLine(head))) return "an extraction file";
   std::istringstream text(head);

@@ -34,7 +34,8 @@ bool ReportAllowed(const std::string& report, const std::string& extract,
                    std::string* error /* OUT */);
 
 // What an existing regular file holds that no output overwrites: "a client database",
-// "an SQLite database", "an extraction file", "a keyword source table"; "" for anything
+// "an SQLite database", "a database's write-ahead log" (or rollback journal: the latest
+// changes of a database), "an extraction file", "a keyword source table"; "" for anything
 // else (an earlier report, a keyword file, an empty file, a file that cannot be read).
 std::string ProtectedContent(const std::string& path);
 

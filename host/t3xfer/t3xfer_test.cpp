@@ -691,6 +691,8 @@ TEST_F(T3xferTest, OutputsNeverOverwriteInputsOrFilesOfTheUsers) {
   fs::copy_file(dir / "a.xtr", dir / "old.csv");      // an extraction file likewise
   fs::copy_file(KXW_SOURCE_DIR "/examples/keywords.tsv", dir / "k.tsv");
   fs::copy_file(dir / "k.tsv", dir / "other.tsv");
+  // The start of the write-ahead log of a database, with its latest changes.
+  Write("gone.db-wal", std::string("\x37\x7f\x06\x82\0\x2d\xe2\x18", 8) + std::string(24, '\0'));
   Write("u16.csv",
         std::string("\xFF\xFE#\0{\0F\0W\0"
                     "3\0 \0T\0"
@@ -737,6 +739,9 @@ TEST_F(T3xferTest, OutputsNeverOverwriteInputsOrFilesOfTheUsers) {
       {"keywords build k.tsv c.db", 1, "\"c.db\": it holds a client database"},
       {"keywords build k.tsv plain.db", 1, "\"plain.db\": it holds an SQLite database"},
       {"keywords build k.tsv other.tsv", 1, "\"other.tsv\": it holds a keyword source table"},
+      {"keywords build k.tsv gone.db-wal",
+       1,
+       "\"gone.db-wal\": it holds a database's write-ahead log"},
   };
   const auto before = FolderContents(dir);
   for (const Case& c : cases) {
