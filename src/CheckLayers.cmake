@@ -4,8 +4,11 @@
 # the header folders every part may use (EVERY: the host's format definitions); an
 # include of any other part or host library fails the test, naming the file.
 #
+# The tests of a part (*_test.cpp, and the programs of its consumer/ folder, which stand
+# for a host) may also include the host libraries TEST_<part> names.
+#
 #   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DEVERY=kxwhost
-#         -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
+#         -DHOST_<part>=kxwkw|kxwflat ... -DTEST_<part>=kxwflat ... -P CheckLayers.cmake
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 string(REPLACE "|" ";" every "${EVERY}")
@@ -16,10 +19,14 @@ set(failures "")
 foreach(part IN LISTS layers)
   list(APPEND allowed ${part})
   string(REPLACE "|" ";" host "${HOST_${part}}")
-  set(mine ${allowed} ${host})
-  list(JOIN mine ", " mineText)
+  string(REPLACE "|" ";" testHost "${TEST_${part}}")
   file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/${part}/*.h ${SOURCE}/${part}/*.cpp)
   foreach(file IN LISTS files)
+    set(mine ${allowed} ${host})
+    if(file MATCHES "(_test\\.cpp|/consumer/.*)$")
+      list(APPEND mine ${testHost})
+    endif()
+    list(JOIN mine ", " mineText)
     file(STRINGS ${SOURCE}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+)/.*$" "\\1" folder "${line}")

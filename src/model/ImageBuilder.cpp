@@ -17,7 +17,7 @@ constexpr int IMAGE_ACCUM_GROWTH = 500;
 }  // namespace
 
 TableAccum::TableAccum(TableMgr& table, KeyWordTable& keywords, int flag)
-    : Accum(IMAGE_ACCUM_SIZE, IMAGE_ACCUM_GROWTH),
+    : ByteAccum(IMAGE_ACCUM_SIZE, IMAGE_ACCUM_GROWTH),
       table_(table),
       keywords_(keywords),
       flag_(flag) {}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <kxwflat/kxwflat.h>
 
 #include "CapturedDiagnostics.h"
 #include "kxwhost/Formats.h"
