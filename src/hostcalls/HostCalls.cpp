@@ -201,8 +201,6 @@ int HostPermRecWrite(HostPermRec* rec, const void* bytes, int length, int mode) 
   return Of(rec)->WriteRec(bytes, length, mode);
 }
 
-int32_t HostPermRecStoredLength(const HostPermRec* rec) {
-  return WordAt(rec, kRecordLengthOffset);
-}
+int32_t HostPermRecStoredLength(const HostPermRec* rec) { return WordAt(rec, kRecordLengthOffset); }
 
 }  // extern "C"

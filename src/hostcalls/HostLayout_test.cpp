@@ -164,7 +164,7 @@ void MemberIdentifierIsAtTwelve(CKxDb& db) {
 
 }  // namespace
 
-int main() {
+int main(int, char**) {
   Check(static_cast<int>(HOST_ERR_NOT_FOUND) == KXWFLAT_ERR_NOT_FOUND &&
             static_cast<int>(HOST_ERR_ACCOUNT_EXISTS) == KXWFLAT_ERR_ACCOUNT_EXISTS,
         "the host calls' error codes are kxwflat's");
