@@ -81,7 +81,10 @@ int main(int argc, char** argv) {
   }
   if (g_hook != nullptr) UnhookWindowsHookEx(g_hook);
   std::fflush(stdout);
-  std::printf("result %d: %d blocks, %d merged, %d skipped\n", result, blocks, counts.merged,
+  std::printf("result %d: %d blocks, %d merged, %d skipped\n",
+              result,
+              blocks,
+              counts.merged,
               counts.skipped);
   if (!WriteMemoryStore(db, argv[3])) {
     std::fprintf(stderr, "kxw_host_driver: cannot write %s\n", argv[3]);

@@ -128,9 +128,10 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
       impl_->made.begin(), impl_->made.end(), [&](const auto& made) { return made.get() == rec; });
   if (!ours) return SetError(error, KXWFLAT_ERR_BAD_ARGUMENT), false;
   auto& rows = impl_->directory;
-  auto at = std::lower_bound(rows.begin(), rows.end(), rec->key_, [](const DirectoryRow& row, int64_t key) {
-    return row.account < key;
-  });
+  auto at = std::lower_bound(
+      rows.begin(), rows.end(), rec->key_, [](const DirectoryRow& row, int64_t key) {
+        return row.account < key;
+      });
   if (at != rows.end() && at->account == rec->key_) {
     at->rec = rec->rec_;
   } else {
@@ -235,9 +236,8 @@ void CFamFile::AddMemberAndTakeOwnership(CFamMemAllData* member) {
   std::unique_ptr<CFamMemAllData> owned(member);
   if (members_ == nullptr) return;
   auto& list = members_->list;
-  auto same = std::find_if(list.begin(), list.end(), [&](const auto& m) {
-    return m->MemberId() == member->MemberId();
-  });
+  auto same = std::find_if(
+      list.begin(), list.end(), [&](const auto& m) { return m->MemberId() == member->MemberId(); });
   if (same != list.end()) {
     *same = std::move(owned);
   } else {
@@ -259,11 +259,11 @@ bool CFamFile::Commit(int* error) {
     family = &*db->families.insert(at, StoredFamily{account_, year_, {}});
   }
   for (auto& m : members_->list) {
-    StoredMember row{m->MemberId(), m->Identifier(), m->perm_.Bytes(), m->rec22_.Bytes(),
-                     m->rec23_.Bytes()};
-    auto at = std::find_if(family->members.begin(), family->members.end(), [&](const StoredMember& s) {
-      return s.memberId >= row.memberId;
-    });
+    StoredMember row{
+        m->MemberId(), m->Identifier(), m->perm_.Bytes(), m->rec22_.Bytes(), m->rec23_.Bytes()};
+    auto at = std::find_if(family->members.begin(),
+                           family->members.end(),
+                           [&](const StoredMember& s) { return s.memberId >= row.memberId; });
     if (at != family->members.end() && at->memberId == row.memberId) {
       *at = std::move(row);
     } else {
@@ -338,8 +338,12 @@ bool WriteMemoryStore(const CKxDb& db, const char* path) {
     std::fprintf(out, "family_file|%ld|%d\n", family.account, family.year);
   for (const StoredFamily& family : impl->families) {
     for (const StoredMember& member : family.members) {
-      std::fprintf(out, "member|%ld|%d|%d|%d|", family.account, family.year,
-                   static_cast<int>(member.memberId), static_cast<int>(member.identifier));
+      std::fprintf(out,
+                   "member|%ld|%d|%d|%d|",
+                   family.account,
+                   family.year,
+                   static_cast<int>(member.memberId),
+                   static_cast<int>(member.identifier));
       WriteHex(out, member.perm);
       std::fputc('\n', out);
     }
@@ -347,8 +351,12 @@ bool WriteMemoryStore(const CKxDb& db, const char* path) {
   for (const StoredFamily& family : impl->families) {
     for (const StoredMember& member : family.members) {
       for (int recordNo : kStoredRecords) {
-        std::fprintf(out, "member_record|%ld|%d|%d|%d|", family.account, family.year,
-                     static_cast<int>(member.memberId), recordNo);
+        std::fprintf(out,
+                     "member_record|%ld|%d|%d|%d|",
+                     family.account,
+                     family.year,
+                     static_cast<int>(member.memberId),
+                     recordNo);
         WriteHex(out, recordNo == kxwhost::kMemberRecordLater ? member.rec22 : member.rec23);
         std::fputc('\n', out);
       }
