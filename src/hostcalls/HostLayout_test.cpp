@@ -4,6 +4,7 @@
 // ABI (on Windows the Microsoft one) this proves what a host's DLLs must match; built
 // natively it runs the same checks on the native vtables. A plain program, since the
 // host-ABI build has no test framework.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -11,12 +12,6 @@
 #include <kxwflat/kxwflat.h>
 
 #include "hostcalls/HostCalls.h"
-
-#if defined(_MSC_VER) && defined(_M_IX86)
-#define KX_THISCALL __thiscall
-#else
-#define KX_THISCALL
-#endif
 
 namespace {
 
@@ -39,15 +34,28 @@ constexpr int kDestructorEntries = 1;
 constexpr int kDestructorEntries = 2;
 #endif
 
-// The function in a slot of an object's vtable.
-template <class Fn>
-Fn Slot(const void* object, int slot) {
+// The function in a slot of an object's vtable, as a pointer to a member function of
+// type Method, so that it is called as members are (thiscall on 32-bit Windows). Such a
+// pointer to a function that is not virtual is its address, and in the Itanium ABI an
+// adjustment of this besides (0 here).
+template <class Method>
+Method Slot(const void* object, int slot) {
   void* const* vtable = nullptr;
   std::memcpy(&vtable, object, sizeof vtable);
   void* entry = vtable[slot - 1 + (kDestructorEntries - 1)];
-  Fn fn = nullptr;
-  std::memcpy(&fn, &entry, sizeof fn);
-  return fn;
+  Method method = nullptr;
+#if defined(_MSC_VER)
+  static_assert(sizeof method == sizeof entry);
+  std::memcpy(&method, &entry, sizeof entry);
+#else
+  struct {
+    void* address;
+    std::ptrdiff_t adjustment;
+  } pointer{entry, 0};
+  static_assert(sizeof method == sizeof pointer);
+  std::memcpy(&method, &pointer, sizeof pointer);
+#endif
+  return method;
 }
 
 int32_t WordAt(const void* object, int offset) {
@@ -72,8 +80,8 @@ class RecordingFileDir : public CKXFileDir {
 
 void NotifyClientIsTheSecondSlot() {
   RecordingFileDir dir;
-  using Notify = int(KX_THISCALL*)(CKXFileDir*, long, int);
-  const int result = Slot<Notify>(&dir, 2)(&dir, kAccount, kYear);
+  using Notify = int (CKXFileDir::*)(long, int);
+  const int result = (dir.*Slot<Notify>(&dir, 2))(kAccount, kYear);
   Check(result == 77 && dir.previous == kAccount && dir.notifiedYear == kYear,
         "NotifyClient is slot 2 of CKXFileDir");
   CKXFileDir* saved = g_pCKXFileDir;
@@ -84,32 +92,32 @@ void NotifyClientIsTheSecondSlot() {
   g_pCKXFileDir = saved;
 }
 
-using OpenFamFile = CFamFile*(KX_THISCALL*)(CFamFileMgr_DB*, long, int, int);
-using GetFamFile = CFamFile*(KX_THISCALL*)(CFamFileMgr_DB*, long, int, int, int, int, int*);
+using OpenFamFile = CFamFile* (CFamFileMgr_DB::*)(long, int, int);
+using GetFamFile = CFamFile* (CFamFileMgr_DB::*)(long, int, int, int, int, int*);
 
 void FamilyFileCallsAreSlotsEightAndThirteen() {
   CFamFileMgr_DB mgr(nullptr);
-  CFamFile* file = Slot<OpenFamFile>(&mgr, 8)(&mgr, kAccount, kYear, 1);
+  CFamFile* file = (mgr.*Slot<OpenFamFile>(&mgr, 8))(kAccount, kYear, 1);
   Check(file != nullptr && file->Account() == kAccount && file->Year() == kYear,
         "OpenFamFile is slot 8 of CFamFileMgr_DB");
   delete file;
   int error = -1;
-  CFamFile* none = Slot<GetFamFile>(&mgr, 13)(&mgr, kAccount, kYear, 0, 0, 0, &error);
+  CFamFile* none = (mgr.*Slot<GetFamFile>(&mgr, 13))(kAccount, kYear, 0, 0, 0, &error);
   Check(none == nullptr && error == KXWFLAT_ERR_NO_DATABASE,
         "GetFamFile is slot 13 of CFamFileMgr_DB (no database)");
 }
 
-using WriteRec = bool(KX_THISCALL*)(CMemRec*, const void*, int, int);
-using ReadRec = bool(KX_THISCALL*)(CMemRec*, void*, int, int*, int);
+using WriteRec = bool (CMemRec::*)(const void*, int, int);
+using ReadRec = bool (CMemRec::*)(void*, int, int*, int);
 
 void RecordCallsAreSlotsTwoAndThreeAndTheLengthIsAtTwentyEight() {
   const unsigned char bytes[] = {1, 2, 3, 4, 5};
   CMemRec rec;
-  Check(Slot<WriteRec>(&rec, 3)(&rec, bytes, 5, 1) && rec.StoredLength() == 5,
+  Check((rec.*Slot<WriteRec>(&rec, 3))(bytes, 5, 1) && rec.StoredLength() == 5,
         "WriteRec is slot 3 of CMemRec");
   unsigned char back[8] = {};
   int length = 0;
-  Check(Slot<ReadRec>(&rec, 2)(&rec, back, sizeof back, &length, 1) && length == 5 &&
+  Check((rec.*Slot<ReadRec>(&rec, 2))(back, sizeof back, &length, 1) && length == 5 &&
             std::memcmp(back, bytes, sizeof bytes) == 0,
         "ReadRec is slot 2 of CMemRec");
 
@@ -117,7 +125,8 @@ void RecordCallsAreSlotsTwoAndThreeAndTheLengthIsAtTwentyEight() {
   CMemRecPerm* perm = member.GetPermRec();
   std::vector<unsigned char> record(150, 7);
   Check(WordAt(perm, 28) == 0, "a new permanent record's length word at offset 28 is 0");
-  Check(Slot<WriteRec>(perm, 3)(perm, record.data(), 150, 1), "WriteRec is slot 3 of CMemRecPerm");
+  Check((perm->*Slot<WriteRec>(perm, 3))(record.data(), 150, 1),
+        "WriteRec is slot 3 of CMemRecPerm");
   Check(WordAt(perm, 28) == 150 && perm->StoredLength() == 150,
         "a permanent record's stored length is the word at offset 28");
   auto* hostPerm = reinterpret_cast<HostPermRec*>(perm);
@@ -136,7 +145,7 @@ void MemberIdentifierIsAtTwelve(CKxDb& db) {
   CKxDbRec* rec = db.orphanMakeNewKxDbRec(kAccount, kAccount, 1, 9, kYear, "", &error);
   Check(rec != nullptr && error == KXWFLAT_OK, "the directory makes a record");
   if (rec == nullptr) return;
-  CFamFile* file = Slot<OpenFamFile>(&mgr, 8)(&mgr, kAccount, kYear, 1);
+  CFamFile* file = (mgr.*Slot<OpenFamFile>(&mgr, 8))(kAccount, kYear, 1);
   HostMember* member = HostMemberNew(reinterpret_cast<HostFamFile*>(file), 1);
   Check(member != nullptr && HostMemberIdentifier(member) == 0 && WordAt(member, 12) == 0,
         "a new member's identifier word at offset 12 is 0");
@@ -151,12 +160,12 @@ void MemberIdentifierIsAtTwelve(CKxDb& db) {
   Check(file->Commit(&error), "the family file commits");
   delete file;
   error = -1;
-  CFamFile* found = Slot<GetFamFile>(&mgr, 13)(&mgr, kAccount, kYear, 0, 0, 0, &error);
+  CFamFile* found = (mgr.*Slot<GetFamFile>(&mgr, 13))(kAccount, kYear, 0, 0, 0, &error);
   Check(found != nullptr && found->Account() == kAccount && found->GetMemberById(kAccount),
         "GetFamFile is slot 13 of CFamFileMgr_DB (the file committed)");
   if (found != nullptr) found->ReleaseFile();
   error = -1;
-  Check(Slot<GetFamFile>(&mgr, 13)(&mgr, kAccount + 1, kYear, 0, 0, 0, &error) == nullptr &&
+  Check((mgr.*Slot<GetFamFile>(&mgr, 13))(kAccount + 1, kYear, 0, 0, 0, &error) == nullptr &&
             error == HOST_ERR_NOT_FOUND,
         "GetFamFile of a missing family file gives the not-found code");
   g_pCFamFileMgr = savedMgr;
