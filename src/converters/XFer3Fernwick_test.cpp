@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "converters/HookCases.h"
+#include "HookCases.h"
 
 using namespace kx;
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "MappingFixture.h"
 #include "converters/BeneficiaryBlocks.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
 using namespace kx;

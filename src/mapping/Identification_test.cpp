@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "MappingFixture.h"
 #include "kxwhost/Formats.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
 using namespace kx;

@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "MappingFixture.h"
 #include "converters/MappingProfile.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
 

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "mapping/MappingTestSupport.h"
+#include "MappingFixture.h"
 #include "mapping/Schedules.h"
 
 using namespace kx;

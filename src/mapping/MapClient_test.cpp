@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CapturedDiagnostics.h"
+#include "MappingFixture.h"
 #include "converters/BeneficiaryBlocks.h"
-#include "mapping/MappingTestSupport.h"
 #include "model/ImageBuilder.h"
 
 using namespace kx;

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "MappingFixture.h"
 #include "converters/MappingProfile.h"
 #include "converters/XFer3Fernwick.h"
 #include "extract/Reader.h"
 #include "mapping/IncomeStatement.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
 

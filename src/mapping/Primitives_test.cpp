@@ -7,9 +7,9 @@
 #include <bit>
 #include <optional>
 
+#include "MappingFixture.h"
 #include "base/Numbers.h"
 #include "mapping/AddressMap.h"
-#include "mapping/MappingTestSupport.h"
 
 using namespace kx;
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CapturedDiagnostics.h"
+#include "kxwflat/AccumTestSeam.h"
 #include "kxwhost/Formats.h"
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"

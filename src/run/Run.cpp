@@ -16,6 +16,7 @@
 #include "run/ClientFields.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
+#include "run/RunTestSeam.h"
 #include "storage/AccountTable.h"
 #include "storage/StoreClient.h"
 

@@ -44,8 +44,6 @@ int RunConversion(const RunArgs& args, ClientSteps& steps);
 // XferT3_SetCallBack: type 1 message callback and context, type 2 second callback.
 int SetRunCallBack(int type, void* context, XferT3Callback callback);
 int MergedCount();
-// The hostYear of the current or last run.
-int RunHostYear();
 
 // "ERROR! Conversion extraction utility version does not match Kexmar."
 extern const char* const kVersionMismatchText;

@@ -14,6 +14,7 @@
 #include "kxwkw/SysFileOut.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
+#include "run/RunTestSeam.h"
 #include "storage/StoreClient.h"
 
 using namespace kx;

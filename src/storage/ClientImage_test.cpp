@@ -13,9 +13,9 @@
 
 #include "ExtractFixture.h"
 #include "ImageItems.h"
+#include "MappingFixture.h"
 #include "converters/PackageConverters.h"
 #include "extract/Reader.h"
-#include "mapping/MappingTestSupport.h"
 #include "storage/AccountTable.h"
 
 using namespace kx;

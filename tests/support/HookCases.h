@@ -1,7 +1,7 @@
 // Test cases for the converters' field hooks: a small client block, the field read
 // through GetField (and so through the hook), and the text it must read as.
-#ifndef KX_CONVERTERS_HOOKCASES_H
-#define KX_CONVERTERS_HOOKCASES_H
+#ifndef KX_TESTS_HOOKCASES_H
+#define KX_TESTS_HOOKCASES_H
 
 #include <gtest/gtest.h>
 
