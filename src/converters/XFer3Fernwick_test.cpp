@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HookCases.h"
+#include "TableHash.h"
 
 using namespace kx;
 
@@ -20,7 +21,10 @@ void Expect(std::initializer_list<HookCase> cases) {
 TEST(FernwickHookTest, AnswersForItsFieldNumbersOnly) {
   XFer3Fernwick converter;
   EXPECT_STREQ(converter.VersionTag(), "V2024");
-  EXPECT_EQ(kxtest::CountHookFields(converter), 191);
+  // The 191 fields of its rules, as they were checked against the package's encodings.
+  const std::vector<int> fields = kxtest::HookFields(converter);
+  EXPECT_EQ(fields.size(), 191u);
+  EXPECT_EQ(kxtest::TableHash(fields), "a9bc5e6461cf1c34");
   kxtest::ExpectUnruledFieldsUntouched(converter);
   // Every beneficiary block carries the offset rules, the last one included.
   for (int field : {8, 16, 526, 534, 527, 530, 539, 542, 36, 1445}) {

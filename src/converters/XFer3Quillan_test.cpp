@@ -5,6 +5,7 @@
 #include <string>
 
 #include "HookCases.h"
+#include "TableHash.h"
 
 using namespace kx;
 
@@ -20,7 +21,10 @@ void Expect(std::initializer_list<HookCase> cases) {
 TEST(QuillanHookTest, AnswersForItsFieldNumbersOnly) {
   XFer3Quillan converter;
   EXPECT_STREQ(converter.VersionTag(), "V2024");
-  EXPECT_EQ(kxtest::CountHookFields(converter), 179);
+  // The 179 fields of its rules, as they were checked against the package's encodings.
+  const std::vector<int> fields = kxtest::HookFields(converter);
+  EXPECT_EQ(fields.size(), 179u);
+  EXPECT_EQ(kxtest::TableHash(fields), "87ce24ab0d6fb662");
   kxtest::ExpectUnruledFieldsUntouched(converter);
   for (int field : {5, 523, 8, 534, 1366})
     EXPECT_TRUE(converter.FieldHook(field, nullptr)) << field;

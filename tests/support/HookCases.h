@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ExtractFixture.h"
 #include "extract/FieldAccess.h"
@@ -33,12 +34,14 @@ inline void ExpectHookCases(int xferType, std::span<const HookCase> cases) {
   }
 }
 
-// Number of field numbers, 0 to 7100 and a few negative ones, the hook answers true for
-// when asked without a text.
-inline int CountHookFields(XferProg& converter) {
-  int count = 0;
-  for (int field = -3; field <= 7100; ++field) count += converter.FieldHook(field, nullptr) ? 1 : 0;
-  return count;
+// The field numbers, of 0 to 7100 and a few negative ones, the hook answers true for when
+// asked without a text.
+inline std::vector<int> HookFields(XferProg& converter) {
+  std::vector<int> fields;
+  for (int field = -3; field <= 7100; ++field) {
+    if (converter.FieldHook(field, nullptr)) fields.push_back(field);
+  }
+  return fields;
 }
 
 // Fields without a rule answer false and keep their text; the same answer comes with
