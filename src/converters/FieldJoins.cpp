@@ -7,6 +7,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 

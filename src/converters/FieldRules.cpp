@@ -9,6 +9,7 @@
 
 #include "base/DecimalText.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/MappingProfile.h"

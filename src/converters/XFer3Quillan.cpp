@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "base/DecimalText.h"
+#include "base/NoCase.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/MappingProfile.h"

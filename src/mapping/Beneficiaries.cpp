@@ -1,6 +1,7 @@
 // Step 3 of the mapping: one Column of group 30138 for every beneficiary block (fields
 // 37 x i + 1 to 37 x i + 37) that holds a beneficiary, with its kind, name, address and
 // allocation share. How a share not in units is given comes from the package's profile.
+#include "base/Numbers.h"
 #include "converters/BeneficiaryBlocks.h"
 #include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"

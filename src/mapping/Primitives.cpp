@@ -7,8 +7,8 @@
 
 #include "base/DecimalText.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/MappingProfile.h"
-#include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "model/TableMgr.h"

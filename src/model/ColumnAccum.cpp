@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/DecimalText.h"
+#include "base/Diagnostics.h"
 #include "base/Numbers.h"
-#include "extract/FieldAccess.h"
 #include "kxwhost/Formats.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"

@@ -14,7 +14,6 @@
 #include "ExtractFixture.h"
 #include "ImageItems.h"
 #include "MappingFixture.h"
-#include "converters/PackageConverters.h"
 #include "extract/Reader.h"
 #include "storage/AccountTable.h"
 
@@ -30,8 +29,7 @@ class SampleImages : public testing::Test {
 
   // The image of block `block` (from 1) of a sample.
   std::vector<Item> Image(const std::string& sample, int block) {
-    EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str(), PackageConverters()),
-              XFERLDR_OPENED);
+    EXPECT_EQ(kxtest::OpenExtractFile(std::string(KXW_SAMPLES) + "/" + sample), XFERLDR_OPENED);
     for (int i = 0; i < block; ++i) EXPECT_TRUE(LoadClient());
     std::vector<unsigned char> record(CLIENT_RECORD_SIZE);
     AccountTable accounts(record.data(), 1, "", ClockSeconds);  // no check-point file

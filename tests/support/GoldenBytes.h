@@ -21,7 +21,8 @@ class GoldenBytes {
     return *this;
   }
   GoldenBytes& Le16(uint16_t value) {
-    return Byte(static_cast<unsigned char>(value & 0xFF)).Byte(static_cast<unsigned char>(value >> 8));
+    return Byte(static_cast<unsigned char>(value & 0xFF))
+        .Byte(static_cast<unsigned char>(value >> 8));
   }
   GoldenBytes& Le32(uint32_t value) {
     for (int i = 0; i < 4; ++i) Byte(static_cast<unsigned char>(value >> (8 * i)));
