@@ -51,7 +51,7 @@ bool PlainCents(const char* text, int* cents /* OUT */) {
   }
   if (digits == 0) return false;
   int decimals = 0;
-  value *= CENTS_PER_UNIT;
+  value *= kCentsPerUnit;
   if (*p == '.') {
     for (++p; *p >= '0' && *p <= '9' && decimals < 2; ++p, ++decimals)
       value += (*p - '0') * (decimals == 0 ? 10 : 1);

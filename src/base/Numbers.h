@@ -16,7 +16,7 @@ int32_t SaturateToInt32(int64_t value);
 int32_t WholeValue(const char* text);
 
 // Cents in one unit of an amount (a dollar, or the whole value of a cents reading).
-constexpr int CENTS_PER_UNIT = 100;
+constexpr int kCentsPerUnit = 100;
 
 enum class NumMode { Whole, Cents };
 // The leading number of text, whole or in cents, as amounts are written in the source

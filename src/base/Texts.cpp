@@ -16,7 +16,7 @@ constexpr char kBlank = ' ';
 bool InsertDashAt(char* text, int position) {
   const std::size_t length = std::strlen(text);
   if (position < 0 || length < static_cast<std::size_t>(position) ||
-      length + 1 >= GET_FIELD_BUFFER_SIZE) {
+      length + 1 >= kGetFieldBufferSize) {
     return false;
   }
   std::memmove(
@@ -77,23 +77,23 @@ void CopyPart(const char* text, std::size_t from, std::size_t count, char* out) 
 void FirstWord(const char* text, char* out) {
   const char* blank = std::strchr(text, kBlank);
   const std::size_t length = blank ? static_cast<std::size_t>(blank - text) : std::strlen(text);
-  CopyPart(text, 0, length < GET_FIELD_BUFFER_SIZE ? length : GET_FIELD_BUFFER_SIZE - 1, out);
+  CopyPart(text, 0, length < kGetFieldBufferSize ? length : kGetFieldBufferSize - 1, out);
 }
 
 void RestAfterFirstWord(const char* text, char* out) {
   const char* blank = std::strchr(text, kBlank);
-  AppendText(out, out + GET_FIELD_BUFFER_SIZE - 1, blank ? blank + 1 : text);
+  AppendText(out, out + kGetFieldBufferSize - 1, blank ? blank + 1 : text);
 }
 
 void SetFieldText(char* text, const char* result) {
   if (text == result) return;
-  const std::size_t length = strnlen(result, GET_FIELD_BUFFER_SIZE - 1);
+  const std::size_t length = strnlen(result, kGetFieldBufferSize - 1);
   std::memmove(text, result, length);
   text[length] = '\0';
 }
 
 char* JoinTexts(char* out, const char* a, const char* separator, const char* b) {
-  const char* last = out + GET_FIELD_BUFFER_SIZE - 1;
+  const char* last = out + kGetFieldBufferSize - 1;
   return AppendText(AppendText(AppendText(out, last, a), last, separator), last, b);
 }
 

@@ -11,7 +11,7 @@ namespace kx {
 
 // Bytes of the buffer of a field text (what GetField writes into, a TmpBuff slot): the
 // copies and joins below cut their results to fit one.
-constexpr int GET_FIELD_BUFFER_SIZE = 256;
+constexpr int kGetFieldBufferSize = 256;
 
 // Removes leading blanks in place.
 void TrimLeft(char* text);
@@ -25,20 +25,20 @@ void RemoveWhitespace(char* text);
 void PadBlanks(char* text /* width + 1 bytes */, int width);
 // Inserts a dash after the first `first` characters, then one after the first `second`
 // of the result; each only when the text is that long and the buffer
-// (GET_FIELD_BUFFER_SIZE bytes) has room for one more character.
+// (kGetFieldBufferSize bytes) has room for one more character.
 void InsertDashes(char* text, int first, int second);
 
 // Copies at most `count` characters of text from `from` (never past its end) into out.
 void CopyPart(const char* text, std::size_t from, std::size_t count, char* out /* OUT */);
-// The text up to its first blank (all of it without one), into out (GET_FIELD_BUFFER_SIZE
+// The text up to its first blank (all of it without one), into out (kGetFieldBufferSize
 // bytes); an empty result means nothing to copy.
 void FirstWord(const char* text, char* out /* OUT */);
-// The text after its first blank (all of it without one), into out (GET_FIELD_BUFFER_SIZE bytes).
+// The text after its first blank (all of it without one), into out (kGetFieldBufferSize bytes).
 void RestAfterFirstWord(const char* text, char* out /* OUT */);
-// Replaces the field text with result, cut to fit GET_FIELD_BUFFER_SIZE.
+// Replaces the field text with result, cut to fit kGetFieldBufferSize.
 void SetFieldText(char* text, const char* result);
-// out := a, separator, b, cut to fit GET_FIELD_BUFFER_SIZE; returns the NUL's position.
-char* JoinTexts(char* out /* OUT: GET_FIELD_BUFFER_SIZE bytes */, const char* a,
+// out := a, separator, b, cut to fit kGetFieldBufferSize; returns the NUL's position.
+char* JoinTexts(char* out /* OUT: kGetFieldBufferSize bytes */, const char* a,
                 const char* separator, const char* b);
 
 }  // namespace kx

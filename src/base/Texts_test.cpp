@@ -15,7 +15,7 @@ struct TextBuffer {
   explicit TextBuffer(const std::string& text) {
     std::snprintf(bytes, sizeof bytes, "%s", text.c_str());
   }
-  char bytes[GET_FIELD_BUFFER_SIZE];
+  char bytes[kGetFieldBufferSize];
 };
 
 TEST(TextsTest, TrimStripPad) {
@@ -79,9 +79,9 @@ TEST(TextsTest, InsertDashes) {
 }
 
 TEST(TextsTest, InsertDashesStaysInsideTheBuffer) {
-  TextBuffer buffer(std::string(GET_FIELD_BUFFER_SIZE - 1, '9'));
+  TextBuffer buffer(std::string(kGetFieldBufferSize - 1, '9'));
   InsertDashes(buffer.bytes, 3, 8);
-  EXPECT_EQ(std::strlen(buffer.bytes), GET_FIELD_BUFFER_SIZE - 1);
+  EXPECT_EQ(std::strlen(buffer.bytes), kGetFieldBufferSize - 1);
 }
 
 TEST(TextsTest, FirstWordAndRest) {
@@ -99,8 +99,8 @@ TEST(TextsTest, FirstWordAndRest) {
       {"A B C", "A", "B C"},
   };
   for (const Case& c : cases) {
-    char first[GET_FIELD_BUFFER_SIZE];
-    char rest[GET_FIELD_BUFFER_SIZE];
+    char first[kGetFieldBufferSize];
+    char rest[kGetFieldBufferSize];
     FirstWord(c.text, first);
     RestAfterFirstWord(c.text, rest);
     EXPECT_STREQ(first, c.first) << c.text;

@@ -41,8 +41,8 @@ TEST(FieldIndex, EveryPackageKeepsItsSequence) {
     size_t lines;
     const char* hash;
   };
-  for (const Case& c : {Case{XFER_TYPE_FERNWICK, 1110, "3834abdc45541c6f"},
-                        Case{XFER_TYPE_QUILLAN, 1319, "6a9c6f4d6a8e0853"}}) {
+  for (const Case& c : {Case{kXferTypeFernwick, 1110, "3834abdc45541c6f"},
+                        Case{kXferTypeQuillan, 1319, "6a9c6f4d6a8e0853"}}) {
     const std::vector<int>& fields = kxtest::FieldsInLineOrder(c.xferType);
     EXPECT_EQ(fields.size(), c.lines) << c.xferType;
     EXPECT_EQ(kxtest::TableHash(fields), c.hash) << c.xferType;
@@ -80,18 +80,18 @@ TEST(SelectConverter, TypeCodeChoosesConverter) {
     int xferType;
   };
   const Case cases[] = {
-      {"QL V2024", XFER_TYPE_QUILLAN},
-      {"ql", XFER_TYPE_QUILLAN},
-      {"qLx", XFER_TYPE_QUILLAN},
-      {"FW3 V2024", XFER_TYPE_FERNWICK},
-      {"fw3", XFER_TYPE_FERNWICK},
-      {"FW3x", XFER_TYPE_FERNWICK},
+      {"QL V2024", kXferTypeQuillan},
+      {"ql", kXferTypeQuillan},
+      {"qLx", kXferTypeQuillan},
+      {"FW3 V2024", kXferTypeFernwick},
+      {"fw3", kXferTypeFernwick},
+      {"FW3x", kXferTypeFernwick},
   };
   for (const Case& c : cases) {
     XferProg* converter = nullptr;
     EXPECT_EQ(SelectConverter(PackageConverters(), c.type, &converter), c.xferType) << c.type;
     ASSERT_NE(converter, nullptr);
-    if (c.xferType == XFER_TYPE_QUILLAN) {
+    if (c.xferType == kXferTypeQuillan) {
       EXPECT_NE(dynamic_cast<XFer3Quillan*>(converter), nullptr) << c.type;
     } else {
       EXPECT_NE(dynamic_cast<XFer3Fernwick*>(converter), nullptr) << c.type;

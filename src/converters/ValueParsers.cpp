@@ -77,7 +77,7 @@ constexpr ProvinceGroup kProvinceGroups[] = {
     {18, 13},
     {19, 14},
 };
-static_assert(kProvinceGroups[kQuebec].firstSet == PROVINCE_CODE_QUEBEC);
+static_assert(kProvinceGroups[kQuebec].firstSet == kProvinceCodeQuebec);
 
 struct ProvinceForm {
   Form form;
@@ -212,7 +212,7 @@ int ProvinceCode(char* text, int keyword) {
   for (const ProvinceForm& form : kProvinceForms) {
     if (!MatchesForm(text, form.form, form.wholeText)) continue;
     const ProvinceGroup& group = kProvinceGroups[form.group];
-    return keyword == PROVINCE_SECOND_SET_KEYWORD ? group.secondSet : group.firstSet;
+    return keyword == kProvinceSecondSetKeyword ? group.secondSet : group.firstSet;
   }
   return 0;
 }
@@ -284,14 +284,14 @@ void AddYearsToDate(char* text, int years) {
   SplitDate(text, &day, &month, &year);
   // The field buffer has room for any year, also one moved to the end of the int32 range.
   FormatDateInto(
-      day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, GET_FIELD_BUFFER_SIZE);
+      day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, kGetFieldBufferSize);
 }
 
 void YearEndDate(char* text, const char* prefix) {
   if (*prefix == '\0') return;
   constexpr std::size_t kReplacedDayMonth = 6;
   const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
-  char result[GET_FIELD_BUFFER_SIZE];
+  char result[kGetFieldBufferSize];
   JoinTexts(result, prefix, "", kept);
   SetFieldText(text, result);
 }

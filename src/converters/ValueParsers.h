@@ -2,7 +2,7 @@
 // identification numbers, dates, and the rewriters that join other fields of the block
 // (the text and number helpers that every part uses live in base/Texts.h, base/NoCase.h
 // and base/Numbers.h). Plain functions without state; texts are field texts (at most 80
-// characters, in buffers of at least GET_FIELD_BUFFER_SIZE bytes), rewritten in place.
+// characters, in buffers of at least kGetFieldBufferSize bytes), rewritten in place.
 #ifndef KX_CONVERTERS_VALUEPARSERS_H
 #define KX_CONVERTERS_VALUEPARSERS_H
 
@@ -11,9 +11,9 @@
 namespace kx {
 
 // Keyword that selects the second province code set.
-constexpr int PROVINCE_SECOND_SET_KEYWORD = 13613;
+constexpr int kProvinceSecondSetKeyword = 13613;
 // Quebec in the first province code set.
-constexpr int PROVINCE_CODE_QUEBEC = 2;
+constexpr int kProvinceCodeQuebec = 2;
 
 int ProvinceCode(char* text, int keyword);  // upper-cases text in place
 int TitleCode(char* text);                  // upper-cases text in place

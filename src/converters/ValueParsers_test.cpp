@@ -19,7 +19,7 @@ struct TextBuffer {
   explicit TextBuffer(const std::string& text) {
     std::snprintf(bytes, sizeof bytes, "%s", text.c_str());
   }
-  char bytes[GET_FIELD_BUFFER_SIZE];
+  char bytes[kGetFieldBufferSize];
 };
 
 struct ProvinceCase {
@@ -74,7 +74,7 @@ TEST(ProvinceCodeTest, FormsGiveTheCodeOfEachSet) {
     TextBuffer first(c.text);
     TextBuffer second(c.text);
     EXPECT_EQ(ProvinceCode(first.bytes, 0), c.firstSet) << c.text;
-    EXPECT_EQ(ProvinceCode(second.bytes, PROVINCE_SECOND_SET_KEYWORD), c.secondSet) << c.text;
+    EXPECT_EQ(ProvinceCode(second.bytes, kProvinceSecondSetKeyword), c.secondSet) << c.text;
   }
 }
 
@@ -191,9 +191,9 @@ TEST(TextRewriteTest, YearEndDate) {
 }
 
 TEST(TextRewriteTest, YearEndDateOnALongTextStaysInsideTheBuffer) {
-  TextBuffer buffer(std::string(GET_FIELD_BUFFER_SIZE - 1, 'x'));
+  TextBuffer buffer(std::string(kGetFieldBufferSize - 1, 'x'));
   YearEndDate(buffer.bytes, "31-12-");
-  EXPECT_EQ(std::strlen(buffer.bytes), GET_FIELD_BUFFER_SIZE - 1);
+  EXPECT_EQ(std::strlen(buffer.bytes), kGetFieldBufferSize - 1);
   EXPECT_EQ(std::string(buffer.bytes).substr(0, 6), "31-12-");
 }
 

@@ -14,7 +14,7 @@ namespace {
 using kxtest::HookCase;
 
 void Expect(std::initializer_list<HookCase> cases) {
-  kxtest::ExpectHookCases(XFER_TYPE_FERNWICK,
+  kxtest::ExpectHookCases(kXferTypeFernwick,
                           std::span<const HookCase>(cases.begin(), cases.size()));
 }
 
@@ -185,7 +185,7 @@ TEST(FernwickHookTest, Names) {
 }
 
 TEST(FernwickHookTest, HasDataOfComputedFields) {
-  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, {});
+  kxtest::LoadedClient client(kXferTypeFernwick, {});
   ASSERT_TRUE(client.ok());
   EXPECT_TRUE(HasData(36));
   EXPECT_TRUE(HasData(1369));

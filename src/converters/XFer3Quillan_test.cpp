@@ -14,8 +14,7 @@ namespace {
 using kxtest::HookCase;
 
 void Expect(std::initializer_list<HookCase> cases) {
-  kxtest::ExpectHookCases(XFER_TYPE_QUILLAN,
-                          std::span<const HookCase>(cases.begin(), cases.size()));
+  kxtest::ExpectHookCases(kXferTypeQuillan, std::span<const HookCase>(cases.begin(), cases.size()));
 }
 
 TEST(QuillanHookTest, AnswersForItsFieldNumbersOnly) {
@@ -132,7 +131,7 @@ TEST(QuillanHookTest, SuffixAppendedWhenItHasData) {
 }
 
 TEST(QuillanHookTest, ComputedFieldsWithoutALine) {
-  kxtest::LoadedClient client(XFER_TYPE_QUILLAN, {{916, "1.00"}});
+  kxtest::LoadedClient client(kXferTypeQuillan, {{916, "1.00"}});
   ASSERT_TRUE(client.ok());
   EXPECT_EQ(HasFieldLine(915), 0);
   EXPECT_STREQ(FieldText(915), "1.00");

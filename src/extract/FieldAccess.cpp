@@ -12,9 +12,9 @@ namespace kx {
 
 namespace {
 
-constexpr int kFieldTextMax = RAW_FIELD_BUFFER_SIZE - 1;  // characters of a field kept by RawField
+constexpr int kFieldTextMax = kRawFieldBufferSize - 1;  // characters of a field kept by RawField
 constexpr int kAnyDataSentinelReach = 26;
-constexpr int kTmpSlotSize = GET_FIELD_BUFFER_SIZE;
+constexpr int kTmpSlotSize = kGetFieldBufferSize;
 constexpr int kTmpRotationLimit = 2303;
 constexpr char kBlank = ' ';
 constexpr const char* kMarkupOpen = "<@";
@@ -92,10 +92,9 @@ void CleanField(char* text) {
 
 bool RawField(int field, char* buffer) {
   buffer[0] = '\0';
-  if (field == FIELD_LIST_END) return false;
-  if (static_cast<unsigned>(field) > static_cast<unsigned>(CLT_FIELD_IDX_SIZE)) {
-    Diagnostic(
-        "Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, CLT_FIELD_IDX_SIZE);
+  if (field == kFieldListEnd) return false;
+  if (static_cast<unsigned>(field) > static_cast<unsigned>(kCltFieldIdxSize)) {
+    Diagnostic("Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, kCltFieldIdxSize);
     return false;
   }
   const XferProg* converter = CurrentConverter();
@@ -103,7 +102,7 @@ bool RawField(int field, char* buffer) {
   char* block = CltBuffWritable();
   if (converter == nullptr || index == nullptr || block == nullptr) return false;
   const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
-  if (line == 0 || line >= static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) || index[line] == 0)
+  if (line == 0 || line >= static_cast<uint32_t>(kCltFieldIdxSize) || index[line] == 0)
     return false;
   char* stored = block + index[line];
   if (stored[0] == '\0') return false;
@@ -139,17 +138,17 @@ const char* RawFieldText(int field) {
 }
 
 int FieldInt(int field) {
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   return GetField(field, text) ? TextToNum(text, NumMode::Whole) : 0;
 }
 
 int FieldAmount(int field) {
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   return GetField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
 }
 
 int RawFieldAmount(int field) {
-  char text[RAW_FIELD_BUFFER_SIZE];
+  char text[kRawFieldBufferSize];
   return RawField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
 }
 
@@ -158,23 +157,23 @@ int HasFieldLine(int field) {
   const uint32_t* index = CltFieldIdx();
   if (converter == nullptr) return 0;
   const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
-  if (index != nullptr && line != 0 && line < static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) &&
+  if (index != nullptr && line != 0 && line < static_cast<uint32_t>(kCltFieldIdxSize) &&
       index[line] != 0)
     return static_cast<int>(index[line]);
   converter->FieldHook(field, nullptr);
   return 0;
 }
 
-bool HasData(int field) { return AnyData(field, FIELD_LIST_END); }
+bool HasData(int field) { return AnyData(field, kFieldListEnd); }
 
 bool AnyData(int first, ...) {
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   const bool firstHasData = GetField(first, text);
   va_list fields;
   va_start(fields, first);
   const int second = va_arg(fields, int);
   int position = 1;
-  for (int field = second; field != FIELD_LIST_END; field = va_arg(fields, int), ++position) {
+  for (int field = second; field != kFieldListEnd; field = va_arg(fields, int), ++position) {
     if (GetField(field, text)) {
       va_end(fields);
       return true;

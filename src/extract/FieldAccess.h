@@ -16,16 +16,16 @@
 namespace kx {
 
 // Ends every list of field numbers; reads as a field without data.
-constexpr int FIELD_LIST_END = 9999;
-// Bytes of a buffer given to RawField (one given to GetField has GET_FIELD_BUFFER_SIZE,
+constexpr int kFieldListEnd = 9999;
+// Bytes of a buffer given to RawField (one given to GetField has kGetFieldBufferSize,
 // as a TmpBuff slot has).
-constexpr int RAW_FIELD_BUFFER_SIZE = 81;
+constexpr int kRawFieldBufferSize = 81;
 
 // The field's text, cleaned (and written back cleaned, at most 80 characters); true when
 // it has data. An invalid field number prints a message and reads as without data.
-bool RawField(int field, char* buffer /* OUT: RAW_FIELD_BUFFER_SIZE bytes */);
+bool RawField(int field, char* buffer /* OUT: kRawFieldBufferSize bytes */);
 // RawField, then the converter's FieldHook, then cleaned again; true when it has data.
-bool GetField(int field, char* buffer /* OUT: GET_FIELD_BUFFER_SIZE bytes */);
+bool GetField(int field, char* buffer /* OUT: kGetFieldBufferSize bytes */);
 // GetField into the next TmpBuff slot; NullBuff for a field without data.
 const char* FieldText(int field);
 // RawField into the next TmpBuff slot; NullBuff for a field without data.

@@ -101,7 +101,7 @@ class HookedBlock {
     for (const std::string& line : lines) content += line + "\n";
     content += "####\n";
     const std::string path = dir_.Write("hooked.xtr", content);
-    EXPECT_EQ(XferLdr(path.c_str(), PackageConverters()), XFERLDR_OPENED);
+    EXPECT_EQ(XferLdr(path.c_str(), PackageConverters()), kXferLdrOpened);
     converter_ = new TestConverter(count);
     delete ReplaceConverter(converter_);
     loaded_ = LoadClient();
@@ -119,7 +119,7 @@ class HookedBlock {
 TEST(RawField, FieldNumbersAndMessages) {
   HookedBlock block({"raw", "  0  "});
   ASSERT_TRUE(block.loaded());
-  char text[RAW_FIELD_BUFFER_SIZE];
+  char text[kRawFieldBufferSize];
   struct Case {
     int field;
     bool hasData;
@@ -150,7 +150,7 @@ TEST(RawField, TruncatesOnceAndWritesCleanTextBack) {
   const std::string longText = "  " + std::string(79, 'a') + "bcdef";
   HookedBlock block({"x", longText, " <@m/@>kept "});
   ASSERT_TRUE(block.loaded());
-  char text[RAW_FIELD_BUFFER_SIZE];
+  char text[kRawFieldBufferSize];
   kxtest::CapturedDiagnostics diagnostics;
   EXPECT_TRUE(RawField(2, text));
   EXPECT_TRUE(RawField(2, text));
@@ -165,7 +165,7 @@ TEST(RawField, TruncatesOnceAndWritesCleanTextBack) {
 TEST(GetField, HookRewritesAndResultIsCleanedAgain) {
   HookedBlock block({"Nobody", "amount"});
   ASSERT_TRUE(block.loaded());
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   EXPECT_TRUE(GetField(TestConverter::kFilled, text));  // empty line, filled by the hook
   EXPECT_STREQ(text, "filled");
   EXPECT_FALSE(GetField(TestConverter::kBlanked, text));
@@ -211,18 +211,18 @@ TEST(HasFieldLine, PresentEmptyLineCountsAndAbsentAsksTheHook) {
 TEST(AnyData, ListsAndSentinelMessage) {
   HookedBlock block({"nil", "", "data"});
   ASSERT_TRUE(block.loaded());
-  EXPECT_EQ(AnyData(3, FIELD_LIST_END), HasData(3));
-  EXPECT_TRUE(AnyData(2, 3, FIELD_LIST_END));
-  EXPECT_FALSE(AnyData(2, 4, 5, FIELD_LIST_END));
-  EXPECT_TRUE(AnyData(3, 2, FIELD_LIST_END));
+  EXPECT_EQ(AnyData(3, kFieldListEnd), HasData(3));
+  EXPECT_TRUE(AnyData(2, 3, kFieldListEnd));
+  EXPECT_FALSE(AnyData(2, 4, 5, kFieldListEnd));
+  EXPECT_TRUE(AnyData(3, 2, kFieldListEnd));
   block.converter().calls.clear();
-  EXPECT_TRUE(AnyData(2, 3, 4, FIELD_LIST_END));  // nothing after the first with data is read
+  EXPECT_TRUE(AnyData(2, 3, 4, kFieldListEnd));  // nothing after the first with data is read
   EXPECT_EQ(block.converter().calls.size(), 2u);
 
   kxtest::CapturedDiagnostics diagnostics;
   // clang-format off
   EXPECT_FALSE(AnyData(2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                       7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, FIELD_LIST_END));
+                       7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, kFieldListEnd));
   // clang-format on
   const std::string line = "Missing sentinal in AnyData, first field = 7 \n";
   EXPECT_EQ(diagnostics.Take(), line + line);
@@ -233,7 +233,7 @@ TEST(LoadClient, IndexLimitWarningEndsBlock) {
   std::string content = "#{FW3 V2024\n";
   for (int k = 0; k < 7005; ++k) content += "v\n";
   content += "####\n";
-  ASSERT_EQ(XferLdr(dir.Write("many.xtr", content).c_str(), PackageConverters()), XFERLDR_OPENED);
+  ASSERT_EQ(XferLdr(dir.Write("many.xtr", content).c_str(), PackageConverters()), kXferLdrOpened);
   delete ReplaceConverter(new TestConverter(7010));
   kxtest::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(LoadClient());

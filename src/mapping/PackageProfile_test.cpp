@@ -41,7 +41,7 @@ class OtherPackage : public XFer3Fernwick {
 class OtherClient {
  public:
   OtherClient(const MappingProfile* profile, const FieldMap& fields)
-      : client_(XFER_TYPE_FERNWICK, fields) {
+      : client_(kXferTypeFernwick, fields) {
     EXPECT_TRUE(client_.ok());
     delete ReplaceConverter(new OtherPackage(profile));
   }

@@ -1,5 +1,7 @@
-// Steps 7 to 12 of the mapping: six short schedules, each filling one group keyword
-// from a fixed block of source fields.
+// Steps 7 to 12 of the mapping: the six short schedules of the trust's return (the
+// instalments paid, the foreign tax credits, the capital gains, the deductions, the
+// trust's residence code and the shares it holds), each filling one group keyword from
+// a fixed block of source fields.
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -17,29 +19,29 @@ namespace kx {
 namespace {
 
 // Step 7: always written; the third amount only for a Quebec trust.
-constexpr int GROUP_30188 = 30188;
+constexpr int kInstalmentsGroup = 30188;
 struct AmountCell {
   int keyword;
   int field;
   bool quebecOnly = false;
 };
-constexpr AmountCell kSchedule30188[] = {
-    {.keyword = GROUP_30188, .field = 926},
+constexpr AmountCell kInstalments[] = {
+    {.keyword = kInstalmentsGroup, .field = 926},
     {.keyword = 30189, .field = 927},
     {.keyword = 13718, .field = 928, .quebecOnly = true},
 };
 
 // Step 8: two lists of seven amounts under one shared Column 30513 (instance 2); each
 // list is a Column 30521 whose Cells 30525 carry their position in the list as data.
-constexpr int SHARED_KEYWORD = 30513;
-constexpr int32_t SHARED_INSTANCE = 2;
-constexpr int LIST_KEYWORD = 30521;
-constexpr int LIST_AMOUNT_KEYWORD = 30525;
+constexpr int kSharedKeyword = 30513;
+constexpr int32_t kSharedInstance = 2;
+constexpr int kListKeyword = 30521;
+constexpr int kListAmountKeyword = 30525;
 struct AmountList {
   int32_t instance;
   int fields[7];
 };
-constexpr AmountList kSchedule30521[] = {
+constexpr AmountList kForeignTaxLists[] = {
     {.instance = 1, .fields = {1039, 1038, 1037, 1036, 1035, 1034, 1033}},
     {.instance = 2, .fields = {1046, 1045, 1044, 1043, 1042, 1041, 1040}},
 };
@@ -55,40 +57,40 @@ struct NumberedAmounts {
   int amountKeyword;
   std::span<const NumberedAmount> rows;
 };
-constexpr NumberedAmount kRows12522[] = {
+constexpr NumberedAmount kCapitalGainRows[] = {
     {.field = 1339, .instance = 1},
     {.field = 1338, .instance = 2},
     {.field = 1340, .instance = 3},
 };
-constexpr NumberedAmount kRows30232[] = {
+constexpr NumberedAmount kDeductionRows[] = {
     {.field = 903, .instance = 30},
     {.field = 901, .instance = 8},
     {.field = 915, .instance = 29},
 };
-constexpr NumberedAmounts kSchedule12522{
-    .group = 12522, .amountKeyword = 30618, .rows = kRows12522};
-constexpr NumberedAmounts kSchedule30232{
-    .group = 30232, .amountKeyword = 30233, .rows = kRows30232};
+constexpr NumberedAmounts kCapitalGains{
+    .group = 12522, .amountKeyword = 30618, .rows = kCapitalGainRows};
+constexpr NumberedAmounts kDeductions{
+    .group = 30232, .amountKeyword = 30233, .rows = kDeductionRows};
 
 // Step 11: a further trust-type Column with the kind 18, then Column 30567.
-constexpr int SCHEDULE_30567_FIELD = 1406;
-constexpr int GROUP_30567 = 30567;
-constexpr int32_t KIND_30567 = 18;
+constexpr int kResidenceCodeField = 1406;
+constexpr int kResidenceGroup = 30567;
+constexpr int32_t kResidenceTrustKind = 18;
 
 // Step 12: five share holdings of five fields each from g: description, kind, rate,
 // two amounts.
-constexpr int HOLDING_KEYWORD = 31455;
-constexpr int32_t HOLDING_INSTANCE = 1;
+constexpr int kHoldingKeyword = 31455;
+constexpr int32_t kHoldingInstance = 1;
 constexpr int kHoldings[] = {1341, 1346, 1351, 1356, 1361};
-enum HoldingOffset : int { DESCRIPTION = 0, KIND = 1, RATE = 2, AMOUNT = 3, SECOND_AMOUNT = 4 };
-constexpr int HOLDING_DESCRIPTION_KEYWORD = 31458;
-constexpr int HOLDING_RATE_KEYWORD = 31459;
-constexpr int HOLDING_AMOUNT_KEYWORD = 31545;
-constexpr int HOLDING_SECOND_AMOUNT_KEYWORD = 31546;
-constexpr int HOLDING_KIND_KEYWORD = 31460;
+enum HoldingOffset : int { kDescription = 0, kKind = 1, kRate = 2, kAmount = 3, kSecondAmount = 4 };
+constexpr int kHoldingDescriptionKeyword = 31458;
+constexpr int kHoldingRateKeyword = 31459;
+constexpr int kHoldingAmountKeyword = 31545;
+constexpr int kHoldingSecondAmountKeyword = 31546;
+constexpr int kHoldingKindKeyword = 31460;
 // Kind whose free text (the raw field) travels through the name table.
-constexpr const char* FREE_TEXT_KIND_TEXT = "6";
-constexpr int32_t FREE_TEXT_KIND = 6;
+constexpr const char* kFreeTextKindText = "6";
+constexpr int32_t kFreeTextKind = 6;
 
 // Single precision of a decimal text; a value beyond the float range becomes infinite
 // instead of an undefined narrowing.
@@ -111,63 +113,63 @@ void PutNumberedAmounts(TableMgr& table, const NumberedAmounts& schedule) {
 
 int32_t HoldingKind(TableMgr& table, int field) {
   const char* kind = FieldText(field);
-  if (std::strcmp(kind, FREE_TEXT_KIND_TEXT) != 0) return WholeValue(kind);
-  return CodeWithName(FREE_TEXT_KIND, table.AddName(RawFieldText(field)));
+  if (std::strcmp(kind, kFreeTextKindText) != 0) return WholeValue(kind);
+  return CodeWithName(kFreeTextKind, table.AddName(RawFieldText(field)));
 }
 
 void PutHolding(TableMgr& table, int g) {
-  Column* column = table.NewColumn(HOLDING_KEYWORD, HOLDING_INSTANCE);
-  PutNumber(*column, HOLDING_KEYWORD, HOLDING_INSTANCE);
-  PutText(*column, HOLDING_DESCRIPTION_KEYWORD, g + DESCRIPTION);
-  const float rate = RealOfText(FieldText(g + RATE));
-  PutRealText(*column, HOLDING_RATE_KEYWORD, g + RATE, rate);
-  PutAmount(*column, HOLDING_AMOUNT_KEYWORD, g + AMOUNT);
-  PutAmount(*column, HOLDING_SECOND_AMOUNT_KEYWORD, g + SECOND_AMOUNT);
-  PutNumber(*column, HOLDING_KIND_KEYWORD, HoldingKind(table, g + KIND));
+  Column* column = table.NewColumn(kHoldingKeyword, kHoldingInstance);
+  PutNumber(*column, kHoldingKeyword, kHoldingInstance);
+  PutText(*column, kHoldingDescriptionKeyword, g + kDescription);
+  const float rate = RealOfText(FieldText(g + kRate));
+  PutRealText(*column, kHoldingRateKeyword, g + kRate, rate);
+  PutAmount(*column, kHoldingAmountKeyword, g + kAmount);
+  PutAmount(*column, kHoldingSecondAmountKeyword, g + kSecondAmount);
+  PutNumber(*column, kHoldingKindKeyword, HoldingKind(table, g + kKind));
 }
 
 }  // namespace
 
-void Schedule30188(TableMgr& table) {
-  Column* column = table.NewColumn(GROUP_30188, 0);
-  const bool quebec = FieldInt(TRUST_PROVINCE_FIELD) == QUEBEC_PROVINCE;
-  for (const AmountCell& cell : kSchedule30188) {
+void Instalments(TableMgr& table) {
+  Column* column = table.NewColumn(kInstalmentsGroup, 0);
+  const bool quebec = FieldInt(kTrustProvinceField) == kQuebecProvince;
+  for (const AmountCell& cell : kInstalments) {
     if (!cell.quebecOnly || quebec) PutAmount(*column, cell.keyword, cell.field);
   }
 }
 
-void Schedule30521(TableMgr& table) {
+void ForeignTaxCredits(TableMgr& table) {
   Column* shared = nullptr;
-  for (const AmountList& list : kSchedule30521) {
+  for (const AmountList& list : kForeignTaxLists) {
     if (!AnyDataInList(list.fields)) continue;
     if (shared == nullptr) {
-      shared = table.NewColumn(SHARED_KEYWORD, SHARED_INSTANCE);
-      PutNumber(*shared, SHARED_KEYWORD, SHARED_INSTANCE);
+      shared = table.NewColumn(kSharedKeyword, kSharedInstance);
+      PutNumber(*shared, kSharedKeyword, kSharedInstance);
     }
-    Column* column = table.NewColumn(LIST_KEYWORD, list.instance);
-    PutNumber(*shared, LIST_KEYWORD, list.instance, column);
+    Column* column = table.NewColumn(kListKeyword, list.instance);
+    PutNumber(*shared, kListKeyword, list.instance, column);
     for (int p = 1; p <= static_cast<int>(std::size(list.fields)); ++p) {
       const int field = list.fields[p - 1];
-      if (HasData(field)) PutAmountData(*column, LIST_AMOUNT_KEYWORD, field, p);
+      if (HasData(field)) PutAmountData(*column, kListAmountKeyword, field, p);
     }
   }
 }
 
-void Schedule12522(TableMgr& table) { PutNumberedAmounts(table, kSchedule12522); }
+void CapitalGains(TableMgr& table) { PutNumberedAmounts(table, kCapitalGains); }
 
-void Schedule30232(TableMgr& table) { PutNumberedAmounts(table, kSchedule30232); }
+void Deductions(TableMgr& table) { PutNumberedAmounts(table, kDeductions); }
 
-void Schedule30567(TableMgr& table) {
-  if (!HasData(SCHEDULE_30567_FIELD)) return;
-  Column* trustType = NewFieldColumn(table, TRUST_TYPE_KEYWORD, TRUST_TYPE_FIELD);
-  PutNumber(*trustType, TRUST_KIND_KEYWORD, KIND_30567);
-  Column* column = NewFieldColumn(table, GROUP_30567, SCHEDULE_30567_FIELD);
-  PutInt(*column, GROUP_30567, SCHEDULE_30567_FIELD);
+void TrustResidence(TableMgr& table) {
+  if (!HasData(kResidenceCodeField)) return;
+  Column* trustType = NewFieldColumn(table, kTrustTypeKeyword, kTrustTypeField);
+  PutNumber(*trustType, kTrustKindKeyword, kResidenceTrustKind);
+  Column* column = NewFieldColumn(table, kResidenceGroup, kResidenceCodeField);
+  PutInt(*column, kResidenceGroup, kResidenceCodeField);
 }
 
-void Schedule31455(TableMgr& table) {
+void SharesHeld(TableMgr& table) {
   for (int g : kHoldings) {
-    if (HasData(g + DESCRIPTION)) PutHolding(table, g);
+    if (HasData(g + kDescription)) PutHolding(table, g);
   }
 }
 

@@ -28,7 +28,7 @@ class AccountTableTest : public testing::Test {
   const std::string checkPoint_ = (dir_.path() / "CHKPT").string();
   int32_t now_ = 1700000000;
   const Clock clock_ = [this] { return now_; };
-  std::vector<unsigned char> record_ = std::vector<unsigned char>(CLIENT_RECORD_SIZE, 0xAA);
+  std::vector<unsigned char> record_ = std::vector<unsigned char>(kClientRecordSize, 0xAA);
 };
 
 TEST_F(AccountTableTest, AccountNumbersStartAtFirstAccountOrOne) {

@@ -52,7 +52,7 @@ class StoreClientTest : public testing::Test {
 
   // Loads one client block with the given fields and runs step 1 on it.
   bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out) {
-    kxtest::LoadedClient client(XFER_TYPE_FERNWICK, fields);
+    kxtest::LoadedClient client(kXferTypeFernwick, fields);
     EXPECT_TRUE(client.ok());
     return CreateClient(keywords_, accounts, kYear, out);
   }
@@ -138,7 +138,7 @@ class StoreClientTest : public testing::Test {
   KxHostScope host_;
   const uint8_t emptySection_[2] = {0, 0};
   KeyWordTable keywords_{emptySection_, 2};
-  Bytes record_ = Bytes(CLIENT_RECORD_SIZE, 0);
+  Bytes record_ = Bytes(kClientRecordSize, 0);
   // The tables read no check-point file and take their time from here.
   int32_t now_ = kNow;
   const Clock clock_ = [this] { return now_; };
@@ -247,7 +247,7 @@ TEST_F(StoreClientTest, YearAfterTheLastSaturatesAndStillGetsItsPass) {
   constexpr int kLastYear = INT32_MAX;
   AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
-  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, kHarrowgate);
+  kxtest::LoadedClient client(kXferTypeFernwick, kHarrowgate);
   ASSERT_TRUE(client.ok());
   ASSERT_TRUE(CreateClient(keywords_, accounts, kLastYear, &out));
   EXPECT_EQ(Years(1), std::vector<int>{kLastYear});

@@ -82,7 +82,7 @@ int OpenExtractFile(const std::string& path) { return XferLdr(path.c_str(), Pack
 
 LoadedClient::LoadedClient(int xferType, const FieldMap& fields) {
   const std::string path = dir_.Write("client.xtr", ExtractFile(xferType, {fields}));
-  ok_ = OpenExtractFile(path) == kx::XFERLDR_OPENED && LoadClient();
+  ok_ = OpenExtractFile(path) == kx::kXferLdrOpened && LoadClient();
 }
 
 LoadedClient::~LoadedClient() { CloseXfer(); }

@@ -28,7 +28,7 @@ std::string ExtractBlock(int xferType, const FieldMap& fields);
 std::string ExtractFile(int xferType, const std::vector<FieldMap>& clients);
 
 // Opens the extraction file with XferLdr and the library's source packages, as the run
-// does; one of the XFERLDR_ results.
+// does; one of the kXferLdr results.
 int OpenExtractFile(const std::string& path);
 
 // Writes a one-client extraction file, opens it with XferLdr and loads the block with

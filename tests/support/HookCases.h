@@ -28,7 +28,7 @@ inline void ExpectHookCases(int xferType, std::span<const HookCase> cases) {
   for (const HookCase& c : cases) {
     LoadedClient client(xferType, c.client);
     ASSERT_TRUE(client.ok());
-    char text[GET_FIELD_BUFFER_SIZE];
+    char text[kGetFieldBufferSize];
     GetField(c.field, text);
     EXPECT_EQ(std::string(text), c.expected) << "field " << c.field;
   }
@@ -49,7 +49,7 @@ inline std::vector<int> HookFields(XferProg& converter) {
 inline void ExpectUnruledFieldsUntouched(XferProg& converter) {
   for (int field = -3; field <= 7100; ++field) {
     if (converter.FieldHook(field, nullptr)) continue;
-    char text[GET_FIELD_BUFFER_SIZE] = "Some text 12";
+    char text[kGetFieldBufferSize] = "Some text 12";
     ASSERT_FALSE(converter.FieldHook(field, text)) << field;
     ASSERT_STREQ(text, "Some text 12") << field;
   }
