@@ -152,7 +152,7 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
 TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
   const kxtest::FieldMap client = {
       {1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
-  dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));
+  dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(
@@ -214,7 +214,7 @@ TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
 }
 
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
-  dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
+  dir_.Write("header.xtr", kxtest::ExtractHeader(kXferTypeFernwick));
   const Result r = Run("check header.xtr --keywords kw.bin");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(
@@ -267,7 +267,7 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
 TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   const kxtest::FieldMap client = {
       {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
-  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("check utf8.xtr --keywords kw.bin --year 2024");
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("is UTF-8 (2 multi-byte characters, the first on line "), std::string::npos)
@@ -389,7 +389,7 @@ TEST_F(CheckTest, BlocksLeftByMaxClientsAreCountedWithAndWithoutProgress) {
 TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   const kxtest::FieldMap client = {
       {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
-  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet");
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("--input-encoding utf-8"), std::string::npos) << r.err;

@@ -72,23 +72,23 @@ bool WritePermanentRecord(HostDirRec* rec, int32_t account, int yearN, YearPass 
                           const unsigned char* record, int length) {
   const int y = PassYear(yearN, pass);
   std::unique_ptr<HostFamFile, HostDelete> file(
-      HostOpenFamFile(HostFamMgrOf(), account, y, FAMFILE_MODE));
+      HostOpenFamFile(HostFamMgrOf(), account, y, kFamFileMode));
   if (!file) return false;
   int error = 0;
   if (HostFamFileLoad(file.get(), account, y, 1, &error)) {
     HostMember* member = HostFamFileMember(file.get(), account);
     HostPermRec* perm = member ? HostMemberPermRec(member) : nullptr;
     if (perm && (pass == YearPass::YearN || HostPermRecStoredLength(perm) <= FixedRec::kSize) &&
-        !HostPermRecWrite(perm, record, length, RECORD_MODE))
+        !HostPermRecWrite(perm, record, length, kRecordMode))
       return false;
   } else if (error != HOST_ERR_NOT_FOUND) {
     return false;  // the file could not be read: it is not written over blindly
   } else {
-    std::unique_ptr<HostMember, HostDelete> member(HostMemberNew(file.get(), FAMFILE_MODE));
+    std::unique_ptr<HostMember, HostDelete> member(HostMemberNew(file.get(), kFamFileMode));
     if (!member) return false;
     HostMemberInit(member.get(), rec, yearN);
     HostPermRec* perm = HostMemberPermRec(member.get());
-    if (!perm || !HostPermRecWrite(perm, record, length, RECORD_MODE)) return false;
+    if (!perm || !HostPermRecWrite(perm, record, length, kRecordMode)) return false;
     HostFamFileAddMember(file.get(), member.release());
   }
   return HostFamFileCommit(file.get(), &error) != 0;
@@ -98,7 +98,7 @@ bool WritePermanentRecord(HostDirRec* rec, int32_t account, int yearN, YearPass 
 // source account goes to the host's notification, then the next account number and the
 // current stamp are taken and recorded with the source account.
 StoredClient NumberClient(AccountTable& accounts, int year) {
-  char source[GET_FIELD_BUFFER_SIZE] = {};
+  char source[kGetFieldBufferSize] = {};
   GetField(kSourceAccountField, source);
   int32_t previous = 0;
   int32_t previousStamp = 0;
@@ -117,7 +117,7 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t storedAt,
                 const ClientImage& image) {
   CompleteFixedRecord(record, numbers.family, numbers.stamp, storedAt);
-  if (image.Length() > MAX_IMAGE_SIZE) {
+  if (image.Length() > kMaxImageSize) {
     Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
   }
@@ -156,7 +156,7 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   HostDirRec* rec = StoreDirectoryRecord(record, numbers, year);
   if (!rec || !HostFamMgrOf()) return false;
   const int length = FixedRec::kSize + image.Length();
-  for (const YearPass pass : YEAR_PASSES)
+  for (const YearPass pass : kYearPasses)
     if (!WritePermanentRecord(rec, numbers.family, year, pass, record, length)) return false;
   *out = numbers;
   return true;

@@ -45,7 +45,7 @@ std::vector<unsigned char> PrefixedImage(const HostMember* member, int32_t stamp
 // record exists and refused the bytes.
 bool WriteMemberRecord(HostMember* member, int recordNo, const std::vector<unsigned char>& bytes) {
   HostRec* rec = HostMemberRec(member, recordNo, 0, 0);
-  return !rec || HostRecWrite(rec, bytes.data(), static_cast<int>(bytes.size()), RECORD_MODE);
+  return !rec || HostRecWrite(rec, bytes.data(), static_cast<int>(bytes.size()), kRecordMode);
 }
 
 enum class Appended { No, Done, Failed };
@@ -59,11 +59,11 @@ Appended AppendToLaterRecord(HostMember* member, const ClientImage& image) {
   if (!rec) return Appended::No;
   std::vector<unsigned char> buffer(kReadBufferSize, 0);
   int length = 0;
-  const bool whole = HostRecRead(rec, buffer.data(), kReadBufferSize, &length, RECORD_MODE);
+  const bool whole = HostRecRead(rec, buffer.data(), kReadBufferSize, &length, kRecordMode);
   if (whole && length <= Prefix::kSize) return Appended::No;
   if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return Appended::Done;
   std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
-  return HostRecWrite(rec, buffer.data(), length + image.Length(), RECORD_MODE) ? Appended::Done
+  return HostRecWrite(rec, buffer.data(), length + image.Length(), kRecordMode) ? Appended::Done
                                                                                 : Appended::Failed;
 }
 
@@ -95,14 +95,14 @@ bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass,
 bool WriteMemberYearsSteps(KeyWordTable& keywords, int year, const StoredClient& client) {
   ClientImage image;
   if (!BuildClientImage(keywords, nullptr, &image) || !HostFamMgrOf()) return false;
-  for (const YearPass pass : YEAR_PASSES)
+  for (const YearPass pass : kYearPasses)
     if (!WriteMemberYear(image, year, pass, client)) return false;
   return true;
 }
 
 bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
   std::unique_ptr<HostFamFile, HostDelete> file(
-      HostFamFileNew(client.family, hostYear, FAMFILE_MODE, 0));
+      HostFamFileNew(client.family, hostYear, kFamFileMode, 0));
   if (!file) return false;
   HostFamFileInitializeFromFile(file.get(), 0);
   bool stored = true;
