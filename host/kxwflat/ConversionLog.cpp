@@ -80,6 +80,9 @@ constexpr const char* kFindSameBlock =
     "CROSS JOIN client_directory AS d "
     "WHERE r.file_sha256 = ?1 AND r.undone IS NULL AND c.run = r.run AND c.block = ?2 "
     "AND c.status = 'stored' AND d.account = c.account ORDER BY r.run LIMIT 1";
+constexpr const char* kLastStoredBlock =
+    "SELECT max(c.block) FROM conversion_run AS r CROSS JOIN conversion_client AS c "
+    "WHERE r.file_sha256 = ?1 AND r.undone IS NULL AND c.run = r.run AND c.status = 'stored'";
 constexpr const char* kFindSameClient =
     "SELECT c.account, c.run, c.name FROM conversion_client AS c JOIN conversion_run AS r ON r.run = c.run "
     "JOIN client_directory AS d ON d.account = c.account "
@@ -554,6 +557,17 @@ bool ConversionLog::FindSameBlock(const std::string& fileSha256, int block, Conv
   *found = Converted{};
   return FindFirst(
       kFindSameBlock, [&](Statement& find) { find.Bind(1, fileSha256).Bind(2, block); }, found);
+}
+
+bool ConversionLog::LastStoredBlock(const std::string& fileSha256, int* block) {
+  if (block == nullptr) return false;
+  *block = 0;
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement last(statements_->Get(kLastStoredBlock));
+  if (last.Bind(1, fileSha256).Step() != SQLITE_ROW) return Fail("cannot read the conversion log");
+  *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
+  return true;
 }
 
 bool ConversionLog::FindSameClient(const std::string& packageCode, const std::string& sourceAccount,

@@ -384,6 +384,11 @@ TEST_F(ConversionLogTest, EarlierConversionsAreFoundByBlockOfAFileAndByClient) {
     ASSERT_TRUE(log_->FindSameBlock(Hex(c.content), c.block, &found));
     EXPECT_EQ(found.account, c.account) << c.content << " " << c.block;
   }
+  for (auto [content, last] : {std::pair{"a", 3}, std::pair{"b", 2}, std::pair{"c", 0}}) {
+    int block = -1;
+    ASSERT_TRUE(log_->LastStoredBlock(Hex(content), &block));
+    EXPECT_EQ(block, last) << content;
+  }
   // Seen inside the transaction that logged it, before it is committed.
   ASSERT_EQ(sqlite3_exec(Handle(),
                          "BEGIN IMMEDIATE; INSERT INTO client_directory VALUES (6, X'00')",

@@ -11,19 +11,25 @@ StoringRuns RunsThatStored(kxwflat::ConversionLog& log, const std::string& fileS
   StoringRuns stored;
   std::vector<kxwflat::LoggedRun> runs;
   if (!log.ListRuns(&runs)) return stored;
-  stored.sameFile = false;
+  bool sameFile = false;
   stored.samePackage = false;
   for (const kxwflat::LoggedRun& run : runs) {
     if (run.stored == 0 || run.undone) continue;
-    if (run.fileSha256 == fileSha256) stored.sameFile = true;
+    if (run.fileSha256 == fileSha256) sameFile = true;
     if (TypeCodeOf(run.package) == packageCode) stored.samePackage = true;
+  }
+  int last = 0;
+  if (!sameFile) {
+    stored.lastSameFileBlock = 0;
+  } else if (log.LastStoredBlock(fileSha256, &last)) {
+    stored.lastSameFileBlock = last;
   }
   return stored;
 }
 
 EarlierMatch FindInLog(kxwflat::ConversionLog& log, const std::string& fileSha256,
-                       const std::string& packageCode, int block,
-                       const std::string& sourceAccount, int year, const std::string& name) {
+                       const std::string& packageCode, int block, const std::string& sourceAccount,
+                       int year, const std::string& name) {
   EarlierMatch match;
   kxwflat::Converted found;
   const auto matched = [&](EarlierRule rule) {
@@ -35,8 +41,8 @@ EarlierMatch FindInLog(kxwflat::ConversionLog& log, const std::string& fileSha25
   };
   if (!fileSha256.empty() && log.FindSameBlock(fileSha256, block, &found) && found.run != 0)
     return matched(EarlierRule::SameBlock);
-  if (packageCode.empty() ||
-      !log.FindSameClient(packageCode, sourceAccount, year, name, &found) || found.run == 0) {
+  if (packageCode.empty() || !log.FindSameClient(packageCode, sourceAccount, year, name, &found) ||
+      found.run == 0) {
     return match;
   }
   return matched(found.name == name ? EarlierRule::SameClient : EarlierRule::SameAccount);
@@ -44,7 +50,9 @@ EarlierMatch FindInLog(kxwflat::ConversionLog& log, const std::string& fileSha25
 
 std::string ByRun(long long run) { return "run " + std::to_string(run); }
 
-std::string ByBlockOfThisFile(int block) { return "block " + std::to_string(block) + " of this file"; }
+std::string ByBlockOfThisFile(int block) {
+  return "block " + std::to_string(block) + " of this file";
+}
 
 std::string DuplicateReason(const EarlierMatch& match) {
   const char* rule =

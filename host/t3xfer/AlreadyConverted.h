@@ -9,6 +9,7 @@
 #ifndef T3XFER_ALREADYCONVERTED_H
 #define T3XFER_ALREADYCONVERTED_H
 
+#include <climits>
 #include <string>
 
 #include "kxwflat/ConversionLog.h"
@@ -29,14 +30,16 @@ struct EarlierMatch {
   std::string name;   // the name it was stored with
   std::string where;  // what stored it: "run 3", "block 2 of this file"
 
-  bool Duplicate() const { return rule == EarlierRule::SameBlock || rule == EarlierRule::SameClient; }
+  bool Duplicate() const {
+    return rule == EarlierRule::SameBlock || rule == EarlierRule::SameClient;
+  }
 };
 
-// Which rules can find an earlier client in a conversion log at all: whether a run not
-// undone that stored clients was of a file with this digest, or of this package (type
-// code). Both true when the runs cannot be read (then every block is looked up).
+// Which rules can find an earlier client in a conversion log at all: up to which block
+// runs not undone of a file with this digest stored clients, and whether one of this
+// package (type code) did. When the log cannot be read, every block is looked up.
 struct StoringRuns {
-  bool sameFile = true;
+  int lastSameFileBlock = INT_MAX;  // 0: no block of the file was stored
   bool samePackage = true;
 };
 StoringRuns RunsThatStored(kxwflat::ConversionLog& log, const std::string& fileSha256,
@@ -47,8 +50,8 @@ StoringRuns RunsThatStored(kxwflat::ConversionLog& log, const std::string& fileS
 // packageCode (not looked for when "") with its source account and year n, the same
 // client when its name is the block's too. A failed read finds nothing.
 EarlierMatch FindInLog(kxwflat::ConversionLog& log, const std::string& fileSha256,
-                       const std::string& packageCode, int block,
-                       const std::string& sourceAccount, int year, const std::string& name);
+                       const std::string& packageCode, int block, const std::string& sourceAccount,
+                       int year, const std::string& name);
 
 // "run R", and "block K of this file" (an earlier block of a dry run), for where.
 std::string ByRun(long long run);

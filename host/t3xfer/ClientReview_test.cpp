@@ -156,16 +156,25 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
       << allowed.out;
 }
 
-TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
+// The same client twice in a file is a duplicate; the same source account and year with
+// another name is another client, stored with a warning.
+TEST_F(CheckTest, SameClientTwiceIsADuplicateAndAnotherNameAWarning) {
   const kxtest::FieldMap client = {
       {1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
-  dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));
+  kxtest::FieldMap other = client;
+  other[1031] = "Wilson Spousal Trust";
+  dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client, other}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(
       r.out.find(
           "client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
           "duplicate (already converted as account 1 (same client, block 1 of this file))\n"
+          "  warning: source account WILSON404 also in block 1\n"
+          "client 3 (lines 2226-3337), source account WILSON404, \"Wilson Spousal Trust\", year "
+          "2023: would be stored as account 3\n"
+          "  warning: source account WILSON404 is also account 1 (Estate of Wilson), stored by "
+          "block 1 of this file\n"
           "  warning: source account WILSON404 also in block 1\n"),
       std::string::npos)
       << r.out;

@@ -25,7 +25,7 @@ EarlierMatch EarlierConversions::Find(int block, const std::string& sourceAccoun
                                       const std::string& name) {
   if (log_ == nullptr) return EarlierMatch{};
   return FindInLog(*log_,
-                   stored_.sameFile ? file_.sha256 : std::string(),
+                   block <= stored_.lastSameFileBlock ? file_.sha256 : std::string(),
                    stored_.samePackage ? file_.packageCode : std::string(),
                    block,
                    sourceAccount,

@@ -81,7 +81,7 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   fileSha256_ = run.fileSha256;
   packageCode_ = facts.packageCode;
   const StoringRuns stored = RunsThatStored(log_, fileSha256_, packageCode_);
-  sameFileStored_ = stored.sameFile;
+  lastSameFileBlock_ = stored.lastSameFileBlock;
   earlierStored_ = stored.samePackage;
   if (!earlierStored_) seen_.assign(kSeenBits, false);
   run.package = facts.package;
@@ -106,7 +106,7 @@ EarlierMatch RunRecorder::Earlier(const BlockOutcome& block) {
       !block.sourceAccount.empty() &&
       (earlierStored_ || seen_[SeenBit(block.sourceAccount, block.year)]);
   return FindInLog(log_,
-                   sameFileStored_ ? fileSha256_ : std::string(),
+                   block.block <= lastSameFileBlock_ ? fileSha256_ : std::string(),
                    sameClientPossible ? packageCode_ : std::string(),
                    block.block,
                    block.sourceAccount,

@@ -8,6 +8,7 @@
 #define T3XFER_RUNRECORDER_H
 
 #include <atomic>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -86,9 +87,9 @@ class RunRecorder {
   int64_t run_ = 0;
   std::string fileSha256_;
   std::string packageCode_;
-  // An earlier run not undone of a file with the same digest stored clients: each block
-  // is looked up by its position.
-  bool sameFileStored_ = true;
+  // Up to this block, earlier runs not undone of a file with the same digest stored
+  // clients: those blocks are looked up by their position.
+  int lastSameFileBlock_ = INT_MAX;
   // When no earlier run of the package has a stored client left, a block can only repeat
   // one stored by this run: a filter of fixed size (one bit set for each source account
   // and year recorded as stored) then tells, for most blocks, that the log need not be

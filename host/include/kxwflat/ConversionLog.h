@@ -113,6 +113,9 @@ class KXWFLAT_API ConversionLog {
   // The client stored from the block at this position (from 1) of an extraction file with
   // this SHA-256 (lower-case hex), whatever its fields.
   bool FindSameBlock(const std::string& fileSha256, int block, Converted* found /* OUT */);
+  // The last position FindSameBlock can find a client at for the file: the highest block
+  // a run not undone of the file stored (0 for none); false on a database error.
+  bool LastStoredBlock(const std::string& fileSha256, int* block /* OUT */);
   // A client stored with this source account and year n from a file of the package whose
   // type code is packageCode (the run's package begins with it, in any case): the earliest
   // stored with this name when there is one, else the earliest with another name (compare
