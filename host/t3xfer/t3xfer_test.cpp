@@ -374,7 +374,9 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
   const std::regex attributed(
       R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
-      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
+      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(same )"
+      R"(client, run 1\)|warning: source account GEN\d+ is also account \d+ \([^)]*\), stored )"
+      R"(by run 1|skipped: cut short: the file ends without the end line ####))");
   const std::regex summary(
       R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   std::smatch lastProgress, last;
@@ -387,7 +389,9 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
     } else if (std::regex_match(line, attributed)) {
       ++attributedLines;
     } else if (line.rfind("skipped: ", 0) == 0) {
-      EXPECT_EQ(line, "skipped: 2 image too large");  // the summary's second line
+      // The summary's second line.
+      EXPECT_EQ(line,
+                "skipped: 2 image too large, 1 cut short: the file ends without the end line ####");
     } else {
       ASSERT_TRUE(std::regex_match(line, last, summary)) << "a line of neither kind: " << line;
       ASSERT_FALSE(lastProgress.empty());
@@ -410,7 +414,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
   EXPECT_EQ(verbose.status, 6);
   const std::regex result(
-      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|duplicate: already converted as .*))");
+      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|skipped: cut short: .*|)"
+      R"(duplicate: already converted as .*))");
   int results = 0;
   for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
   EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
