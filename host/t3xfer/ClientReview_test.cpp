@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "ExtractFixture.h"
 #include "Generator.h"
@@ -395,6 +396,50 @@ TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos)
         << "left behind";
+  }
+}
+
+// Terminal control sequences in a name and a source account (clear the screen, set the
+// window title), and ESC and a line feed in a file name: every command and every report
+// shows them as text that says what they were, never as the bytes a terminal obeys.
+TEST_F(CheckTest, ControlSequencesFromFilesAndTheDatabaseAreShownAsText) {
+  const kxtest::FieldMap client = {{1028, "SRC\x1b]0;pwned\x07"},
+                                   {1031, "Evil\x1b[2J\x1b]0;t\x07Trust\x7f"},
+                                   {1032, "31-12-2023"}};
+  // Twice, so that check and convert have the second block to tell of (a duplicate).
+  dir_.Write("evil\x1b[2J\n.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));
+  fs::create_directory(dir_.path() / "evil\x1b[2J\n.dir");
+  const std::string name = "Evil\\x1b[2J\\x1b]0;t\\x07Trust\\x7f";
+  const std::string source = "SRC\\x1b]0;pwned\\x07";
+  const std::string file = "evil\\x1b[2J\\n";
+  struct Step {
+    const char* args;  // the shell expands evil*.xtr to the file's name
+    std::vector<std::string> shown;
+  };
+  const Step steps[] = {
+      {"check evil*.xtr --keywords kw.bin --year 2024 --report r.html", {source, name}},
+      {"convert evil*.xtr --keywords kw.bin --db c.db --year 2024 --verbose --report r.csv",
+       {"client 1, " + source + ", " + name + ": stored as account 1"}},
+      {"convert evil*.xtr --keywords kw.bin --db c.db --year 2024 --report r.json",
+       {"client 1, " + source + ", " + name + ": duplicate: already converted"}},
+      {"runs --db c.db", {file + ".xtr"}},
+      {"clients --db c.db", {"      1  " + name + "  "}},
+      {"show --db c.db 1", {"  name         " + name + "\n"}},
+      {"count evil*.dir", {"extraction file \"" + file + ".dir\" is not a regular file"}},
+  };
+  for (const Step& step : steps) {
+    const Result r = Run(step.args);
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(said.find_first_of("\x1b\x07\x7f"), std::string::npos) << step.args << ": " << said;
+    for (const std::string& text : step.shown)
+      EXPECT_NE(said.find(text), std::string::npos) << step.args << ": " << text << "\nin " << said;
+  }
+  for (const char* report : {"r.html", "r.csv", "r.json"}) {
+    const std::string text = ReadFile(dir_.path() / report);
+    EXPECT_EQ(text.find_first_of("\x1b\x07\x7f"), std::string::npos) << report;
+    const std::string expected =
+        std::string(report) == "r.json" ? "\"Evil\\u001b[2J\\u001b]0;t\\u0007Trust\\u007f\"" : name;
+    EXPECT_NE(text.find(expected), std::string::npos) << report << ": " << text.substr(0, 3000);
   }
 }
 

@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "DisplayText.h"
+
 namespace t3xfer {
 
 const char* const kConvertExitTable =
@@ -264,7 +266,8 @@ const std::vector<Command>& AllCommands() {
            "family files. The name is the full name of the client's fixed record in its earliest\n"
            "year, or the 20 characters of the client directory record when there is none.\n"
            "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
-           "UTF-8 or not set, as stored otherwise.\n",
+           "UTF-8 or not set, as stored otherwise, with control characters visible (a line\n"
+           "feed as \\n, ESC as \\x1b, a backslash as \\\\).\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--json",
                     nullptr,
@@ -281,9 +284,11 @@ const std::vector<Command>& AllCommands() {
                    {"--year", "Y", "the family file's year (default: the client's earliest year)"},
                    {"--keywords", "KWFILE", "label items with the keyword file's display names"},
                    {"--json", nullptr, "print JSON instead of text"}},
-       .more = "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
-               "locale is UTF-8 or not set, as stored otherwise; --json gives them as UTF-8, with\n"
-               "control characters escaped.\n",
+       .more =
+           "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
+           "locale is UTF-8 or not set, as stored otherwise, with control characters\n"
+           "visible (a line feed as \\n, ESC as \\x1b, a backslash as \\\\); --json gives them\n"
+           "as UTF-8, with control characters escaped.\n",
        .run = RunShow},
       {.name = "keywords build",
        .arguments = "SRC.tsv OUT",
@@ -311,7 +316,7 @@ void PrintCommandUsage(const Command& command, std::FILE* to) {
 }
 
 int UsageError(const Command& command, const std::string& problem) {
-  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   PrintCommandUsage(command, stderr);
   return kExitUsage;
 }
@@ -320,13 +325,13 @@ int UsageError(const char* name, const std::string& problem) {
   for (const Command& c : AllCommands()) {
     if (std::string(c.name) == name) return UsageError(c, problem);
   }
-  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   return kExitUsage;
 }
 
 int Fail(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "t3xfer: %s\n", message.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(message).c_str());
   return kExitFailed;
 }
 

@@ -693,7 +693,7 @@ int RunConvert(const ParsedArgs& args) {
   s.library = review.LibraryPath();
   for (const std::string& line :
        SummarizeLosses(s.extract, review.Input().Losses(), kLossesShown)) {
-    std::fprintf(stderr, "t3xfer: %s\n", line.c_str());
+    std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(line).c_str());
   }
   // One the library would refuse (or end the process for) is refused here, naming what
   // was found and what was expected.

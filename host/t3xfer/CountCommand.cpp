@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "DisplayText.h"
 #include "HeaderCheck.h"
 #include "InputEncoding.h"
 #include "kxwxfrt3/kxwxfrt3.h"
@@ -22,10 +23,12 @@ int RunCount(const ParsedArgs& args) {
   std::printf("%d\n", XferT3_GetClientCount(path.c_str()));
   if (!singleByte) {
     std::fflush(stdout);
-    std::fprintf(stderr, "t3xfer: warning: %s\n", unicode.c_str());
+    std::fprintf(stderr, "t3xfer: warning: %s\n", ForDisplayAsIs(unicode).c_str());
   } else if (header.status != kHeaderOk) {
     std::fflush(stdout);
-    std::fprintf(stderr, "t3xfer: warning: %s; convert refuses it\n", header.message.c_str());
+    std::fprintf(stderr,
+                 "t3xfer: warning: %s; convert refuses it\n",
+                 ForDisplayAsIs(header.message).c_str());
   }
   return kExitOk;
 }

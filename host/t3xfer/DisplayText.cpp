@@ -36,8 +36,44 @@ bool LocaleIsUtf8(const char* lcAll, const char* lcCtype, const char* lang) {
   return true;
 }
 
+std::string MakeControlsVisible(std::string_view text, bool utf8) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[at]);
+    // A C1 control is U+0080-U+009F: in UTF-8 the two bytes C2 80-9F.
+    const bool c1 = utf8 ? byte == 0xC2 && at + 1 < text.size() &&
+                               (static_cast<unsigned char>(text[at + 1]) & 0xE0) == 0x80
+                         : byte >= 0x80 && byte <= 0x9F;
+    const unsigned code = c1 && utf8 ? static_cast<unsigned char>(text[at + 1]) : byte;
+    at += c1 && utf8 ? 2 : 1;
+    if (code == '\\') {
+      out += "\\\\";
+    } else if (code == '\n') {
+      out += "\\n";
+    } else if (code == '\r') {
+      out += "\\r";
+    } else if (code == '\t') {
+      out += "\\t";
+    } else if (code < 0x20 || code == 0x7F || c1) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[code >> 4];
+      out += kHex[code & 0xF];
+    } else {
+      out += static_cast<char>(code);
+    }
+  }
+  return out;
+}
+
 std::string ForDisplay(std::string_view hostText) {
-  return DisplayIsUtf8() ? Cp1252ToUtf8(hostText) : std::string(hostText);
+  return DisplayIsUtf8() ? MakeControlsVisible(Cp1252ToUtf8(hostText), true)
+                         : MakeControlsVisible(hostText, false);
+}
+
+std::string ForDisplayAsIs(std::string_view displayText) {
+  return MakeControlsVisible(displayText, DisplayIsUtf8());
 }
 
 std::string HostTextOf(std::string_view commandLineText) {

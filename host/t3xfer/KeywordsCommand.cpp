@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "Commands.h"
+#include "DisplayText.h"
 #include "KeywordSource.h"
 
 namespace t3xfer {
@@ -26,7 +27,7 @@ int RunKeywordsShow(const ParsedArgs& args) {
                 r.valueType,
                 r.dataType,
                 r.cls,
-                name != file.names.end() ? name->second.c_str() : "");
+                name != file.names.end() ? ForDisplayAsIs(name->second).c_str() : "");
   }
   return kExitOk;
 }

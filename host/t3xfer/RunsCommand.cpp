@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DisplayText.h"
 #include "JsonWriter.h"
 #include "kxwflat/ConversionLog.h"
 #include "kxwflat/kxwflat.h"
@@ -79,7 +80,7 @@ void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
                 static_cast<long long>(r.stored),
                 static_cast<long long>(r.notStored),
                 RunState(r).c_str(),
-                r.fileName.c_str());
+                ForDisplayAsIs(r.fileName).c_str());
   }
 }
 
@@ -96,7 +97,7 @@ int RunRuns(const ParsedArgs& args) {
   if (args.Has("--json")) {
     PrintJson(runs);
   } else if (runs.empty()) {
-    std::printf("no conversion runs recorded in \"%s\"\n", path.c_str());
+    std::printf("no conversion runs recorded in \"%s\"\n", ForDisplayAsIs(path).c_str());
   } else {
     PrintText(runs);
   }

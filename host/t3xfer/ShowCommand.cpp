@@ -58,7 +58,7 @@ void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
   for (const FixedFieldValue& f : fixed)
     std::printf("  %-12s %s\n", f.name, ForDisplay(f.text).c_str());
   std::printf("client image, %zu bytes, %zu items\n", imageLength, tree.items);
-  std::fputs(ForDisplay(RenderImageText(tree, names, 2)).c_str(), stdout);
+  std::fputs(RenderImageText(tree, names, 2, ForDisplay).c_str(), stdout);
 }
 
 void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,

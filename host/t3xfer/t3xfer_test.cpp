@@ -715,6 +715,28 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
 }
 
+// A name and an image text holding a line feed and terminal control sequences, as a
+// damaged or hostile database may: clients and show print them as text.
+TEST_F(T3xferTest, TextsOfTheDatabaseAreShownWithTheirControlCharactersVisible) {
+  std::vector<unsigned char> perm(FixedRec::kSize, 0);
+  const std::string name = "Two\nLines\x1b[2J\x7f";
+  std::memcpy(perm.data() + FixedRec::kName, name.data(), name.size());
+  kxwhost::AppendImageItem(&perm, 30272, "5\x1b]0;t\x07^");
+  StoreClient(7, 2024, perm, "");
+  for (const char* env : {"LC_ALL=C.UTF-8", "LC_ALL=fr_CA.ISO-8859-1"}) {
+    const Result list = Run("clients --db c.db", env);
+    const Result show = Run("show --db c.db 7", env);
+    ASSERT_EQ(list.status, 0) << list.err;
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(list.out.find("      7  Two\\nLines\\x1b[2J\\x7f  "), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find_first_of("\x1b\x7f"), std::string::npos) << list.out;
+    EXPECT_NE(show.out.find("  name         Two\\nLines\\x1b[2J\\x7f\n"), std::string::npos)
+        << show.out;
+    EXPECT_NE(show.out.find("  30272: \"5\\x1b]0;t\\x07^\"\n"), std::string::npos) << show.out;
+    EXPECT_EQ(show.out.find_first_of("\x1b\x07\x7f"), std::string::npos) << show.out;
+  }
+}
+
 // A damaged stored image of 18,000 Columns nested one in the other: show prints it as
 // far as the nesting bound, says where it stopped, and its output stays small.
 TEST_F(T3xferTest, ShowOfADeeplyNestedImageStopsWithANote) {
