@@ -43,7 +43,10 @@ constexpr size_t kOptionColumn = 21;  // where an option's help starts, after tw
 const char* const kUsagePrefix = "usage: t3xfer ";
 
 // The options convert and check share.
-const OptionSpec kYearOption{"--year", "Y", "the host's year (default: the current calendar year)"};
+const OptionSpec kYearOption{"--year",
+                             "Y",
+                             "the host's year, 1900 to 2100 (default: the current\n"
+                             "calendar year)"};
 const char* const kInputEncodingHelp =
     "the extraction file's character set: utf-8 or utf-16\n"
     "(converted to Windows-1252 for the conversion), or\n"
@@ -163,13 +166,13 @@ const std::vector<Command>& AllCommands() {
             kYearOption,
             {"--first-account",
              "N",
-             "the first account number handed out (default: one more\n"
-             "than the highest account any row of DB uses, 1 for a new\n"
-             "database)"},
+             "the first account number handed out, 1 to 2147483647\n"
+             "(default: one more than the highest account any row of DB\n"
+             "uses, 1 for a new database)"},
             {"--max-clients",
              "N",
-             "stop after N clients were stored (default: no limit); blocks\n"
-             "found already converted do not count"},
+             "stop after N clients were stored (default: no limit; 0\n"
+             "stores none); blocks found already converted do not count"},
             {"--busy-timeout",
              "MS",
              "how long a store waits for another program's lock on DB\n"
@@ -203,7 +206,9 @@ const std::vector<Command>& AllCommands() {
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
-                   {"--first-account", "N", "the first account number (default: as convert)"},
+                   {"--first-account",
+                    "N",
+                    "the first account number, 1 to 2147483647 (default: as\nconvert)"},
                    {"--report",
                     "FILE",
                     "also write one row per client block to FILE: .csv, .json\n"

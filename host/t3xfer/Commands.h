@@ -28,6 +28,12 @@ constexpr int kExitCheckFailed = 9;    // check: the dry run itself could not be
 constexpr int kExitSignalBase = 128;   // convert: stopped by signal N: 128 + N
 constexpr int kExitInterrupted = kExitSignalBase + 2;  // stopped by Ctrl-C (SIGINT)
 
+// The number options convert and check share, with the values that can be meant: a host
+// year of the years the host works in, and an account number of the 32-bit account
+// field, from 1.
+inline constexpr NumberOption kYearNumber{"--year", 1900, 2100};
+inline constexpr NumberOption kFirstAccountNumber{"--first-account", 1, 2147483647};
+
 // The exit statuses of convert, as its --help prints them.
 extern const char* const kConvertExitTable;
 

@@ -416,32 +416,21 @@ class ConversionRun {
 
 // Reads the numeric options; false with *error set.
 bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
-  struct Numeric {
-    const char* option;
-    long long min;
-    long long max;
-  };
-  const Numeric numerics[] = {{"--year", INT_MIN, INT_MAX},
-                              {"--first-account", LONG_MIN, LONG_MAX},
-                              {"--max-clients", INT_MIN, INT_MAX},
-                              {"--busy-timeout", 0, INT_MAX}};
-  long long values[4] = {CurrentYear(), 0, INT_MAX, -1};
-  for (size_t i = 0; i < std::size(numerics); ++i) {
-    if (!args.Has(numerics[i].option)) continue;
-    auto value = ParseWholeNumber(args.Value(numerics[i].option), numerics[i].min, numerics[i].max);
-    if (!value) {
-      *error = std::string(numerics[i].option) + " needs a whole number from " +
-               std::to_string(numerics[i].min) + " to " + std::to_string(numerics[i].max) +
-               ", not \"" + args.Value(numerics[i].option) + "\"";
-      return false;
-    }
-    values[i] = *value;
+  // --max-clients 0 converts none (the run reads the first block and stops).
+  constexpr NumberOption kMaxClients{"--max-clients", 0, INT_MAX};
+  constexpr NumberOption kBusyTimeout{"--busy-timeout", 0, INT_MAX};
+  long long year = 0, first = 0, most = 0, busy = 0;
+  if (!ReadNumberOption(args, kYearNumber, CurrentYear(), &year, error) ||
+      !ReadNumberOption(args, kFirstAccountNumber, 0, &first, error) ||
+      !ReadNumberOption(args, kMaxClients, INT_MAX, &most, error) ||
+      !ReadNumberOption(args, kBusyTimeout, -1, &busy, error)) {
+    return false;
   }
-  s->year = static_cast<int>(values[0]);
-  s->firstAccount = static_cast<long>(values[1]);
-  s->firstAccountGiven = args.Has("--first-account");
-  s->maxClients = static_cast<int>(values[2]);
-  s->busyTimeoutMs = static_cast<int>(values[3]);
+  s->year = static_cast<int>(year);
+  s->firstAccount = static_cast<long>(first);
+  s->firstAccountGiven = args.Has(kFirstAccountNumber.name);
+  s->maxClients = static_cast<int>(most);
+  s->busyTimeoutMs = static_cast<int>(busy);
   return true;
 }
 

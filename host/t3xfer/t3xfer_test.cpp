@@ -108,13 +108,40 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
     EXPECT_TRUE(r.out.empty()) << line;
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
-  // A number refused says what was given.
-  EXPECT_NE(Run("convert x.xtr --keywords kw.bin --db c.db --busy-timeout -5")
-                .err.find("--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""),
-            std::string::npos);
-  EXPECT_NE(Run("check x.xtr --keywords kw.bin --year soon")
-                .err.find("--year needs a whole number, not \"soon\""),
-            std::string::npos);
+}
+
+// Numbers that cannot be meant are refused, by convert and check alike, with what was
+// given and what would be taken.
+TEST_F(T3xferTest, NumbersThatCannotBeMeantAreRefused) {
+  struct Case {
+    const char* options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--year -5", "--year needs a whole number from 1900 to 2100, not \"-5\""},
+      {"--year 1899", "--year needs a whole number from 1900 to 2100, not \"1899\""},
+      {"--year 2101", "--year needs a whole number from 1900 to 2100, not \"2101\""},
+      {"--year soon", "--year needs a whole number from 1900 to 2100, not \"soon\""},
+      {"--first-account -3",
+       "--first-account needs a whole number from 1 to 2147483647, not \"-3\""},
+      {"--first-account 0", "--first-account needs a whole number from 1 to 2147483647, not \"0\""},
+      {"--first-account 2147483648",
+       "--first-account needs a whole number from 1 to 2147483647, not \"2147483648\""},
+      {"--max-clients -1", "--max-clients needs a whole number from 0 to 2147483647, not \"-1\""},
+      {"--busy-timeout -5", "--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"convert", "check"}) {
+      const bool convertOnly = std::strstr(c.options, "--max") || std::strstr(c.options, "--busy");
+      if (convertOnly && std::string(command) == "check") continue;
+      const Result r =
+          Run(std::string(command) + " x.xtr --keywords kw.bin --db c.db " + c.options);
+      EXPECT_EQ(r.status, 2) << command << " " << c.options;
+      EXPECT_NE(r.err.find(std::string("t3xfer: ") + c.message + "\n"), std::string::npos)
+          << command << " " << c.options << ": " << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
 }
 
 TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
