@@ -90,7 +90,7 @@ void PrintJson(const std::vector<Client>& clients) {
 int RunClients(const ParsedArgs& args) {
   std::string path = args.Value("--db");
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return Fail(db.ErrorText());
+  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   std::vector<KxDbRec_t> records;
   if (!db.ListClients(&records))
     return Fail("cannot read the client directory of \"" + path + "\"");

@@ -238,7 +238,9 @@ const std::vector<Command>& AllCommands() {
                     nullptr,
                     "print JSON: one object per run with the columns of\n"
                     "conversion_run (times in seconds since 1970)"}},
-       .more = "",
+       .more = "Exit status: 0 listed (also when no run is recorded), 1 the conversion log cannot\n"
+               "be read or standard output cannot be written, 2 bad command line, 5 the database\n"
+               "is refused (missing, not a client database).\n",
        .run = RunRuns},
       {.name = "undo",
        .arguments = "RUN",
@@ -248,20 +250,24 @@ const std::vector<Command>& AllCommands() {
            "RUN stored (client directory record, family files, members and their records) and\n"
            "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
            "was changed after the run (its rows differ from what the run stored), nothing is\n"
-           "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
-           "clients, or the database is refused).\n",
+           "removed.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required}},
-       .more = "",
+       .more = "Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
+               "clients, a database error: nothing was removed), 2 bad command line, 5 the\n"
+               "database is refused (missing, not a client database, read-only, being written\n"
+               "by a conversion).\n",
        .run = RunUndo},
       {.name = "count",
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
        .about =
            "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
-           "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
-           "header, unknown type, another version) is counted all the same, with a warning.\n",
+           "a regular file is refused. A file that convert would refuse (empty, no header,\n"
+           "unknown type, another version) is counted all the same, with a warning.\n",
        .options = {},
-       .more = "",
+       .more = "Exit status: 0 counted (also a file convert would refuse), 1 standard output\n"
+               "cannot be written, 2 bad command line, 3 EXTRACT is missing, unreadable or not a\n"
+               "regular file.\n",
        .run = RunCount},
       {.name = "clients",
        .arguments = "",
@@ -277,7 +283,9 @@ const std::vector<Command>& AllCommands() {
                    {"--json",
                     nullptr,
                     "print a JSON array of {account, name, stamp, years}, UTF-8"}},
-       .more = "",
+       .more = "Exit status: 0 listed, 1 the client directory cannot be read or standard output\n"
+               "cannot be written, 2 bad command line, 5 the database is refused (missing, not a\n"
+               "client database).\n",
        .run = RunClients},
       {.name = "show",
        .arguments = "ACCOUNT",
@@ -293,7 +301,10 @@ const std::vector<Command>& AllCommands() {
            "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
            "locale is UTF-8 or not set, as stored otherwise, with control characters\n"
            "visible (a line feed as \\n, ESC as \\x1b, a backslash as \\\\); --json gives them\n"
-           "as UTF-8, with control characters escaped.\n",
+           "as UTF-8, with control characters escaped.\n"
+           "Exit status: 0 shown, 1 no such client or year in DB (said why), a permanent\n"
+           "record too short to show, or standard output cannot be written, 2 bad command\n"
+           "line, 5 the database or the keyword file is refused.\n",
        .run = RunShow},
       {.name = "keywords build",
        .arguments = "SRC.tsv OUT",
@@ -303,14 +314,16 @@ const std::vector<Command>& AllCommands() {
            "keyword, group, value type, data type, class, name). A bad table is refused with\n"
            "its line number and OUT is not written.\n",
        .options = {},
-       .more = "",
+       .more = "Exit status: 0 built, 1 the table is refused or OUT cannot be written, 2 bad\n"
+               "command line.\n",
        .run = RunKeywordsBuild},
       {.name = "keywords show",
        .arguments = "KWFILE",
        .argumentsAfterRequired = false,
        .about = "Lists the records of the keyword file KWFILE as a keyword source table.\n",
        .options = {},
-       .more = "",
+       .more = "Exit status: 0 listed, 1 standard output cannot be written, 2 bad command line,\n"
+               "5 KWFILE is refused (missing, empty, not a keyword file).\n",
        .run = RunKeywordsShow},
   };
   return commands;

@@ -14,13 +14,15 @@ namespace t3xfer {
 
 // Exit statuses of every command, and the table convert --help and the README print
 // (kConvertExitTable). Usage errors have a status of their own, distinct from every
-// conversion result.
+// conversion result. One cause gives one status on every command that meets it: a bad
+// command line 2, an extraction file that cannot be read 3, a database or a keyword file
+// refused 5; each command's --help lists its own.
 constexpr int kExitOk = 0;              // convert: every client block of the file was stored
 constexpr int kExitFailed = 1;          // the command could not do its work
 constexpr int kExitUsage = 2;           // bad command line
-constexpr int kExitExtractRefused = 3;  // convert: the extraction file is unusable
+constexpr int kExitExtractRefused = 3;  // the extraction file is unusable
 constexpr int kExitOutOfMemory = 4;     // convert: memory ran out
-constexpr int kExitNoStart = 5;         // convert: the database or keyword file was refused
+constexpr int kExitNoStart = 5;         // the database or the keyword file was refused
 constexpr int kExitNotAllStored = 6;    // convert: some client blocks were not stored
 // 7 is kept for clients found already converted.
 constexpr int kExitCheckWarnings = 1;  // check: clients to look at (skipped, warned, duplicate)

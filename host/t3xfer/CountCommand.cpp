@@ -13,7 +13,7 @@ int RunCount(const ParsedArgs& args) {
   const std::string& path = args.positional[0];
   // The library answers 0 for a file it cannot open, and would hang on a FIFO: a path
   // that is not a readable regular file is an error here.
-  if (!ExtractionFileUsable(path)) return kExitFailed;
+  if (!ExtractionFileUsable(path)) return kExitExtractRefused;
   // The count stays the library's; a file the conversion would refuse is said so beside
   // it: one saved as UTF-8 or UTF-16 with how to convert it, else what its header lacks.
   PreparedInput input;

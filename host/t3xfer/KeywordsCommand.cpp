@@ -16,7 +16,7 @@ int RunKeywordsBuild(const ParsedArgs& args) {
 int RunKeywordsShow(const ParsedArgs& args) {
   KeywordFile file;
   std::string error;
-  if (!ReadKeywordFile(args.positional[0], &file, &error)) return Fail(error);
+  if (!ReadKeywordFile(args.positional[0], &file, &error)) return Fail(error), kExitNoStart;
   // The listing is itself a keyword source table, so it can be edited and built again.
   std::printf("# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n");
   for (const KeywordRecord& r : file.records) {

@@ -89,7 +89,7 @@ void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
 int RunRuns(const ParsedArgs& args) {
   std::string path = args.Value("--db");
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return Fail(db.ErrorText());
+  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   kxwflat::ConversionLog log(db);
   std::vector<kxwflat::LoggedRun> runs;
   if (!log.ListRuns(&runs))

@@ -90,11 +90,11 @@ int RunShow(const ParsedArgs& args) {
   KeywordFile keywords;
   std::string error;
   if (args.Has("--keywords") && !ReadKeywordFile(args.Value("--keywords"), &keywords, &error))
-    return Fail(error);
+    return Fail(error), kExitNoStart;
 
   std::string path = args.Value("--db");
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return Fail(db.ErrorText());
+  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   Shown shown;
   if (!ReadShown(db, static_cast<long>(*account), args, &shown, &error)) return Fail(error);
   if (shown.perm.size() < kxwhost::FixedRec::kSize) {

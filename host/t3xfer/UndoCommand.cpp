@@ -35,9 +35,10 @@ int RunUndo(const ParsedArgs& args) {
   std::string path = args.Value("--db");
   // A database that is not there is not made by undo.
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return Fail("\"" + path + "\" does not exist");
+  if (!std::filesystem::exists(path, ec))
+    return Fail("\"" + path + "\" does not exist"), kExitNoStart;
   CKxDb db(path.c_str(), KxDbMode::ReadWrite);
-  if (!db.Ok()) return Fail(db.ErrorText());
+  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   kxwflat::ConversionLog log(db);
   std::string which = "run " + std::to_string(*run);
   kxwflat::UndoOutcome outcome = log.Undo(*run, static_cast<int64_t>(std::time(nullptr)));

@@ -158,12 +158,24 @@ TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
   }
 }
 
-TEST_F(T3xferTest, EveryCommandHasHelp) {
-  for (const char* name :
-       {"convert", "count", "clients", "show", "runs", "undo", "keywords build", "keywords show"}) {
+TEST_F(T3xferTest, EveryCommandHasHelpWithItsExitStatuses) {
+  for (const char* name : {"convert",
+                           "check",
+                           "count",
+                           "clients",
+                           "show",
+                           "runs",
+                           "undo",
+                           "keywords build",
+                           "keywords show"}) {
     Result r = Run(std::string(name) + " --help");
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
+    const size_t exits = r.out.find("\nExit status:");
+    ASSERT_NE(exits, std::string::npos) << name << ":\n" << r.out;
+    const std::string statuses = std::regex_replace(r.out.substr(exits), std::regex(R"(\s+)"), " ");
+    EXPECT_NE(statuses.find(" 0 "), std::string::npos) << name << ": " << statuses;
+    EXPECT_NE(statuses.find(" 2 bad command line"), std::string::npos) << name << ": " << statuses;
   }
   Result group = Run("keywords --help");
   EXPECT_EQ(group.status, 0);
@@ -268,7 +280,7 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
       << bad.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "bad.bin"));
   Result notKw = Run("keywords show bad.tsv");
-  EXPECT_EQ(notKw.status, 1);
+  EXPECT_EQ(notKw.status, 5);
   EXPECT_NE(
       notKw.err.find(
           "keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
@@ -283,7 +295,7 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   // An extraction file given where the keyword file belongs is not taken for a table.
   Write("clients.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\n");
   Result swapped = Run("keywords show clients.xtr");
-  EXPECT_EQ(swapped.status, 1);
+  EXPECT_EQ(swapped.status, 5);
   EXPECT_NE(swapped.err.find(
                 "keyword file \"clients.xtr\" is an extraction file (its first line is \"#{...\"), "
                 "not a keyword file"),
@@ -322,7 +334,7 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
             "conversion reads Windows-1252. Give --input-encoding utf-16 to convert it, or "
             "--input-encoding windows-1252 to read it as it is.\n");
   Result missing = Run("count none.xtr");
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 3);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
 }
 
@@ -591,7 +603,7 @@ TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
     EXPECT_EQ(ReadFile(db), before) << c.what;
   }
   Result list = Run("clients --db text.db");
-  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.status, 5);
   EXPECT_NE(list.err.find("is not a database"), std::string::npos);
   // A read-only database is still read.
   EXPECT_EQ(Run("clients --db readonly.db").status, 0);
@@ -611,7 +623,7 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
     const std::string message =
         "extraction file \"" + std::string(c.path) + "\" is not a regular file (" + c.kind + ")";
     Result count = Run(std::string("count ") + c.path);
-    EXPECT_EQ(count.status, 1) << c.path;
+    EXPECT_EQ(count.status, 3) << c.path;
     EXPECT_NE(count.err.find(message), std::string::npos) << count.err;
     EXPECT_TRUE(count.out.empty()) << c.path;
     Result convert = Run(std::string("convert ") + c.path + " --keywords kw.bin --db c.db");
@@ -622,6 +634,43 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
     EXPECT_EQ(check.status, 3) << c.path;
     EXPECT_NE(check.err.find(message), std::string::npos) << check.err;
   }
+}
+
+// One cause, one status, whichever command meets it: an extraction file that is a
+// directory 3, a database that is not one 5, a keyword file that is not one 5.
+TEST_F(T3xferTest, OneCauseGivesOneStatusOnEveryCommand) {
+  SampleKeywords();
+  fs::create_directory(dir_.path() / "folder.xtr");
+  Write("one.xtr", "#{FW3 T3 extract 2024.2 V2024\n####\n");
+  Write("text.db", "not a database\n");
+  Write("text.kw", "not a keyword file\n");
+  struct Case {
+    const char* args;
+    int status;
+  };
+  const Case cases[] = {
+      {"count folder.xtr", 3},
+      {"convert folder.xtr --keywords kw.bin --db c.db", 3},
+      {"check folder.xtr --keywords kw.bin", 3},
+      {"convert one.xtr --keywords kw.bin --db text.db", 5},
+      {"check one.xtr --keywords kw.bin --db text.db", 5},
+      {"clients --db text.db", 5},
+      {"show --db text.db 1", 5},
+      {"runs --db text.db", 5},
+      {"undo 1 --db text.db", 5},
+      {"undo 1 --db none.db", 5},
+      {"convert one.xtr --keywords text.kw --db c.db", 5},
+      {"check one.xtr --keywords text.kw", 5},
+      {"keywords show text.kw", 5},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+  }
+  StoreClient(1, 2024, std::vector<unsigned char>(FixedRec::kSize, 0), "ONE");
+  EXPECT_EQ(Run("show --db c.db 1 --keywords text.kw").status, 5);
+  EXPECT_FALSE(fs::exists(dir_.path() / "none.db"));
 }
 
 TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
@@ -738,7 +787,7 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
       otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"),
       std::string::npos)
       << otherYear.err;
-  EXPECT_EQ(Run("show --db missing.db 42").status, 1);
+  EXPECT_EQ(Run("show --db missing.db 42").status, 5);
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
 }
 
