@@ -399,6 +399,53 @@ TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   }
 }
 
+// A client stored without a name, one stored with year 0: convert says how many clients
+// it stored with warnings, by kind, and where they are listed; --verbose lists them.
+TEST_F(CheckTest, ConvertCountsTheClientsItStoredWithWarnings) {
+  const std::vector<kxtest::FieldMap> clients = {
+      {{1028, "S1"}, {1032, "31-12-2023"}},
+      {{1028, "S2"}, {1031, "Year Zero Trust"}},
+      {{1028, "S3"}, {1031, "Clean Trust"}, {1032, "31-12-2023"}},
+  };
+  dir_.Write("warned.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, clients));
+  struct Case {
+    const char* options;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"--quiet", "--verbose or --report FILE lists them"},
+      {"", "--verbose or --report FILE lists them"},
+      {"--report r.csv", "see the report r.csv"},
+      {"--verbose", "listed above"},
+  };
+  for (const Case& c : cases) {
+    const std::string db = "c" + std::to_string(&c - cases) + ".db";
+    const Result r =
+        Run("convert warned.xtr --keywords kw.bin --db " + db + " --year 2024 " + c.options);
+    EXPECT_EQ(r.status, 0) << c.options << r.out << r.err;
+    EXPECT_NE(r.out.find("3 clients merged, 0 skipped, 0 already converted, "), std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(std::string("\n2 stored with warnings: 1 no name, 1 year 0; ") + c.where + "\n"),
+        std::string::npos)
+        << c.options << ": " << r.out;
+  }
+  const Result verbose =
+      Run("convert warned.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
+  EXPECT_NE(verbose.out.find("client 1, S1: stored as account 1\n"
+                             "client 1, S1: warning: no name (field 1031 is empty)\n"
+                             "client 2, S2, Year Zero Trust: stored as account 2\n"
+                             "client 2, S2, Year Zero Trust: warning: year 0: the taxation-year "
+                             "end (field 1032) gives no year\n"
+                             "client 3, S3, Clean Trust: stored as account 3\n"),
+            std::string::npos)
+      << verbose.out;
+  // A clean file says nothing of warnings.
+  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
+  const Result clean = Run("convert typical.xtr --keywords kw.bin --db t.db --year 2024");
+  EXPECT_EQ(clean.out.find("with warnings"), std::string::npos) << clean.out;
+}
+
 // Terminal control sequences in a name and a source account (clear the screen, set the
 // window title), and ESC and a line feed in a file name: every command and every report
 // shows them as text that says what they were, never as the bytes a terminal obeys.

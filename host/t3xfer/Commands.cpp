@@ -156,37 +156,43 @@ const std::vector<Command>& AllCommands() {
            "Converts every client of the extraction file EXTRACT into the client database DB\n"
            "(created when missing). The conversion's own lines go to standard output, each\n"
            "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
-           "then a summary; progress goes to standard error, never on a line with them. The\n"
+           "then a summary, which counts the clients stored with the host's warnings (as check\n"
+           "gives them) by kind; progress goes to standard error, never on a line with them. The\n"
            "check-point file CHKPT is read from the current directory. One conversion writes a\n"
            "database at a time; a second one is refused at once, while clients and show keep\n"
            "reading it.\n",
-       .options =
-           {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
-            {"--db", "DB", "the client database", Presence::Required},
-            kYearOption,
-            {"--first-account",
-             "N",
-             "the first account number handed out, 1 to 2147483647\n"
-             "(default: one more than the highest account any row of DB\n"
-             "uses, 1 for a new database)"},
-            {"--max-clients",
-             "N",
-             "stop after N clients were stored (default: no limit; 0\n"
-             "stores none); blocks found already converted do not count"},
-            {"--busy-timeout",
-             "MS",
-             "how long a store waits for another program's lock on DB\n"
-             "before the client fails (default: 10000)"},
-            {"--quiet", nullptr, "print only the summary (no progress, no lines about clients)"},
-            {"--verbose", nullptr, "also print each client block's result", Presence::OrPrevious},
-            {"--report",
-             "FILE",
-             "write one row per client block to FILE as the run goes:\n"
-             ".csv, .json or .html (a page to open in a browser)"},
-            kInputEncodingOption,
-            {"--allow-duplicates",
-             nullptr,
-             "store clients that were converted before all the same"}},
+       .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
+                   {"--db", "DB", "the client database", Presence::Required},
+                   kYearOption,
+                   {"--first-account",
+                    "N",
+                    "the first account number handed out, 1 to 2147483647\n"
+                    "(default: one more than the highest account any row of DB\n"
+                    "uses, 1 for a new database)"},
+                   {"--max-clients",
+                    "N",
+                    "stop after N clients were stored (default: no limit; 0\n"
+                    "stores none); blocks found already converted do not count"},
+                   {"--busy-timeout",
+                    "MS",
+                    "how long a store waits for another program's lock on DB\n"
+                    "before the client fails (default: 10000)"},
+                   {"--quiet",
+                    nullptr,
+                    "print only the summary (no progress, no lines about clients)"},
+                   {"--verbose",
+                    nullptr,
+                    "also print each client block's result and the host's\n"
+                    "warnings about it (no name, year 0, cut short, ...)",
+                    Presence::OrPrevious},
+                   {"--report",
+                    "FILE",
+                    "write one row per client block to FILE as the run goes:\n"
+                    ".csv, .json or .html (a page to open in a browser)"},
+                   kInputEncodingOption,
+                   {"--allow-duplicates",
+                    nullptr,
+                    "store clients that were converted before all the same"}},
        .more = ConvertMore(),
        .run = RunConvert},
       {.name = "check",

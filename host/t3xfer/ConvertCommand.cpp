@@ -20,6 +20,7 @@
 
 #include "BlockOutcome.h"
 #include "BlockRanges.h"
+#include "BlockWarnings.h"
 #include "ClientReview.h"
 #include "Commands.h"
 #include "DisplayText.h"
@@ -96,11 +97,18 @@ struct Tally {
   int stored = 0;
   int duplicates = 0;
   int reasons[std::size(kReasons)] = {};
+  // Stored clients the host warned of, and how many of them had a warning of each kind.
+  int storedWithWarnings = 0;
+  int kinds[static_cast<size_t>(WarningKind::Count)] = {};
 
-  void Add(const BlockOutcome& outcome) {
+  // warnings: the kinds of the host's warnings about the block.
+  void Add(const BlockOutcome& outcome, WarningKinds warnings) {
     ++blocks;
     if (outcome.status == BlockStatus::Stored) {
       ++stored;
+      if (warnings != 0) ++storedWithWarnings;
+      for (size_t k = 0; k < std::size(kinds); ++k)
+        if (warnings & KindBit(static_cast<WarningKind>(k))) ++kinds[k];
     } else if (outcome.status == BlockStatus::Duplicate) {
       ++duplicates;
     } else {
@@ -172,8 +180,10 @@ class ConversionRun {
         BlockOutcome outcome = display_.Unreached(block);
         outcome.status = BlockStatus::Skipped;
         outcome.reason = kReasonStopped;
-        display_.Show(outcome);  // counted, so that the progress ends where the summary does
-        Hold(std::move(outcome));
+        HeldBlock held = Judged(std::move(outcome));
+        // Counted, so that the progress ends where the summary does.
+        display_.Show(held.outcome, held.notes.warnings);
+        held_.Push(held);
       }
     } else if (result == XFERT3_DONE && (maxStored_ <= 0 || stored_ >= maxStored_)) {
       const int reached = static_cast<int>(Reached());
@@ -274,17 +284,19 @@ class ConversionRun {
     } else {
       Log(outcome);
     }
-    display_.Show(outcome);
-    Hold(std::move(outcome));
+    // Kept until it is reported.
+    HeldBlock held = Judged(std::move(outcome));
+    display_.Show(held.outcome, held.notes.warnings);
+    held_.Push(held);
     MarkCounters();
   }
 
-  // Keeps the outcome until it is reported, with the review's notes on the block, taken
-  // now, in the order of the file, while the scan has the block.
-  void Hold(BlockOutcome outcome) {
+  // The outcome with the review's notes on the block (the host's warnings), taken now, in
+  // the order of the file, while the scan has the block.
+  HeldBlock Judged(BlockOutcome outcome) {
     HeldBlock held{std::move(outcome), {}};
     held.notes = review_.Notes(held.outcome);
-    held_.Push(held);
+    return held;
   }
 
   // Blocks that ended so far (reported or held).
@@ -298,7 +310,7 @@ class ConversionRun {
       if (!lost_.empty() && lost_.front().first <= reported_)
         TurnLost(lost_.front().why, &held.outcome);
       review_.ReportRow(held.outcome, held.notes);
-      tally_.Add(held.outcome);
+      tally_.Add(held.outcome, held.notes.warningKinds);
       if (held.outcome.status != BlockStatus::Stored)
         releasedNotStored_.Push({std::move(held.outcome), {}});
     }
@@ -458,8 +470,26 @@ int ResultStatus(int result) {
   }
 }
 
+// "12 stored with warnings: 5 no name, 7 year 0; see the report r.html": the stored clients
+// the host warned of, counted by kind, and where they are listed; "" when none.
+std::string WarnedLine(const Tally& tally, const Settings& s) {
+  if (tally.storedWithWarnings == 0) return "";
+  std::string kinds;
+  for (size_t k = 0; k < std::size(tally.kinds); ++k) {
+    if (tally.kinds[k] == 0) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::to_string(tally.kinds[k]) + " " +
+             WarningKindName(static_cast<WarningKind>(k));
+  }
+  const std::string where = s.verbosity == Verbosity::Verbose ? "listed above"
+                            : !s.report.empty()               ? "see the report " + s.report
+                                                : "--verbose or --report FILE lists them";
+  return std::to_string(tally.storedWithWarnings) + " stored with warnings: " + kinds + "; " +
+         where;
+}
+
 // The summary on standard output, the failures on standard error, and the exit status.
-int Report(const ConversionRun& run, int result, double seconds, int maxClients) {
+int Report(const ConversionRun& run, int result, double seconds, const Settings& s) {
+  const int maxClients = s.maxClients;
   const Tally& tally = run.Counted();
   const int stored = tally.stored;
   const int duplicates = tally.duplicates;
@@ -480,6 +510,8 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
     }
     std::printf("skipped: %s\n", why.c_str());
   }
+  if (const std::string warned = WarnedLine(tally, s); !warned.empty())
+    std::printf("%s\n", ForDisplayAsIs(warned).c_str());
   if (run.NotConverted() > 0) {
     std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
   }
@@ -617,7 +649,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
     out.status = ResultStatus(result);
     return out;
   }
-  out.status = Report(run, result, seconds, s.maxClients);
+  out.status = Report(run, result, seconds, s);
   return out;
 }
 

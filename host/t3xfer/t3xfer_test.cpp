@@ -413,9 +413,12 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
   const std::regex summary(
       R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
+  const std::regex warned(
+      R"(\d+ stored with warnings: \d+ no name, .*; --verbose or --report FILE lists them)");
   std::smatch lastProgress, last;
   int attributedLines = 0;
   bool sawSummary = false;
+  bool sawWarned = false;
   for (const std::string& line : LinesOf(ReadFile(dir_.path() / "log.txt"))) {
     if (std::regex_match(line, last, progress)) {
       EXPECT_LE(std::stoi(last[3]), 100) << line;
@@ -424,6 +427,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       ++attributedLines;
     } else if (line.rfind("skipped: ", 0) == 0) {
       EXPECT_EQ(line, "skipped: 2 image too large");  // the summary's second line
+    } else if (std::regex_match(line, warned)) {
+      sawWarned = true;  // the summary's third line
     } else {
       ASSERT_TRUE(std::regex_match(line, last, summary)) << "a line of neither kind: " << line;
       ASSERT_FALSE(lastProgress.empty());
@@ -437,11 +442,12 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   }
   EXPECT_GT(attributedLines, 2);
   EXPECT_TRUE(sawSummary);
+  EXPECT_TRUE(sawWarned);
 
   Result quiet = Run("convert mixed.xtr --keywords kw.bin --db q.db --year 2024 --quiet");
   EXPECT_EQ(quiet.status, 6);
   EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(LinesOf(quiet.out).size(), 2u) << "the summary only: " << quiet.out;
+  EXPECT_EQ(LinesOf(quiet.out).size(), 3u) << "the summary only: " << quiet.out;
 
   Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
   EXPECT_EQ(verbose.status, 6);
