@@ -67,6 +67,8 @@ constexpr const char* kCountClient =
     "WHERE run = ?1";
 constexpr const char* kFinishRun =
     "UPDATE conversion_run SET finished = ?2, result = ?3 WHERE run = ?1";
+constexpr const char* kCountReason =
+    "SELECT count(*) FROM conversion_client WHERE run = ?1 AND reason = ?2";
 constexpr const char* kListRuns =
     "SELECT run, started, finished, file_name, file_size, file_sha256, package, host_year, first_account, result, "
     "undone, stored, not_stored FROM conversion_run ORDER BY run";
@@ -455,15 +457,28 @@ bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& cli
          Fail("cannot record client block " + std::to_string(clients.back().block));
 }
 
-bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
+bool ConversionLog::FinishRun(int64_t run, std::optional<int> result, int64_t finished) {
   if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Statement(statements_->Get(kFinishRun))
-           .Bind(1, run)
-           .Bind(2, finished)
-           .Bind(3, result)
-           .Run()) {
-    return Fail("cannot record the end of run " + std::to_string(run));
+  Statement finish(statements_->Get(kFinishRun));
+  finish.Bind(1, run).Bind(2, finished);
+  if (result) {
+    finish.Bind(3, *result);
+  } else {
+    finish.BindNull(3);
   }
+  if (!finish.Run()) return Fail("cannot record the end of run " + std::to_string(run));
+  return true;
+}
+
+bool ConversionLog::CountBlocks(int64_t run, const std::string& reason, int64_t* count) {
+  if (count == nullptr) return false;
+  *count = 0;
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement counted(statements_->Get(kCountReason));
+  if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
+    return Fail("cannot read the conversion log");
+  *count = counted.Int(0);
   return true;
 }
 

@@ -236,14 +236,21 @@ const std::vector<Command>& AllCommands() {
        .about =
            "Lists the conversion runs recorded in the database DB: when each started and\n"
            "finished, the host year, the first account, how many client blocks were stored and\n"
-           "not stored, what became of the run (finished, failed, unfinished: still running or\n"
-           "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
-           "block of it, in the tables conversion_run and conversion_client of the database.\n",
+           "not stored, what became of the run and the extraction file. A run is 'finished'\n"
+           "(through the file, or up to --max-clients), 'stopped (N not reached)' by a signal\n"
+           "(or a database that took no more) before the end of the file, 'stopped before its\n"
+           "first client', 'failed (result N)' when the conversion refused the file, 'in\n"
+           "progress' while a conversion writes DB, 'killed or lost' when no end was recorded\n"
+           "and none writes it (killed, crashed), or 'undone'. 'convert' records every run, and\n"
+           "every client block of it, in the tables conversion_run and conversion_client of\n"
+           "the database.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--json",
                     nullptr,
                     "print JSON: one object per run with the columns of\n"
-                    "conversion_run (times in seconds since 1970)"}},
+                    "conversion_run (times in seconds since 1970), \"state\"\n"
+                    "(finished, stopped, failed, in_progress, killed, undone)\n"
+                    "and \"not_reached\" (the blocks a stop left)"}},
        .more = "Exit status: 0 listed (also when no run is recorded), 1 the conversion log cannot\n"
                "be read or standard output cannot be written, 2 bad command line, 5 the database\n"
                "is refused (missing, not a client database).\n",

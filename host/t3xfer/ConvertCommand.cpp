@@ -601,8 +601,11 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   }
   if (g_stopSignal != 0) {
     // Stopped while the run started up (the extraction file's digest takes a while):
-    // no client is converted, and a database this run created is removed again.
+    // no client is converted, and a database this run created is removed again. The log
+    // of one that stays tells the run ended without a result.
     db.EndBatch();
+    if (!recorder.Finish(std::nullopt, &error))
+      Fail("cannot record the end of the run in the conversion log: " + error);
     std::printf("stopped by a signal before the first client; nothing was stored\n");
     return Converted{kExitSignalBase + g_stopSignal, true};
   }
