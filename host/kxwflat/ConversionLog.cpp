@@ -72,6 +72,9 @@ constexpr const char* kCountReason =
 constexpr const char* kListRuns =
     "SELECT run, started, finished, file_name, file_size, file_sha256, package, host_year, first_account, result, "
     "undone, stored, not_stored FROM conversion_run ORDER BY run";
+constexpr const char* kRunClients =
+    "SELECT block, account, source_account, name, year, status, reason FROM conversion_client "
+    "WHERE run = ?1 ORDER BY block";
 constexpr const char* kFindConverted =
     "SELECT c.account, c.run FROM conversion_client AS c JOIN conversion_run AS r ON r.run = c.run "
     "JOIN client_directory AS d ON d.account = c.account "
@@ -576,6 +579,28 @@ bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
     r.stored = list.Int(11);
     r.notStored = list.Int(12);
     runs->push_back(std::move(r));
+  }
+  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+}
+
+bool ConversionLog::RunClients(int64_t run, std::vector<LoggedClient>* clients) {
+  if (clients == nullptr) return false;
+  clients->clear();
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement list(statements_->Get(kRunClients));
+  list.Bind(1, run);
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    LoggedClient c;
+    c.block = static_cast<int>(list.Int(0));
+    c.account = list.Int(1);  // 0 for NULL: not stored
+    c.sourceAccount = list.Text(2);
+    c.name = list.Text(3);
+    c.year = static_cast<int>(list.Int(4));
+    c.status = list.Text(5);
+    c.reason = list.Text(6);
+    clients->push_back(std::move(c));
   }
   return rc == SQLITE_DONE || Fail("cannot read the conversion log");
 }

@@ -281,6 +281,17 @@ TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
   EXPECT_EQ(count, 1);
   ASSERT_TRUE(log_->CountBlocks(first, "image too large", &count));
   EXPECT_EQ(count, 0);
+  std::vector<LoggedClient> blocks;
+  ASSERT_TRUE(log_->RunClients(first, &blocks));
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].account, 1);
+  EXPECT_EQ(blocks[0].status, "stored");
+  EXPECT_EQ(blocks[0].name, "TRUST 1");
+  EXPECT_EQ(blocks[1].block, 2);
+  EXPECT_EQ(blocks[1].account, 0);
+  EXPECT_EQ(blocks[1].reason,
+            "image too large\nClient image too large (18811 bytes), client not stored");
+  EXPECT_EQ(blocks[2].status, "duplicate");
   // A run ended before the conversion was called has an end and no result.
   ASSERT_TRUE(log_->FinishRun(second, std::nullopt, 1700000200));
   ASSERT_TRUE(log_->ListRuns(&runs));

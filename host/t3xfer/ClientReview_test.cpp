@@ -473,6 +473,8 @@ TEST_F(CheckTest, ControlSequencesFromFilesAndTheDatabaseAreShownAsText) {
       {"clients --db c.db", {"      1  " + name + "  "}},
       {"show --db c.db 1", {"  name         " + name + "\n"}},
       {"count evil*.dir", {"extraction file \"" + file + ".dir\" is not a regular file"}},
+      {"undo 1 --db c.db", {"1 client removed, account 1 (" + source + ", " + name + ")"}},
+      {"show --db c.db 1", {"client block 1 of run 1 (" + source + ", " + name + "), removed"}},
   };
   for (const Step& step : steps) {
     const Result r = Run(step.args);

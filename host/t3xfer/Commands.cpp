@@ -261,9 +261,10 @@ const std::vector<Command>& AllCommands() {
        .about =
            "Removes from the database DB, in one transaction, every client that conversion run\n"
            "RUN stored (client directory record, family files, members and their records) and\n"
-           "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
-           "was changed after the run (its rows differ from what the run stored), nothing is\n"
-           "removed.\n",
+           "marks the run undone, and says which clients it removed; an unfinished run can be\n"
+           "undone too. When one of those clients was changed or removed after the run (its\n"
+           "rows differ from what the run stored), nothing is removed: undo names those\n"
+           "clients, says what became of each, and what can be done.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required}},
        .more = "Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
                "clients, a database error: nothing was removed), 2 bad command line, 5 the\n"
@@ -305,7 +306,9 @@ const std::vector<Command>& AllCommands() {
        .argumentsAfterRequired = true,
        .about =
            "Shows one client of the database DB: the fixed record and the decoded client image\n"
-           "of its permanent record.\n",
+           "of its permanent record. For an account that holds no client, the conversion log\n"
+           "tells why when it knows: the client stored under it was removed (or its run\n"
+           "undone), or the client block that took the number was not stored, and why.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--year", "Y", "the family file's year (default: the client's earliest year)"},
                    {"--keywords", "KWFILE", "label items with the keyword file's display names"},

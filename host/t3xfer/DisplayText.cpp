@@ -68,8 +68,11 @@ std::string MakeControlsVisible(std::string_view text, bool utf8) {
 }
 
 std::string ForDisplay(std::string_view hostText) {
-  return DisplayIsUtf8() ? MakeControlsVisible(Cp1252ToUtf8(hostText), true)
-                         : MakeControlsVisible(hostText, false);
+  return MakeControlsVisible(InDisplayCharset(hostText), DisplayIsUtf8());
+}
+
+std::string InDisplayCharset(std::string_view hostText) {
+  return DisplayIsUtf8() ? Cp1252ToUtf8(hostText) : std::string(hostText);
 }
 
 std::string ForDisplayAsIs(std::string_view displayText) {

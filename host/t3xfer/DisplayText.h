@@ -33,6 +33,10 @@ std::string MakeControlsVisible(std::string_view text, bool utf8);
 // The host text for display under this process's locale, control characters visible.
 std::string ForDisplay(std::string_view hostText);
 
+// The host text in the display's character set, control characters as they are: for a
+// part of a message that is shown whole with ForDisplayAsIs (as Fail shows its message).
+std::string InDisplayCharset(std::string_view hostText);
+
 // A text already in the display's character set (a file name from the command line or
 // from the conversion log, a message that quotes one), control characters visible.
 std::string ForDisplayAsIs(std::string_view displayText);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountInLog.h"
 #include "Commands.h"
 #include "DisplayText.h"
 #include "FixedRecord.h"
@@ -32,6 +33,9 @@ bool ReadShown(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std:
   if (!db.FamilyYears(account, &years) || years.empty()) {
     *error = "no client " + std::to_string(account) + " with a family file in the database \"" +
              args.Value("--db") + "\"";
+    // The log tells of a block stored under the account and removed since, or of one that
+    // took the number and was not stored.
+    if (const std::string told = AccountInLog(db, account); !told.empty()) *error += ": " + told;
     return false;
   }
   out->account = account;

@@ -115,6 +115,9 @@ class KXWFLAT_API ConversionLog {
 
   // Every run, in the order they started (none when the database has no log).
   bool ListRuns(std::vector<LoggedRun>* runs /* OUT */);
+  // The client blocks the run recorded, in the order of the file, without their digests
+  // (none when the database has no log). False on a database error.
+  bool RunClients(int64_t run, std::vector<LoggedClient>* clients /* OUT */);
 
   // In one transaction, removes every client the run stored (client directory record,
   // family files, members, member records) and marks the run undone at `now`; refuses,
