@@ -13,7 +13,8 @@ std::string LocalDate(int64_t seconds) {
   std::time_t t = static_cast<std::time_t>(seconds);
   std::tm local{};
   char text[16];
-  if (localtime_r(&t, &local) == nullptr || std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0)
+  if (localtime_r(&t, &local) == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0)
     return std::to_string(seconds);
   return text;
 }
@@ -24,9 +25,9 @@ std::string Why(const std::string& reason) { return reason.substr(0, reason.find
 
 }  // namespace
 
-std::optional<kxwflat::LoggedClient> BlockOfAccount(int64_t firstAccount,
-                                                    const std::vector<kxwflat::LoggedClient>& blocks,
-                                                    int64_t account, const std::string& notReached) {
+std::optional<kxwflat::LoggedClient> BlockOfAccount(
+    int64_t firstAccount, const std::vector<kxwflat::LoggedClient>& blocks, int64_t account,
+    const std::string& notReached) {
   for (const kxwflat::LoggedClient& block : blocks) {
     if (block.status == StatusWord(BlockStatus::Stored) && block.account == account) return block;
   }
@@ -49,8 +50,7 @@ std::optional<kxwflat::LoggedClient> BlockOfAccount(int64_t firstAccount,
 
 std::string LoggedClientName(const kxwflat::LoggedClient& client) {
   std::string name = InDisplayCharset(client.sourceAccount);
-  if (!client.name.empty())
-    name += (name.empty() ? "" : ", ") + InDisplayCharset(client.name);
+  if (!client.name.empty()) name += (name.empty() ? "" : ", ") + InDisplayCharset(client.name);
   return name;
 }
 

@@ -21,9 +21,9 @@ namespace t3xfer {
 // not reach (reason notReached) takes none. A block is named only where the numbering is
 // borne out by the stored blocks after it (a block that failed before taking its number
 // would shift the rest); nothing when the run did not give the account.
-std::optional<kxwflat::LoggedClient> BlockOfAccount(int64_t firstAccount,
-                                                    const std::vector<kxwflat::LoggedClient>& blocks,
-                                                    int64_t account, const std::string& notReached);
+std::optional<kxwflat::LoggedClient> BlockOfAccount(
+    int64_t firstAccount, const std::vector<kxwflat::LoggedClient>& blocks, int64_t account,
+    const std::string& notReached);
 
 // The sentence on the account from the log of db, latest run first: "account 42 went to
 // client block 6 of run 3 (WILSON404, Estate of Mary Wilson), which was not stored: image

@@ -60,8 +60,8 @@ TEST(AccountInLog, TheBlockThatHadTheAccount) {
       {"shifted, the stored block after it still found", {"s", "k", "k", "s=12"}, 10, 12, 4},
   };
   for (const Case& c : cases) {
-    const auto found = BlockOfAccount(c.first, Blocks(c.kinds, c.first < 1 ? 1 : c.first),
-                                      c.account, "stopped");
+    const auto found =
+        BlockOfAccount(c.first, Blocks(c.kinds, c.first < 1 ? 1 : c.first), c.account, "stopped");
     EXPECT_EQ(found ? found->block : 0, c.block) << c.what;
   }
 }
