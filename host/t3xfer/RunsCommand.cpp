@@ -110,6 +110,7 @@ void PrintText(const std::vector<Listed>& listed) {
 
 int RunRuns(const ParsedArgs& args) {
   std::string path = args.Value("--db");
+  if (!DatabasePathUsable(path)) return kExitNoStart;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
   if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   kxwflat::ConversionLog log(db);

@@ -97,6 +97,7 @@ int RunShow(const ParsedArgs& args) {
     return Fail(error), kExitNoStart;
 
   std::string path = args.Value("--db");
+  if (!DatabasePathUsable(path)) return kExitNoStart;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
   if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   Shown shown;
