@@ -30,6 +30,10 @@ bool DisplayIsUtf8();
 // other character is kept.
 std::string MakeControlsVisible(std::string_view text, bool utf8);
 
+// True when the text holds a character MakeControlsVisible writes in its visible form
+// other than a backslash.
+bool HoldsControls(std::string_view text, bool utf8);
+
 // The host text for display under this process's locale, control characters visible.
 std::string ForDisplay(std::string_view hostText);
 

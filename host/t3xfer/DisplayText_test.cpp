@@ -37,8 +37,13 @@ TEST(DisplayText, ControlCharactersAreMadeVisible) {
        "L\xE9vesque \\x9b2J\\x1b"},  // C1 of ISO 8859
       {"", true, ""},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(MakeControlsVisible(c.text, c.utf8), c.shown) << c.text << " utf8=" << c.utf8;
+    // Only a backslash is written otherwise than it is in a text without controls.
+    std::string doubled;
+    for (char ch : c.text) doubled += ch == '\\' ? std::string("\\\\") : std::string(1, ch);
+    EXPECT_EQ(HoldsControls(c.text, c.utf8), c.shown != doubled) << c.text;
+  }
 }
 
 TEST(DisplayText, HostTextIsConvertedThenMadeVisible) {

@@ -1,5 +1,6 @@
 // t3xfer keywords build / keywords show.
 #include <cstdio>
+#include <string>
 
 #include "Commands.h"
 #include "DisplayText.h"
@@ -22,6 +23,17 @@ int RunKeywordsBuild(const ParsedArgs& args) {
   return kExitOk;
 }
 
+namespace {
+
+// A display name as the listing writes it: as it is, so that the listing builds the same
+// file again; one that holds control characters (a tab or a line end would break the
+// table, others act on the terminal) in their visible form.
+std::string ShownName(const std::string& name) {
+  return HoldsControls(name, DisplayIsUtf8()) ? ForDisplayAsIs(name) : name;
+}
+
+}  // namespace
+
 int RunKeywordsShow(const ParsedArgs& args) {
   KeywordFile file;
   std::string error;
@@ -36,7 +48,7 @@ int RunKeywordsShow(const ParsedArgs& args) {
                 r.valueType,
                 r.dataType,
                 r.cls,
-                name != file.names.end() ? ForDisplayAsIs(name->second).c_str() : "");
+                name != file.names.end() ? ShownName(name->second).c_str() : "");
   }
   return kExitOk;
 }

@@ -275,6 +275,15 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   ASSERT_EQ(Run("keywords build again.tsv again.bin").status, 0);
   EXPECT_EQ(ReadFile(dir_.path() / "again.bin"), ReadFile(kw));
 
+  // A name with a backslash is listed as it is, and builds the same file again; one with
+  // a control character is listed in its visible form.
+  Write("names.tsv", "1\t1\t1\t0\t0\tLine 1 \\ total\n2\t2\t1\t0\t0\tEsc\x1b[2J\x7f\n");
+  ASSERT_EQ(Run("keywords build names.tsv names.bin").status, 0);
+  const Result names = Run("keywords show names.bin");
+  EXPECT_NE(names.out.find("\n1\t1\t1\t0\t0\tLine 1 \\ total\n"), std::string::npos) << names.out;
+  EXPECT_NE(names.out.find("\n2\t2\t1\t0\t0\tEsc\\x1b[2J\\x7f\n"), std::string::npos) << names.out;
+  EXPECT_EQ(names.out.find_first_of("\x1b\x7f"), std::string::npos);
+
   Write("bad.tsv", "1\t0\t1\t0\t0\n# comment\n2\t0\tx\t0\t0\n");
   Result bad = Run("keywords build bad.tsv bad.bin");
   EXPECT_EQ(bad.status, 1);
