@@ -3,10 +3,12 @@
 # its set (PARTS_<part>), of the host libraries and header folders the part itself is
 # allowed (HOST_<part>), and of the header folders every part may use (EVERY: the host's
 # format definitions); an include of any other part or host library fails the test,
-# naming the file.
+# naming the file. The tests of a part (*_test.cpp, and the programs of its consumer/
+# folder, which stand for a host) may also include the host libraries TEST_<part> names.
 #
 #   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DEVERY=kxwhost
-#         -DPARTS_<part>=base|extract ... -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
+#         -DPARTS_<part>=base|extract ... -DHOST_<part>=kxwkw|kxwflat ...
+#         -DTEST_<part>=kxwflat ... -P CheckLayers.cmake
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 string(REPLACE "|" ";" every "${EVERY}")
@@ -16,11 +18,16 @@ set(failures "")
 foreach(part IN LISTS layers)
   string(REPLACE "|" ";" parts "${PARTS_${part}}")
   string(REPLACE "|" ";" host "${HOST_${part}}")
-  set(mine ${part} ${parts} ${every} ${host})
-  set(others ${parts} ${every} ${host})
-  list(JOIN others ", " othersText)
+  string(REPLACE "|" ";" testHost "${TEST_${part}}")
   file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/${part}/*.h ${SOURCE}/${part}/*.cpp)
   foreach(file IN LISTS files)
+    set(mine ${part} ${parts} ${every} ${host})
+    set(others ${parts} ${every} ${host})
+    if(file MATCHES "(_test\\.cpp|/consumer/.*)$")
+      list(APPEND mine ${testHost})
+      list(APPEND others ${testHost})
+    endif()
+    list(JOIN others ", " othersText)
     file(STRINGS ${SOURCE}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+)/.*$" "\\1" folder "${line}")

@@ -79,8 +79,13 @@ TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
       << r.out;
   EXPECT_NE(r.out.find("warning: no end line \"####\""), std::string::npos);
   EXPECT_NE(r.out.find("warning: too few lines: "), std::string::npos);
+  // The last block, cut short, is skipped as convert skips it.
+  EXPECT_NE(r.out.find("client 12 (lines 12234-12415), source account (none), \"\", year 0: "
+                       "skipped (cut short: the file ends without the end line ####)\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(
-                "12 client blocks: 11 would be stored, 1 skipped, 0 failed, 0 already converted; "),
+                "12 client blocks: 10 would be stored, 2 skipped, 0 failed, 0 already converted; "),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
@@ -129,7 +134,8 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   const Result check =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (run 1))\n"),
+  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (same block of "
+                           "the same file, run 1))\n"),
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find(
@@ -143,40 +149,51 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   // Allowed duplicates are stored again, after the accounts in use.
   const Result allowed =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
-  EXPECT_NE(allowed.out.find(
-                "would be stored as account 4\n  warning: already converted as account 1 (run 1): "
-                "stored again because duplicates are allowed\n"),
-            std::string::npos)
+  EXPECT_NE(
+      allowed.out.find(
+          "would be stored as account 4\n  warning: already converted as account 1 (same block "
+          "of the same file, run 1): stored again because duplicates are allowed\n"),
+      std::string::npos)
       << allowed.out;
 }
 
-TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
+// The same client twice in a file is a duplicate; the same source account and year with
+// another name is another client, stored with a warning.
+TEST_F(CheckTest, SameClientTwiceIsADuplicateAndAnotherNameAWarning) {
   const kxtest::FieldMap client = {
       {1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
-  dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client}));
+  kxtest::FieldMap other = client;
+  other[1031] = "Wilson Spousal Trust";
+  dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client, other}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(
       r.out.find(
           "client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
-          "duplicate (already converted as account 1 (block 1 of this file))\n"
+          "duplicate (already converted as account 1 (same client, block 1 of this file))\n"
+          "  warning: source account WILSON404 also in block 1\n"
+          "client 3 (lines 2226-3337), source account WILSON404, \"Wilson Spousal Trust\", year "
+          "2023: would be stored as account 3\n"
+          "  warning: source account WILSON404 is also account 1 (Estate of Wilson), stored by "
+          "block 1 of this file\n"
           "  warning: source account WILSON404 also in block 1\n"),
       std::string::npos)
       << r.out;
   const std::string json = ReadFile(dir_.path() / "r.json");
   EXPECT_NE(
       json.find(
-          "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (block 1 of this "
-          "file)\""),
+          "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (same client, "
+          "block 1 of this file)\""),
       std::string::npos)
       << json;
   r = Run("check twice.xtr --keywords kw.bin --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(
       r.out.find(
-          "would be stored as account 2\n  warning: source account WILSON404 also in block 1\n"
-          "  warning: already converted as account 1 (block 1 of this file): stored again because "
-          "duplicates are allowed\n"),
+          "would be stored as account 2\n"
+          "  warning: already converted as account 1 (same client, block 1 of this file): stored "
+          "again because duplicates are allowed\n"
+          "  warning: source account WILSON404 also in block 1\n"),
       std::string::npos)
       << r.out;
 }
@@ -367,7 +384,8 @@ TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
   const std::string rows = ReadFile(dir_.path() / "convert.csv");
   const size_t row = rows.find("\r\n2500,");
   ASSERT_NE(row, std::string::npos);
-  EXPECT_NE(rows.substr(row, rows.find("\r\n", row + 2) - row).find(told), std::string::npos)
+  // The row's lines are one field, its lines apart by CR LF too: up to the next row.
+  EXPECT_NE(rows.substr(row, rows.find("\r\n2501,", row) - row).find(told), std::string::npos)
       << rows.substr(row, 300);
 }
 

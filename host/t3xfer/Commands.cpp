@@ -31,7 +31,7 @@ const char* const kConvertExitTable =
     "       that holds a database, an extraction file or a keyword source table);\n"
     "       nothing was read or stored\n"
     "  6    some client blocks were not stored; the summary says how many and why\n"
-    "       (image too large, refused account, store failure, stopped)\n"
+    "       (image too large, refused account, store failure, stopped, cut short)\n"
     "  8    the report could not be written whole (a full disk): it ends where writing\n"
     "       failed, and standard error says why; instead of 0 or 6, whose clients the\n"
     "       summary tells\n"
@@ -66,12 +66,22 @@ const char* ConvertMore() {
   static const std::string more =
       std::string(
           "Every run and every client block of it is recorded in the database's conversion\n"
-          "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
-          "source account and year match a client that an earlier run (not undone) or an\n"
-          "earlier block of this run stored is not stored again: it is counted as already\n"
-          "converted (\"already converted as account N (run R)\"); a block without a source\n"
-          "account never is. Running the same command again after an interruption therefore\n"
-          "stores exactly the clients that were missing.\n") +
+          "log (see 'runs'), in the transaction that stores the client. A client block is\n"
+          "not stored again, and is counted as already converted, when a run not undone (or\n"
+          "an earlier block of this run) stored\n"
+          "  - the same block of the same file: the block at the same position of a file\n"
+          "    with the same SHA-256, whatever its fields (\"already converted as account N\n"
+          "    (same block of the same file, run R)\"), or\n"
+          "  - the same client: a block of the same package with the same source account\n"
+          "    (not empty), year and name (\"already converted as account N (same client,\n"
+          "    run R)\").\n"
+          "Running the same command again after an interruption therefore stores exactly\n"
+          "the blocks that were missing, also those without a source account. A block of\n"
+          "the same package, source account and year as a stored client but with another\n"
+          "name is stored, with the warning \"source account S is also account N (NAME),\n"
+          "stored by run R\". The last block of a file that ends without its end line\n"
+          "\"####\" (a file whose writing stopped) is not stored unless --keep-incomplete\n"
+          "is given: it is skipped as \"cut short: the file ends without the end line ####\".\n") +
       kConvertExitTable;
   return more.c_str();
 }
@@ -198,7 +208,12 @@ const std::vector<Command>& AllCommands() {
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,
-                    "store clients that were converted before all the same"}},
+                    "store clients that were converted before all the same\n"
+                    "(each with a warning)"},
+                   {"--keep-incomplete",
+                    nullptr,
+                    "store the last block of a file cut short (no end line\n"
+                    "\"####\") all the same"}},
        .more = ConvertMore(),
        .run = RunConvert},
       {.name = "check",
@@ -212,9 +227,12 @@ const std::vector<Command>& AllCommands() {
            "Prints, per client block with anything to say, its place in the file, source account,\n"
            "name and year, every line the conversion printed for it and the host's warnings: no\n"
            "name; year 0 or a year more than 5 years from the host year; no end line (file cut\n"
-           "short); too few or too many lines for the package; an image too large to store; a\n"
-           "source account seen twice; a client already converted into DB (same source account and\n"
-           "year); text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
+           "short: its last block is skipped, as convert skips it); too few or too many\n"
+           "lines for the package; an image too large to store; a source account seen\n"
+           "twice; a block already converted, into DB or earlier in the file, by the rules\n"
+           "of convert (same block of the same file, or same client), or a client of the\n"
+           "same source account and year with another name; text that looks like UTF-8 or\n"
+           "a byte-order mark. Then a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
@@ -228,7 +246,11 @@ const std::vector<Command>& AllCommands() {
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,
-                    "clients converted before are checked as stored again"}},
+                    "clients converted before are checked as stored again"},
+                   {"--keep-incomplete",
+                    nullptr,
+                    "a last block cut short is checked as stored, as convert\n"
+                    "--keep-incomplete stores it"}},
        .more = "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
                "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
                "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"

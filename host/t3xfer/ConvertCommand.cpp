@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "AlreadyConverted.h"
 #include "BlockOutcome.h"
 #include "BlockRanges.h"
 #include "BlockWarnings.h"
@@ -39,7 +40,8 @@ namespace t3xfer {
 namespace {
 
 // Reasons a client block was not stored, in the order the summary counts them.
-constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
+constexpr const char* kReasons[] = {
+    kReasonImage, kReasonAccount, kReasonStore, kReasonStopped, kReasonCutShort};
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
 constexpr size_t kLossesShown = 10;
 // Blocks not stored recorded in one transaction at the end of a run.
@@ -54,6 +56,7 @@ struct Settings {
   int maxClients = INT_MAX;
   int busyTimeoutMs = -1;        // -1: the library's default
   bool allowDuplicates = false;  // store clients converted before all the same
+  bool keepIncomplete = false;   // store a last block cut short all the same
   Verbosity verbosity = Verbosity::Normal;
   std::string library;  // the file the library reads: extract, or its Windows-1252 copy
   std::string report;   // --report FILE, "" for none
@@ -127,10 +130,11 @@ struct Tally {
 // failed commit turns exactly those into failures.
 //
 // Every block is recorded in the conversion log: a stored one inside its client (kept or
-// rolled back with it), any other once it has ended. A merged block with the source
-// account and year n of a client stored before (by an earlier run not undone, or by an
-// earlier block of this one) is rolled back as already converted, unless duplicates are
-// allowed.
+// rolled back with it), any other once it has ended. A merged block that was converted
+// before (the same block of the same file, or the same client, by an earlier run not
+// undone or an earlier block of this one) is rolled back as already converted, unless
+// duplicates are allowed; so is the last block of a file cut short, unless incomplete
+// blocks are kept.
 //
 // Hooks for what follows a client or the run: ClientEnded and RunEnded. Each block's
 // outcome carries the source account, name and year the review's scan read; its report
@@ -147,13 +151,14 @@ struct Tally {
 class ConversionRun {
  public:
   ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder,
-                bool allowDuplicates, int maxStored)
+                const Settings& s)
       : db_(db),
         display_(display),
         review_(review),
         recorder_(recorder),
-        allowDuplicates_(allowDuplicates),
-        maxStored_(maxStored) {
+        allowDuplicates_(s.allowDuplicates),
+        keepIncomplete_(s.keepIncomplete),
+        maxStored_(s.maxClients) {
     MarkCounters();
   }
 
@@ -242,18 +247,30 @@ class ConversionRun {
     return g_stopSignal != 0 || stopAsked_ || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
   }
 
-  // Ends a client the library merged: rolled back when it was converted before, else
-  // kept with its log row.
+  // Ends a client the library merged: rolled back when it is the last block of a file
+  // cut short or was converted before, else kept with its log row.
   void EndMerged(BlockOutcome* outcome) {
-    if (!allowDuplicates_) {
-      const kxwflat::Converted earlier = recorder_.Earlier(*outcome);
-      if (earlier.run != 0) {
-        db_.EndClient(false);
-        outcome->status = BlockStatus::Duplicate;
-        outcome->reason = RunRecorder::DuplicateReason(earlier);
-        outcome->account = 0;
-        return;
-      }
+    const ScannedBlock* scanned = review_.Block(outcome->block);
+    if (!keepIncomplete_ && scanned != nullptr && scanned->cutShort) {
+      db_.EndClient(false);
+      outcome->status = BlockStatus::Skipped;
+      outcome->reason = kReasonCutShort;
+      outcome->account = 0;
+      return;
+    }
+    const EarlierMatch earlier = recorder_.Earlier(*outcome);
+    if (earlier.Duplicate() && !allowDuplicates_) {
+      db_.EndClient(false);
+      outcome->status = BlockStatus::Duplicate;
+      outcome->reason = DuplicateReason(earlier);
+      outcome->account = 0;
+      return;
+    }
+    if (earlier.Duplicate()) {
+      outcome->lines.push_back(kWarningPrefix + StoredAgainWarning(earlier));
+    } else if (earlier.rule == EarlierRule::SameAccount) {
+      outcome->lines.push_back(kWarningPrefix +
+                               SameAccountWarning(outcome->sourceAccount, earlier));
     }
     outcome->status = BlockStatus::Stored;
     std::string error;
@@ -399,6 +416,7 @@ class ConversionRun {
   ClientReview& review_;
   RunRecorder& recorder_;
   bool allowDuplicates_;
+  bool keepIncomplete_;
   // --max-clients: the run stops once this many clients were stored (the library's own
   // count would take the clients rolled back as already converted too).
   int maxStored_;
@@ -588,8 +606,13 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   std::string error;
   // The library starts numbering at 1 for a first account below 1.
   const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
-  bool recorded = recorder.Start(
-      RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom, &digest}, &error);
+  bool recorded = recorder.Start(RunFacts{s.extract,
+                                          PackageOf(review.Header()),
+                                          TypeCodeOf(review.Header().typeText),
+                                          s.year,
+                                          numberedFrom,
+                                          &digest},
+                                 &error);
   if (recorded && !db.CommitBatch(true)) {
     recorded = false;
     error = db.ErrorText();
@@ -614,7 +637,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   // The blocks as the library reads them, read along with it: their count is the progress
   // display's denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Blocks(), s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
-  ConversionRun run(db, display, review, recorder, s.allowDuplicates, s.maxClients);
+  ConversionRun run(db, display, review, recorder, s);
   std::string captureError;
   if (!display.Start(&captureError))
     Fail("the library's lines are shown as it prints them: " + captureError);
@@ -700,6 +723,7 @@ int RunConvert(const ParsedArgs& args) {
   if (args.Has("--verbose")) s.verbosity = Verbosity::Verbose;
   s.report = args.Value("--report");
   s.allowDuplicates = args.Has("--allow-duplicates");
+  s.keepIncomplete = args.Has("--keep-incomplete");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   if (args.Has("--input-encoding")) {

@@ -126,6 +126,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   Close();
   header_ = ExtractHeader{};
   blocks_ = 0;
+  readAhead_ = false;
   QuietDiagnostics quiet;
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
@@ -146,11 +147,21 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   return header_;
 }
 
+bool ExtractScan::Load(long* before) {
+  if (readAhead_) {
+    readAhead_ = false;
+    *before = readAheadBefore_;
+    return true;
+  }
+  *before = LinesRead();
+  return LoadClient();
+}
+
 bool ExtractScan::Next(ScannedBlock* block) {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
-  const long before = LinesRead();
-  if (!LoadClient()) return false;
+  long before = 0;
+  if (!Load(&before)) return false;
   *block = ScannedBlock{};
   block->block = ++blocks_;
   block->firstLine = before + 1;
@@ -171,13 +182,22 @@ bool ExtractScan::Next(ScannedBlock* block) {
   block->year = ClientYearEnd();
   GetField(kClientSourceAccountField, text);
   block->sourceAccount = text;
+  // Without its end line the block ended at the end of the file, or early (a full buffer,
+  // a line beyond the sequence) with more to read: the block after it tells which. Its
+  // fields were read above, before the reader's buffer takes the next one.
+  if (!block->endLine) {
+    readAheadBefore_ = LinesRead();
+    readAhead_ = LoadClient();
+    block->cutShort = !readAhead_;
+  }
   return true;
 }
 
 bool ExtractScan::Skip() {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
-  if (!LoadClient()) return false;
+  long before = 0;
+  if (!Load(&before)) return false;
   ++blocks_;
   return true;
 }
@@ -186,6 +206,14 @@ std::vector<std::string> KnownTypeCodes() {
   std::vector<std::string> codes;
   for (const ConverterType& type : PackageConverters()) codes.emplace_back(type.typeCode);
   return codes;
+}
+
+std::string TypeCodeOf(const std::string& typeText) {
+  // The rows in the order the library tries them.
+  for (const ConverterType& type : PackageConverters()) {
+    if (StartsWithNoCase(typeText.c_str(), type.typeCode)) return type.typeCode;
+  }
+  return "";
 }
 
 bool IsExtractionHeader(const std::string& line) {

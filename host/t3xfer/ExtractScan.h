@@ -38,6 +38,7 @@ struct ScannedBlock {
   long lastLine = 0;
   int dataLines = 0;          // data lines after the block's last start line
   bool endLine = false;       // ended with its end line ("####")
+  bool cutShort = false;      // the last block of the file, without its end line
   long discardedFirst = 0;    // lines of the block that a later start line discarded
   long discardedLast = 0;     // (0 for none): the data of a block without its end line
   std::string sourceAccount;  // field 1028, cleaned and through the converter's hook
@@ -70,13 +71,24 @@ class ExtractScan {
   const ExtractHeader& Header() const { return header_; }
 
  private:
+  // Loads the next block into the reader, or takes the one read ahead; *before: the
+  // lines read before it. False at the end of the file.
+  bool Load(long* before /* OUT */);
+
   ExtractHeader header_;
   bool open_ = false;
   int blocks_ = 0;
+  // A block without its end line is cut short when no block follows it: the next one is
+  // then read at once and held in the reader for the next Next or Skip.
+  bool readAhead_ = false;
+  long readAheadBefore_ = 0;  // the lines read before that block
 };
 
 // The type codes the library knows, as a type text must begin: "QL", "FW3".
 std::vector<std::string> KnownTypeCodes();
+// The type code that selects the converter of a header's type text (compared in any
+// case, as the library does): "FW3" for "FW3 T3 extract 2024.2 V2024"; "" for none.
+std::string TypeCodeOf(const std::string& typeText);
 // True when line, a file's first line, is an extraction file's header: "#{" or "#[" and a
 // type text that begins with a type code the library knows (any case), whatever version.
 bool IsExtractionHeader(const std::string& line);

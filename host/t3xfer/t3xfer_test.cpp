@@ -422,7 +422,9 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
   const std::regex attributed(
       R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
-      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
+      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(same )"
+      R"(client, run 1\)|warning: source account GEN\d+ is also account \d+ \([^)]*\), stored )"
+      R"(by run 1|skipped: cut short: the file ends without the end line ####))");
   const std::regex summary(
       R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   const std::regex warned(
@@ -438,7 +440,9 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
     } else if (std::regex_match(line, attributed)) {
       ++attributedLines;
     } else if (line.rfind("skipped: ", 0) == 0) {
-      EXPECT_EQ(line, "skipped: 2 image too large");  // the summary's second line
+      // The summary's second line.
+      EXPECT_EQ(line,
+                "skipped: 2 image too large, 1 cut short: the file ends without the end line ####");
     } else if (std::regex_match(line, warned)) {
       sawWarned = true;  // the summary's third line
     } else {
@@ -464,7 +468,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
   EXPECT_EQ(verbose.status, 6);
   const std::regex result(
-      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|duplicate: already converted as .*))");
+      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|skipped: cut short: .*|)"
+      R"(duplicate: already converted as .*))");
   int results = 0;
   for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
   EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
@@ -578,7 +583,7 @@ TEST_F(T3xferTest, UndoAndShowTellWhatBecameOfTheRunsClients) {
   EXPECT_EQ(many.status, 1);
   EXPECT_TRUE(std::regex_search(
       many.err,
-      std::regex("^t3xfer: run 1 not undone: 2 of the 11 clients it stored were changed or "
+      std::regex("^t3xfer: run 1 not undone: 2 of the 10 clients it stored were changed or "
                  "removed after the run: account 1 \\(GEN0000001, [^)]+\\) changed, account 2 "
                  "\\(GEN0000002, [^)]+\\) removed\\. Nothing was removed: .* put those clients "
                  "back as the run stored them and undo again \\('t3xfer show --db c\\.db "

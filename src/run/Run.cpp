@@ -10,8 +10,8 @@
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
-#include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
 #include "run/ClientFields.h"
 #include "run/ClientSteps.h"
@@ -79,7 +79,7 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
 // released, after the reader, in the order keyword table, keyword-file reader, account
 // table, client record buffer.
 struct RunObjects {
-  std::unique_ptr<SysFileIn> keywordFile;
+  std::unique_ptr<HostSysFile, HostDelete> keywordFile;
   std::unique_ptr<KeyWordTable> keywords;
   std::unique_ptr<unsigned char, decltype(&free)> record{nullptr, &free};
   std::unique_ptr<AccountTable> accounts;
@@ -100,9 +100,11 @@ struct RunObjects {
 int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
   try {
     const char* keywordPath = args.keywordFile != nullptr ? args.keywordFile : "";
-    run->keywordFile = std::make_unique<SysFileIn>();
-    const bool opened = run->keywordFile->Init(keywordPath, kxwhost::kKeywordSectionFile, 0, 0, 0);
-    run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
+    run->keywordFile.reset(HostSysFileNew());
+    if (run->keywordFile == nullptr) return XFERT3_OUT_OF_MEMORY;
+    const bool opened =
+        HostSysFileInit(run->keywordFile.get(), keywordPath, kxwhost::kKeywordSectionFile) != 0;
+    run->keywords = std::make_unique<KeyWordTable>(run->keywordFile.get());
     if (!opened || run->keywords->Count() == 0) {
       Diagnostic(
           "Keyword file %s cannot be opened or holds no keyword records, no client converted\n",
