@@ -324,22 +324,13 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   s->report = args.Value("--report");
   s->allowDuplicates = args.Has("--allow-duplicates");
   s->keepIncomplete = args.Has("--keep-incomplete");
-  s->year = CurrentYear();
-  if (args.Has("--year")) {
-    auto year = ParseWholeNumber(args.Value("--year"), INT_MIN, INT_MAX);
-    if (!year)
-      return *error = "--year needs a whole number, not \"" + args.Value("--year") + "\"", false;
-    s->year = static_cast<int>(*year);
+  long long year = 0, first = 0;
+  if (!ReadNumberOption(args, kYearNumber, CurrentYear(), &year, error) ||
+      !ReadNumberOption(args, kFirstAccountNumber, 0, &first, error)) {
+    return false;
   }
-  if (args.Has("--first-account")) {
-    auto first = ParseWholeNumber(args.Value("--first-account"), LONG_MIN, LONG_MAX);
-    if (!first) {
-      return *error = "--first-account needs a whole number, not \"" +
-                      args.Value("--first-account") + "\"",
-             false;
-    }
-    s->firstAccount = static_cast<long>(*first);
-  }
+  s->year = static_cast<int>(year);
+  if (args.Has(kFirstAccountNumber.name)) s->firstAccount = static_cast<long>(first);
   if (args.Has("--input-encoding")) {
     s->encoding = ParseInputEncoding(args.Value("--input-encoding"));
     if (!s->encoding) return *error = kInputEncodingRefused, false;

@@ -41,7 +41,7 @@ ReportNotes ClientReview::Notes(const BlockOutcome& outcome) {
   BlockOutcome judged;
   judged.block = outcome.block;
   DescribeFromScan(*block, &judged);
-  warnings_->Judge(*block, &judged);
+  warnings_->Judge(*block, &judged, &notes.warningKinds);
   notes.scanned = true;
   notes.sourceAccount = std::move(judged.sourceAccount);
   notes.name = std::move(judged.name);

@@ -35,6 +35,7 @@ struct ReportNotes {
   std::string name;
   int year = 0;
   std::vector<std::string> warnings;  // after the outcome's lines
+  WarningKinds warningKinds = 0;      // the kinds of those warnings
 };
 
 class ClientReview {

@@ -333,8 +333,8 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
       One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member");
   CommandResult refused = T3xfer(dir_.path(), {"undo", "2", "--db", Db()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(
-                "run 2 not undone: 1 of its clients were changed after the run (accounts 20)"),
+  EXPECT_NE(refused.err.find("run 2 not undone: account 20 (GEN0000008, Singh Spousal Trust) was "
+                             "changed after the run. Nothing was removed"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member"),
