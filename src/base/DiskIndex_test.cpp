@@ -93,9 +93,10 @@ TEST(DiskIndex, KeysOfAnyBytesAndLength) {
 // memory, in one run or in runs of different levels, and a later payload of any of them
 // is never found.
 TEST(DiskIndex, KeysOfTheSameHashKeepTheirOwnPayloads) {
-  for (const auto& [slots, keys] :
-       {std::pair{size_t{4096}, 1000}, std::pair{size_t{16}, 6}, std::pair{size_t{16}, 1500},
-        std::pair{size_t{2048}, 1500}}) {
+  for (const auto& [slots, keys] : {std::pair{size_t{4096}, 1000},
+                                    std::pair{size_t{16}, 6},
+                                    std::pair{size_t{16}, 1500},
+                                    std::pair{size_t{2048}, 1500}}) {
     const std::string name = std::to_string(slots) + " slots, " + std::to_string(keys) + " keys";
     DiskIndex index(slots, {}, ThreeHashes);
     for (int i = 0; i < keys; ++i) {
@@ -132,7 +133,8 @@ TEST(DiskIndex, AddAfterAMissedFindKeepsTheFirstPayload) {
 TEST(DiskIndex, ManyMergesKeepEveryKeyInFewRuns) {
   constexpr size_t kSlots = 16;
   constexpr int kRunKeys = static_cast<int>(kSlots / 2);
-  for (const int keys : {kRunKeys - 1, kRunKeys, 3 * kRunKeys - 1, 64 * kRunKeys, 375 * kRunKeys + 5}) {
+  for (const int keys :
+       {kRunKeys - 1, kRunKeys, 3 * kRunKeys - 1, 64 * kRunKeys, 375 * kRunKeys + 5}) {
     const std::string name = std::to_string(keys) + " keys";
     DiskIndex index(kSlots);
     for (int i = 0; i < keys; ++i) index.Add(Key(i), Payload(i));
@@ -171,14 +173,15 @@ TEST(DiskIndex, TemporaryFilesThatCannotBeMadeOrWrittenLoseNothing) {
     std::FILE* (*make)();
     int error;
   };
-  for (const Case& c : {Case{"no file can be made", NoFile, EACCES},
-                        Case{"a full disk", FullFile, ENOSPC}}) {
+  for (const Case& c :
+       {Case{"no file can be made", NoFile, EACCES}, Case{"a full disk", FullFile, ENOSPC}}) {
     if (c.make == FullFile && !std::filesystem::exists("/dev/full")) continue;
     g_failures = 0;
     g_firstError = 0;
     {
       DiskIndex index(16, TemporaryFiles{c.make, NoteFailure});
-      for (int i = 0; i < 3000; ++i) ASSERT_TRUE(index.Add(Key(i), Payload(i))) << c.name << " " << i;
+      for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(index.Add(Key(i), Payload(i))) << c.name << " " << i;
       for (int i = 0; i < 3000; ++i) ASSERT_FALSE(index.Add(Key(i), "later")) << c.name << " " << i;
       EXPECT_EQ(index.Runs(), 0u) << c.name;
       ExpectAllFound(index, 3000, c.name);
