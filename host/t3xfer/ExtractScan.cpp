@@ -9,9 +9,9 @@
 #include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "converters/PackageConverters.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
-#include "run/ClientFields.h"
 
 using namespace kx;
 
