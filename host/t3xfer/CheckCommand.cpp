@@ -104,6 +104,12 @@ class DryRun {
   void BlockEnded(int code, const char* text) {
     std::vector<std::string> lines = capture_.TakeLines();
     if (blocks_ == 0) lines = TakeRunLines(std::move(lines));
+    if (review_.EmptyLinesAtEnd(blocks_ + 1)) {
+      // The empty lines after the file's last end line, which the library converts as
+      // one more client: no client block (Finished tells of them), as in convert.
+      db_.EndClient(false);
+      return;
+    }
     BlockOutcome o;
     o.block = ++blocks_;
     o.lines = std::move(lines);
@@ -142,6 +148,9 @@ class DryRun {
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
     for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
+    // A note, not a warning: nothing of the file is lost there.
+    if (std::string note = review_.EmptyLinesAtEndNote(); !note.empty())
+      fileLines_.push_back(std::move(note));
     if (review_.BlockCount() == 0)
       FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }

@@ -81,7 +81,9 @@ const char* ConvertMore() {
           "name is stored, with the warning \"source account S is also account N (NAME),\n"
           "stored by run R\". The last block of a file that ends without its end line\n"
           "\"####\" (a file whose writing stopped) is not stored unless --keep-incomplete\n"
-          "is given: it is skipped as \"cut short: the file ends without the end line ####\".\n") +
+          "is given: it is skipped as \"cut short: the file ends without the end line ####\".\n"
+          "Empty or blank lines after the last end line are no block: ignored, and said\n"
+          "so once in the summary.\n") +
       kConvertExitTable;
   return more.c_str();
 }

@@ -232,14 +232,22 @@ class ConversionRun {
       return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
-    if (code == XFERT3_MSG_CLIENT_MERGED) {
-      ReadMergedText(text != nullptr ? text : "", &outcome);
-      EndMerged(&outcome);
+    if (review_.EmptyLinesAtEnd(outcome.block)) {
+      // The empty lines after the file's last end line, which the library converts as
+      // one more client: no client block, so rolled back, neither recorded nor counted
+      // (the summary tells of them).
+      db_.EndClient(false);
+      MarkCounters();
     } else {
-      db_.EndClient(false);  // before SkippedReason, which reads what it says
-      SkippedReason(&outcome);
+      if (code == XFERT3_MSG_CLIENT_MERGED) {
+        ReadMergedText(text != nullptr ? text : "", &outcome);
+        EndMerged(&outcome);
+      } else {
+        db_.EndClient(false);  // before SkippedReason, which reads what it says
+        SkippedReason(&outcome);
+      }
+      ClientEnded(std::move(outcome));
     }
-    ClientEnded(std::move(outcome));
     if (!db_.CommitBatch(false) || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
     ReportUpTo(pending_.Empty() ? Reached() : pending_.Front());
@@ -507,7 +515,9 @@ std::string WarnedLine(const Tally& tally, const Settings& s) {
 }
 
 // The summary on standard output, the failures on standard error, and the exit status.
-int Report(const ConversionRun& run, int result, double seconds, const Settings& s) {
+// emptyLinesAtEnd: the note on the empty lines after the last end line ("" for none).
+int Report(const ConversionRun& run, int result, double seconds, const Settings& s,
+           const std::string& emptyLinesAtEnd) {
   const int maxClients = s.maxClients;
   const Tally& tally = run.Counted();
   const int stored = tally.stored;
@@ -531,6 +541,7 @@ int Report(const ConversionRun& run, int result, double seconds, const Settings&
   }
   if (const std::string warned = WarnedLine(tally, s); !warned.empty())
     std::printf("%s\n", ForDisplayAsIs(warned).c_str());
+  if (!emptyLinesAtEnd.empty()) std::printf("%s\n", emptyLinesAtEnd.c_str());
   if (run.NotConverted() > 0) {
     std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
   }
@@ -676,7 +687,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
     out.status = ResultStatus(result);
     return out;
   }
-  out.status = Report(run, result, seconds, s);
+  out.status = Report(run, result, seconds, s, review.EmptyLinesAtEndNote());
   return out;
 }
 
@@ -778,7 +789,9 @@ int RunConvert(const ParsedArgs& args) {
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
   // A report cut short is told whatever became of the clients; the status says so unless
   // the run failed or was stopped, which its own status tells.
-  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error)) {
+  std::vector<std::string> fileLines = review.Unplaced();
+  if (std::string note = review.EmptyLinesAtEndNote(); !note.empty()) fileLines.push_back(note);
+  if (!review.Finish(ResultWords(converted.status), fileLines, &error)) {
     Fail(error);
     if (converted.status == kExitOk || converted.status == kExitNotAllStored)
       return kExitReportIncomplete;
