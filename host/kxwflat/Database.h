@@ -9,6 +9,9 @@
 // and a family file the client committed is loaded from there. When the client ends as
 // stored, every row is written once, inside the savepoint kx_client, so that the client
 // is stored whole or not at all.
+//
+// A dry run's Database (KxDbMode::DryRun) has no connection: its batch keeps the current
+// client's rows in memory in the same way and drops them when the client ends.
 #ifndef KXWFLAT_DATABASE_H
 #define KXWFLAT_DATABASE_H
 
@@ -87,7 +90,9 @@ class Database {
   // Opens path; on failure Ok() is false and ErrorText() says why. Nothing is written to
   // a file that is refused.
   void Open(const char* path, KxDbMode mode);
-  bool Ok() const { return db_ != nullptr; }
+  bool Ok() const { return db_ != nullptr || dryRun_; }
+  // Opened as a dry run's database: no connection, and nothing is ever stored.
+  bool DryRun() const { return dryRun_; }
   const std::string& ErrorText() const { return error_; }
 
   // The prepared statement, reset and with its bindings cleared; null when not open.
@@ -140,8 +145,15 @@ class Database {
   // Outside a batch does nothing. False when the transaction cannot be opened.
   bool EnsureTransaction();
 
+  // The conversion batch of a dry run (DryRun.cpp), in place of BeginBatch, EndClient,
+  // CommitBatch and EndBatch: the same client boundaries and counts, with nothing written.
+  bool BeginDryBatch();
+  bool EndDryClient(bool stored);
+  bool CommitDryBatch();
+  bool EndDryBatch();
+
  private:
-  void OpenTemporary(const char* path);
+  void OpenDryRun(const char* path);
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
   bool CheckSchema(const std::string& path, KxDbMode mode);
   bool CheckWritable(const std::string& path);
@@ -195,6 +207,7 @@ class Database {
   // The file was made whole and named by CreateWhole of this connection's opening: it
   // holds the schema as created, which is not looked at again.
   bool madeWhole_ = false;
+  bool dryRun_ = false;  // opened as KxDbMode::DryRun: no connection
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};

@@ -149,70 +149,6 @@ TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
   EXPECT_FALSE(std::filesystem::exists(":memory:"));
 }
 
-// The temporary database stores and rolls back like a file, keeps its pages in a file of
-// its own that is unlinked as soon as it is made (nothing is left in any folder, during
-// the run or after it), and its memory does not grow with what it holds. A file name is
-// refused without making the file.
-TEST(KxwflatTemporaryTest, StoresInAnUnlinkedFileWithMemoryThatDoesNotGrow) {
-  kxtest::TempDir tmp;
-  sqlite3_temp_directory = sqlite3_mprintf("%s", tmp.path().c_str());
-  {
-    CKxDb named((tmp.path() / "named.db").c_str(), KxDbMode::Temporary);
-    EXPECT_FALSE(named.Ok());
-    EXPECT_FALSE(fs::exists(tmp.path() / "named.db"));
-  }
-  const sqlite3_int64 memoryBefore = sqlite3_memory_used();
-  {
-    CKxDb db("", KxDbMode::Temporary);
-    ASSERT_TRUE(db.Ok()) << db.ErrorText();
-    CFamFileMgr_DB mgr(&db);
-    ASSERT_TRUE(db.BeginBatch()) << db.ErrorText();
-    constexpr int kClients = 300;
-    const Bytes perm(32 << 10, 0x5A);  // 9.6 MB in all, several times SQLite's page cache
-    for (long account = 1; account <= kClients; ++account) {
-      int error = 0;
-      CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error);
-      ASSERT_NE(rec, nullptr);
-      ASSERT_TRUE(db.Commit(rec, false, &error));
-      std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, 2024, 1));
-      auto* member = new CFamMemAllData(file.get(), 1);
-      member->Init(rec, 2024);
-      member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
-      file->AddMemberAndTakeOwnership(member);
-      ASSERT_TRUE(file->Commit(&error));
-      ASSERT_TRUE(db.EndClient(account != kClients));  // the last one is rolled back
-      db.CommitBatch(false);
-    }
-    ASSERT_TRUE(db.EndBatch()) << db.ErrorText();
-    EXPECT_LT(sqlite3_memory_used() - memoryBefore, 4 << 20) << "the pages stayed in memory";
-    EXPECT_EQ(db.HighestAccount(), kClients - 1);
-    int error = 0;
-    CFamFile* again = mgr.GetFamFile(7, 2024, 0, 0, 0, &error);
-    ASSERT_NE(again, nullptr);
-    ASSERT_NE(again->GetMemberById(7), nullptr);
-    EXPECT_EQ(again->GetMemberById(7)->GetPermRec()->Bytes(), perm)
-        << "the permanent record as stored";
-    again->ReleaseFile();
-#ifdef __linux__
-    // The pages are in a file of the folder, open here and already removed from it.
-    int unlinkedHere = 0;
-    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
-      std::error_code ec;
-      const std::string target = fs::read_symlink(fd.path(), ec).string();
-      if (target.rfind(tmp.path().string() + "/", 0) == 0 &&
-          target.find(" (deleted)") != std::string::npos) {
-        ++unlinkedHere;
-      }
-    }
-    EXPECT_GE(unlinkedHere, 1);
-#endif
-    EXPECT_TRUE(fs::is_empty(tmp.path()));
-  }
-  EXPECT_TRUE(fs::is_empty(tmp.path()));
-  sqlite3_free(sqlite3_temp_directory);
-  sqlite3_temp_directory = nullptr;
-}
-
 // The scope sets the three pointers, with its own file directory unless given one, and
 // an inner scope puts back the outer scope's pointers, the outer one the nulls it found.
 TEST(KxHostScopeTest, InstallsTheHostObjectsAndRestoresThePreviousOnes) {
@@ -514,6 +450,89 @@ TEST_F(KxwflatTest, BatchKeepsEachClientWholeOrNotAtAll) {
   // Outside a batch every Commit is its own transaction again.
   ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 4));
   EXPECT_EQ(Sql(path_, "SELECT count(*) FROM client_directory"), std::vector<std::string>{"2"});
+}
+
+// The file descriptors this process has open; -1 where that cannot be told.
+int OpenDescriptors() {
+#ifdef __linux__
+  std::error_code ec;
+  const auto entries = fs::directory_iterator("/proc/self/fd", ec);
+  if (ec) return -1;
+  return static_cast<int>(std::distance(fs::begin(entries), fs::end(entries)));
+#else
+  return -1;
+#endif
+}
+
+// A dry run's database keeps a client's rows only until the client ends: within the
+// client its own reads find what it committed (its family file loaded back, its account
+// taken), afterwards nothing of it is found, and no file and no SQLite connection is ever
+// opened for it. A file name is refused without making the file.
+TEST(KxwflatDryRunTest, KeepsAClientsRowsUntilItEndsAndNothingAnywhere) {
+  kxtest::TempDir tmp;
+  {
+    CKxDb named((tmp.path() / "named.db").c_str(), KxDbMode::DryRun);
+    EXPECT_FALSE(named.Ok());
+    EXPECT_FALSE(fs::exists(tmp.path() / "named.db"));
+  }
+  const int descriptorsBefore = OpenDescriptors();
+  const sqlite3_int64 sqliteMemoryBefore = sqlite3_memory_used();
+  {
+    CKxDb db("", KxDbMode::DryRun);
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    CFamFileMgr_DB mgr(&db);
+    ASSERT_TRUE(db.BeginBatch()) << db.ErrorText();
+    EXPECT_FALSE(db.BeginBatch());
+    constexpr long kClients = 300;
+    const Bytes perm(32 << 10, 0x5A);  // 9.6 MB in all
+    int error = 0;
+    for (long account = 1; account <= kClients; ++account) {
+      CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error);
+      ASSERT_NE(rec, nullptr);
+      ASSERT_TRUE(db.Commit(rec, false, &error));
+      EXPECT_EQ(db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error), nullptr);
+      EXPECT_EQ(error, KXWFLAT_ERR_ACCOUNT_EXISTS);
+      std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, 2024, 1));
+      EXPECT_FALSE(file->Load(account, 2024, true, &error));
+      EXPECT_EQ(error, KXWFLAT_ERR_NOT_FOUND);
+      auto* member = new CFamMemAllData(file.get(), 1);
+      member->Init(rec, 2024);
+      member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
+      file->AddMemberAndTakeOwnership(member);
+      ASSERT_TRUE(file->Commit(&error));
+      // Read back within the client, as the later steps of storing a client do.
+      CFamFile* again = mgr.GetFamFile(account, 2024, 0, 0, 0, &error);
+      ASSERT_NE(again, nullptr);
+      ASSERT_NE(again->GetMemberById(account), nullptr);
+      EXPECT_EQ(again->GetMemberById(account)->GetPermRec()->Bytes(), perm);
+      again->ReleaseFile();
+      EXPECT_EQ(mgr.GetFamFile(account, 2025, 0, 0, 0, &error), nullptr);
+      EXPECT_EQ(error, KXWFLAT_ERR_NOT_FOUND);
+      ASSERT_TRUE(db.EndClient(account % 2 == 0));  // stored or not, its rows are dropped
+      ASSERT_TRUE(db.CommitBatch(false));
+    }
+    EXPECT_EQ(db.DurableClients(), kClients / 2);
+    EXPECT_EQ(db.PendingClients(), 0);
+    EXPECT_EQ(mgr.GetFamFile(8, 2024, 0, 0, 0, &error), nullptr);
+    EXPECT_EQ(error, KXWFLAT_ERR_NOT_FOUND);
+    EXPECT_EQ(db.orphanMakeNewKxDbRec(8, 8, 1, 1, 2024, "", &error), nullptr);
+    std::vector<KxDbRec_t> listed(1);
+    EXPECT_TRUE(db.ListClients(&listed));
+    EXPECT_TRUE(listed.empty());
+    std::vector<int> years{2024};
+    EXPECT_TRUE(db.FamilyYears(8, &years));
+    EXPECT_TRUE(years.empty());
+    EXPECT_EQ(db.HighestAccount(), 0);
+    ASSERT_TRUE(db.EndBatch());
+    EXPECT_FALSE(db.InBatch());
+    // Outside a batch a Commit succeeds and keeps nothing.
+    ASSERT_TRUE(StoreWholeClient(db, mgr, kClients + 1));
+    EXPECT_EQ(mgr.GetFamFile(kClients + 1, 2024, 0, 0, 0, &error), nullptr);
+    EXPECT_EQ(db.StoreFailures(), 0);
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "a file was opened";
+    EXPECT_EQ(sqlite3_memory_used(), sqliteMemoryBefore) << "SQLite was used";
+  }
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {

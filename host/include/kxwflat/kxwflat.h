@@ -111,15 +111,16 @@ class KXWFLAT_API CKxDbRec {
 enum class KxDbMode {
   ReadWrite,  // creates the database when the file does not exist; refuses read-only files
   ReadOnly,   // the file must exist; nothing is ever written
-  // A private database of its own, made empty with the schema, for a run whose stores are
-  // thrown away (a dry run). It has no name (the path must be empty): SQLite keeps it in
-  // a temporary file, removed from its folder as soon as it is made, so no other program
-  // can open it and it is gone when the CKxDb is destroyed, also when the process is
-  // killed. Its pages beyond a small cache are in that file, not in memory, so memory
-  // does not grow with the clients stored (the rollback journal is in memory: the pages
-  // one transaction changes; a batch keeps its transactions short). Nothing in it is ever
-  // synced to the disk. Batches, rollbacks and every read work as on a file.
-  Temporary
+  // A database that keeps nothing, for a run whose stores are thrown away (a dry run): it
+  // has no file (the path must be empty) and no SQLite connection, so nothing is read or
+  // written anywhere, and it takes no more memory than one client's rows. It holds no row
+  // and never will: whatever reads what is stored finds nothing (ListClients,
+  // HighestAccount and FamilyYears answer as for an empty database). Inside a conversion
+  // batch a client's Commits keep its rows in memory, where the client's own reads find
+  // them (the family files it committed), until EndClient drops them, the client stored
+  // or not; CommitBatch has nothing to write. Outside a batch a Commit succeeds and keeps
+  // nothing. An account this CKxDb made before is refused, as in every mode.
+  DryRun
 };
 
 // The client directory.
