@@ -264,6 +264,8 @@ bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   return rc == SQLITE_DONE;
 }
 
+bool CKxDb::FileChanged() const { return Ok() && impl_->db.FileChanged(); }
+
 CKXFileDir::~CKXFileDir() = default;
 
 int CKXFileDir::NotifyClient(long, int) { return 0; }

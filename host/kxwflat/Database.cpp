@@ -270,6 +270,7 @@ void Database::Close() {
   lockFd_ = -1;
   if (readerMadeFiles_) RemoveReaderFiles(path_);
   readerMadeFiles_ = false;
+  EndWatch();
 }
 
 bool Database::Fail(const std::string& text) {
@@ -283,6 +284,8 @@ void Database::Open(const char* path, KxDbMode mode) {
     OpenDryRun(path);
     return;
   }
+  strict_ = mode == KxDbMode::StrictlyReadOnly;
+  if (strict_) mode = KxDbMode::ReadOnly;
   if (path == nullptr || *path == '\0') {
     Fail("no database file given");
     return;
@@ -383,7 +386,8 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   std::error_code ec;
   const auto walSize = std::filesystem::file_size(path + "-wal", ec);
   const bool noWal = ec || walSize == 0;
-  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) && noWal && OnReadOnlyFileSystem(path)) {
+  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) &&
+      ((noWal && OnReadOnlyFileSystem(path)) || (strict_ && WatchUnshared(path)))) {
     name = ImmutableUri(path);
     flags |= SQLITE_OPEN_URI;
   }

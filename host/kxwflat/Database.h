@@ -79,6 +79,14 @@ struct ClientRows {
   }
 };
 
+// What a file's status says of its last write: a write changes its size or its times.
+struct FileMark {
+  long long size = 0;
+  long long modified = 0;  // nanoseconds since 1970
+  long long changed = 0;
+  bool operator==(const FileMark&) const = default;
+};
+
 // One open database file. Lives as long as its CKxDb.
 class Database {
  public:
@@ -93,6 +101,9 @@ class Database {
   bool Ok() const { return db_ != nullptr || dryRun_; }
   // Opened as a dry run's database: no connection, and nothing is ever stored.
   bool DryRun() const { return dryRun_; }
+  // Opened StrictlyReadOnly from the file as it stood, and the file written since
+  // (StrictReading.cpp).
+  bool FileChanged() const;
   const std::string& ErrorText() const { return error_; }
 
   // The prepared statement, reset and with its bindings cleared; null when not open.
@@ -160,6 +171,10 @@ class Database {
   bool CreateSchema(const std::string& path);
   bool CreateWhole(const std::string& path);
   bool OpenWriterLock(const std::string& path);
+  // For StrictlyReadOnly: true when no program has the file open (no file beside it), the
+  // file then watched for writes from now on (StrictReading.cpp).
+  bool WatchUnshared(const std::string& path);
+  void EndWatch();
   // Takes the writers' lock for a batch; false when a conversion holds it.
   bool TakeWriterLock();
   // True when a conversion batch holds the writers' lock of the file.
@@ -208,6 +223,11 @@ class Database {
   // holds the schema as created, which is not looked at again.
   bool madeWhole_ = false;
   bool dryRun_ = false;  // opened as KxDbMode::DryRun: no connection
+  bool strict_ = false;  // opened as KxDbMode::StrictlyReadOnly
+  // The file read as it stood (StrictlyReadOnly): a descriptor of it, and what its
+  // status said when it was opened.
+  int watchFd_ = -1;
+  FileMark mark_;
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -127,6 +128,54 @@ TEST_F(KxwflatTest, ReaderLeavesTheDatabaseFolderAsItWas) {
   sqlite3_close(other);
   EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
   EXPECT_EQ(ReadFile(path_), before);
+}
+
+// The names in the database's folder.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A strict reader makes no file beside the database at any moment, also while it reads;
+// a program that writes the file meanwhile is noticed, and the file opened again reads
+// what it wrote. Beside a program that has the database open, it reads as ReadOnly does.
+TEST_F(KxwflatTest, StrictReaderMakesNoFileAndNoticesAWriter) {
+  OpenHost();
+  AddClient(1, 2024, Bytes(3, 'a'));
+  CloseHost();
+  const std::string before = ReadFile(path_);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::StrictlyReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 1);
+    EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"clients.db"});
+    EXPECT_FALSE(reader.FileChanged());
+    OpenHost();
+    AddClient(2, 2024, Bytes(3, 'b'));
+    CloseHost();  // the writer's last connection copies its log into the file
+    EXPECT_TRUE(reader.FileChanged());
+  }
+  EXPECT_NE(ReadFile(path_), before);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::StrictlyReadOnly);
+    EXPECT_EQ(reader.HighestAccount(), 2);
+    EXPECT_FALSE(reader.FileChanged());
+  }
+  EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"clients.db"});
+
+  OpenHost();
+  AddClient(3, 2024, Bytes(3, 'c'));
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::StrictlyReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 3) << "read beside the writer, through its log";
+    EXPECT_FALSE(reader.FileChanged());
+  }
+  CloseHost();
+  EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"clients.db"});
 }
 
 TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {

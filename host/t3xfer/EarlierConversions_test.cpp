@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "ExtractFixture.h"
 
 namespace t3xfer {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Rows of the log and of the client directory; the tables are made by kxwflat.
 constexpr const char* kRows = R"(
@@ -73,6 +77,34 @@ TEST(EarlierConversions, StoredByARunNotUndoneAndStillThere) {
     EXPECT_EQ(found.account, c.account) << c.source;
     EXPECT_EQ(found.run, c.run) << c.source;
   }
+}
+
+// A database a program writes while check reads it is read again, from the file as the
+// writer left it; nothing but the file is ever in its folder on the reader's account.
+TEST(EarlierConversions, ReadsAgainWhatAProgramWroteMeanwhile) {
+  kxtest::TempDir dir;
+  const std::string path = (dir.path() / "log.db").string();
+  MakeDatabase(path, true, kRows);
+  EarlierConversions earlier;
+  std::string error;
+  ASSERT_TRUE(earlier.Open(path, &error)) << error;
+  EarlierConversion found;
+  EXPECT_FALSE(earlier.Find("LATER", 2023, &found));
+  EXPECT_TRUE(fs::exists(path));
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+  MakeDatabase(
+      path,
+      true,
+      "INSERT INTO client_directory VALUES (30, x''); INSERT INTO conversion_client VALUES "
+      "(2, 3, 30, 'LATER', 'Later', 2023, 'stored', NULL, NULL);");
+  ASSERT_TRUE(earlier.Find("LATER", 2023, &found));
+  EXPECT_EQ(found.account, 30);
+  EXPECT_EQ(found.run, 2);
+  EXPECT_EQ(earlier.HighestAccount(), 30);
+  EXPECT_TRUE(earlier.Find("WILSON404", 2024, &found));
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
 }
 
 TEST(EarlierConversions, DatabaseWithoutTheLogHasNone) {

@@ -111,6 +111,14 @@ class KXWFLAT_API CKxDbRec {
 enum class KxDbMode {
   ReadWrite,  // creates the database when the file does not exist; refuses read-only files
   ReadOnly,   // the file must exist; nothing is ever written
+  // ReadOnly that leaves nothing beside the file either, for a reader that may be killed
+  // at any moment: while no program has the database open (no -wal, -shm or -journal
+  // file beside it), the file is read as it stands on disk, without a lock and without the
+  // -wal and -shm files SQLite makes for a reader of a write-ahead-log database. It reads
+  // the database as it was when opened until a program writes the file (FileChanged);
+  // the reader then opens it again. Beside a program that has the database open, the
+  // file is read as ReadOnly reads it.
+  StrictlyReadOnly,
   // A database that keeps nothing, for a run whose stores are thrown away (a dry run): it
   // has no file (the path must be empty) and no SQLite connection, so nothing is read or
   // written anywhere, and it takes no more memory than one client's rows. It holds no row
@@ -196,6 +204,10 @@ class KXWFLAT_API CKxDb {
   int RefusedAccounts() const;
   // The years of the family files of account, ascending. False on a database error.
   bool FamilyYears(long account, std::vector<int>* years /* OUT */) const;
+  // Opened StrictlyReadOnly from the file as it stood: true once a program has written
+  // the file since, so that what was read may be torn and is to be read again from the
+  // database opened anew. False for a database opened any other way.
+  bool FileChanged() const;
 
  private:
   friend class kxwflat::DatabaseAccess;
