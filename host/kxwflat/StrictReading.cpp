@@ -48,8 +48,8 @@ std::chrono::nanoseconds UntilSettled(const FileMark& mark) {
       std::chrono::system_clock::now().time_since_epoch());
   const auto written = std::chrono::nanoseconds(std::max(mark.modified, mark.changed));
   // (A time ahead of the clock waits no longer than kSettle.)
-  return std::clamp(written + kSettle - now, std::chrono::nanoseconds(0),
-                    std::chrono::nanoseconds(kSettle));
+  return std::clamp(
+      written + kSettle - now, std::chrono::nanoseconds(0), std::chrono::nanoseconds(kSettle));
 }
 
 // A program has the database open, or left it with a journal to undo: its -wal, -shm or

@@ -320,7 +320,8 @@ int Check(const Settings& s) {
   ClientReview review;
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
-  const ExtractHeader& header = review.Scan(s.year, false);
+  // The scan reads beside the run, on a thread of its own.
+  const ExtractHeader& header = review.Scan(s.year, false, true);
   if (HeaderStatus(header) != kHeaderOk)
     return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
