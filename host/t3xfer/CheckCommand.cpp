@@ -1,12 +1,13 @@
 // t3xfer check: a dry run of convert that stores nothing. The real conversion runs, every
 // client built and stored as convert stores it, into kxwflat's database of a dry run: a
 // conversion batch that keeps the current client's rows in memory until the client ends
-// and then drops them, so that neither memory nor disk grows with the clients the file
-// holds. A database given with --db is only read, for its highest account (where
-// numbering would start) and its earlier conversions. The library's lines are captured and told to
-// the client block they belong to; the host adds its own warnings from a scan of the same file with
-// the library's reader. Per client with anything to say, its place in the file, source account,
-// name and year are shown with those lines, then a summary.
+// and then drops them: its memory stays the same however many clients the file holds,
+// and no database of them is made. A database given with --db is only read, strictly (nothing is
+// made beside it), for its highest account (where numbering would start) and its earlier
+// conversions. The library's lines are captured and told to the client block they belong to; the
+// host adds its own warnings from a scan of the same file with the library's reader, which reads on
+// a thread of its own beside the run. Per client with anything to say, its place in the
+// file, source account, name and year are shown with those lines, then a summary.
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -320,7 +321,6 @@ int Check(const Settings& s) {
   ClientReview review;
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
-  // The scan reads beside the run, on a thread of its own.
   const ExtractHeader& header = review.Scan(s.year, false, true);
   if (HeaderStatus(header) != kHeaderOk)
     return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
