@@ -34,6 +34,7 @@
 #include "InputEncoding.h"
 #include "KeywordRecord.h"
 #include "OutputCapture.h"
+#include "OutputGuard.h"
 #include "ReportWriter.h"
 #include "RunDisplay.h"
 #include "kxwflat/kxwflat.h"
@@ -391,11 +392,11 @@ int Check(const Settings& s) {
   PrintResults(run, summary);
   // Lost output is not a list of warnings: main says why, with this status.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
-  // A report cut short by a full disk is a report refused, not a clean file.
-  if (!reportWritten) return kExitNoStart;
   if (g_interrupted)
     return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
+  // A report cut short by a full disk is not a clean run, nor a list of warnings.
+  if (!reportWritten) return kExitReportIncomplete;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks &&
                      summary.withDiagnostics == 0 && !run.FileWarned();
   return clean ? kExitOk : kExitCheckWarnings;
@@ -407,6 +408,12 @@ int RunCheck(const ParsedArgs& args) {
   Settings s;
   std::string error;
   if (!ReadSettings(args, &s, &error)) return UsageError(kCommand, error);
+  // The database and the report are judged before anything is read: a report never
+  // overwrites an input, the database or a file that holds one.
+  if (!DatabasePathUsable(s.database)) return kExitNoStart;
+  if (!s.report.empty() &&
+      !ReportAllowed(s.report, s.extract, args.Value("--keywords"), s.database, &error))
+    return Fail(error), kExitNoStart;
   KeywordFile keywords;
   if (!ReadKeywordFile(args.Value("--keywords"), &keywords, &error))
     return Fail(error), kExitNoStart;

@@ -244,12 +244,29 @@ TEST_F(CheckTest, LostOutputIsNotAWarning) {
   EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
 }
 
+// A report cut short by a full disk (a file-size limit below the page's size) is told
+// with why and in the status; the page ends where writing failed.
 TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
-  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
-  fs::create_symlink("/dev/full", dir_.path() / "full.csv");
-  const Result r = Run("check typical.xtr --keywords kw.bin --year 2024 --report full.csv");
-  EXPECT_EQ(r.status, 5) << r.out << r.err;
-  EXPECT_NE(r.err.find("cannot write the report \"full.csv\""), std::string::npos) << r.err;
+  Generated("typical.xtr", kxgen::Kind::Typical, 20, false);
+  constexpr long long kLimit = 8192;  // the page's head alone takes most of it
+  kxtest::Process check(
+      T3XFER_PATH,
+      {"check", "typical.xtr", "--keywords", "kw.bin", "--year", "2024", "--report", "r.html"},
+      dir_.path(),
+      dir_.path() / "check.out",
+      dir_.path() / "check.err",
+      kLimit);
+  EXPECT_EQ(check.Wait(), (kxtest::Ended{true, 8})) << ReadFile(dir_.path() / "check.err");
+  EXPECT_NE(ReadFile(dir_.path() / "check.err")
+                .find("t3xfer: the report \"r.html\" could not be written whole: File too "
+                      "large; it ends where writing failed\n"),
+            std::string::npos)
+      << ReadFile(dir_.path() / "check.err");
+  EXPECT_EQ(fs::file_size(dir_.path() / "r.html"), static_cast<uintmax_t>(kLimit));
+  // The listing on standard output is whole all the same.
+  EXPECT_NE(ReadFile(dir_.path() / "check.out").find("20 client blocks: 20 would be stored"),
+            std::string::npos)
+      << ReadFile(dir_.path() / "check.out");
 }
 
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {

@@ -6,6 +6,7 @@
 
 #include "Cp1252.h"
 #include "base/Diagnostics.h"
+#include "base/NoCase.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -187,6 +188,15 @@ std::vector<std::string> KnownTypeCodes() {
   std::vector<std::string> codes;
   for (const ConverterType& type : PackageConverters()) codes.emplace_back(type.typeCode);
   return codes;
+}
+
+bool IsExtractionHeader(const std::string& line) {
+  if (line.size() < kTypeOffset || line[0] != '#' || (line[1] != '{' && line[1] != '['))
+    return false;
+  for (const ConverterType& type : PackageConverters()) {
+    if (StartsWithNoCase(line.c_str() + kTypeOffset, type.typeCode)) return true;
+  }
+  return false;
 }
 
 }  // namespace t3xfer

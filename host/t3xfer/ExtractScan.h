@@ -77,6 +77,9 @@ class ExtractScan {
 
 // The type codes the library knows, as a type text must begin: "QL", "FW3".
 std::vector<std::string> KnownTypeCodes();
+// True when line, a file's first line, is an extraction file's header: "#{" or "#[" and a
+// type text that begins with a type code the library knows (any case), whatever version.
+bool IsExtractionHeader(const std::string& line);
 
 }  // namespace t3xfer
 
