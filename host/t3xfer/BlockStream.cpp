@@ -10,7 +10,7 @@ namespace {
 // the scan, few enough that what is kept does not matter. A thread that has read that
 // many waits until half of them were taken, so that it is woken once in a while, not
 // for every block.
-constexpr size_t kAhead = 32;
+constexpr size_t kAhead = 256;
 constexpr size_t kResume = kAhead / 2;
 
 }  // namespace

@@ -48,7 +48,7 @@ TEST(BlockStream, ReadsAlongWithTheRunAndCountsBeforehandOrWhenAsked) {
 // in its order, whether the stream is read to the end, counted on the way or left early.
 TEST(BlockStream, ReadAheadGivesEveryBlockInOrder) {
   kxtest::TempDir dir;
-  constexpr int kBlocks = 150;
+  constexpr int kBlocks = 600;
   std::vector<kxtest::FieldMap> clients;
   for (int i = 1; i <= kBlocks; ++i) clients.push_back({{1028, "S" + std::to_string(i)}});
   const std::string path = dir.Write("many.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, clients));
