@@ -10,8 +10,8 @@
 namespace t3xfer {
 namespace {
 
-constexpr size_t kFilterBits = size_t{1} << 20;  // 128 KB: about 1 text in 100 passes at 100,000
 constexpr int kFilterProbes = 4;
+constexpr size_t kBitsPerText = 8;       // at least: about 1 text in 40 passes
 constexpr size_t kBufferEntries = 1024;  // entries before they go to a run
 constexpr size_t kPage = 128;            // entries read at a time, and between two
                                          // hashes of a run's sparse index
@@ -167,7 +167,8 @@ class RunReader {
 
 }  // namespace
 
-FirstSeenIndex::FirstSeenIndex() : filter_(kFilterBits / 64, 0), texts_(std::tmpfile()) {
+FirstSeenIndex::FirstSeenIndex(size_t filterBits)
+    : filterBits_(filterBits), filter_(filterBits / 64, 0), texts_(std::tmpfile()) {
   buffer_.reserve(kBufferEntries);
   textTail_.reserve(2 * kTextBuffer);
 }
@@ -180,7 +181,7 @@ bool FirstSeenIndex::MayHave(uint64_t hash) const {
   const uint64_t step = (hash >> 32) | 1;
   for (int i = 0; i < kFilterProbes; ++i) {
     const size_t bit =
-        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
+        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (filterBits_ - 1);
     if ((filter_[bit / 64] & (uint64_t{1} << (bit % 64))) == 0) return false;
   }
   return true;
@@ -190,8 +191,36 @@ void FirstSeenIndex::Remember(uint64_t hash) {
   const uint64_t step = (hash >> 32) | 1;
   for (int i = 0; i < kFilterProbes; ++i) {
     const size_t bit =
-        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
+        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (filterBits_ - 1);
     filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+  }
+}
+
+void FirstSeenIndex::GrowFilter() {
+  if (!filterGrows_ || added_ * kBitsPerText < filterBits_) return;
+  const size_t keptBits = filterBits_;
+  std::vector<uint64_t> kept;
+  try {
+    kept.swap(filter_);
+    filterBits_ = keptBits * 2;
+    filter_.assign(filterBits_ / 64, 0);
+  } catch (...) {
+    filterBits_ = keptBits;  // no memory: the filter stays as it is
+    filter_.swap(kept);
+    filterGrows_ = false;
+    return;
+  }
+  for (const Entry& entry : buffer_) Remember(entry.hash);
+  for (const std::unique_ptr<Run>& run : runs_) {
+    RunReader reader(*run);
+    for (; !reader.Done(); reader.Advance()) Remember(reader.Current().hash);
+    if (reader.Failed()) {
+      // A run that cannot be read back keeps the smaller filter, which still has its bits.
+      filterBits_ = keptBits;
+      filter_.swap(kept);
+      filterGrows_ = false;
+      return;
+    }
   }
 }
 
@@ -254,7 +283,9 @@ void FirstSeenIndex::Add(std::string_view text, int block) {
   }
   Remember(entry.hash);
   buffer_.push_back(entry);
+  ++added_;
   if (buffer_.size() >= kBufferEntries) FlushBuffer();
+  GrowFilter();
 }
 
 void FirstSeenIndex::FlushBuffer() {
