@@ -115,6 +115,9 @@ bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE
 // Batch commits come at least this often, so that a crash loses little.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
 
+// How a temporary database is named in messages.
+constexpr const char* kTemporaryName = "(temporary database)";
+
 // Names SQLite takes as they are rather than as a file of that name.
 bool IsSpecialName(const std::string& path) {
   return path == ":memory:" || path.rfind("file:", 0) == 0;
@@ -280,6 +283,10 @@ bool Database::Fail(const std::string& text) {
 }
 
 void Database::Open(const char* path, KxDbMode mode) {
+  if (mode == KxDbMode::Temporary) {
+    OpenTemporary(path);
+    return;
+  }
   if (mode == KxDbMode::DryRun) {
     OpenDryRun(path);
     return;
@@ -326,6 +333,31 @@ void Database::Open(const char* path, KxDbMode mode) {
   sqlite3_busy_timeout(db_, kBusyTimeoutMs);
 }
 
+// SQLite makes a database of its own for the empty name: a temporary file, unlinked once
+// opened, that holds the pages its cache cannot. No other connection can reach it, so no
+// lock is probed; it is never synced, and its rollback journal is kept in memory (a
+// client or an object rolled back is still undone, only a crash is not survived, and
+// the database does not survive one anyway).
+void Database::OpenTemporary(const char* path) {
+  if (path != nullptr && *path != '\0') {
+    Fail("a temporary database takes no file name, not " + Quoted(path));
+    return;
+  }
+  path_ = kTemporaryName;
+  const int rc = sqlite3_open_v2("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    Fail(std::string("cannot open a temporary database: ") +
+         (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+    return;
+  }
+  const std::string sql =
+      std::string("PRAGMA synchronous=OFF; PRAGMA journal_mode=MEMORY; BEGIN;") + kSchema +
+      "COMMIT;";
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+    Fail(std::string("cannot create a temporary database: ") + sqlite3_errmsg(db_));
+  }
+}
+
 bool Database::CheckWritable(const std::string& path) {
   if (OnReadOnlyFileSystem(path)) return Fail(Quoted(path) + " is on a read-only file system");
   struct stat st {};
@@ -342,6 +374,18 @@ bool Database::ConversionWriting() const {
   if (lockFd_ < 0) return false;
   const int locked = TryLock(lockFd_, false);
   if (locked == 1) Unlock(lockFd_);
+  return locked == 0;
+}
+
+bool Database::ConversionInProgress() const {
+  if (batch_.active) return true;
+  if (db_ == nullptr || path_ == kTemporaryName || IsSpecialName(path_)) return false;
+  // A descriptor of its own: probing the connection's would change the lock it holds.
+  const int fd = OpenLockFile(path_);
+  if (fd < 0) return false;
+  const int locked = TryLock(fd, false);
+  if (locked == 1) Unlock(fd);
+  CloseLockFile(fd);
   return locked == 0;
 }
 

@@ -208,6 +208,70 @@ TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
   EXPECT_FALSE(std::filesystem::exists(":memory:"));
 }
 
+// The temporary database stores and rolls back like a file, keeps its pages in a file of
+// its own that is unlinked as soon as it is made (nothing is left in any folder, during
+// the run or after it), and its memory does not grow with what it holds. A file name is
+// refused without making the file.
+TEST(KxwflatTemporaryTest, StoresInAnUnlinkedFileWithMemoryThatDoesNotGrow) {
+  kxtest::TempDir tmp;
+  sqlite3_temp_directory = sqlite3_mprintf("%s", tmp.path().c_str());
+  {
+    CKxDb named((tmp.path() / "named.db").c_str(), KxDbMode::Temporary);
+    EXPECT_FALSE(named.Ok());
+    EXPECT_FALSE(fs::exists(tmp.path() / "named.db"));
+  }
+  const sqlite3_int64 memoryBefore = sqlite3_memory_used();
+  {
+    CKxDb db("", KxDbMode::Temporary);
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    CFamFileMgr_DB mgr(&db);
+    ASSERT_TRUE(db.BeginBatch()) << db.ErrorText();
+    constexpr int kClients = 300;
+    const Bytes perm(32 << 10, 0x5A);  // 9.6 MB in all, several times SQLite's page cache
+    for (long account = 1; account <= kClients; ++account) {
+      int error = 0;
+      CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error);
+      ASSERT_NE(rec, nullptr);
+      ASSERT_TRUE(db.Commit(rec, false, &error));
+      std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, 2024, 1));
+      auto* member = new CFamMemAllData(file.get(), 1);
+      member->Init(rec, 2024);
+      member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
+      file->AddMemberAndTakeOwnership(member);
+      ASSERT_TRUE(file->Commit(&error));
+      ASSERT_TRUE(db.EndClient(account != kClients));  // the last one is rolled back
+      db.CommitBatch(false);
+    }
+    ASSERT_TRUE(db.EndBatch()) << db.ErrorText();
+    EXPECT_LT(sqlite3_memory_used() - memoryBefore, 4 << 20) << "the pages stayed in memory";
+    EXPECT_EQ(db.HighestAccount(), kClients - 1);
+    int error = 0;
+    CFamFile* again = mgr.GetFamFile(7, 2024, 0, 0, 0, &error);
+    ASSERT_NE(again, nullptr);
+    ASSERT_NE(again->GetMemberById(7), nullptr);
+    EXPECT_EQ(again->GetMemberById(7)->GetPermRec()->Bytes(), perm)
+        << "the permanent record as stored";
+    again->ReleaseFile();
+#ifdef __linux__
+    // The pages are in a file of the folder, open here and already removed from it.
+    int unlinkedHere = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const std::string target = fs::read_symlink(fd.path(), ec).string();
+      if (target.rfind(tmp.path().string() + "/", 0) == 0 &&
+          target.find(" (deleted)") != std::string::npos) {
+        ++unlinkedHere;
+      }
+    }
+    EXPECT_GE(unlinkedHere, 1);
+#endif
+    EXPECT_TRUE(fs::is_empty(tmp.path()));
+  }
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
+  sqlite3_free(sqlite3_temp_directory);
+  sqlite3_temp_directory = nullptr;
+}
+
 // The scope sets the three pointers, with its own file directory unless given one, and
 // an inner scope puts back the outer scope's pointers, the outer one the nulls it found.
 TEST(KxHostScopeTest, InstallsTheHostObjectsAndRestoresThePreviousOnes) {

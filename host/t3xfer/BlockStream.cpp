@@ -34,7 +34,7 @@ const ExtractHeader& BlockStream::Open(const std::string& path, bool count, bool
     count_ = scan_.BlocksRead();
   }
   const ExtractHeader& header = scan_.Open(path);
-  if (ahead && header.opened == kx::XFERLDR_OPENED) {
+  if (ahead && header.opened == kx::kXferLdrOpened) {
     stop_ = false;
     readerEnded_ = false;
     try {

@@ -19,7 +19,7 @@ TEST(BlockStream, ReadsAlongWithTheRunAndCountsBeforehandOrWhenAsked) {
   kxtest::TempDir dir;
   const std::string path = dir.Write(
       "abc.xtr",
-      kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{{1028, "A1"}}, {{1028, "B2"}}, {{1028, "C3"}}}));
+      kxtest::ExtractFile(kXferTypeFernwick, {{{1028, "A1"}}, {{1028, "B2"}}, {{1028, "C3"}}}));
   for (const bool ahead : {false, true}) {
     for (const bool countFirst : {true, false}) {
       SCOPED_TRACE(std::string(countFirst ? "counted beforehand" : "counted when asked") +
@@ -51,7 +51,7 @@ TEST(BlockStream, ReadAheadGivesEveryBlockInOrder) {
   constexpr int kBlocks = 600;
   std::vector<kxtest::FieldMap> clients;
   for (int i = 1; i <= kBlocks; ++i) clients.push_back({{1028, "S" + std::to_string(i)}});
-  const std::string path = dir.Write("many.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, clients));
+  const std::string path = dir.Write("many.xtr", kxtest::ExtractFile(kXferTypeFernwick, clients));
   {
     BlockStream stream;
     ASSERT_EQ(stream.Open(path, false, true).opened, 0);

@@ -8,8 +8,10 @@ constexpr int kReadAttempts = 4;
 
 }  // namespace
 
-bool EarlierConversions::Open(const std::string& path, std::string* error) {
+bool EarlierConversions::Open(const std::string& path, const CheckedFile& file,
+                              std::string* error) {
   path_ = path;
+  file_ = file;
   return Reopen(error);
 }
 
@@ -22,6 +24,7 @@ bool EarlierConversions::Reopen(std::string* error) {
     return false;
   }
   log_ = std::make_unique<kxwflat::ConversionLog>(*db_);
+  stored_ = RunsThatStored(*log_, file_.sha256, file_.packageCode);
   return true;
 }
 
@@ -43,15 +46,19 @@ long EarlierConversions::HighestAccount() {
   return db_ != nullptr ? highest : -1;
 }
 
-bool EarlierConversions::Find(const std::string& sourceAccount, int year,
-                              EarlierConversion* found) {
-  kxwflat::Converted converted;
-  bool known = false;
-  ReadWhole(
-      [&] { known = log_->FindConverted(sourceAccount, year, &converted) && converted.run != 0; });
-  if (db_ == nullptr || !known) return false;
-  *found = {converted.account, converted.run};
-  return true;
+EarlierMatch EarlierConversions::Find(int block, const std::string& sourceAccount, int year,
+                                      const std::string& name) {
+  EarlierMatch match;
+  ReadWhole([&] {
+    match = FindInLog(*log_,
+                      block <= stored_.lastSameFileBlock ? file_.sha256 : std::string(),
+                      stored_.samePackage ? file_.packageCode : std::string(),
+                      block,
+                      sourceAccount,
+                      year,
+                      name);
+  });
+  return db_ != nullptr ? match : EarlierMatch{};
 }
 
 }  // namespace t3xfer

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/Numbers.h"
-#include "extract/FieldAccess.h"
+#include "base/Texts.h"
 #include "kxwhost/Formats.h"
 
 namespace kx {
@@ -55,6 +55,13 @@ void FixedRecord::SetCode(const char* text) {
   const char first = text ? text[0] : '\0';
   const bool second = first == '2' || first == 'F' || first == 'f' || first == 2;
   bytes_[FixedRec::kCode] = second ? '2' : '1';
+}
+
+void FixedRecord::SetStored(int32_t account, int32_t stamp, int32_t storedAt) {
+  if (!bytes_) return;
+  PutLE32(bytes_, FixedRec::kAccount, account);
+  PutLE32(bytes_, FixedRec::kStamp, stamp);
+  PutLE32(bytes_, FixedRec::kStoredAt, storedAt);
 }
 
 }  // namespace kx
