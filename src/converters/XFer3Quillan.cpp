@@ -84,11 +84,12 @@ void ScaledPercent(char* text, const RuleCall&) {
 }
 
 // arg: the number of consecutive fields summed, from this one on.
-void CentsSum(char* text, const RuleCall& call) {
+void CentsSumText(char* text, const RuleCall& call) {
   constexpr char kZeroCents[] = "0.00";
   CentsToText(AddFieldRange(call.field, call.arg), text);
   if (std::strcmp(text, kZeroCents) == 0) *text = '\0';
 }
+constexpr RuleAction kCentsSum{CentsSumText, ArgFields::Run};
 
 void OneMeansFive(char* text, const RuleCall& call) {
   SetFieldText(text, RawWholeValue(call.field) == 1 ? "5" : "8");
@@ -106,7 +107,10 @@ void TrustTypeCode(char* text, const RuleCall& call) {
 }
 
 // arg: the distance of the appended field from this one.
-void AppendWithData(char* text, const RuleCall& call) { AppendField(text, call.field + call.arg); }
+void AppendWithDataText(char* text, const RuleCall& call) {
+  AppendField(text, call.field + call.arg);
+}
+constexpr RuleAction kAppendWithData{AppendWithDataText, ArgFields::Offset};
 
 // --- Rows --------------------------------------------------------------------------------
 
@@ -120,7 +124,7 @@ constexpr FieldRuleRow kQuillanRows[] = {
     {kYesOffsets, {}, {.action = YesFlag, .word = "TRUE"}},
     {{}, KIND_CODE_FIELDS, {.action = CodeOfRawValue, .table = &QuillanCode562}},
     {{}, SCALED_SHARE_FIELDS, {.action = ScaledPercent, .onlyIfText = true}},
-    {{}, kCentsSumFields, {.action = CentsSum, .arg = 11}},
+    {{}, kCentsSumFields, {.action = kCentsSum, .arg = 11}},
     {{}, FARM_CODE_FIELDS, {.action = OneMeansFive}},
     {{}, SHARE_CLASS_FIELDS, {.action = ShareClassCode}},
     {{}, kTrueFlagFields, kTrueFlag},
@@ -130,7 +134,7 @@ constexpr FieldRuleRow kQuillanRows[] = {
     {{},
      CODE_1404_FIELDS,
      {.action = TrustTypeCode, .arg = 18, .word = "T3M", .table = &QuillanCode1404}},
-    {{}, NAME_SUFFIX_FIELDS, {.action = AppendWithData, .arg = 1}},
+    {{}, NAME_SUFFIX_FIELDS, {.action = kAppendWithData, .arg = 1}},
 };
 
 const FieldRuleTable& QuillanRules() {
@@ -177,5 +181,9 @@ XFer3Quillan::XFer3Quillan() {
 }
 
 bool XFer3Quillan::FieldHook(int field, char* text) { return QuillanRules().Apply(field, text); }
+
+void XFer3Quillan::AddHookReads(int field, FieldSet& reads) const {
+  QuillanRules().AddReads(field, reads);
+}
 
 }  // namespace kx

@@ -32,6 +32,23 @@ enum Offset : int {
   SHARE_METHOD = 36,
 };
 
+// The offsets a beneficiary reads by name rather than through its tables (the address
+// rows and the profile's share give the rest).
+constexpr int kOffsetsRead[] = {TYPE,
+                                GIVEN_NAME,
+                                SECOND_NAME,
+                                RESIDENCE,
+                                NAME,
+                                INDIVIDUAL_ID,
+                                TRUST_ID,
+                                ORGANISATION_NAME,
+                                ORGANISATION_ID,
+                                BUSINESS_ID,
+                                PROVINCE,
+                                SHARE_KIND,
+                                SHARE_RATE,
+                                SHARE_METHOD};
+
 constexpr int BENEFICIARY_KEYWORD = 30138;
 
 // Beneficiary types (value of Cell 30138) from field 1; 4 depends on field 12.
@@ -198,6 +215,21 @@ void PutBeneficiary(TableMgr& table, const Block& f) {
 }
 
 }  // namespace
+
+void BeneficiaryFields(const MappingProfile& profile, FieldSet& fields) {
+  const ShareRule& share = profile.share;
+  for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) {
+    const Block f{block};
+    for (int offset : kOffsetsRead) fields.Add(f(offset));
+    for (const AddressRow& row : kAddress) fields.Add(f(row.field));
+    if (share.rate != ShareRate::None) fields.Add(f(SHARE_UNITS));
+    if (share.rate != ShareRate::PartsOfBases) continue;
+    for (const SharePart& part : share.parts) {
+      fields.Add(f(part.part));
+      fields.Add(f(part.base));
+    }
+  }
+}
 
 void Beneficiaries(TableMgr& table) {
   for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) PutBeneficiary(table, Block{block});

@@ -18,6 +18,9 @@ namespace {
 constexpr int NAME_FIELD = 1031;
 constexpr int DATE_FIELD = 1032;
 constexpr int CODE_FIELD = 1029;
+// The fields step 1 reads by name rather than through its tables.
+constexpr int kFieldsRead[] = {
+    NAME_FIELD, DATE_FIELD, CODE_FIELD, TRUST_TYPE_FIELD, TRUST_PROVINCE_FIELD};
 constexpr int DATE_ONE_YEAR_ON_KEYWORD = 30003;
 // The year of a date text starts after "dd-mm-".
 constexpr size_t DATE_YEAR_OFFSET = 6;
@@ -198,6 +201,25 @@ void Identification(FixedRecord fixed, TableMgr& table) {
 
   PutCodeList(table, kCodeListA);
   if (FieldInt(TRUST_PROVINCE_FIELD) == QUEBEC_PROVINCE) PutCodeList(table, kCodeListB);
+}
+
+void IdentificationFields(FieldSet& fields) {
+  fields.Add(kFieldsRead);
+  for (const CellRow& row : kAlwaysTopRows) fields.Add(row.field);
+  for (const CellRow& row : kTopRowsWithData) fields.Add(row.field);
+  for (const TrustTypeRow& row : kTrustTypes) {
+    fields.Add(row.kindField);
+    fields.Add(row.kindTextField);
+    fields.Add(row.nameField);
+    if (row.extra.keyword != 0) fields.Add(row.extra.field);
+  }
+  for (std::span<const CodeRow> list :
+       {std::span<const CodeRow>(kCodeListA), std::span<const CodeRow>(kCodeListB)}) {
+    for (const CodeRow& row : list) {
+      fields.Add(row.flagField);
+      if (row.linked.keyword != 0) fields.Add(row.linked.field);
+    }
+  }
 }
 
 }  // namespace kx

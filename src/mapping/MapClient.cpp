@@ -1,6 +1,7 @@
 // The mapping driver: the schedules in their fixed order, all of them for every client.
 #include "mapping/MapClient.h"
 
+#include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
 
 namespace kx {
@@ -29,6 +30,16 @@ constexpr Schedule kSchedules[] = {
 void MapClient(FixedRecord fixed, TableMgr& table) {
   Identification(fixed, table);
   for (Schedule schedule : kSchedules) schedule(table);
+}
+
+void MappedFields(const MappingProfile& profile, FieldSet& fields) {
+  IdentificationFields(fields);
+  TrustScheduleFields(profile, fields);
+  BeneficiaryFields(profile, fields);
+  IncomeScheduleFields(profile, fields);
+  LineTableFields(fields);
+  OtherScheduleFields(fields);
+  PrimitiveFields(fields);
 }
 
 }  // namespace kx

@@ -4,14 +4,19 @@
 #ifndef KX_MAPPING_MAPCLIENT_H
 #define KX_MAPPING_MAPCLIENT_H
 
+#include "extract/FieldSet.h"
 #include "model/FixedRecord.h"
 
 namespace kx {
 
 class TableMgr;
+struct MappingProfile;
 
 // Maps the current client into the table; the identification also fills the fixed record.
 void MapClient(FixedRecord fixed, TableMgr& table);
+// Adds every field that MapClient may read of a client whose package has the profile:
+// its schedules' and primitives' fields (the converter's hook may read more).
+void MappedFields(const MappingProfile& profile, FieldSet& fields);
 
 }  // namespace kx
 

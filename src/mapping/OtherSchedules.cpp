@@ -86,6 +86,7 @@ constexpr int HOLDING_RATE_KEYWORD = 31459;
 constexpr int HOLDING_AMOUNT_KEYWORD = 31545;
 constexpr int HOLDING_SECOND_AMOUNT_KEYWORD = 31546;
 constexpr int HOLDING_KIND_KEYWORD = 31460;
+constexpr int kHoldingOffsets[] = {DESCRIPTION, KIND, RATE, AMOUNT, SECOND_AMOUNT};
 // Kind whose free text (the raw field) travels through the name table.
 constexpr const char* FREE_TEXT_KIND_TEXT = "6";
 constexpr int32_t FREE_TEXT_KIND = 6;
@@ -127,6 +128,20 @@ void PutHolding(TableMgr& table, int g) {
 }
 
 }  // namespace
+
+void OtherScheduleFields(FieldSet& fields) {
+  // Read by name: the province (step 7), the trust type and the field of step 11.
+  constexpr int kFieldsRead[] = {TRUST_PROVINCE_FIELD, TRUST_TYPE_FIELD, SCHEDULE_30567_FIELD};
+  fields.Add(kFieldsRead);
+  for (const AmountCell& cell : kSchedule30188) fields.Add(cell.field);
+  for (const AmountList& list : kSchedule30521) fields.Add(list.fields);
+  for (const NumberedAmounts* schedule : {&kSchedule12522, &kSchedule30232}) {
+    for (const NumberedAmount& row : schedule->rows) fields.Add(row.field);
+  }
+  for (int g : kHoldings) {
+    for (int offset : kHoldingOffsets) fields.Add(g + offset);
+  }
+}
 
 void Schedule30188(TableMgr& table) {
   Column* column = table.NewColumn(GROUP_30188, 0);

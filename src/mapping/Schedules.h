@@ -6,11 +6,13 @@
 #ifndef KX_MAPPING_SCHEDULES_H
 #define KX_MAPPING_SCHEDULES_H
 
+#include "extract/FieldSet.h"
 #include "model/FixedRecord.h"
 
 namespace kx {
 
 class TableMgr;
+struct MappingProfile;
 
 // The trust-type group: its Columns are numbered by the trust type of field 1399 and
 // hold the kind Cell 30243.
@@ -37,6 +39,17 @@ void Schedule12522(TableMgr& table);
 void Schedule30232(TableMgr& table);
 void Schedule30567(TableMgr& table);
 void Schedule31455(TableMgr& table);
+
+// The fields each file of schedules reads for a client of the profile's package, added
+// from the tables and lists the schedules read them by.
+void IdentificationFields(FieldSet& fields);
+void TrustScheduleFields(const MappingProfile& profile, FieldSet& fields);
+void BeneficiaryFields(const MappingProfile& profile, FieldSet& fields);
+void IncomeScheduleFields(const MappingProfile& profile, FieldSet& fields);
+// Steps 5 and 6.
+void LineTableFields(FieldSet& fields);
+// Steps 7 to 12.
+void OtherScheduleFields(FieldSet& fields);
 
 }  // namespace kx
 

@@ -3,7 +3,9 @@
 #include <cstring>
 
 #include "base/Numbers.h"
+#include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
+#include "mapping/MapClient.h"
 
 namespace kx {
 
@@ -21,6 +23,21 @@ int ClientYearEnd() {
   GetField(CLIENT_YEAR_END_FIELD, date);
   if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
   return WholeValue(date + kYearOffset);
+}
+
+FieldSet FieldsRead(const XferProg& converter) {
+  static constexpr MappingProfile kNoProfile{};
+  const MappingProfile* profile = converter.Profile();
+  FieldSet fields;
+  MappedFields(profile != nullptr ? *profile : kNoProfile, fields);
+  fields.Add(SOURCE_ACCOUNT_FIELD);
+  fields.Add(RUN_FIELDS_READ);
+  // A hook may read fields whose own hook reads further ones: added until none is new.
+  for (size_t before = 0; before != fields.Count();) {
+    before = fields.Count();
+    for (int field : fields.Fields()) converter.AddHookReads(field, fields);
+  }
+  return fields;
 }
 
 }  // namespace kx

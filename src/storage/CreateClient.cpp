@@ -18,7 +18,6 @@ namespace kx {
 
 namespace {
 
-constexpr int kSourceAccountField = 1028;
 constexpr int kClientKind = 1;
 constexpr int kDirectoryReserved = -1;
 
@@ -94,7 +93,7 @@ bool WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pa
 // current stamp are taken and recorded with the source account.
 StoredClient NumberClient(AccountTable& accounts, int year) {
   char source[GET_FIELD_BUFFER_SIZE] = {};
-  GetField(kSourceAccountField, source);
+  GetField(SOURCE_ACCOUNT_FIELD, source);
   int32_t previous = 0;
   int32_t previousStamp = 0;
   accounts.Lookup(source, &previous, &previousStamp);

@@ -19,6 +19,10 @@ namespace kx {
 class AccountTable;
 class KeyWordTable;
 
+// The field the storing steps read themselves, beside the mapping: the source account,
+// recorded with the account number the client gets (step 1).
+constexpr int SOURCE_ACCOUNT_FIELD = 1028;
+
 struct StoredClient {
   int32_t family = 0;
   int32_t member = 0;
