@@ -114,6 +114,7 @@ class DryRun {
       told.firstLine = scanned->firstLine;
       told.lastLine = scanned->lastLine;
     }
+    review_.ExplainLines(&o);
     review_.Complete(&o);
     JudgeDuplicate(&o);
     EndClient(&o);
@@ -386,7 +387,7 @@ int Check(const Settings& s) {
   const std::string ended =
       g_interrupted ? "interrupted"
       : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
-                    : "done";
+                    : DoneWords(review.Summary(), true);
   const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
   if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();

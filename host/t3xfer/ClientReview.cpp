@@ -1,5 +1,7 @@
 #include "ClientReview.h"
 
+#include "DroppedFields.h"
+
 namespace t3xfer {
 
 ClientReview::~ClientReview() {
@@ -27,10 +29,16 @@ bool ClientReview::OpenReport(const std::string& path, const ReportRun& run, std
 
 const ScannedBlock* ClientReview::Block(int block) { return stream_.Block(block); }
 
+void ClientReview::ExplainLines(BlockOutcome* outcome) {
+  if (const ScannedBlock* block = Block(outcome->block); block != nullptr)
+    ExplainTruncation(*block, outcome);
+}
+
 void ClientReview::Complete(BlockOutcome* outcome) {
   const ScannedBlock* block = Block(outcome->block);
   if (block == nullptr || warnings_ == nullptr) return;
   DescribeFromScan(*block, outcome);
+  outcome->unread = block->unread;
   warnings_->Judge(*block, outcome);
 }
 
@@ -47,6 +55,7 @@ ReportNotes ClientReview::Notes(const BlockOutcome& outcome) {
   notes.name = std::move(judged.name);
   notes.year = judged.year;
   notes.warnings = std::move(judged.lines);
+  notes.unread = block->unread;
   return notes;
 }
 
@@ -57,6 +66,7 @@ void ClientReview::ReportRow(const BlockOutcome& outcome, const ReportNotes& not
   row.name = notes.name;
   row.year = notes.year;
   row.lines.insert(row.lines.end(), notes.warnings.begin(), notes.warnings.end());
+  row.unread = notes.unread;
   Row(row);
 }
 

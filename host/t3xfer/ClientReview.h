@@ -35,6 +35,7 @@ struct ReportNotes {
   std::string name;
   int year = 0;
   std::vector<std::string> warnings;  // after the outcome's lines
+  std::vector<SourceField> unread;    // fields with data that nothing reads
 };
 
 class ClientReview {
@@ -67,8 +68,11 @@ class ClientReview {
 
   // The scanned block, null when the scan does not see it (or has gone past it).
   const ScannedBlock* Block(int block);
-  // Fills the source account, name and year n from the scan, and adds the host's
-  // warnings to the outcome's lines.
+  // Names the fields the library cut beside its "Data truncated in RawField" lines
+  // (the library's lines of outcome.block are in outcome->lines).
+  void ExplainLines(BlockOutcome* outcome /* IN/OUT */);
+  // Fills the source account, name, year n and the fields nothing reads from the scan,
+  // and adds the host's warnings to the outcome's lines.
   void Complete(BlockOutcome* outcome /* IN/OUT */);
   // What Complete would add to outcome.block's outcome, for a report row written later.
   ReportNotes Notes(const BlockOutcome& outcome);

@@ -216,6 +216,7 @@ class ConversionRun {
       return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
+    review_.ExplainLines(&outcome);
     if (code == XFERT3_MSG_CLIENT_MERGED) {
       ReadMergedText(text != nullptr ? text : "", &outcome);
       EndMerged(&outcome);
@@ -644,10 +645,9 @@ ReportRun AboutRun(const Settings& s, const std::string& database, const ClientR
   return about;
 }
 
-// How the run ended, in the report's words, from its exit status.
-std::string ResultWords(int status) {
-  if (status == kExitOk) return "done";
-  if (status == kExitNotAllStored) return "done; some client blocks were not stored";
+// How the run ended, in the report's words, from its exit status and the rows reported.
+std::string ResultWords(int status, const ReportSummary& reported) {
+  if (status == kExitOk || status == kExitNotAllStored) return DoneWords(reported, false);
   if (status > kExitSignalBase)
     return "stopped by signal " + std::to_string(status - kExitSignalBase);
   return "failed (exit status " + std::to_string(status) + ")";
@@ -723,7 +723,7 @@ int RunConvert(const ParsedArgs& args) {
     converted = Convert(s, *db, review, digest);
   }
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
-  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) &&
+  if (!review.Finish(ResultWords(converted.status, review.Summary()), review.Unplaced(), &error) &&
       converted.status == kExitOk) {
     return Fail(error);
   }

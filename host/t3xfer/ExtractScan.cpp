@@ -1,5 +1,6 @@
 #include "ExtractScan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -79,11 +80,16 @@ bool BlockHasHighByte(const char* buffer, const uint32_t* index, int lines) {
   return index[first] < end && HasHighByte(buffer + index[first], end - index[first]);
 }
 
+// The line of the file before the block's first data line: the data lines are the last
+// lines of the block, before its end line.
+long LineBeforeData(const ScannedBlock& block) {
+  return block.lastLine - (block.endLine ? 1 : 0) - block.dataLines;
+}
+
 // Counts the UTF-8 evidence in the block's stored lines, before cleaning touches them.
-// The data lines are the last lines of the block, before its end line. A block of ASCII
-// only (most of them) says nothing, and is passed over in one look.
+// A block of ASCII only (most of them) says nothing, and is passed over in one look.
 void CountEncodingEvidence(ScannedBlock* block) {
-  const long lineBeforeFirst = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
+  const long lineBeforeFirst = LineBeforeData(*block);
   const char* buffer = CltBuff();
   const uint32_t* index = CltFieldIdx();
   const int lines =
@@ -139,12 +145,46 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
     const char* version = HeaderVersion(header_.line.c_str());
     header_.versionFound = version != nullptr ? version : "";
   }
+  lineField_.clear();
+  lineRead_.clear();
   if (const XferProg* converter = CurrentConverter(); converter != nullptr) {
     header_.knownType = true;
     header_.versionExpected = converter->VersionTag();
     header_.blockLines = static_cast<int>(converter->SequenceCount());
+    const FieldSet read = FieldsRead(*converter);
+    lineField_.assign(converter->SequenceCount() + 1, 0);
+    lineRead_.assign(lineField_.size(), false);
+    for (uint32_t field = 1; field <= converter->HighestField(); ++field) {
+      const uint32_t line = converter->FieldLineNo(field);
+      if (line == 0 || line >= lineField_.size()) continue;
+      lineField_[line] = static_cast<int>(field);
+      lineRead_[line] = read.Contains(static_cast<int>(field));
+    }
   }
   return header_;
+}
+
+void ExtractScan::NoteFields(ScannedBlock* block) const {
+  const char* buffer = CltBuff();
+  const uint32_t* index = CltFieldIdx();
+  const long lineBeforeFirst = LineBeforeData(*block);
+  const size_t lines = std::min<size_t>({static_cast<size_t>(block->dataLines) + 1,
+                                         lineField_.size(),
+                                         static_cast<size_t>(CLT_FIELD_IDX_SIZE)});
+  constexpr size_t kKept = RAW_FIELD_BUFFER_SIZE - 1;  // characters field access keeps
+  for (size_t k = 1; k < lines; ++k) {
+    if (index[k] == 0 || buffer[index[k]] == '\0' || lineField_[k] == 0) continue;
+    const char* text = buffer + index[k];
+    const long line = lineBeforeFirst + static_cast<long>(k);
+    if (lineRead_[k]) {
+      if (std::strlen(text) > kKept) block->overLong.push_back({lineField_[k], line, text});
+      continue;
+    }
+    char cleaned[DATA_LINE_STORED + 1];
+    std::snprintf(cleaned, sizeof cleaned, "%s", text);
+    CleanField(cleaned);
+    if (cleaned[0] != '\0') block->unread.push_back({lineField_[k], line, cleaned});
+  }
 }
 
 bool ExtractScan::Next(ScannedBlock* block) {
@@ -166,6 +206,7 @@ bool ExtractScan::Next(ScannedBlock* block) {
     block->discardedLast = lastStartLine - 1;
   }
   CountEncodingEvidence(block);
+  NoteFields(block);  // before the reads below cut and clean their fields' texts
   char text[GET_FIELD_BUFFER_SIZE];
   GetField(CLIENT_NAME_FIELD, text);
   block->name = text;

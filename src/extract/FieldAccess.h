@@ -21,6 +21,10 @@ constexpr int RAW_FIELD_BUFFER_SIZE = 81;
 
 enum class NumMode { Whole, Cents };
 
+// The line RawField prints (with a line end) when a field's text is longer than the
+// RAW_FIELD_BUFFER_SIZE - 1 characters it keeps.
+inline constexpr char TRUNCATED_FIELD_LINE[] = "Data truncated in RawField";
+
 // Cents in one unit of an amount (a dollar, or the whole value of a cents reading).
 constexpr int CENTS_PER_UNIT = 100;
 

@@ -26,7 +26,9 @@ class FieldSet {
     for (int field : fields) Add(field);
   }
   void Add(const FieldSet& other) { bits_ |= other.bits_; }
-  bool Contains(int field) const { return InRange(field) && bits_.test(static_cast<size_t>(field)); }
+  bool Contains(int field) const {
+    return InRange(field) && bits_.test(static_cast<size_t>(field));
+  }
   size_t Count() const { return bits_.count(); }
   // The fields in increasing order.
   std::vector<int> Fields() const {

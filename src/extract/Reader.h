@@ -19,6 +19,7 @@ enum : int {
   CLT_FIELD_IDX_SIZE = 7000,
   CLT_BUFF_SIZE = 64000,
   TMP_BUFF_SIZE = 2560,
+  DATA_LINE_STORED = 100,  // characters of a data line that LoadClient stores
 };
 
 // The results of opening an extraction file. They are the numbers of Xfer_T3's results
