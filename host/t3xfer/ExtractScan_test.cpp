@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BlockStream.h"
 
 #include "ExtractFixture.h"
@@ -11,6 +13,7 @@
 #include "extract/XferProg.h"
 #include "kxwkw/SysFileOut.h"
 #include "kxwxfrt3/kxwxfrt3.h"
+#include "run/ClientFields.h"
 
 using namespace kx;
 
@@ -133,6 +136,61 @@ TEST(ExtractScan, JudgesTheHeader) {
   EXPECT_EQ(missing.Block(1), nullptr);
   EXPECT_EQ(missing.Count(), 0);
   EXPECT_EQ(KnownTypeCodes(), (std::vector<std::string>{"QL", "FW3"}));
+}
+
+// A block whose every line holds data names exactly the fields that no part of the
+// conversion reads, each with its line and its cleaned text, leaving out those that clean
+// to nothing; and the read fields longer than field access keeps, as the reader stored
+// them (leading blanks removed, at most 100 characters).
+TEST(ExtractScan, NamesTheFieldsNothingReadsAndTheReadFieldsThatAreCut) {
+  struct Package {
+    int xferType;
+    size_t unread;  // fields of the package's block that nothing reads
+  };
+  for (const Package& package :
+       {Package{XFER_TYPE_FERNWICK, 122}, Package{XFER_TYPE_QUILLAN, 229}}) {
+    const std::vector<int>& sequence = kxtest::FieldsInLineOrder(package.xferType);
+    FieldMap filled;
+    for (int field : sequence) filled[field] = "v" + std::to_string(field);
+    kxtest::TempDir dir;
+    std::vector<int> unread;
+    {
+      kxtest::LoadedClient client(package.xferType, {});
+      ASSERT_TRUE(client.ok());
+      const FieldSet read = FieldsRead(*CurrentConverter());
+      for (int field : sequence)
+        if (!read.Contains(field)) unread.push_back(field);
+    }
+    ASSERT_EQ(unread.size(), package.unread);
+    const std::string name(95, 'N');
+    filled[1031] = "   " + name;                // read, cut to 80
+    filled[unread[0]] = std::string(120, 'x');  // stored as 100
+    filled[unread[1]] = "NIL";                  // cleans to nothing
+    filled[unread[2]] = "<@note/@>";
+    BlockStream stream;
+    stream.Open(dir.Write("f.xtr", kxtest::ExtractFile(package.xferType, {{}, filled})), false);
+    EXPECT_TRUE(Read(stream, 1).unread.empty());
+    const ScannedBlock b = Read(stream, 2);
+    ASSERT_EQ(b.block, 2);
+    auto lineOf = [&](int field) {
+      const long k = std::find(sequence.begin(), sequence.end(), field) - sequence.begin();
+      return b.firstLine + 1 + k;  // after the block's start line
+    };
+    std::vector<int> told;
+    for (const SourceField& f : b.unread) {
+      told.push_back(f.field);
+      EXPECT_EQ(f.line, lineOf(f.field)) << f.field;
+      EXPECT_EQ(f.text, f.field == unread[0] ? std::string(100, 'x') : filled[f.field]) << f.field;
+    }
+    std::vector<int> expected(unread.begin(), unread.end());
+    expected.erase(expected.begin() + 1, expected.begin() + 3);
+    EXPECT_EQ(told, expected);
+    ASSERT_EQ(b.overLong.size(), 1u);
+    EXPECT_EQ(b.overLong[0].field, 1031);
+    EXPECT_EQ(b.overLong[0].line, lineOf(1031));
+    EXPECT_EQ(b.overLong[0].text, name);
+    EXPECT_EQ(b.name, name.substr(0, 80));  // the name as the library reads it, after the scan
+  }
 }
 
 // The scan's reader lives in t3xfer, the run's inside the shared library: a whole

@@ -354,7 +354,8 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
 
 // A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
 // lines): in a log of both streams every line is whole and is a progress line, a library
-// line named after its block, or the summary; the last progress line agrees with it.
+// line (or the host's naming of the field it cut) named after its block, or the summary;
+// the last progress line agrees with it.
 TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   SampleKeywords();
   kxgen::Write({.package = kxgen::Package::Fernwick,
@@ -371,7 +372,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
   const std::regex attributed(
       R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
-      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
+      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)|)"
+      R"(warning: field \d+ \(line \d+\) holds \d+ characters.*))");
   const std::regex summary(
       R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   std::smatch lastProgress, last;
