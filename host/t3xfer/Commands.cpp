@@ -177,7 +177,9 @@ const std::vector<Command>& AllCommands() {
             {"--report",
              "FILE",
              "write one row per client block to FILE as the run goes:\n"
-             ".csv, .json or .html (a page to open in a browser)"},
+             ".csv, .json or .html (a page to open in a browser), with\n"
+             "the fields of each block that no part of the conversion\n"
+             "reads"},
             kInputEncodingOption,
             {"--allow-duplicates",
              nullptr,
@@ -197,7 +199,9 @@ const std::vector<Command>& AllCommands() {
            "name; year 0 or a year more than 5 years from the host year; no end line (file cut\n"
            "short); too few or too many lines for the package; an image too large to store; a\n"
            "source account seen twice; a client already converted into DB (same source account and\n"
-           "year); text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
+           "year); text that looks like UTF-8 or a byte-order mark. Each field the conversion cuts\n"
+           "is named beside its \"Data truncated in RawField\" line (convert names them too). Then\n"
+           "a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
@@ -205,7 +209,8 @@ const std::vector<Command>& AllCommands() {
                    {"--report",
                     "FILE",
                     "also write one row per client block to FILE: .csv, .json\n"
-                    "or .html (a page to open in a browser)"},
+                    "or .html (a page to open in a browser), with the fields of\n"
+                    "each block that no part of the conversion reads"},
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,
