@@ -102,6 +102,7 @@ class DryRun {
     BlockOutcome o;
     o.block = ++blocks_;
     o.lines = std::move(lines);
+    o.unread = std::move(unread_);  // its room, from the block before
     if (code == XFERT3_MSG_CLIENT_MERGED) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
     } else {
@@ -119,7 +120,10 @@ class DryRun {
     JudgeDuplicate(&o);
     EndClient(&o);
     review_.Row(o);
-    // Only the blocks with something to say are kept for the listing at the end.
+    // Only the blocks with something to say are kept for the listing at the end, which
+    // does not list the fields nothing reads (the report has them).
+    unread_ = std::move(o.unread);
+    unread_.clear();
     if (o.lines.empty() && o.status == BlockStatus::Stored) return;
     told.outcome = std::move(o);
     told_.push_back(std::move(told));
@@ -225,6 +229,8 @@ class DryRun {
   OutputCapture& capture_;
   int blocks_ = 0;  // blocks ended so far
   std::vector<Told> told_;
+  // The room of the fields nothing reads, used again by every block's outcome.
+  std::vector<SourceField> unread_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
   // Source account and year n of the stored blocks: the first block with them (the index

@@ -38,7 +38,7 @@ void ClientReview::Complete(BlockOutcome* outcome) {
   const ScannedBlock* block = Block(outcome->block);
   if (block == nullptr || warnings_ == nullptr) return;
   DescribeFromScan(*block, outcome);
-  outcome->unread = block->unread;
+  outcome->unread.assign(block->unread.begin(), block->unread.end());
   warnings_->Judge(*block, outcome);
 }
 

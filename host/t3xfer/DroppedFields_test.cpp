@@ -34,7 +34,8 @@ TEST(DroppedFields, CutFieldsFollowTheLibrarysLastTruncationLine) {
   ScannedBlock block;
   block.overLong = {{1031, 20, std::string(90, 'a')}, {1443, 31, std::string(85, 'b')}};
   BlockOutcome outcome;
-  outcome.lines = {"Data truncated in RawField", "Data truncated in RawField",
+  outcome.lines = {"Data truncated in RawField",
+                   "Data truncated in RawField",
                    "Client image too large (17578 bytes), client not stored"};
   ExplainTruncation(block, &outcome);
   ASSERT_EQ(outcome.lines.size(), 5u);

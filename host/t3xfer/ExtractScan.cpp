@@ -192,7 +192,16 @@ bool ExtractScan::Next(ScannedBlock* block) {
   QuietDiagnostics quiet;
   const long before = LinesRead();
   if (!LoadClient()) return false;
+  // The lists of fields keep their room from block to block: a block of every field
+  // filled names over a hundred, and memory taken anew for each block would be left in
+  // pieces among what the run keeps.
+  std::vector<SourceField> unread = std::move(block->unread);
+  std::vector<SourceField> overLong = std::move(block->overLong);
+  unread.clear();
+  overLong.clear();
   *block = ScannedBlock{};
+  block->unread = std::move(unread);
+  block->overLong = std::move(overLong);
   block->block = ++blocks_;
   block->firstLine = before + 1;
   block->lastLine = LinesRead();
