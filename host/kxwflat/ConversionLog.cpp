@@ -70,11 +70,25 @@ constexpr const char* kFinishRun =
 constexpr const char* kListRuns =
     "SELECT run, started, finished, file_name, file_size, file_sha256, package, host_year, first_account, result, "
     "undone, stored, not_stored FROM conversion_run ORDER BY run";
-constexpr const char* kFindConverted =
-    "SELECT c.account, c.run FROM conversion_client AS c JOIN conversion_run AS r ON r.run = c.run "
+// Earlier conversions: the client directory still has the client, its run was not
+// undone. The same block goes through the runs (few; CROSS JOIN keeps them the outer
+// loop, in the order of their numbers) to the primary key of conversion_client; the same
+// client through the index on source account and year, the rows with the name asked for
+// first.
+constexpr const char* kFindSameBlock =
+    "SELECT c.account, c.run, c.name FROM conversion_run AS r CROSS JOIN conversion_client AS c "
+    "CROSS JOIN client_directory AS d "
+    "WHERE r.file_sha256 = ?1 AND r.undone IS NULL AND c.run = r.run AND c.block = ?2 "
+    "AND c.status = 'stored' AND d.account = c.account ORDER BY r.run LIMIT 1";
+constexpr const char* kLastStoredBlock =
+    "SELECT max(c.block) FROM conversion_run AS r CROSS JOIN conversion_client AS c "
+    "WHERE r.file_sha256 = ?1 AND r.undone IS NULL AND c.run = r.run AND c.status = 'stored'";
+constexpr const char* kFindSameClient =
+    "SELECT c.account, c.run, c.name FROM conversion_client AS c JOIN conversion_run AS r ON r.run = c.run "
     "JOIN client_directory AS d ON d.account = c.account "
     "WHERE c.source_account = ?1 AND c.year = ?2 AND c.status = 'stored' AND r.undone IS NULL "
-    "ORDER BY c.run, c.block LIMIT 1";
+    "AND upper(substr(r.package, 1, length(?3))) = upper(?3) "
+    "ORDER BY c.name <> ?4, c.run, c.block LIMIT 1";
 constexpr const char* kRunUndone = "SELECT undone FROM conversion_run WHERE run = ?1";
 constexpr const char* kRunStored =
     "SELECT account, digest FROM conversion_client WHERE run = ?1 AND status = 'stored' AND account IS NOT NULL "
@@ -511,20 +525,20 @@ bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
   return true;
 }
 
-bool ConversionLog::FindConverted(const std::string& sourceAccount, int year, Converted* found) {
-  if (found == nullptr) return false;
-  *found = Converted{};
-  if (sourceAccount.empty()) return true;
+template <typename BindFn>
+bool ConversionLog::FindFirst(const char* sql, BindFn bind, Converted* found) {
   if (statements_ == nullptr) return Fail("the database is not open");
   // Asked for every client of a run: whether the log exists is read once it was seen.
   if (!logSeen_ && !(logSeen_ = Present())) return true;
   int rc;
   {
-    Statement find(statements_->Get(kFindConverted));
-    rc = find.Bind(1, sourceAccount).Bind(2, year).Step();
+    Statement find(statements_->Get(sql));
+    bind(find);
+    rc = find.Step();
     if (rc == SQLITE_ROW) {
       found->account = find.Int(0);
       found->run = find.Int(1);
+      found->name = find.Text(2);
       return true;
     }
   }
@@ -536,6 +550,37 @@ bool ConversionLog::FindConverted(const std::string& sourceAccount, int year, Co
   if (!Present()) return tLastFailure.clear(), true;
   tLastFailure = failure;
   return Fail("cannot read the conversion log");
+}
+
+bool ConversionLog::FindSameBlock(const std::string& fileSha256, int block, Converted* found) {
+  if (found == nullptr) return false;
+  *found = Converted{};
+  return FindFirst(
+      kFindSameBlock, [&](Statement& find) { find.Bind(1, fileSha256).Bind(2, block); }, found);
+}
+
+bool ConversionLog::LastStoredBlock(const std::string& fileSha256, int* block) {
+  if (block == nullptr) return false;
+  *block = 0;
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement last(statements_->Get(kLastStoredBlock));
+  if (last.Bind(1, fileSha256).Step() != SQLITE_ROW) return Fail("cannot read the conversion log");
+  *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
+  return true;
+}
+
+bool ConversionLog::FindSameClient(const std::string& packageCode, const std::string& sourceAccount,
+                                   int year, const std::string& name, Converted* found) {
+  if (found == nullptr) return false;
+  *found = Converted{};
+  if (sourceAccount.empty() || packageCode.empty()) return true;
+  return FindFirst(
+      kFindSameClient,
+      [&](Statement& find) {
+        find.Bind(1, sourceAccount).Bind(2, year).Bind(3, packageCode).Bind(4, name);
+      },
+      found);
 }
 
 bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {

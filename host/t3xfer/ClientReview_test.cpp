@@ -78,8 +78,13 @@ TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
       << r.out;
   EXPECT_NE(r.out.find("warning: no end line \"####\""), std::string::npos);
   EXPECT_NE(r.out.find("warning: too few lines: "), std::string::npos);
+  // The last block, cut short, is skipped as convert skips it.
+  EXPECT_NE(r.out.find("client 12 (lines 12234-12415), source account (none), \"\", year 0: "
+                       "skipped (cut short: the file ends without the end line ####)\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(
-                "12 client blocks: 11 would be stored, 1 skipped, 0 failed, 0 already converted; "),
+                "12 client blocks: 10 would be stored, 2 skipped, 0 failed, 0 already converted; "),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
@@ -128,7 +133,8 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   const Result check =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (run 1))\n"),
+  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (same block of "
+                           "the same file, run 1))\n"),
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find(
@@ -142,40 +148,51 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   // Allowed duplicates are stored again, after the accounts in use.
   const Result allowed =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
-  EXPECT_NE(allowed.out.find(
-                "would be stored as account 4\n  warning: already converted as account 1 (run 1): "
-                "stored again because duplicates are allowed\n"),
-            std::string::npos)
+  EXPECT_NE(
+      allowed.out.find(
+          "would be stored as account 4\n  warning: already converted as account 1 (same block "
+          "of the same file, run 1): stored again because duplicates are allowed\n"),
+      std::string::npos)
       << allowed.out;
 }
 
-TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
+// The same client twice in a file is a duplicate; the same source account and year with
+// another name is another client, stored with a warning.
+TEST_F(CheckTest, SameClientTwiceIsADuplicateAndAnotherNameAWarning) {
   const kxtest::FieldMap client = {
       {1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
-  dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));
+  kxtest::FieldMap other = client;
+  other[1031] = "Wilson Spousal Trust";
+  dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client, other}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(
       r.out.find(
           "client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
-          "duplicate (already converted as account 1 (block 1 of this file))\n"
+          "duplicate (already converted as account 1 (same client, block 1 of this file))\n"
+          "  warning: source account WILSON404 also in block 1\n"
+          "client 3 (lines 2226-3337), source account WILSON404, \"Wilson Spousal Trust\", year "
+          "2023: would be stored as account 3\n"
+          "  warning: source account WILSON404 is also account 1 (Estate of Wilson), stored by "
+          "block 1 of this file\n"
           "  warning: source account WILSON404 also in block 1\n"),
       std::string::npos)
       << r.out;
   const std::string json = ReadFile(dir_.path() / "r.json");
   EXPECT_NE(
       json.find(
-          "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (block 1 of this "
-          "file)\""),
+          "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (same client, "
+          "block 1 of this file)\""),
       std::string::npos)
       << json;
   r = Run("check twice.xtr --keywords kw.bin --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(
       r.out.find(
-          "would be stored as account 2\n  warning: source account WILSON404 also in block 1\n"
-          "  warning: already converted as account 1 (block 1 of this file): stored again because "
-          "duplicates are allowed\n"),
+          "would be stored as account 2\n"
+          "  warning: already converted as account 1 (same client, block 1 of this file): stored "
+          "again because duplicates are allowed\n"
+          "  warning: source account WILSON404 also in block 1\n"),
       std::string::npos)
       << r.out;
 }
@@ -188,16 +205,33 @@ TEST_F(CheckTest, LostOutputIsNotAWarning) {
   EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
 }
 
+// A report cut short by a full disk (a file-size limit below the page's size) is told
+// with why and in the status; the page ends where writing failed.
 TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
-  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
-  fs::create_symlink("/dev/full", dir_.path() / "full.csv");
-  const Result r = Run("check typical.xtr --keywords kw.bin --year 2024 --report full.csv");
-  EXPECT_EQ(r.status, 5) << r.out << r.err;
-  EXPECT_NE(r.err.find("cannot write the report \"full.csv\""), std::string::npos) << r.err;
+  Generated("typical.xtr", kxgen::Kind::Typical, 20, false);
+  constexpr long long kLimit = 8192;  // the page's head alone takes most of it
+  kxtest::Process check(
+      T3XFER_PATH,
+      {"check", "typical.xtr", "--keywords", "kw.bin", "--year", "2024", "--report", "r.html"},
+      dir_.path(),
+      dir_.path() / "check.out",
+      dir_.path() / "check.err",
+      kLimit);
+  EXPECT_EQ(check.Wait(), (kxtest::Ended{true, 8})) << ReadFile(dir_.path() / "check.err");
+  EXPECT_NE(ReadFile(dir_.path() / "check.err")
+                .find("t3xfer: the report \"r.html\" could not be written whole: File too "
+                      "large; it ends where writing failed\n"),
+            std::string::npos)
+      << ReadFile(dir_.path() / "check.err");
+  EXPECT_EQ(fs::file_size(dir_.path() / "r.html"), static_cast<uintmax_t>(kLimit));
+  // The listing on standard output is whole all the same.
+  EXPECT_NE(ReadFile(dir_.path() / "check.out").find("20 client blocks: 20 would be stored"),
+            std::string::npos)
+      << ReadFile(dir_.path() / "check.out");
 }
 
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
-  dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
+  dir_.Write("header.xtr", kxtest::ExtractHeader(kXferTypeFernwick));
   const Result r = Run("check header.xtr --keywords kw.bin");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(
@@ -250,7 +284,7 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
 TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   const kxtest::FieldMap client = {
       {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
-  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("check utf8.xtr --keywords kw.bin --year 2024");
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("is UTF-8 (2 multi-byte characters, the first on line "), std::string::npos)
@@ -331,9 +365,9 @@ TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
 TEST_F(CheckTest, TruncatedFieldsAreNamed) {
   const std::string name = "Estate of " + std::string(80, 'W') + " Tail";  // 95 characters
   dir_.Write("long.xtr",
-             kxtest::ExtractFile(XFER_TYPE_FERNWICK,
+             kxtest::ExtractFile(kXferTypeFernwick,
                                  {{{1028, "LONG1"}, {1031, name}, {1032, "31-12-2023"}}}));
-  const std::vector<int>& sequence = kxtest::FieldsInLineOrder(XFER_TYPE_FERNWICK);
+  const std::vector<int>& sequence = kxtest::FieldsInLineOrder(kXferTypeFernwick);
   // After the header and the block's start line.
   const long line = 3 + (std::find(sequence.begin(), sequence.end(), 1031) - sequence.begin());
   const std::string told = "Data truncated in RawField\n  warning: field 1031 (line " +
@@ -380,7 +414,8 @@ TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
   const std::string rows = ReadFile(dir_.path() / "convert.csv");
   const size_t row = rows.find("\r\n2500,");
   ASSERT_NE(row, std::string::npos);
-  EXPECT_NE(rows.substr(row, rows.find("\r\n", row + 2) - row).find(told), std::string::npos)
+  // The row's lines are one field, its lines apart by CR LF too: up to the next row.
+  EXPECT_NE(rows.substr(row, rows.find("\r\n2501,", row) - row).find(told), std::string::npos)
       << rows.substr(row, 300);
 }
 
@@ -403,7 +438,7 @@ TEST_F(CheckTest, BlocksLeftByMaxClientsAreCountedWithAndWithoutProgress) {
 TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   const kxtest::FieldMap client = {
       {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
-  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet");
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("--input-encoding utf-8"), std::string::npos) << r.err;

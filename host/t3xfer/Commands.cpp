@@ -1,14 +1,14 @@
 // The command table of t3xfer.
 #include "Commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "PathCheck.h"
 
 namespace t3xfer {
 
@@ -22,11 +22,18 @@ const char* const kConvertExitTable =
     "       valid header, unknown package, or the utility's version does not match;\n"
     "       nothing was stored\n"
     "  4    memory ran out; the summary tells what was stored\n"
-    "  5    the database or the keyword file was refused (not a client database,\n"
-    "       read-only, locked, being written by another conversion; a keyword file that\n"
-    "       cannot be read or holds no keyword records); nothing was stored\n"
+    "  5    the database, the keyword file or the report file was refused (not a\n"
+    "       client database, read-only, locked, being written by another conversion; not\n"
+    "       a regular file but a directory, a FIFO or a device; a keyword file that cannot\n"
+    "       be read or holds no keyword records; a report that cannot be written, that is\n"
+    "       the extraction file, the keyword file or the database, or an existing file\n"
+    "       that holds a database, an extraction file or a keyword source table);\n"
+    "       nothing was read or stored\n"
     "  6    some client blocks were not stored; the summary says how many and why\n"
-    "       (image too large, refused account, store failure, stopped)\n"
+    "       (image too large, refused account, store failure, stopped, cut short)\n"
+    "  8    the report could not be written whole (a full disk): it ends where writing\n"
+    "       failed, and standard error says why; instead of 0 or 6, whose clients the\n"
+    "       summary tells\n"
     "  128+N  stopped by signal N after the client in progress (or, while the run\n"
     "       started up, before the first: nothing stored, a new database removed):\n"
     "       130 Ctrl-C (SIGINT), 143 SIGTERM, 129 SIGHUP; a second one ends the program\n"
@@ -55,12 +62,22 @@ const char* ConvertMore() {
   static const std::string more =
       std::string(
           "Every run and every client block of it is recorded in the database's conversion\n"
-          "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
-          "source account and year match a client that an earlier run (not undone) or an\n"
-          "earlier block of this run stored is not stored again: it is counted as already\n"
-          "converted (\"already converted as account N (run R)\"); a block without a source\n"
-          "account never is. Running the same command again after an interruption therefore\n"
-          "stores exactly the clients that were missing.\n") +
+          "log (see 'runs'), in the transaction that stores the client. A client block is\n"
+          "not stored again, and is counted as already converted, when a run not undone (or\n"
+          "an earlier block of this run) stored\n"
+          "  - the same block of the same file: the block at the same position of a file\n"
+          "    with the same SHA-256, whatever its fields (\"already converted as account N\n"
+          "    (same block of the same file, run R)\"), or\n"
+          "  - the same client: a block of the same package with the same source account\n"
+          "    (not empty), year and name (\"already converted as account N (same client,\n"
+          "    run R)\").\n"
+          "Running the same command again after an interruption therefore stores exactly\n"
+          "the blocks that were missing, also those without a source account. A block of\n"
+          "the same package, source account and year as a stored client but with another\n"
+          "name is stored, with the warning \"source account S is also account N (NAME),\n"
+          "stored by run R\". The last block of a file that ends without its end line\n"
+          "\"####\" (a file whose writing stopped) is not stored unless --keep-incomplete\n"
+          "is given: it is skipped as \"cut short: the file ends without the end line ####\".\n") +
       kConvertExitTable;
   return more.c_str();
 }
@@ -183,7 +200,12 @@ const std::vector<Command>& AllCommands() {
             kInputEncodingOption,
             {"--allow-duplicates",
              nullptr,
-             "store clients that were converted before all the same"}},
+             "store clients that were converted before all the same\n"
+             "(each with a warning)"},
+            {"--keep-incomplete",
+             nullptr,
+             "store the last block of a file cut short (no end line\n"
+             "\"####\") all the same"}},
        .more = ConvertMore(),
        .run = RunConvert},
       {.name = "check",
@@ -197,11 +219,13 @@ const std::vector<Command>& AllCommands() {
            "Prints, per client block with anything to say, its place in the file, source account,\n"
            "name and year, every line the conversion printed for it and the host's warnings: no\n"
            "name; year 0 or a year more than 5 years from the host year; no end line (file cut\n"
-           "short); too few or too many lines for the package; an image too large to store; a\n"
-           "source account seen twice; a client already converted into DB (same source account and\n"
-           "year); text that looks like UTF-8 or a byte-order mark. Each field the conversion cuts\n"
-           "is named beside its \"Data truncated in RawField\" line (convert names them too). Then\n"
-           "a summary.\n",
+           "short: its last block is skipped, as convert skips it); too few or too many\n"
+           "lines for the package; an image too large to store; a source account seen\n"
+           "twice; a block already converted, into DB or earlier in the file, by the rules\n"
+           "of convert (same block of the same file, or same client), or a client of the\n"
+           "same source account and year with another name; text that looks like UTF-8 or\n"
+           "a byte-order mark. Each field the conversion cuts is named beside its \"Data\n"
+           "truncated in RawField\" line (convert names them too). Then a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
@@ -214,13 +238,21 @@ const std::vector<Command>& AllCommands() {
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,
-                    "clients converted before are checked as stored again"}},
+                    "clients converted before are checked as stored again"},
+                   {"--keep-incomplete",
+                    nullptr,
+                    "a last block cut short is checked as stored, as convert\n"
+                    "--keep-incomplete stores it"}},
        .more = "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
                "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
                "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
                "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
-               "the database or the report file is refused, 9 the dry run could not be made (no\n"
-               "temporary file, standard output cannot be written), 130 interrupted (Ctrl-C).\n",
+               "the database or the report file is refused (not a regular file; a report that\n"
+               "cannot be written, that is an input or the database, or an existing file that\n"
+               "holds a database, an extraction file or a keyword source table), 8 the report\n"
+               "could not be written whole (a full disk; instead of 0 or 1), 9 the dry run could\n"
+               "not be made (no temporary file, standard output cannot be written), 130\n"
+               "interrupted (Ctrl-C).\n",
        .run = RunCheck},
       {.name = "runs",
        .arguments = "",
@@ -298,7 +330,12 @@ const std::vector<Command>& AllCommands() {
            "keyword, group, value type, data type, class, name). A bad table is refused with\n"
            "its line number and OUT is not written.\n",
        .options = {},
-       .more = "",
+       .more = "OUT never overwrites a file of the user's: before SRC.tsv is read, OUT is refused\n"
+               "when it is SRC.tsv itself (also through a link or a second name), when it exists\n"
+               "and holds a client database (or any SQLite database, or the write-ahead log or\n"
+               "journal beside one), an extraction file or a keyword source table, and when it\n"
+               "or SRC.tsv is not a regular file (a directory, a FIFO, a device). Exit status: 0\n"
+               "built, 1 not built (nothing written), 2 bad command line.\n",
        .run = RunKeywordsBuild},
       {.name = "keywords show",
        .arguments = "KWFILE",
@@ -335,33 +372,22 @@ int Fail(const std::string& message) {
   return kExitFailed;
 }
 
-namespace {
-const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a file";
-}
-}  // namespace
-
 bool ExtractionFileUsable(const std::string& path) {
-  const std::string quoted = "\"" + path + "\"";
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return Fail("extraction file " + quoted + " is not a regular file (" + FileKind(st.st_mode) +
-                ")"),
-           false;
-  }
+  std::string error;
+  if (!RegularOrAbsent("extraction file", path, &error)) return Fail(error), false;
   std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr)
-    return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
+  if (probe == nullptr) {
+    return Fail("cannot open extraction file \"" + path + "\": " + std::strerror(errno)), false;
+  }
   std::fclose(probe);
   return true;
+}
+
+bool DatabasePathUsable(const std::string& path) {
+  std::string error;
+  if (RegularOrAbsent("database", path, &error)) return true;
+  Fail(error);
+  return false;
 }
 
 int CurrentYear() {

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "AlreadyConverted.h"
 #include "BlockOutcome.h"
 #include "BlockRanges.h"
+#include "BlockWarnings.h"
 #include "ClientReview.h"
 #include "Commands.h"
 #include "DisplayText.h"
@@ -28,6 +30,7 @@
 #include "InputEncoding.h"
 #include "KeywordRecord.h"
 #include "OutcomeSpool.h"
+#include "OutputGuard.h"
 #include "RunDisplay.h"
 #include "RunRecorder.h"
 #include "kxwflat/kxwflat.h"
@@ -37,7 +40,8 @@ namespace t3xfer {
 namespace {
 
 // Reasons a client block was not stored, in the order the summary counts them.
-constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
+constexpr const char* kReasons[] = {
+    kReasonImage, kReasonAccount, kReasonStore, kReasonStopped, kReasonCutShort};
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
 constexpr size_t kLossesShown = 10;
 // Blocks not stored recorded in one transaction at the end of a run.
@@ -52,6 +56,7 @@ struct Settings {
   int maxClients = INT_MAX;
   int busyTimeoutMs = -1;        // -1: the library's default
   bool allowDuplicates = false;  // store clients converted before all the same
+  bool keepIncomplete = false;   // store a last block cut short all the same
   Verbosity verbosity = Verbosity::Normal;
   std::string library;  // the file the library reads: extract, or its Windows-1252 copy
   std::string report;   // --report FILE, "" for none
@@ -118,10 +123,11 @@ struct Tally {
 // failed commit turns exactly those into failures.
 //
 // Every block is recorded in the conversion log: a stored one inside its client (kept or
-// rolled back with it), any other once it has ended. A merged block with the source
-// account and year n of a client stored before (by an earlier run not undone, or by an
-// earlier block of this one) is rolled back as already converted, unless duplicates are
-// allowed.
+// rolled back with it), any other once it has ended. A merged block that was converted
+// before (the same block of the same file, or the same client, by an earlier run not
+// undone or an earlier block of this one) is rolled back as already converted, unless
+// duplicates are allowed; so is the last block of a file cut short, unless incomplete
+// blocks are kept.
 //
 // Hooks for what follows a client or the run: ClientEnded and RunEnded. Each block's
 // outcome carries the source account, name and year the review's scan read; its report
@@ -138,13 +144,14 @@ struct Tally {
 class ConversionRun {
  public:
   ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder,
-                bool allowDuplicates, int maxStored)
+                const Settings& s)
       : db_(db),
         display_(display),
         review_(review),
         recorder_(recorder),
-        allowDuplicates_(allowDuplicates),
-        maxStored_(maxStored) {
+        allowDuplicates_(s.allowDuplicates),
+        keepIncomplete_(s.keepIncomplete),
+        maxStored_(s.maxClients) {
     MarkCounters();
   }
 
@@ -232,18 +239,30 @@ class ConversionRun {
     return g_stopSignal != 0 || stopAsked_ || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
   }
 
-  // Ends a client the library merged: rolled back when it was converted before, else
-  // kept with its log row.
+  // Ends a client the library merged: rolled back when it is the last block of a file
+  // cut short or was converted before, else kept with its log row.
   void EndMerged(BlockOutcome* outcome) {
-    if (!allowDuplicates_) {
-      const kxwflat::Converted earlier = recorder_.Earlier(*outcome);
-      if (earlier.run != 0) {
-        db_.EndClient(false);
-        outcome->status = BlockStatus::Duplicate;
-        outcome->reason = RunRecorder::DuplicateReason(earlier);
-        outcome->account = 0;
-        return;
-      }
+    const ScannedBlock* scanned = review_.Block(outcome->block);
+    if (!keepIncomplete_ && scanned != nullptr && scanned->cutShort) {
+      db_.EndClient(false);
+      outcome->status = BlockStatus::Skipped;
+      outcome->reason = kReasonCutShort;
+      outcome->account = 0;
+      return;
+    }
+    const EarlierMatch earlier = recorder_.Earlier(*outcome);
+    if (earlier.Duplicate() && !allowDuplicates_) {
+      db_.EndClient(false);
+      outcome->status = BlockStatus::Duplicate;
+      outcome->reason = DuplicateReason(earlier);
+      outcome->account = 0;
+      return;
+    }
+    if (earlier.Duplicate()) {
+      outcome->lines.push_back(kWarningPrefix + StoredAgainWarning(earlier));
+    } else if (earlier.rule == EarlierRule::SameAccount) {
+      outcome->lines.push_back(kWarningPrefix +
+                               SameAccountWarning(outcome->sourceAccount, earlier));
     }
     outcome->status = BlockStatus::Stored;
     std::string error;
@@ -387,6 +406,7 @@ class ConversionRun {
   ClientReview& review_;
   RunRecorder& recorder_;
   bool allowDuplicates_;
+  bool keepIncomplete_;
   // --max-clients: the run stops once this many clients were stored (the library's own
   // count would take the clients rolled back as already converted too).
   int maxStored_;
@@ -567,8 +587,13 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   std::string error;
   // The library starts numbering at 1 for a first account below 1.
   const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
-  bool recorded = recorder.Start(
-      RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom, &digest}, &error);
+  bool recorded = recorder.Start(RunFacts{s.extract,
+                                          PackageOf(review.Header()),
+                                          TypeCodeOf(review.Header().typeText),
+                                          s.year,
+                                          numberedFrom,
+                                          &digest},
+                                 &error);
   if (recorded && !db.CommitBatch(true)) {
     recorded = false;
     error = db.ErrorText();
@@ -590,7 +615,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   // The blocks as the library reads them, read along with it: their count is the progress
   // display's denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Blocks(), s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
-  ConversionRun run(db, display, review, recorder, s.allowDuplicates, s.maxClients);
+  ConversionRun run(db, display, review, recorder, s);
   std::string captureError;
   if (!display.Start(&captureError))
     Fail("the library's lines are shown as it prints them: " + captureError);
@@ -675,6 +700,7 @@ int RunConvert(const ParsedArgs& args) {
   if (args.Has("--verbose")) s.verbosity = Verbosity::Verbose;
   s.report = args.Value("--report");
   s.allowDuplicates = args.Has("--allow-duplicates");
+  s.keepIncomplete = args.Has("--keep-incomplete");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   if (args.Has("--input-encoding")) {
@@ -684,6 +710,12 @@ int RunConvert(const ParsedArgs& args) {
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  // The database and the report are judged before anything is read: a report never
+  // overwrites an input, the database or a file that holds one.
+  const std::string dbPath = args.Value("--db");
+  if (!DatabasePathUsable(dbPath)) return kExitNoStart;
+  if (!s.report.empty() && !ReportAllowed(s.report, s.extract, keywordPath, dbPath, &error))
+    return Fail(error), kExitNoStart;
   // The log records the file's digest: taken on a thread of its own meanwhile.
   FileDigestTask digest(s.extract);
   // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
@@ -706,11 +738,9 @@ int RunConvert(const ParsedArgs& args) {
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
-  if (!s.report.empty() &&
-      !review.OpenReport(s.report, AboutRun(s, args.Value("--db"), review), &error)) {
+  if (!s.report.empty() && !review.OpenReport(s.report, AboutRun(s, dbPath, review), &error)) {
     return Fail(error), kExitNoStart;
   }
-  std::string dbPath = args.Value("--db");
   std::error_code ec;
   const bool existed = std::filesystem::exists(dbPath, ec);
   Converted converted;
@@ -723,9 +753,12 @@ int RunConvert(const ParsedArgs& args) {
     converted = Convert(s, *db, review, digest);
   }
   if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
-  if (!review.Finish(ResultWords(converted.status, review.Summary()), review.Unplaced(), &error) &&
-      converted.status == kExitOk) {
-    return Fail(error);
+  // A report cut short is told whatever became of the clients; the status says so unless
+  // the run failed or was stopped, which its own status tells.
+  if (!review.Finish(ResultWords(converted.status, review.Summary()), review.Unplaced(), &error)) {
+    Fail(error);
+    if (converted.status == kExitOk || converted.status == kExitNotAllStored)
+      return kExitReportIncomplete;
   }
   return converted.status;
 }

@@ -8,7 +8,7 @@
 namespace t3xfer {
 namespace {
 
-constexpr size_t kKept = kx::RAW_FIELD_BUFFER_SIZE - 1;  // characters field access keeps
+constexpr size_t kKept = kx::kRawFieldBufferSize - 1;  // characters field access keeps
 
 std::string WithoutTrailingBlanks(std::string text) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
@@ -18,7 +18,7 @@ std::string WithoutTrailingBlanks(std::string text) {
 }  // namespace
 
 std::string CutFieldLine(const SourceField& field) {
-  const bool atReaderLimit = field.text.size() >= static_cast<size_t>(kx::DATA_LINE_STORED);
+  const bool atReaderLimit = field.text.size() >= static_cast<size_t>(kx::kDataLineStored);
   const std::string lost = field.text.substr(std::min(kKept, field.text.size()));
   std::string line = std::string(kWarningPrefix) + "field " + std::to_string(field.field) +
                      " (line " + std::to_string(field.line) + ") holds " +
@@ -33,7 +33,7 @@ std::string CutFieldLine(const SourceField& field) {
 
 void ExplainTruncation(const ScannedBlock& block, BlockOutcome* outcome) {
   std::vector<std::string>& lines = outcome->lines;
-  const auto last = std::find(lines.rbegin(), lines.rend(), kx::TRUNCATED_FIELD_LINE);
+  const auto last = std::find(lines.rbegin(), lines.rend(), kx::kTruncatedFieldLine);
   if (last == lines.rend() || block.overLong.empty()) return;
   std::vector<std::string> told;
   for (const SourceField& field : block.overLong) told.push_back(CutFieldLine(field));

@@ -7,6 +7,7 @@
 
 #include "Cp1252.h"
 #include "base/Diagnostics.h"
+#include "base/NoCase.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -92,10 +93,9 @@ void CountEncodingEvidence(ScannedBlock* block) {
   const long lineBeforeFirst = LineBeforeData(*block);
   const char* buffer = CltBuff();
   const uint32_t* index = CltFieldIdx();
-  const int lines =
-      block->dataLines < CLT_FIELD_IDX_SIZE ? block->dataLines : CLT_FIELD_IDX_SIZE - 1;
+  const int lines = block->dataLines < kCltFieldIdxSize ? block->dataLines : kCltFieldIdxSize - 1;
   if (!BlockHasHighByte(buffer, index, lines)) return;
-  for (int k = 1; k <= block->dataLines && k < CLT_FIELD_IDX_SIZE; ++k) {
+  for (int k = 1; k <= block->dataLines && k < kCltFieldIdxSize; ++k) {
     if (index[k] == 0) continue;
     const char* text = buffer + index[k];
     if (block->bomLine == 0 && StartsWithBom(text)) {
@@ -132,12 +132,12 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   Close();
   header_ = ExtractHeader{};
   blocks_ = 0;
+  readAhead_ = false;
   QuietDiagnostics quiet;
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
   header_.line = HeaderLine();
-  header_.empty =
-      header_.opened != kx::XFERLDR_NO_FILE && header_.line.empty() && FileIsEmpty(path);
+  header_.empty = header_.opened != kx::kXferLdrNoFile && header_.line.empty() && FileIsEmpty(path);
   header_.isHeader = header_.line.size() >= kTypeOffset && header_.line[0] == '#' &&
                      (header_.line[1] == '{' || header_.line[1] == '[');
   if (header_.isHeader) {
@@ -170,8 +170,8 @@ void ExtractScan::NoteFields(ScannedBlock* block) const {
   const long lineBeforeFirst = LineBeforeData(*block);
   const size_t lines = std::min<size_t>({static_cast<size_t>(block->dataLines) + 1,
                                          lineField_.size(),
-                                         static_cast<size_t>(CLT_FIELD_IDX_SIZE)});
-  constexpr size_t kKept = RAW_FIELD_BUFFER_SIZE - 1;  // characters field access keeps
+                                         static_cast<size_t>(kCltFieldIdxSize)});
+  constexpr size_t kKept = kRawFieldBufferSize - 1;  // characters field access keeps
   for (size_t k = 1; k < lines; ++k) {
     if (index[k] == 0 || buffer[index[k]] == '\0' || lineField_[k] == 0) continue;
     const char* text = buffer + index[k];
@@ -180,18 +180,28 @@ void ExtractScan::NoteFields(ScannedBlock* block) const {
       if (std::strlen(text) > kKept) block->overLong.push_back({lineField_[k], line, text});
       continue;
     }
-    char cleaned[DATA_LINE_STORED + 1];
+    char cleaned[kDataLineStored + 1];
     std::snprintf(cleaned, sizeof cleaned, "%s", text);
     CleanField(cleaned);
     if (cleaned[0] != '\0') block->unread.push_back({lineField_[k], line, cleaned});
   }
 }
 
+bool ExtractScan::Load(long* before) {
+  if (readAhead_) {
+    readAhead_ = false;
+    *before = readAheadBefore_;
+    return true;
+  }
+  *before = LinesRead();
+  return LoadClient();
+}
+
 bool ExtractScan::Next(ScannedBlock* block) {
-  if (!open_ || header_.opened != kx::XFERLDR_OPENED) return false;
+  if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
-  const long before = LinesRead();
-  if (!LoadClient()) return false;
+  long before = 0;
+  if (!Load(&before)) return false;
   // The lists of fields keep their room from block to block: a block of every field
   // filled names over a hundred, and memory taken anew for each block would be left in
   // pieces among what the run keeps.
@@ -216,19 +226,28 @@ bool ExtractScan::Next(ScannedBlock* block) {
   }
   CountEncodingEvidence(block);
   NoteFields(block);  // before the reads below cut and clean their fields' texts
-  char text[GET_FIELD_BUFFER_SIZE];
-  GetField(CLIENT_NAME_FIELD, text);
+  char text[kGetFieldBufferSize];
+  GetField(kClientNameField, text);
   block->name = text;
   block->year = ClientYearEnd();
-  GetField(CLIENT_SOURCE_ACCOUNT_FIELD, text);
+  GetField(kClientSourceAccountField, text);
   block->sourceAccount = text;
+  // Without its end line the block ended at the end of the file, or early (a full buffer,
+  // a line beyond the sequence) with more to read: the block after it tells which. Its
+  // fields were read above, before the reader's buffer takes the next one.
+  if (!block->endLine) {
+    readAheadBefore_ = LinesRead();
+    readAhead_ = LoadClient();
+    block->cutShort = !readAhead_;
+  }
   return true;
 }
 
 bool ExtractScan::Skip() {
-  if (!open_ || header_.opened != kx::XFERLDR_OPENED) return false;
+  if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
-  if (!LoadClient()) return false;
+  long before = 0;
+  if (!Load(&before)) return false;
   ++blocks_;
   return true;
 }
@@ -237,6 +256,23 @@ std::vector<std::string> KnownTypeCodes() {
   std::vector<std::string> codes;
   for (const ConverterType& type : PackageConverters()) codes.emplace_back(type.typeCode);
   return codes;
+}
+
+std::string TypeCodeOf(const std::string& typeText) {
+  // The rows in the order the library tries them.
+  for (const ConverterType& type : PackageConverters()) {
+    if (StartsWithNoCase(typeText.c_str(), type.typeCode)) return type.typeCode;
+  }
+  return "";
+}
+
+bool IsExtractionHeader(const std::string& line) {
+  if (line.size() < kTypeOffset || line[0] != '#' || (line[1] != '{' && line[1] != '['))
+    return false;
+  for (const ConverterType& type : PackageConverters()) {
+    if (StartsWithNoCase(line.c_str() + kTypeOffset, type.typeCode)) return true;
+  }
+  return false;
 }
 
 }  // namespace t3xfer

@@ -23,15 +23,15 @@ namespace t3xfer {
 
 // The header of an extraction file as the library judged it.
 struct ExtractHeader {
-  int opened = kx::XFERLDR_NO_FILE;  // XferLdr's result, one of kx::XFERLDR_
-  std::string line;                  // the first line as read ("" for an empty file)
-  bool empty = false;                // the file holds no byte at all
-  bool isHeader = false;             // the line begins with "#{" or "#["
-  std::string typeText;              // the line from its third character on
-  bool knownType = false;            // the type text selects a converter
-  std::string versionFound;          // from the first upper-case 'V' after "#{" ("" when none)
-  std::string versionExpected;       // the converter's version tag
-  int blockLines = 0;                // data lines a client block of this package holds
+  int opened = kx::kXferLdrNoFile;  // XferLdr's result, one of kx::kXferLdr...
+  std::string line;                 // the first line as read ("" for an empty file)
+  bool empty = false;               // the file holds no byte at all
+  bool isHeader = false;            // the line begins with "#{" or "#["
+  std::string typeText;             // the line from its third character on
+  bool knownType = false;           // the type text selects a converter
+  std::string versionFound;         // from the first upper-case 'V' after "#{" ("" when none)
+  std::string versionExpected;      // the converter's version tag
+  int blockLines = 0;               // data lines a client block of this package holds
 };
 
 // One client block as the library read it.
@@ -41,6 +41,7 @@ struct ScannedBlock {
   long lastLine = 0;
   int dataLines = 0;          // data lines after the block's last start line
   bool endLine = false;       // ended with its end line ("####")
+  bool cutShort = false;      // the last block of the file, without its end line
   long discardedFirst = 0;    // lines of the block that a later start line discarded
   long discardedLast = 0;     // (0 for none): the data of a block without its end line
   std::string sourceAccount;  // field 1028, cleaned and through the converter's hook
@@ -79,12 +80,19 @@ class ExtractScan {
   const ExtractHeader& Header() const { return header_; }
 
  private:
+  // Loads the next block into the reader, or takes the one read ahead; *before: the
+  // lines read before it. False at the end of the file.
+  bool Load(long* before /* OUT */);
   // Sorts the block's lines into unread and overLong, before its fields are read.
   void NoteFields(ScannedBlock* block) const;
 
   ExtractHeader header_;
   bool open_ = false;
   int blocks_ = 0;
+  // A block without its end line is cut short when no block follows it: the next one is
+  // then read at once and held in the reader for the next Next or Skip.
+  bool readAhead_ = false;
+  long readAheadBefore_ = 0;  // the lines read before that block
   // Per line of a block of the file's package (from 1): its field, 0 for none, and
   // whether some part of the conversion reads it.
   std::vector<int> lineField_;
@@ -93,6 +101,12 @@ class ExtractScan {
 
 // The type codes the library knows, as a type text must begin: "QL", "FW3".
 std::vector<std::string> KnownTypeCodes();
+// The type code that selects the converter of a header's type text (compared in any
+// case, as the library does): "FW3" for "FW3 T3 extract 2024.2 V2024"; "" for none.
+std::string TypeCodeOf(const std::string& typeText);
+// True when line, a file's first line, is an extraction file's header: "#{" or "#[" and a
+// type text that begins with a type code the library knows (any case), whatever version.
+bool IsExtractionHeader(const std::string& line);
 
 }  // namespace t3xfer
 

@@ -36,10 +36,10 @@ ScannedBlock Read(BlockStream& stream, int n) {
 
 TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   kxtest::TempDir dir;
-  std::string third = kxtest::ExtractBlock(XFER_TYPE_FERNWICK, {});
+  std::string third = kxtest::ExtractBlock(kXferTypeFernwick, {});
   third.resize(third.size() / 2);  // the file ends inside the last block
   const std::string path =
-      dir.Write("a.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}) + third);
+      dir.Write("a.xtr", kxtest::ExtractFile(kXferTypeFernwick, {kFirst, kSecond}) + third);
   BlockStream stream;
   const ExtractHeader& header = stream.Open(path, false);
   EXPECT_EQ(header.opened, 0);
@@ -55,6 +55,7 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   EXPECT_EQ(a.lastLine, 2 + lines + 1);
   EXPECT_EQ(a.dataLines, lines);
   EXPECT_TRUE(a.endLine);
+  EXPECT_FALSE(a.cutShort);
   EXPECT_EQ(a.sourceAccount, "WILSON404");
   EXPECT_EQ(a.name, "Estate of Jean-Fran\xE7ois");
   EXPECT_EQ(a.year, 2023);
@@ -72,6 +73,7 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   const ScannedBlock c = Read(stream, 3);
   EXPECT_EQ(c.block, 3);
   EXPECT_FALSE(c.endLine);
+  EXPECT_TRUE(c.cutShort);  // the last block, at the end of the file
   EXPECT_GT(c.dataLines, 0);
   EXPECT_LT(c.dataLines, lines);
   EXPECT_EQ(stream.Block(4), nullptr);
@@ -82,7 +84,7 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
 // the scan tells which lines went.
 TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
   kxtest::TempDir dir;
-  std::string file = kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond});
+  std::string file = kxtest::ExtractFile(kXferTypeFernwick, {kFirst, kSecond});
   const size_t end = file.find("####\n");
   ASSERT_NE(end, std::string::npos);
   file.erase(end, 5);  // the first block's end line
@@ -95,10 +97,43 @@ TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
   EXPECT_EQ(b.discardedLast, 2 + lines);
   EXPECT_EQ(b.lastLine, 2 + lines + 1 + lines + 1);  // the second block's end line
   BlockStream whole;
-  whole.Open(dir.Write("whole.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst})), true);
+  whole.Open(dir.Write("whole.xtr", kxtest::ExtractFile(kXferTypeFernwick, {kFirst})), true);
   ASSERT_EQ(whole.Count(), 1);
   EXPECT_EQ(Read(whole, 1).block, 1);
   EXPECT_EQ(Read(whole, 1).discardedFirst, 0);  // one start line discards nothing
+}
+
+// A block that ends early without its end line (a line beyond the field sequence) is
+// followed by the rest of its lines as a block of their own: not cut short, and every
+// block after it read and counted as without the look past its end.
+TEST(ExtractScan, OnlyTheLastBlockWithoutItsEndLineIsCutShort) {
+  kxtest::TempDir dir;
+  std::string first = kxtest::ExtractBlock(kXferTypeFernwick, kFirst);
+  const size_t end = first.rfind("####\n");
+  ASSERT_NE(end, std::string::npos);
+  first.insert(end, "one more\ntwo more\n");
+  const std::string path = dir.Write("long.xtr",
+                                     kxtest::ExtractHeader(kXferTypeFernwick) + first +
+                                         kxtest::ExtractBlock(kXferTypeFernwick, kSecond));
+  for (const bool counted : {false, true}) {
+    BlockStream stream;
+    const int lines = stream.Open(path, counted).blockLines;
+    const ScannedBlock a = Read(stream, 1);
+    EXPECT_FALSE(a.endLine);
+    EXPECT_FALSE(a.cutShort);
+    EXPECT_EQ(a.sourceAccount, "WILSON404");
+    EXPECT_EQ(a.lastLine, 2 + lines + 1);  // the line beyond the sequence read with it
+    const ScannedBlock rest = Read(stream, 2);
+    EXPECT_EQ(rest.firstLine, a.lastLine + 1);
+    EXPECT_TRUE(rest.endLine);
+    EXPECT_FALSE(rest.cutShort);
+    const ScannedBlock b = Read(stream, 3);
+    EXPECT_EQ(b.firstLine, rest.lastLine + 1);
+    EXPECT_EQ(b.sourceAccount, "SMITH7");
+    EXPECT_TRUE(b.endLine);
+    EXPECT_EQ(stream.Block(4), nullptr);
+    EXPECT_EQ(stream.Count(), 3);
+  }
 }
 
 TEST(ExtractScan, JudgesTheHeader) {
@@ -136,6 +171,9 @@ TEST(ExtractScan, JudgesTheHeader) {
   EXPECT_EQ(missing.Block(1), nullptr);
   EXPECT_EQ(missing.Count(), 0);
   EXPECT_EQ(KnownTypeCodes(), (std::vector<std::string>{"QL", "FW3"}));
+  EXPECT_EQ(TypeCodeOf("FW3 T3 extract 2024.2 V2024"), "FW3");
+  EXPECT_EQ(TypeCodeOf("qlx extract"), "QL");
+  EXPECT_EQ(TypeCodeOf("FW T3"), "");
 }
 
 // A block whose every line holds data names exactly the fields that no part of the
@@ -147,8 +185,7 @@ TEST(ExtractScan, NamesTheFieldsNothingReadsAndTheReadFieldsThatAreCut) {
     int xferType;
     size_t unread;  // fields of the package's block that nothing reads
   };
-  for (const Package& package :
-       {Package{XFER_TYPE_FERNWICK, 122}, Package{XFER_TYPE_QUILLAN, 229}}) {
+  for (const Package& package : {Package{kXferTypeFernwick, 122}, Package{kXferTypeQuillan, 229}}) {
     const std::vector<int>& sequence = kxtest::FieldsInLineOrder(package.xferType);
     FieldMap filled;
     for (int field : sequence) filled[field] = "v" + std::to_string(field);
@@ -198,9 +235,9 @@ TEST(ExtractScan, NamesTheFieldsNothingReadsAndTheReadFieldsThatAreCut) {
 TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
   kxtest::TempDir dir;
   const std::string scanned =
-      dir.Write("scan.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}));
+      dir.Write("scan.xtr", kxtest::ExtractFile(kXferTypeFernwick, {kFirst, kSecond}));
   const std::string converted = dir.Write(
-      "run.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Other"}}, {{1031, "Other 2"}}}));
+      "run.xtr", kxtest::ExtractFile(kXferTypeQuillan, {{{1031, "Other"}}, {{1031, "Other 2"}}}));
   BlockStream stream;
   ASSERT_EQ(stream.Open(scanned, false).opened, 0);
   EXPECT_EQ(Read(stream, 1).sourceAccount, "WILSON404");

@@ -15,7 +15,7 @@ constexpr int kFilterProbes = 4;
 constexpr size_t kBufferEntries = 1024;  // entries before they go to a run
 constexpr size_t kPage = 128;            // entries read at a time, and between two
                                          // hashes of a run's sparse index
-constexpr size_t kEntryBytes = 24;
+constexpr size_t kEntryBytes = 28;
 constexpr size_t kTextBuffer = size_t{8} << 10;  // bytes of texts before they go to the file
 
 uint64_t HashOf(std::string_view text) {
@@ -41,7 +41,8 @@ void PutEntry(unsigned char* p, const FirstSeenIndex::Entry& e) {
   PutU64(p, e.hash);
   PutU64(p + 8, e.textAt);
   kxwhost::PutLEU32(p, 16, e.textSize);
-  kxwhost::PutLE32(p, 20, e.block);
+  kxwhost::PutLEU32(p, 20, e.valueSize);
+  kxwhost::PutLE32(p, 24, e.block);
 }
 
 FirstSeenIndex::Entry GetEntry(const unsigned char* p) {
@@ -49,7 +50,8 @@ FirstSeenIndex::Entry GetEntry(const unsigned char* p) {
   e.hash = GetU64(p);
   e.textAt = GetU64(p + 8);
   e.textSize = kxwhost::GetLEU32(p, 16);
-  e.block = kxwhost::GetLE32(p, 20);
+  e.valueSize = kxwhost::GetLEU32(p, 20);
+  e.block = kxwhost::GetLE32(p, 24);
   return e;
 }
 
@@ -195,31 +197,45 @@ void FirstSeenIndex::Remember(uint64_t hash) {
   }
 }
 
+bool FirstSeenIndex::ReadBytes(uint64_t at, uint32_t size, std::string* bytes) {
+  if (at >= textsOnFile_) {
+    *bytes = std::string_view(textTail_).substr(static_cast<size_t>(at - textsOnFile_), size);
+    return true;
+  }
+  bytes->assign(size, '\0');
+  const ssize_t got = pread(fileno(texts_), bytes->data(), bytes->size(), static_cast<off_t>(at));
+  return got == static_cast<ssize_t>(bytes->size());
+}
+
 bool FirstSeenIndex::SameText(const Entry& entry, std::string_view text) {
   if (entry.textSize != text.size()) return false;
   if (entry.textAt >= textsOnFile_) {
     return std::string_view(textTail_).substr(static_cast<size_t>(entry.textAt - textsOnFile_),
                                               entry.textSize) == text;
   }
-  std::string bytes(entry.textSize, '\0');
-  const ssize_t got =
-      pread(fileno(texts_), bytes.data(), bytes.size(), static_cast<off_t>(entry.textAt));
-  return got == static_cast<ssize_t>(bytes.size()) && bytes == text;
+  std::string bytes;
+  return ReadBytes(entry.textAt, entry.textSize, &bytes) && bytes == text;
 }
 
-int FirstSeenIndex::Find(std::string_view text) {
+int FirstSeenIndex::Found(const Entry& entry, std::string* value) {
+  if (value != nullptr && !ReadBytes(entry.textAt + entry.textSize, entry.valueSize, value))
+    value->clear();
+  return entry.block;
+}
+
+int FirstSeenIndex::Find(std::string_view text, std::string* value) {
   const uint64_t hash = HashOf(text);
   if (!MayHave(hash)) return 0;
   for (const Entry& entry : buffer_) {
-    if (entry.hash == hash && SameText(entry, text)) return entry.block;
+    if (entry.hash == hash && SameText(entry, text)) return Found(entry, value);
   }
   for (const std::unique_ptr<Run>& run : runs_) {
-    if (int block = FindIn(*run, hash, text); block != 0) return block;
+    if (int block = FindIn(*run, hash, text, value); block != 0) return block;
   }
   return 0;
 }
 
-int FirstSeenIndex::FindIn(Run& run, uint64_t hash, std::string_view text) {
+int FirstSeenIndex::FindIn(Run& run, uint64_t hash, std::string_view text, std::string* value) {
   // The page before the first one that starts at the hash or above may end with it.
   const auto above = std::lower_bound(run.firsts.begin(), run.firsts.end(), hash);
   size_t page = static_cast<size_t>(above - run.firsts.begin());
@@ -229,19 +245,21 @@ int FirstSeenIndex::FindIn(Run& run, uint64_t hash, std::string_view text) {
     if (!run.Page(first, &entries)) return 0;
     for (const Entry& entry : entries) {
       if (entry.hash > hash) return 0;
-      if (entry.hash == hash && SameText(entry, text)) return entry.block;
+      if (entry.hash == hash && SameText(entry, text)) return Found(entry, value);
     }
   }
   return 0;
 }
 
-void FirstSeenIndex::Add(std::string_view text, int block) {
+void FirstSeenIndex::Add(std::string_view text, int block, std::string_view value) {
   Entry entry;
   entry.hash = HashOf(text);
   entry.textAt = textsOnFile_ + textTail_.size();
   entry.textSize = static_cast<uint32_t>(text.size());
+  entry.valueSize = static_cast<uint32_t>(value.size());
   entry.block = block;
   textTail_.append(text);
+  textTail_.append(value);  // with its text: both in the tail or both on file
   if (textTail_.size() >= kTextBuffer && texts_ != nullptr && textsWritable_) {
     if (pwrite(
             fileno(texts_), textTail_.data(), textTail_.size(), static_cast<off_t>(textsOnFile_)) ==

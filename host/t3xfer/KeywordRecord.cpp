@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PathCheck.h"
 #include "kxwhost/Formats.h"
 #include "kxwkw/SysFileIn.h"
 
@@ -185,6 +186,7 @@ bool IsEmptyFile(const std::string& path) {
 
 bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* error) {
   *file = KeywordFile{};
+  if (!RegularOrAbsent("keyword file", path, error)) return false;
   std::string why;
   SysFileIn in;
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {

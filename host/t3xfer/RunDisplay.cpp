@@ -124,9 +124,11 @@ void RunDisplay::Show(const BlockOutcome& outcome) {
     progress_.Skipped();
   }
   for (const std::string& line : outcome.lines) ShowLine(&outcome, line);
-  // A client not stored because it was converted before is told also when not verbose:
-  // the library says nothing of it.
-  const bool untold = verbosity_ == Verbosity::Normal && outcome.status == BlockStatus::Duplicate;
+  // A client not stored because it was converted before, or a block cut short, is told
+  // also when not verbose: the library says nothing of it.
+  const bool untold =
+      verbosity_ == Verbosity::Normal &&
+      (outcome.status == BlockStatus::Duplicate || outcome.reason == kReasonCutShort);
   if (verbosity_ == Verbosity::Verbose || untold) ShowLine(&outcome, OutcomeText(outcome));
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/MappingProfile.h"
@@ -100,8 +101,8 @@ void ScaledAmount(char* text, const RuleCall& call) {
 
 // arg: the distance of the other addend from this field. Whole dollars, truncated.
 void DollarSumText(char* text, const RuleCall& call) {
-  const int32_t cents = AddAllFields(call.field + call.arg, call.field, FIELD_LIST_END);
-  WriteNumber(text, SaturateToInt32(cents / static_cast<double>(CENTS_PER_UNIT)));
+  const int32_t cents = AddAllFields(call.field + call.arg, call.field, kFieldListEnd);
+  WriteNumber(text, SaturateToInt32(cents / static_cast<double>(kCentsPerUnit)));
 }
 constexpr RuleAction kDollarSum{DollarSumText, ArgFields::Offset};
 
@@ -113,34 +114,34 @@ bool SameText(const char* text, const char* word) { return std::strcmp(text, wor
 
 // Exact, case-sensitive comparison of the whole text.
 void ShareClassCode(char* text, const RuleCall&) {
-  SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, OTHER_SHARE_CLASS));
+  SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, kOtherShareClass));
 }
 
 // arg: the field of the province that chooses the code table.
 void DistributionCodeText(char* text, const RuleCall& call) {
   const int n = WholeValue(text);
-  const bool quebec = FieldInt(call.arg) == PROVINCE_CODE_QUEBEC;
+  const bool quebec = FieldInt(call.arg) == kProvinceCodeQuebec;
   WriteNumber(text, (quebec ? FernwickCode1400Quebec : FernwickCode1400).Lookup(n));
 }
 constexpr RuleAction kDistributionCode{DistributionCodeText, ArgFields::Field};
 
 // arg: the distance of the appended field from this one.
 void AppendRawText(char* text, const RuleCall& call) {
-  char result[GET_FIELD_BUFFER_SIZE];
+  char result[kGetFieldBufferSize];
   JoinTexts(result, text, " ", RawFieldText(call.field + call.arg));
   SetFieldText(text, result);
 }
 constexpr RuleAction kAppendRaw{AppendRawText, ArgFields::Offset};
 
 void RestOfName(char* text, const RuleCall&) {
-  char rest[GET_FIELD_BUFFER_SIZE];
+  char rest[kGetFieldBufferSize];
   RestAfterFirstWord(text, rest);
   if (*rest != '\0') SetFieldText(text, rest);
 }
 
 // arg: the field whose first word is taken.
 void FirstWordOfText(char* text, const RuleCall& call) {
-  char word[GET_FIELD_BUFFER_SIZE];
+  char word[kGetFieldBufferSize];
   FirstWord(RawFieldText(call.arg), word);
   if (*word != '\0') SetFieldText(text, word);
 }
@@ -167,18 +168,18 @@ constexpr int kSecondGivenNameFields[] = {1445};
 constexpr FieldRuleRow kFernwickRows[] = {
     {kDashedOffsets, {}, {.action = DashedNumber, .onlyIfText = true}},
     {{}, kResidenceFields, {.action = kResidenceFlag, .arg = 27}},
-    {{}, KIND_CODE_FIELDS, {.action = PresenceCode}},
-    {{}, SCALED_SHARE_FIELDS, {.action = ScaledAmount}},
+    {{}, kKindCodeFields, {.action = PresenceCode}},
+    {{}, kScaledShareFields, {.action = ScaledAmount}},
     {{}, kScaledAmountFields, {.action = ScaledAmount}},
     {{}, kDollarSumFields, {.action = kDollarSum, .onlyIfText = true, .arg = -1}},
-    {{}, FARM_CODE_FIELDS, {.action = AmountPresenceCode}},
+    {{}, kFarmCodeFields, {.action = AmountPresenceCode}},
     {{}, kOwnPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
-    {{}, SHARE_CLASS_FIELDS, {.action = ShareClassCode}},
-    {{}, FLAG_1369_FIELDS, {.action = WordFlag, .word = "5"}},
-    {{}, CODE_1399_FIELDS, {.action = CodeOfValue, .table = &FernwickCode1399}},
-    {{}, CODE_1400_FIELDS, {.action = kDistributionCode, .arg = kProvinceField}},
-    {{}, CODE_1404_FIELDS, {.action = CodeOfValue, .table = &FernwickCode1404}},
-    {{}, NAME_SUFFIX_FIELDS, {.action = kAppendRaw, .arg = 1}},
+    {{}, kShareClassFields, {.action = ShareClassCode}},
+    {{}, kFlag1369Fields, {.action = WordFlag, .word = "5"}},
+    {{}, kCode1399Fields, {.action = CodeOfValue, .table = &FernwickCode1399}},
+    {{}, kCode1400Fields, {.action = kDistributionCode, .arg = kProvinceField}},
+    {{}, kCode1404Fields, {.action = CodeOfValue, .table = &FernwickCode1404}},
+    {{}, kNameSuffixFields, {.action = kAppendRaw, .arg = 1}},
     {{}, kRestOfNameFields, {.action = RestOfName}},
     {{}, kGivenNameFields, {.action = kFirstWordOfWhenEmpty, .arg = 1440}},
     {{}, kSecondGivenNameFields, {.action = kFirstWordOf, .arg = 1444}},
@@ -205,7 +206,7 @@ constexpr MappingProfile kMappingProfile{
     // Method 1 is a share in units, every other method a rate.
     .share = {.rate = ShareRate::OfRateField,
               .unitsMethod = 1,
-              .rateMethod = EVERY_OTHER_METHOD,
+              .rateMethod = kEveryOtherMethod,
               .rateScale = kShareRateScale},
 };
 

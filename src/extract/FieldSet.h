@@ -1,4 +1,4 @@
-// A set of field numbers of the common numbering (1 to CLT_FIELD_IDX_SIZE): the fields
+// A set of field numbers of the common numbering (1 to kCltFieldIdxSize): the fields
 // that some part of the conversion reads. The mapping's schedules, the converters' field
 // rules and the storing steps each add the fields they read, from the same tables and
 // lists that drive their reading, so that what the conversion leaves unread can be told
@@ -33,15 +33,15 @@ class FieldSet {
   // The fields in increasing order.
   std::vector<int> Fields() const {
     std::vector<int> fields;
-    for (int field = 1; field <= CLT_FIELD_IDX_SIZE; ++field)
+    for (int field = 1; field <= kCltFieldIdxSize; ++field)
       if (bits_.test(static_cast<size_t>(field))) fields.push_back(field);
     return fields;
   }
   bool operator==(const FieldSet&) const = default;
 
  private:
-  static bool InRange(int field) { return field > 0 && field <= CLT_FIELD_IDX_SIZE; }
-  std::bitset<CLT_FIELD_IDX_SIZE + 1> bits_;
+  static bool InRange(int field) { return field > 0 && field <= kCltFieldIdxSize; }
+  std::bitset<kCltFieldIdxSize + 1> bits_;
 };
 
 }  // namespace kx

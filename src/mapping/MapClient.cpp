@@ -17,12 +17,12 @@ constexpr Schedule kSchedules[] = {
     IncomeSchedules,
     LineTables,
     Donations,
-    Schedule30188,
-    Schedule30521,
-    Schedule12522,
-    Schedule30232,
-    Schedule30567,
-    Schedule31455,
+    Instalments,
+    ForeignTaxCredits,
+    CapitalGains,
+    Deductions,
+    TrustResidence,
+    SharesHeld,
 };
 
 }  // namespace
@@ -38,7 +38,7 @@ void MappedFields(const MappingProfile& profile, FieldSet& fields) {
   BeneficiaryFields(profile, fields);
   IncomeScheduleFields(profile, fields);
   LineTableFields(fields);
-  OtherScheduleFields(fields);
+  ReturnScheduleFields(fields);
   PrimitiveFields(fields);
 }
 

@@ -19,8 +19,8 @@ constexpr int kYearOffset = 6;  // the year of a day-month-year date
 // range; a cleaned date shorter than that gives 0, whatever cleaning left behind in the
 // buffer.
 int ClientYearEnd() {
-  char date[GET_FIELD_BUFFER_SIZE] = {};
-  GetField(CLIENT_YEAR_END_FIELD, date);
+  char date[kGetFieldBufferSize] = {};
+  GetField(kClientYearEndField, date);
   if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
   return WholeValue(date + kYearOffset);
 }
@@ -30,8 +30,8 @@ FieldSet FieldsRead(const XferProg& converter) {
   const MappingProfile* profile = converter.Profile();
   FieldSet fields;
   MappedFields(profile != nullptr ? *profile : kNoProfile, fields);
-  fields.Add(SOURCE_ACCOUNT_FIELD);
-  fields.Add(RUN_FIELDS_READ);
+  fields.Add(kSourceAccountField);
+  fields.Add(kRunFieldsRead);
   // A hook may read fields whose own hook reads further ones: added until none is new.
   for (size_t before = 0; before != fields.Count();) {
     before = fields.Count();

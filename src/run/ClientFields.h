@@ -12,13 +12,13 @@
 namespace kx {
 
 enum : int {
-  CLIENT_SOURCE_ACCOUNT_FIELD = SOURCE_ACCOUNT_FIELD,
-  CLIENT_NAME_FIELD = 1031,
-  CLIENT_YEAR_END_FIELD = 1032,
+  kClientSourceAccountField = kSourceAccountField,
+  kClientNameField = 1031,
+  kClientYearEndField = 1032,
 };
 
 // The fields the run itself reads of every block (ConvertClient, ClientYearEnd).
-inline constexpr int RUN_FIELDS_READ[] = {CLIENT_NAME_FIELD, CLIENT_YEAR_END_FIELD};
+inline constexpr int kRunFieldsRead[] = {kClientNameField, kClientYearEndField};
 
 // Every field that some part of the conversion may read of a client block of the
 // converter's package: the mapping's (with the package's profile), the storing steps',

@@ -14,11 +14,11 @@
 
 #include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
+#include "MappingFixture.h"
 #include "converters/BeneficiaryBlocks.h"
 #include "extract/Reader.h"
 #include "kxwhost/Formats.h"
 #include "mapping/MapClient.h"
-#include "mapping/MappingTestSupport.h"
 
 using namespace kx;
 
@@ -36,7 +36,7 @@ FieldMap EveryFieldFilled(int xferType, int variant) {
   for (int field : kxtest::FieldsInLineOrder(xferType)) fields[field] = "12";
   const std::vector<std::string> types = {"2", "3", "4", "5", "7"};
   const std::vector<std::string> methods = {"1", "2", "3"};
-  for (size_t block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) {
+  for (size_t block = 0; block < kBeneficiaryBlockCount; ++block) {
     const int base = BeneficiaryField(static_cast<int>(block), 0);
     const size_t turn = block + static_cast<size_t>(variant);
     fields[base + 1] = types[turn % types.size()];
@@ -110,11 +110,11 @@ TEST_P(FieldsReadTest, NameExactlyTheFieldsTheConversionReads) {
   // Many lines of a block are read by nothing: they are what a preparer is told of.
   EXPECT_LT(declaredLines.Count(), sequence.Count());
   // The run's own fields are among them, whatever the mapping reads.
-  for (int field : {CLIENT_SOURCE_ACCOUNT_FIELD, CLIENT_NAME_FIELD, CLIENT_YEAR_END_FIELD})
+  for (int field : {kClientSourceAccountField, kClientNameField, kClientYearEndField})
     EXPECT_TRUE(declared.Contains(field)) << field;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPackages, FieldsReadTest,
-                         testing::Values(XFER_TYPE_FERNWICK, XFER_TYPE_QUILLAN));
+                         testing::Values(kXferTypeFernwick, kXferTypeQuillan));
 
 }  // namespace

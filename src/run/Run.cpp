@@ -10,12 +10,13 @@
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
-#include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
 #include "run/ClientFields.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
+#include "run/RunTestSeam.h"
 #include "storage/AccountTable.h"
 #include "storage/StoreClient.h"
 
@@ -53,8 +54,8 @@ void Send(int code, const char* text) {
 void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
   accounts.InitFixedRec();
-  char name[GET_FIELD_BUFFER_SIZE];
-  GetField(CLIENT_NAME_FIELD, name);
+  char name[kGetFieldBufferSize];
+  GetField(kClientNameField, name);
   const int year = ClientYearEnd();
   StoredClient client;
   if (!steps.Create(keywords, accounts, year, &client) ||
@@ -69,7 +70,7 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
   }
   Send(XFERT3_MSG_MEMBER_WRITTEN, "");
   ++s.merged;
-  char merged[GET_FIELD_BUFFER_SIZE + 16];
+  char merged[kGetFieldBufferSize + 16];
   snprintf(merged, sizeof merged, "%d, %s", static_cast<int>(client.member), name);
   Send(XFERT3_MSG_CLIENT_MERGED, merged);
 }
@@ -78,7 +79,7 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
 // released, after the reader, in the order keyword table, keyword-file reader, account
 // table, client record buffer.
 struct RunObjects {
-  std::unique_ptr<SysFileIn> keywordFile;
+  std::unique_ptr<HostSysFile, HostDelete> keywordFile;
   std::unique_ptr<KeyWordTable> keywords;
   std::unique_ptr<unsigned char, decltype(&free)> record{nullptr, &free};
   std::unique_ptr<AccountTable> accounts;
@@ -99,16 +100,18 @@ struct RunObjects {
 int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
   try {
     const char* keywordPath = args.keywordFile != nullptr ? args.keywordFile : "";
-    run->keywordFile = std::make_unique<SysFileIn>();
-    const bool opened = run->keywordFile->Init(keywordPath, kxwhost::kKeywordSectionFile, 0, 0, 0);
-    run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
+    run->keywordFile.reset(HostSysFileNew());
+    if (run->keywordFile == nullptr) return XFERT3_OUT_OF_MEMORY;
+    const bool opened =
+        HostSysFileInit(run->keywordFile.get(), keywordPath, kxwhost::kKeywordSectionFile) != 0;
+    run->keywords = std::make_unique<KeyWordTable>(run->keywordFile.get());
     if (!opened || run->keywords->Count() == 0) {
       Diagnostic(
           "Keyword file %s cannot be opened or holds no keyword records, no client converted\n",
           keywordPath);
       return XFERT3_KEYWORD_FILE_UNUSABLE;
     }
-    run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
+    run->record.reset(static_cast<unsigned char*>(calloc(kClientRecordSize, 1)));
     if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
     run->accounts = std::make_unique<AccountTable>(
         run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
@@ -161,7 +164,7 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   const int opened = args.extractStream != nullptr
                          ? XferLdrStream(args.extractStream, PackageConverters())
                          : XferLdr(args.extractFile, PackageConverters());
-  if (opened != XFERLDR_OPENED) {
+  if (opened != kXferLdrOpened) {
     CloseXfer();
     if (opened == XFERT3_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
     return opened;
