@@ -5,15 +5,18 @@
 # format definitions); an include of any other part or host library fails the test,
 # naming the file. The tests of a part (*_test.cpp, and the programs of its consumer/
 # folder, which stand for a host) may also include the host libraries TEST_<part> names.
+# KNOWN names further folders an include may name that are not checked themselves (the
+# library's parts, when the check runs on the host's folders).
 #
 #   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DEVERY=kxwhost
 #         -DPARTS_<part>=base|extract ... -DHOST_<part>=kxwkw|kxwflat ...
-#         -DTEST_<part>=kxwflat ... -P CheckLayers.cmake
+#         -DTEST_<part>=kxwflat ... [-DKNOWN=base|extract|...] -P CheckLayers.cmake
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 string(REPLACE "|" ";" every "${EVERY}")
+string(REPLACE "|" ";" others "${KNOWN}")
 # Every folder an include may name that this check knows of: the parts and the host's.
-set(known ${layers} ${every} kxwkw kxwflat kxwxfrt3)
+set(known ${layers} ${others} ${every} kxwkw kxwflat kxwxfrt3)
 set(failures "")
 foreach(part IN LISTS layers)
   string(REPLACE "|" ";" parts "${PARTS_${part}}")
@@ -45,5 +48,5 @@ if(failures)
   list(JOIN failures "\n" failures)
   message(FATAL_ERROR "Includes across the layers:\n${failures}")
 endif()
-list(LENGTH layers count)
-message(STATUS "Includes of ${count} parts follow the layers")
+list(JOIN layers ", " names)
+message(STATUS "Includes of ${names} follow the layers")

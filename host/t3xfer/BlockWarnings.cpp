@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "extract/ClientFields.h"
+
 namespace t3xfer {
 
 void DescribeFromScan(const ScannedBlock& block, BlockOutcome* outcome) {
@@ -23,9 +25,12 @@ void BlockWarnings::Warn(BlockOutcome* outcome, const std::string& text) const {
 
 void BlockWarnings::Judge(const ScannedBlock& b, BlockOutcome* o) {
   const int expected = header_.blockLines;
-  if (b.name.empty()) Warn(o, "no name (field 1031 is empty)");
+  if (b.name.empty())
+    Warn(o, "no name (field " + std::to_string(kx::kClientNameField) + " is empty)");
   if (b.year == 0) {
-    Warn(o, "year 0: the taxation-year end (field 1032) gives no year");
+    Warn(o,
+         "year 0: the taxation-year end (field " + std::to_string(kx::kClientYearEndField) +
+             ") gives no year");
   } else if (b.year > hostYear_ + kFarYears || b.year < hostYear_ - kFarYears) {
     Warn(o,
          "year " + std::to_string(b.year) + " is more than " + std::to_string(kFarYears) +
@@ -70,9 +75,9 @@ void BlockWarnings::Judge(const ScannedBlock& b, BlockOutcome* o) {
     placed_[i] = true;
   }
   if (b.sourceAccount.empty()) {
-    Warn(
-        o,
-        "no source account (field 1028 is empty): a later conversion cannot tell it was converted");
+    Warn(o,
+         "no source account (field " + std::to_string(kx::kClientSourceAccountField) +
+             " is empty): a later conversion cannot tell it was converted");
   } else if (const int first = firstBlock_.Find(b.sourceAccount); first != 0) {
     Warn(o, "source account " + b.sourceAccount + " also in block " + std::to_string(first));
   } else {

@@ -6,12 +6,14 @@
 #include <cstring>
 
 #include "Cp1252.h"
+#include "FieldsRead.h"
 #include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "converters/PackageConverters.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
+#include "extract/FieldSet.h"
 #include "extract/Reader.h"
-#include "run/ClientFields.h"
 
 using namespace kx;
 
@@ -151,7 +153,8 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
     header_.knownType = true;
     header_.versionExpected = converter->VersionTag();
     header_.blockLines = static_cast<int>(converter->SequenceCount());
-    const FieldSet read = FieldsRead(*converter);
+    FieldSet read;
+    read.Add(FieldsReadOf(GetXferType()));
     lineField_.assign(converter->SequenceCount() + 1, 0);
     lineRead_.assign(lineField_.size(), false);
     for (uint32_t field = 1; field <= converter->HighestField(); ++field) {

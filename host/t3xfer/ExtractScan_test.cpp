@@ -9,11 +9,12 @@
 #include "BlockStream.h"
 
 #include "ExtractFixture.h"
+#include "FieldsRead.h"
 #include "KeywordRecord.h"
+#include "extract/FieldSet.h"
 #include "extract/XferProg.h"
 #include "kxwkw/SysFileOut.h"
 #include "kxwxfrt3/kxwxfrt3.h"
-#include "run/ClientFields.h"
 
 using namespace kx;
 
@@ -190,14 +191,11 @@ TEST(ExtractScan, NamesTheFieldsNothingReadsAndTheReadFieldsThatAreCut) {
     FieldMap filled;
     for (int field : sequence) filled[field] = "v" + std::to_string(field);
     kxtest::TempDir dir;
+    FieldSet read;
+    read.Add(FieldsReadOf(package.xferType));
     std::vector<int> unread;
-    {
-      kxtest::LoadedClient client(package.xferType, {});
-      ASSERT_TRUE(client.ok());
-      const FieldSet read = FieldsRead(*CurrentConverter());
-      for (int field : sequence)
-        if (!read.Contains(field)) unread.push_back(field);
-    }
+    for (int field : sequence)
+      if (!read.Contains(field)) unread.push_back(field);
     ASSERT_EQ(unread.size(), package.unread);
     const std::string name(95, 'N');
     filled[1031] = "   " + name;                // read, cut to 80

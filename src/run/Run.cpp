@@ -8,12 +8,12 @@
 
 #include "base/Diagnostics.h"
 #include "converters/PackageConverters.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
 #include "model/KeyWordTable.h"
-#include "run/ClientFields.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
 #include "run/RunTestSeam.h"
@@ -114,7 +114,7 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     run->record.reset(static_cast<unsigned char*>(calloc(kClientRecordSize, 1)));
     if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
     run->accounts = std::make_unique<AccountTable>(
-        run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
+        run->record.get(), args.firstAccount, kxwhost::kCheckPointFile, ClockSeconds);
   } catch (const std::bad_alloc&) {
     return XFERT3_OUT_OF_MEMORY;
   }

@@ -6,9 +6,11 @@
 #include <memory>
 
 #include "base/Diagnostics.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
 #include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
+#include "model/FixedRecord.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
@@ -27,16 +29,6 @@ using kxwhost::GetLE16;
 using kxwhost::GetLE32;
 using kxwhost::PutLE16;
 using kxwhost::PutLE32;
-
-// Writes the numbers and time of storing into the fixed record.
-void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp, int32_t storedAt) {
-  PutLE32(record, FixedRec::kAccount, account);
-  PutLE16(record, FixedRec::kTag, kxwhost::kRecordTag);
-  PutLE32(record, FixedRec::kStamp, stamp);
-  PutLE32(record, FixedRec::kOne120, 1);
-  PutLE32(record, FixedRec::kStoredAt, storedAt);
-  PutLE32(record, FixedRec::kZero112, 0);
-}
 
 using DirRecBytes = std::array<unsigned char, HOST_DIR_REC_SIZE>;
 
@@ -98,7 +90,7 @@ bool WritePermanentRecord(HostDirRec* rec, int32_t account, int yearN, YearPass 
 // current stamp are taken and recorded with the source account.
 StoredClient NumberClient(AccountTable& accounts, int year) {
   char source[kGetFieldBufferSize] = {};
-  GetField(kSourceAccountField, source);
+  GetField(kClientSourceAccountField, source);
   int32_t previous = 0;
   int32_t previousStamp = 0;
   accounts.Lookup(source, &previous, &previousStamp);
@@ -115,7 +107,7 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 // when the image does not fit the client record: it is refused, never cut.
 bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t storedAt,
                 const ClientImage& image) {
-  CompleteFixedRecord(record, numbers.family, numbers.stamp, storedAt);
+  FixedRecord(record).SetStored(numbers.family, numbers.stamp, storedAt);
   if (image.Length() > kMaxImageSize) {
     Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;

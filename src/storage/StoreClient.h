@@ -19,10 +19,6 @@ namespace kx {
 class AccountTable;
 class KeyWordTable;
 
-// The field the storing steps read themselves, beside the mapping: the source account,
-// recorded with the account number the client gets (step 1).
-constexpr int kSourceAccountField = 1028;
-
 struct StoredClient {
   int32_t family = 0;
   int32_t member = 0;

@@ -4,7 +4,7 @@
 // the lines that became shorter are exactly the fields something read, through the
 // mapping, the converter's hook or a value parser. A read that no table or list declares,
 // and a declared field that no client ever has read, both fail.
-#include "run/ClientFields.h"
+#include "mapping/MapClient.h"
 
 #include <gtest/gtest.h>
 
@@ -16,9 +16,9 @@
 #include "ExtractFixture.h"
 #include "MappingFixture.h"
 #include "converters/BeneficiaryBlocks.h"
+#include "extract/ClientFields.h"
 #include "extract/Reader.h"
 #include "kxwhost/Formats.h"
-#include "mapping/MapClient.h"
 
 using namespace kx;
 
