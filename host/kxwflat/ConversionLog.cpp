@@ -67,9 +67,14 @@ constexpr const char* kCountClient =
     "WHERE run = ?1";
 constexpr const char* kFinishRun =
     "UPDATE conversion_run SET finished = ?2, result = ?3 WHERE run = ?1";
+constexpr const char* kCountReason =
+    "SELECT count(*) FROM conversion_client WHERE run = ?1 AND reason = ?2";
 constexpr const char* kListRuns =
     "SELECT run, started, finished, file_name, file_size, file_sha256, package, host_year, first_account, result, "
     "undone, stored, not_stored FROM conversion_run ORDER BY run";
+constexpr const char* kRunClients =
+    "SELECT block, account, source_account, name, year, status, reason FROM conversion_client "
+    "WHERE run = ?1 ORDER BY block";
 // Earlier conversions: the client directory still has the client, its run was not
 // undone. The same block goes through the runs (few; CROSS JOIN keeps them the outer
 // loop, in the order of their numbers) to the primary key of conversion_client; the same
@@ -469,15 +474,28 @@ bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& cli
          Fail("cannot record client block " + std::to_string(clients.back().block));
 }
 
-bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
+bool ConversionLog::FinishRun(int64_t run, std::optional<int> result, int64_t finished) {
   if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Statement(statements_->Get(kFinishRun))
-           .Bind(1, run)
-           .Bind(2, finished)
-           .Bind(3, result)
-           .Run()) {
-    return Fail("cannot record the end of run " + std::to_string(run));
+  Statement finish(statements_->Get(kFinishRun));
+  finish.Bind(1, run).Bind(2, finished);
+  if (result) {
+    finish.Bind(3, *result);
+  } else {
+    finish.BindNull(3);
   }
+  if (!finish.Run()) return Fail("cannot record the end of run " + std::to_string(run));
+  return true;
+}
+
+bool ConversionLog::CountBlocks(int64_t run, const std::string& reason, int64_t* count) {
+  if (count == nullptr) return false;
+  *count = 0;
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement counted(statements_->Get(kCountReason));
+  if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
+    return Fail("cannot read the conversion log");
+  *count = counted.Int(0);
   return true;
 }
 
@@ -606,6 +624,28 @@ bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
     r.stored = list.Int(11);
     r.notStored = list.Int(12);
     runs->push_back(std::move(r));
+  }
+  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+}
+
+bool ConversionLog::RunClients(int64_t run, std::vector<LoggedClient>* clients) {
+  if (clients == nullptr) return false;
+  clients->clear();
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement list(statements_->Get(kRunClients));
+  list.Bind(1, run);
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    LoggedClient c;
+    c.block = static_cast<int>(list.Int(0));
+    c.account = list.Int(1);  // 0 for NULL: not stored
+    c.sourceAccount = list.Text(2);
+    c.name = list.Text(3);
+    c.year = static_cast<int>(list.Int(4));
+    c.status = list.Text(5);
+    c.reason = list.Text(6);
+    clients->push_back(std::move(c));
   }
   return rc == SQLITE_DONE || Fail("cannot read the conversion log");
 }

@@ -278,6 +278,28 @@ TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
   EXPECT_FALSE(runs[1].finished);
   EXPECT_FALSE(runs[1].result);
   EXPECT_EQ(runs[1].stored, 1);
+  // Blocks counted by their reason, exactly.
+  int64_t count = -1;
+  ASSERT_TRUE(log_->CountBlocks(first, "already converted as account 1 (run 1)", &count));
+  EXPECT_EQ(count, 1);
+  ASSERT_TRUE(log_->CountBlocks(first, "image too large", &count));
+  EXPECT_EQ(count, 0);
+  std::vector<LoggedClient> blocks;
+  ASSERT_TRUE(log_->RunClients(first, &blocks));
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].account, 1);
+  EXPECT_EQ(blocks[0].status, "stored");
+  EXPECT_EQ(blocks[0].name, "TRUST 1");
+  EXPECT_EQ(blocks[1].block, 2);
+  EXPECT_EQ(blocks[1].account, 0);
+  EXPECT_EQ(blocks[1].reason,
+            "image too large\nClient image too large (18811 bytes), client not stored");
+  EXPECT_EQ(blocks[2].status, "duplicate");
+  // A run ended before the conversion was called has an end and no result.
+  ASSERT_TRUE(log_->FinishRun(second, std::nullopt, 1700000200));
+  ASSERT_TRUE(log_->ListRuns(&runs));
+  EXPECT_EQ(runs[1].finished, 1700000200);
+  EXPECT_FALSE(runs[1].result);
   Close();
   EXPECT_EQ(Sql(path_,
                 "SELECT block || ' ' || coalesce(account, 'NULL') || ' ' || status || ' ' || "

@@ -370,6 +370,18 @@ bool Database::ConversionWriting() const {
   return locked == 0;
 }
 
+bool Database::ConversionInProgress() const {
+  if (batch_.active) return true;
+  if (db_ == nullptr || path_ == kTemporaryName || IsSpecialName(path_)) return false;
+  // A descriptor of its own: probing the connection's would change the lock it holds.
+  const int fd = OpenLockFile(path_);
+  if (fd < 0) return false;
+  const int locked = TryLock(fd, false);
+  if (locked == 1) Unlock(fd);
+  CloseLockFile(fd);
+  return locked == 0;
+}
+
 int Database::WaitWhileOpening(void* self, int attempts) {
   // Another program's short write is waited for, up to the opening timeout; a conversion
   // batch is not: the file is refused at once.

@@ -104,6 +104,12 @@ class DryRun {
   void BlockEnded(int code, const char* text) {
     std::vector<std::string> lines = capture_.TakeLines();
     if (blocks_ == 0) lines = TakeRunLines(std::move(lines));
+    if (review_.EmptyLinesAtEnd(blocks_ + 1)) {
+      // The empty lines after the file's last end line, which the library converts as
+      // one more client: no client block (Finished tells of them), as in convert.
+      db_.EndClient(false);
+      return;
+    }
     BlockOutcome o;
     o.block = ++blocks_;
     o.lines = std::move(lines);
@@ -147,6 +153,9 @@ class DryRun {
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
     for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
+    // A note, not a warning: nothing of the file is lost there.
+    if (std::string note = review_.EmptyLinesAtEndNote(); !note.empty())
+      fileLines_.push_back(std::move(note));
     if (review_.BlockCount() == 0)
       FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
@@ -331,22 +340,13 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   s->report = args.Value("--report");
   s->allowDuplicates = args.Has("--allow-duplicates");
   s->keepIncomplete = args.Has("--keep-incomplete");
-  s->year = CurrentYear();
-  if (args.Has("--year")) {
-    auto year = ParseWholeNumber(args.Value("--year"), INT_MIN, INT_MAX);
-    if (!year)
-      return *error = "--year needs a whole number, not \"" + args.Value("--year") + "\"", false;
-    s->year = static_cast<int>(*year);
+  long long year = 0, first = 0;
+  if (!ReadNumberOption(args, kYearNumber, CurrentYear(), &year, error) ||
+      !ReadNumberOption(args, kFirstAccountNumber, 0, &first, error)) {
+    return false;
   }
-  if (args.Has("--first-account")) {
-    auto first = ParseWholeNumber(args.Value("--first-account"), LONG_MIN, LONG_MAX);
-    if (!first) {
-      return *error = "--first-account needs a whole number, not \"" +
-                      args.Value("--first-account") + "\"",
-             false;
-    }
-    s->firstAccount = static_cast<long>(*first);
-  }
+  s->year = static_cast<int>(year);
+  if (args.Has(kFirstAccountNumber.name)) s->firstAccount = static_cast<long>(first);
   if (args.Has("--input-encoding")) {
     s->encoding = ParseInputEncoding(args.Value("--input-encoding"));
     if (!s->encoding) return *error = kInputEncodingRefused, false;

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "DisplayText.h"
 #include "PathCheck.h"
 
 namespace t3xfer {
@@ -48,7 +49,10 @@ constexpr size_t kOptionColumn = 21;  // where an option's help starts, after tw
 const char* const kUsagePrefix = "usage: t3xfer ";
 
 // The options convert and check share.
-const OptionSpec kYearOption{"--year", "Y", "the host's year (default: the current calendar year)"};
+const OptionSpec kYearOption{"--year",
+                             "Y",
+                             "the host's year, 1900 to 2100 (default: the current\n"
+                             "calendar year)"};
 const char* const kInputEncodingHelp =
     "the extraction file's character set: utf-8 or utf-16\n"
     "(converted to Windows-1252 for the conversion), or\n"
@@ -77,7 +81,9 @@ const char* ConvertMore() {
           "name is stored, with the warning \"source account S is also account N (NAME),\n"
           "stored by run R\". The last block of a file that ends without its end line\n"
           "\"####\" (a file whose writing stopped) is not stored unless --keep-incomplete\n"
-          "is given: it is skipped as \"cut short: the file ends without the end line ####\".\n") +
+          "is given: it is skipped as \"cut short: the file ends without the end line ####\".\n"
+          "Empty or blank lines after the last end line are no block: ignored, and said\n"
+          "so once in the summary.\n") +
       kConvertExitTable;
   return more.c_str();
 }
@@ -168,44 +174,50 @@ const std::vector<Command>& AllCommands() {
            "Converts every client of the extraction file EXTRACT into the client database DB\n"
            "(created when missing). The conversion's own lines go to standard output, each\n"
            "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
-           "then a summary; progress goes to standard error, never on a line with them. The\n"
+           "then a summary, which counts the clients stored with the host's warnings (as check\n"
+           "gives them) by kind; progress goes to standard error, never on a line with them. The\n"
            "check-point file CHKPT is read from the current directory. One conversion writes a\n"
            "database at a time; a second one is refused at once, while clients and show keep\n"
            "reading it.\n",
-       .options =
-           {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
-            {"--db", "DB", "the client database", Presence::Required},
-            kYearOption,
-            {"--first-account",
-             "N",
-             "the first account number handed out (default: one more\n"
-             "than the highest account any row of DB uses, 1 for a new\n"
-             "database)"},
-            {"--max-clients",
-             "N",
-             "stop after N clients were stored (default: no limit); blocks\n"
-             "found already converted do not count"},
-            {"--busy-timeout",
-             "MS",
-             "how long a store waits for another program's lock on DB\n"
-             "before the client fails (default: 10000)"},
-            {"--quiet", nullptr, "print only the summary (no progress, no lines about clients)"},
-            {"--verbose", nullptr, "also print each client block's result", Presence::OrPrevious},
-            {"--report",
-             "FILE",
-             "write one row per client block to FILE as the run goes:\n"
-             ".csv, .json or .html (a page to open in a browser), with\n"
-             "the fields of each block that no part of the conversion\n"
-             "reads"},
-            kInputEncodingOption,
-            {"--allow-duplicates",
-             nullptr,
-             "store clients that were converted before all the same\n"
-             "(each with a warning)"},
-            {"--keep-incomplete",
-             nullptr,
-             "store the last block of a file cut short (no end line\n"
-             "\"####\") all the same"}},
+       .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
+                   {"--db", "DB", "the client database", Presence::Required},
+                   kYearOption,
+                   {"--first-account",
+                    "N",
+                    "the first account number handed out, 1 to 2147483647\n"
+                    "(default: one more than the highest account any row of DB\n"
+                    "uses, 1 for a new database)"},
+                   {"--max-clients",
+                    "N",
+                    "stop after N clients were stored (default: no limit; 0\n"
+                    "stores none); blocks found already converted do not count"},
+                   {"--busy-timeout",
+                    "MS",
+                    "how long a store waits for another program's lock on DB\n"
+                    "before the client fails (default: 10000)"},
+                   {"--quiet",
+                    nullptr,
+                    "print only the summary (no progress, no lines about clients)"},
+                   {"--verbose",
+                    nullptr,
+                    "also print each client block's result and the host's\n"
+                    "warnings about it (no name, year 0, cut short, ...)",
+                    Presence::OrPrevious},
+                   {"--report",
+                    "FILE",
+                    "write one row per client block to FILE as the run goes:\n"
+                    ".csv, .json or .html (a page to open in a browser), with\n"
+                    "the fields of each block that no part of the conversion\n"
+                    "reads"},
+                   kInputEncodingOption,
+                   {"--allow-duplicates",
+                    nullptr,
+                    "store clients that were converted before all the same\n"
+                    "(each with a warning)"},
+                   {"--keep-incomplete",
+                    nullptr,
+                    "store the last block of a file cut short (no end line\n"
+                    "\"####\") all the same"}},
        .more = ConvertMore(),
        .run = RunConvert},
       {.name = "check",
@@ -229,7 +241,9 @@ const std::vector<Command>& AllCommands() {
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
-                   {"--first-account", "N", "the first account number (default: as convert)"},
+                   {"--first-account",
+                    "N",
+                    "the first account number, 1 to 2147483647 (default: as\nconvert)"},
                    {"--report",
                     "FILE",
                     "also write one row per client block to FILE: .csv, .json\n"
@@ -260,15 +274,24 @@ const std::vector<Command>& AllCommands() {
        .about =
            "Lists the conversion runs recorded in the database DB: when each started and\n"
            "finished, the host year, the first account, how many client blocks were stored and\n"
-           "not stored, what became of the run (finished, failed, unfinished: still running or\n"
-           "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
-           "block of it, in the tables conversion_run and conversion_client of the database.\n",
+           "not stored, what became of the run and the extraction file. A run is 'finished'\n"
+           "(through the file, or up to --max-clients), 'stopped (N not reached)' by a signal\n"
+           "(or a database that took no more) before the end of the file, 'stopped before its\n"
+           "first client', 'failed (result N)' when the conversion refused the file, 'in\n"
+           "progress' while a conversion writes DB, 'killed or lost' when no end was recorded\n"
+           "and none writes it (killed, crashed), or 'undone'. 'convert' records every run, and\n"
+           "every client block of it, in the tables conversion_run and conversion_client of\n"
+           "the database.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--json",
                     nullptr,
                     "print JSON: one object per run with the columns of\n"
-                    "conversion_run (times in seconds since 1970)"}},
-       .more = "",
+                    "conversion_run (times in seconds since 1970), \"state\"\n"
+                    "(finished, stopped, failed, in_progress, killed, undone)\n"
+                    "and \"not_reached\" (the blocks a stop left)"}},
+       .more = "Exit status: 0 listed (also when no run is recorded), 1 the conversion log cannot\n"
+               "be read or standard output cannot be written, 2 bad command line, 5 the database\n"
+               "is refused (missing, not a regular file, not a client database).\n",
        .run = RunRuns},
       {.name = "undo",
        .arguments = "RUN",
@@ -276,22 +299,27 @@ const std::vector<Command>& AllCommands() {
        .about =
            "Removes from the database DB, in one transaction, every client that conversion run\n"
            "RUN stored (client directory record, family files, members and their records) and\n"
-           "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
-           "was changed after the run (its rows differ from what the run stored), nothing is\n"
-           "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
-           "clients, or the database is refused).\n",
+           "marks the run undone, and says which clients it removed; an unfinished run can be\n"
+           "undone too. When one of those clients was changed or removed after the run (its\n"
+           "rows differ from what the run stored), nothing is removed: undo names those\n"
+           "clients, says what became of each, and what can be done.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required}},
-       .more = "",
+       .more = "Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
+               "clients, a database error: nothing was removed), 2 bad command line, 5 the\n"
+               "database is refused (missing, not a regular file, not a client database,\n"
+               "read-only, being written by a conversion).\n",
        .run = RunUndo},
       {.name = "count",
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
        .about =
            "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
-           "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
-           "header, unknown type, another version) is counted all the same, with a warning.\n",
+           "a regular file is refused. A file that convert would refuse (empty, no header,\n"
+           "unknown type, another version) is counted all the same, with a warning.\n",
        .options = {},
-       .more = "",
+       .more = "Exit status: 0 counted (also a file convert would refuse), 1 standard output\n"
+               "cannot be written, 2 bad command line, 3 EXTRACT is missing, unreadable or not a\n"
+               "regular file.\n",
        .run = RunCount},
       {.name = "clients",
        .arguments = "",
@@ -301,26 +329,36 @@ const std::vector<Command>& AllCommands() {
            "family files. The name is the full name of the client's fixed record in its earliest\n"
            "year, or the 20 characters of the client directory record when there is none.\n"
            "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
-           "UTF-8 or not set, as stored otherwise.\n",
+           "UTF-8 or not set, as stored otherwise, with control characters visible (a line\n"
+           "feed as \\n, ESC as \\x1b, a backslash as \\\\).\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--json",
                     nullptr,
                     "print a JSON array of {account, name, stamp, years}, UTF-8"}},
-       .more = "",
+       .more = "Exit status: 0 listed, 1 the client directory cannot be read or standard output\n"
+               "cannot be written, 2 bad command line, 5 the database is refused (missing, not a\n"
+               "regular file, not a client database).\n",
        .run = RunClients},
       {.name = "show",
        .arguments = "ACCOUNT",
        .argumentsAfterRequired = true,
        .about =
            "Shows one client of the database DB: the fixed record and the decoded client image\n"
-           "of its permanent record.\n",
+           "of its permanent record. For an account that holds no client, the conversion log\n"
+           "tells why when it knows: the client stored under it was removed (or its run\n"
+           "undone), or the client block that took the number was not stored, and why.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--year", "Y", "the family file's year (default: the client's earliest year)"},
                    {"--keywords", "KWFILE", "label items with the keyword file's display names"},
                    {"--json", nullptr, "print JSON instead of text"}},
-       .more = "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
-               "locale is UTF-8 or not set, as stored otherwise; --json gives them as UTF-8, with\n"
-               "control characters escaped.\n",
+       .more =
+           "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
+           "locale is UTF-8 or not set, as stored otherwise, with control characters\n"
+           "visible (a line feed as \\n, ESC as \\x1b, a backslash as \\\\); --json gives them\n"
+           "as UTF-8, with control characters escaped.\n"
+           "Exit status: 0 shown, 1 no such client or year in DB (said why), a permanent\n"
+           "record too short to show, or standard output cannot be written, 2 bad command\n"
+           "line, 5 the database or the keyword file is refused.\n",
        .run = RunShow},
       {.name = "keywords build",
        .arguments = "SRC.tsv OUT",
@@ -334,15 +372,16 @@ const std::vector<Command>& AllCommands() {
                "when it is SRC.tsv itself (also through a link or a second name), when it exists\n"
                "and holds a client database (or any SQLite database, or the write-ahead log or\n"
                "journal beside one), an extraction file or a keyword source table, and when it\n"
-               "or SRC.tsv is not a regular file (a directory, a FIFO, a device). Exit status: 0\n"
-               "built, 1 not built (nothing written), 2 bad command line.\n",
+               "or SRC.tsv is not a regular file (a directory, a FIFO, a device).\n"
+               "Exit status: 0 built, 1 not built (nothing written), 2 bad command line.\n",
        .run = RunKeywordsBuild},
       {.name = "keywords show",
        .arguments = "KWFILE",
        .argumentsAfterRequired = false,
        .about = "Lists the records of the keyword file KWFILE as a keyword source table.\n",
        .options = {},
-       .more = "",
+       .more = "Exit status: 0 listed, 1 standard output cannot be written, 2 bad command line,\n"
+               "5 KWFILE is refused (missing, not a regular file, empty, not a keyword file).\n",
        .run = RunKeywordsShow},
   };
   return commands;
@@ -353,7 +392,7 @@ void PrintCommandUsage(const Command& command, std::FILE* to) {
 }
 
 int UsageError(const Command& command, const std::string& problem) {
-  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   PrintCommandUsage(command, stderr);
   return kExitUsage;
 }
@@ -362,13 +401,13 @@ int UsageError(const char* name, const std::string& problem) {
   for (const Command& c : AllCommands()) {
     if (std::string(c.name) == name) return UsageError(c, problem);
   }
-  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   return kExitUsage;
 }
 
 int Fail(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "t3xfer: %s\n", message.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(message).c_str());
   return kExitFailed;
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Cp1252.h"
 #include "FieldsRead.h"
@@ -119,6 +120,23 @@ void CountEncodingEvidence(ScannedBlock* block) {
   }
 }
 
+// True when the block just loaded holds nothing but its data lines (no start line; the
+// block began after the line linesBefore), each stored and of blanks only. The reader drops a data
+// line's leading spaces and reads a CR inside a line as a blank.
+bool OnlyBlankLines(long linesBefore) {
+  const int lines = BlockLineCount();
+  if (LinesRead() - linesBefore != lines || lines >= kCltFieldIdxSize) return false;
+  const char* buffer = CltBuff();
+  const uint32_t* index = CltFieldIdx();
+  for (int k = 1; k <= lines; ++k) {
+    if (index[k] == 0) return false;  // a line the reader could not keep
+    for (const char* c = buffer + index[k]; *c != '\0'; ++c) {
+      if (*c != ' ' && *c != '\t') return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ExtractScan::~ExtractScan() { Close(); }
@@ -135,6 +153,8 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   header_ = ExtractHeader{};
   blocks_ = 0;
   readAhead_ = false;
+  afterEndLine_ = true;
+  trailingEmptyLines_ = 0;
   QuietDiagnostics quiet;
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
@@ -190,6 +210,13 @@ void ExtractScan::NoteFields(ScannedBlock* block) const {
   }
 }
 
+void ExtractScan::Spare(ScannedBlock* block) {
+  spareUnread_ = std::move(block->unread);
+  spareOverLong_ = std::move(block->overLong);
+  spareUnread_.clear();
+  spareOverLong_.clear();
+}
+
 bool ExtractScan::Load(long* before) {
   if (readAhead_) {
     readAhead_ = false;
@@ -200,26 +227,32 @@ bool ExtractScan::Load(long* before) {
   return LoadClient();
 }
 
-bool ExtractScan::Next(ScannedBlock* block) {
+bool ExtractScan::ReadAhead(long before, bool blank) {
+  readAheadBefore_ = LinesRead();
+  readAhead_ = LoadClient();
+  if (readAhead_) return false;
+  if (blank) trailingEmptyLines_ = readAheadBefore_ - before;
+  return true;
+}
+
+bool ExtractScan::Next(ScannedBlock* out) {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
   long before = 0;
   if (!Load(&before)) return false;
-  // The lists of fields keep their room from block to block: a block of every field
-  // filled names over a hundred, and memory taken anew for each block would be left in
-  // pieces among what the run keeps.
-  std::vector<SourceField> unread = std::move(block->unread);
-  std::vector<SourceField> overLong = std::move(block->overLong);
-  unread.clear();
-  overLong.clear();
-  *block = ScannedBlock{};
-  block->unread = std::move(unread);
-  block->overLong = std::move(overLong);
-  block->block = ++blocks_;
+  // Read into a block of its own: *out keeps the block before when this one ends the file.
+  ScannedBlock read;
+  ScannedBlock* block = &read;
+  block->unread = std::move(spareUnread_);
+  block->overLong = std::move(spareOverLong_);
+  block->block = blocks_ + 1;
   block->firstLine = before + 1;
   block->lastLine = LinesRead();
   block->dataLines = BlockLineCount();
   block->endLine = BlockHadEndLine();
+  // Judged on the lines as read, before reading the fields cleans them in place.
+  const bool blank = afterEndLine_ && !block->endLine && OnlyBlankLines(before);
+  afterEndLine_ = block->endLine;
   // The block's data lines come last, after its last start line; the lines before that
   // start line were read and discarded by it.
   const long lastStartLine = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
@@ -237,12 +270,18 @@ bool ExtractScan::Next(ScannedBlock* block) {
   block->sourceAccount = text;
   // Without its end line the block ended at the end of the file, or early (a full buffer,
   // a line beyond the sequence) with more to read: the block after it tells which. Its
-  // fields were read above, before the reader's buffer takes the next one.
+  // fields were read above, before the reader's buffer takes the next one. Empty lines
+  // that end the file are no block.
   if (!block->endLine) {
-    readAheadBefore_ = LinesRead();
-    readAhead_ = LoadClient();
-    block->cutShort = !readAhead_;
+    block->cutShort = ReadAhead(before, blank);
+    if (block->cutShort && blank) {
+      Spare(&read);
+      return false;
+    }
   }
+  ++blocks_;
+  Spare(out);
+  *out = std::move(read);
   return true;
 }
 
@@ -251,6 +290,11 @@ bool ExtractScan::Skip() {
   QuietDiagnostics quiet;
   long before = 0;
   if (!Load(&before)) return false;
+  // Only a block without its end line may be the empty lines that end the file.
+  const bool endLine = BlockHadEndLine();
+  const bool blank = afterEndLine_ && !endLine && OnlyBlankLines(before);
+  afterEndLine_ = endLine;
+  if (blank && ReadAhead(before, true)) return false;
   ++blocks_;
   return true;
 }

@@ -68,12 +68,20 @@ class ExtractScan {
   // Opens the file with the library's reader and judges its header.
   const ExtractHeader& Open(const std::string& path);
   // Reads the next client block; false at the end of the file (or when Open failed).
-  bool Next(ScannedBlock* block /* OUT */);
+  // Empty lines after the file's last end line (or its header), which the library reads
+  // as one more block without its end line, are no client block: they end the file
+  // (TrailingEmptyLines). After a block without its end line they are read as a block.
+  bool Next(ScannedBlock* out /* OUT */);
   // Passes over the next client block as Next reads it, without reading its fields: for
   // counting the blocks. False at the end of the file.
   bool Skip();
   // Blocks read or passed over so far.
   int BlocksRead() const { return blocks_; }
+  // Once Next or Skip returned false: the lines of the last block the library reads
+  // when all of them are empty or blanks and follow an end line (an editor's newline
+  // after the last "####"), which the scan does not give as a block; 0 when the file has
+  // none. The library converts them as block BlocksRead() + 1.
+  long TrailingEmptyLines() const { return trailingEmptyLines_; }
   // Releases the reader; done by the destructor too.
   void Close();
 
@@ -83,8 +91,15 @@ class ExtractScan {
   // Loads the next block into the reader, or takes the one read ahead; *before: the
   // lines read before it. False at the end of the file.
   bool Load(long* before /* OUT */);
+  // For the block just loaded (before: the lines read before it), which has no end
+  // line: reads the next block ahead, to be taken by the next Load. True when none
+  // follows: the block is the last of the file; blank: it holds only empty or blank
+  // lines, then counted in trailingEmptyLines_.
+  bool ReadAhead(long before, bool blank);
   // Sorts the block's lines into unread and overLong, before its fields are read.
   void NoteFields(ScannedBlock* block) const;
+  // Keeps the room of the block's lists of fields for the next block (the lists emptied).
+  void Spare(ScannedBlock* block);
 
   ExtractHeader header_;
   bool open_ = false;
@@ -93,10 +108,18 @@ class ExtractScan {
   // then read at once and held in the reader for the next Next or Skip.
   bool readAhead_ = false;
   long readAheadBefore_ = 0;  // the lines read before that block
+  // The block being loaded follows an end line or the header.
+  bool afterEndLine_ = true;
+  long trailingEmptyLines_ = 0;
   // Per line of a block of the file's package (from 1): its field, 0 for none, and
   // whether some part of the conversion reads it.
   std::vector<int> lineField_;
   std::vector<bool> lineRead_;
+  // The room of the lists of fields of the block before, used again for the next one: a
+  // block of every field filled names over a hundred, and memory taken anew for each
+  // block would be left in pieces among what the run keeps.
+  std::vector<SourceField> spareUnread_;
+  std::vector<SourceField> spareOverLong_;
 };
 
 // The type codes the library knows, as a type text must begin: "QL", "FW3".

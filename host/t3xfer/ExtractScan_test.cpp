@@ -137,6 +137,51 @@ TEST(ExtractScan, OnlyTheLastBlockWithoutItsEndLineIsCutShort) {
   }
 }
 
+// Empty or blank lines after the last end line (or the header), which the reader reads as
+// one more block, are no block: counted apart, as the file's end. After a block that
+// lacks its end line, or with any other character, they are a block cut short.
+TEST(ExtractScan, EmptyLinesAfterTheLastEndLineAreNoBlock) {
+  const std::string header = kxtest::ExtractHeader(kXferTypeFernwick);
+  const std::string whole = header + kxtest::ExtractBlock(kXferTypeFernwick, kFirst);
+  std::string noEndLine = kxtest::ExtractBlock(kXferTypeFernwick, kFirst);
+  noEndLine.replace(noEndLine.rfind("####\n"), 5, "one more\n");  // a line beyond the sequence
+  struct Case {
+    const char* name;
+    std::string content;
+    int blocks;
+    long emptyLines;  // TrailingEmptyLines
+    bool lastCutShort;
+  };
+  const Case cases[] = {
+      {"end line last", whole, 1, 0, false},
+      {"an empty line", whole + "\n", 1, 1, false},
+      {"empty and blank lines", whole + "\n\r\n \t \n  \r\n", 1, 4, false},
+      {"blank lines without a line end", whole + "\n  ", 1, 2, false},
+      {"after the header", header + "\n\n", 0, 2, false},
+      {"a character", whole + "\n.\n", 2, 0, true},
+      {"a start line", whole + "#{\n", 2, 0, true},
+      {"after a block without its end line", header + noEndLine + "\n", 2, 0, true},
+  };
+  kxtest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("e.xtr", c.content);
+    for (const bool counted : {false, true}) {
+      BlockStream stream;
+      stream.Open(path, counted);
+      const ScannedBlock last = Read(stream, c.blocks);
+      EXPECT_EQ(stream.Block(c.blocks + 1), nullptr);
+      EXPECT_EQ(stream.Count(), c.blocks);
+      EXPECT_EQ(stream.TrailingEmptyLines(), c.emptyLines);
+      EXPECT_EQ(stream.Ended(), c.blocks);
+      if (c.blocks > 0) {
+        EXPECT_EQ(last.block, c.blocks);  // the block before the empty lines stays at hand
+        EXPECT_EQ(last.cutShort, c.lastCutShort);
+      }
+    }
+  }
+}
+
 TEST(ExtractScan, JudgesTheHeader) {
   struct Case {
     const char* name;

@@ -12,7 +12,8 @@
 // over; a dry run's say "would be stored"), a search of the rows' text and sorting by
 // any column. The view chosen is kept in the address's fragment
 // ("#show=warned&q=wilson&sort=name&order=desc"), so that it can be bookmarked and sent,
-// and a page opened with one shows that view. Every text is escaped.
+// and a page opened with one shows that view. Every text is escaped, its control
+// characters in their visible form (MakeControlsVisible), as on the screen.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "Cp1252.h"
+#include "DisplayText.h"
 #include "ReportWriter.h"
 
 namespace t3xfer {
@@ -257,9 +259,13 @@ std::string Escape(const std::string& utf8) {
 }
 
 // A Windows-1252 text, escaped for the page.
-std::string Text(const std::string& cp1252) { return Escape(Cp1252ToUtf8(cp1252)); }
+std::string Text(const std::string& cp1252) {
+  return Escape(MakeControlsVisible(Cp1252ToUtf8(cp1252), true));
+}
 // A file name from the command line: bytes of the operating system, not host text.
-std::string FileName(const std::string& name) { return Escape(SystemNameToUtf8(name)); }
+std::string FileName(const std::string& name) {
+  return Escape(MakeControlsVisible(SystemNameToUtf8(name), true));
+}
 
 // Fields listed with their line and value in a client's detail row; the rest of a block
 // that holds more (a block of every field filled holds over a hundred) are counted, so

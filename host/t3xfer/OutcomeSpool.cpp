@@ -96,6 +96,7 @@ void Encode(const HeldBlock& held, std::string* bytes) {
   PutText(bytes, n.name);
   PutU32(bytes, static_cast<uint32_t>(n.year));
   PutTexts(bytes, n.warnings);
+  PutU32(bytes, n.warningKinds);
   PutFields(bytes, n.unread);
   unsigned char word[4];
   kxwhost::PutLEU32(word, 0, static_cast<uint32_t>(bytes->size() - start - 4));
@@ -123,6 +124,7 @@ HeldBlock Decode(const char* bytes) {
   n.name = in.Text();
   n.year = in.I32();
   n.warnings = in.Texts();
+  n.warningKinds = in.U32();
   n.unread = in.Fields();
   return held;
 }

@@ -115,7 +115,7 @@ BlockOutcome RunDisplay::TakeBlock() {
   return outcome;
 }
 
-void RunDisplay::Show(const BlockOutcome& outcome) {
+void RunDisplay::Show(const BlockOutcome& outcome, const std::vector<std::string>& warnings) {
   if (outcome.status == BlockStatus::Stored) {
     progress_.Merged();
   } else if (outcome.status == BlockStatus::Duplicate) {
@@ -130,6 +130,8 @@ void RunDisplay::Show(const BlockOutcome& outcome) {
       verbosity_ == Verbosity::Normal &&
       (outcome.status == BlockStatus::Duplicate || outcome.reason == kReasonCutShort);
   if (verbosity_ == Verbosity::Verbose || untold) ShowLine(&outcome, OutcomeText(outcome));
+  if (verbosity_ != Verbosity::Verbose) return;
+  for (const std::string& warning : warnings) ShowLine(&outcome, warning);
 }
 
 void RunDisplay::Finish(bool complete) {

@@ -149,7 +149,7 @@ bool RunRecorder::RecordAll(const std::vector<BlockOutcome>& blocks, std::string
   return true;
 }
 
-bool RunRecorder::Finish(int result, std::string* error) {
+bool RunRecorder::Finish(std::optional<int> result, std::string* error) {
   if (!log_.FinishRun(run_, result, Now())) return *error = log_.ErrorText(), false;
   return true;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -73,8 +74,9 @@ class RunRecorder {
   bool Record(const BlockOutcome& block, std::string* error /* OUT */);
   // Record for each block, in one transaction; a block recorded before keeps its row.
   bool RecordAll(const std::vector<BlockOutcome>& blocks, std::string* error /* OUT */);
-  // Records the conversion's result and the end time.
-  bool Finish(int result, std::string* error /* OUT */);
+  // Records the conversion's result and the end time; no result for a run stopped before
+  // the conversion was called.
+  bool Finish(std::optional<int> result, std::string* error /* OUT */);
 
   int64_t Run() const { return run_; }
 

@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
       return 1;
     }
     const std::string name = "kFields" + std::to_string(type.xferType);
-    arrays += "constexpr int " + name + "[] = {" + Initialiser(kx::FieldsRead(*converter)) + "\n};\n";
+    arrays +=
+        "constexpr int " + name + "[] = {" + Initialiser(kx::FieldsRead(*converter)) + "\n};\n";
     rows += "    {" + std::to_string(type.xferType) + ", " + name + "},\n";
   }
   const std::string source =

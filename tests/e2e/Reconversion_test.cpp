@@ -287,6 +287,112 @@ TEST_F(Reconversion, LastBlockCutShortIsNotStoredUnlessAsked) {
   EXPECT_EQ(One(kept, "SELECT count(*) FROM client_directory"), "5");
 }
 
+// Empty lines after the last end line (an editor's newline) are read by the library as
+// one more block: no client block, so neither stored (not even with --keep-incomplete),
+// nor counted, nor logged, nor judged in the exit status, and told once. A last block with
+// anything else in it is cut short as before; count stays the library's count of end lines.
+TEST_F(Reconversion, EmptyLinesAfterTheLastEndLineAreNoBlock) {
+  const std::string whole = kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2, 7});
+  const std::string cut =
+      kxgen::Generate({kxgen::Package::Fernwick, kxgen::Kind::Typical, 2, 7, true});
+  ASSERT_EQ(whole.substr(whole.size() - 5), "####\n");
+  const std::string cutShort = "cut short: the file ends without the end line ####";
+  struct Case {
+    const char* name;
+    std::string content;
+    int count;            // what count prints
+    int status;           // of convert
+    int stored;           // clients convert stores
+    int keptStored;       // clients convert --keep-incomplete stores
+    int checkStatus;      // of check
+    std::string skipped;  // the log's rows not stored: "block status reason"
+    std::string note;     // the line that tells of the file's end, "" for none
+  };
+  const Case cases[] = {
+      {"ends with its end line", whole, 2, 0, 2, 2, 0, "", ""},
+      {"one empty line",
+       whole + "\n",
+       2,
+       0,
+       2,
+       2,
+       0,
+       "",
+       "the file ends with 1 empty line after its last end line; ignored"},
+      {"empty and blank lines",
+       whole + "\n\n  \r\n",
+       2,
+       0,
+       2,
+       2,
+       0,
+       "",
+       "the file ends with 3 empty lines after its last end line; ignored"},
+      {"ends in data", cut, 1, 6, 1, 2, 1, "2 skipped " + cutShort, ""},
+      {"a character after the end line", whole + "X\n", 2, 6, 2, 3, 1, "3 skipped " + cutShort, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir_.Write("f.xtr", c.content);
+    CommandResult count = T3xfer(dir_.path(), {"count", file});
+    EXPECT_EQ(count.out, std::to_string(c.count) + "\n");
+    const int blocks = c.status == 0 ? c.stored : c.stored + 1;
+
+    std::filesystem::remove(Db());
+    CommandResult r = Convert(file);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), std::to_string(c.stored));
+    EXPECT_EQ(One(Db(),
+                  "SELECT ifnull(group_concat(block || ' ' || status || ' ' || reason), '') FROM "
+                  "conversion_client WHERE status <> 'stored'"),
+              c.skipped);
+    EXPECT_EQ(One(Db(), "SELECT count(*) || ' ' || max(block) FROM conversion_client"),
+              std::to_string(blocks) + " " + std::to_string(blocks));
+    EXPECT_EQ(One(Db(), "SELECT stored || ' ' || not_stored FROM conversion_run"),
+              std::to_string(c.stored) + " " + std::to_string(blocks - c.stored));
+    EXPECT_NE(r.out.find(std::to_string(c.stored) + " clients merged, " +
+                         std::to_string(blocks - c.stored) + " skipped, 0 already converted"),
+              std::string::npos)
+        << r.out;
+    // The progress counts the blocks there are.
+    EXPECT_NE(r.err.find(std::to_string(blocks) + " of " + std::to_string(blocks) + " clients"),
+              std::string::npos)
+        << r.err;
+    const size_t noted = r.out.find("; ignored");
+    if (c.note.empty()) {
+      EXPECT_EQ(noted, std::string::npos) << r.out;
+    } else {
+      EXPECT_NE(r.out.find("\n" + c.note + "\n"), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("; ignored", noted + 1), std::string::npos) << r.out;
+    }
+
+    std::filesystem::remove(Db());
+    CommandResult kept = Convert(file, {"--keep-incomplete", "--quiet"});
+    EXPECT_EQ(kept.status, 0) << kept.err;
+    EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), std::to_string(c.keptStored));
+    EXPECT_EQ(One(Db(), "SELECT count(*) FROM conversion_client WHERE status <> 'stored'"), "0");
+
+    CommandResult check =
+        T3xfer(dir_.path(),
+               {"check", file, "--keywords", E2E_KEYWORDS, "--year", "2025", "--report", "r.json"});
+    EXPECT_EQ(check.status, c.checkStatus) << check.out;
+    const std::string summary =
+        std::to_string(blocks) + " client blocks: " + std::to_string(c.stored) +
+        " would be stored, " + std::to_string(blocks - c.stored) + " skipped";
+    EXPECT_NE(check.out.find(summary), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find(": skipped (" + cutShort + ")") != std::string::npos,
+              !c.skipped.empty())
+        << check.out;
+    const std::string report = kxtest::ReadFile(dir_.path() / "r.json");
+    if (c.note.empty()) {
+      EXPECT_EQ(check.out.find("; ignored"), std::string::npos) << check.out;
+    } else {
+      EXPECT_NE(check.out.find(c.note + "\n" + summary), std::string::npos) << check.out;
+      EXPECT_NE(report.find(c.note), std::string::npos) << report;
+    }
+  }
+}
+
 TEST_F(Reconversion, DatabaseOfAnEarlierVersionIsUpgradedOnTheFirstConvert) {
   // Made without the log, as an earlier version or another host makes it.
   {
@@ -333,8 +439,8 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
       One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member");
   CommandResult refused = T3xfer(dir_.path(), {"undo", "2", "--db", Db()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find(
-                "run 2 not undone: 1 of its clients were changed after the run (accounts 20)"),
+  EXPECT_NE(refused.err.find("run 2 not undone: account 20 (GEN0000008, Singh Spousal Trust) was "
+                             "changed after the run. Nothing was removed"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member"),

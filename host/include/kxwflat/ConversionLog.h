@@ -90,8 +90,12 @@ class KXWFLAT_API ConversionLog {
   bool LogClient(int64_t run, const LoggedClient& client);
   // LogClient for each block, all in one transaction (or savepoint): all or none.
   bool LogClients(int64_t run, const std::vector<LoggedClient>& clients);
-  // Records the end of the run: the conversion's result and the time.
-  bool FinishRun(int64_t run, int result, int64_t finished);
+  // Records the end of the run: the conversion's result (none when the run ended before
+  // the conversion was called, stopped while it started up) and the time.
+  bool FinishRun(int64_t run, std::optional<int> result, int64_t finished);
+  // *count := the client blocks of the run recorded with exactly this reason. False on a
+  // database error; 0 when the database has no log.
+  bool CountBlocks(int64_t run, const std::string& reason, int64_t* count /* OUT */);
 
   // SHA-256 over the client's rows as they are stored now. The bytes hashed, in order,
   // every integer as 8 bytes little-endian (two's complement), every blob as its length
@@ -125,6 +129,9 @@ class KXWFLAT_API ConversionLog {
 
   // Every run, in the order they started (none when the database has no log).
   bool ListRuns(std::vector<LoggedRun>* runs /* OUT */);
+  // The client blocks the run recorded, in the order of the file, without their digests
+  // (none when the database has no log). False on a database error.
+  bool RunClients(int64_t run, std::vector<LoggedClient>* clients /* OUT */);
 
   // In one transaction, removes every client the run stored (client directory record,
   // family files, members, member records) and marks the run undone at `now`; refuses,

@@ -164,6 +164,10 @@ class KXWFLAT_API CKxDb {
   // CommitBatch(true) and leaves batch mode (also when the commit failed).
   bool EndBatch();
   bool InBatch() const;
+  // True when a conversion batch holds the database file's writers' lock now: this
+  // CKxDb's, or one of another CKxDb or process (a reader asks, to tell a run in progress
+  // from one that was killed). False where the platform has no such lock.
+  bool ConversionInProgress() const;
   // Clients kept by EndClient since the last durable commit of the batch.
   int PendingClients() const;
   // Clients made durable by the commits of the current (or last) batch. The host that
