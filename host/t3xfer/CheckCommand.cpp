@@ -35,6 +35,7 @@
 #include "OutputCapture.h"
 #include "ReportWriter.h"
 #include "RunDisplay.h"
+#include "TemporaryFiles.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -321,8 +322,11 @@ bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* ear
 int Check(const Settings& s) {
   // A FIFO, a device or a directory would hang the scan or read as a file without header.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
-  ClientReview review;
   std::string error;
+  // The library's lines are captured in a temporary file: a temporary folder that cannot
+  // take them would lose the diagnostics.
+  if (!CheckTemporaryFolder(&error)) return Fail(error), kExitCheckFailed;
+  ClientReview review;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   const ExtractHeader& header = review.Scan(s.year, false);
   if (HeaderStatus(header) != kHeaderOk)
@@ -393,6 +397,8 @@ int Check(const Settings& s) {
   PrintResults(run, summary);
   // Lost output is not a list of warnings: main says why, with this status.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
+  if (TemporaryFailed())
+    return Fail(TemporaryFailure() + ": the diagnostics may be incomplete"), kExitCheckFailed;
   // A report cut short by a full disk is a report refused, not a clean file.
   if (!reportWritten) return kExitNoStart;
   if (g_interrupted)

@@ -30,6 +30,7 @@
 #include "OutcomeSpool.h"
 #include "RunDisplay.h"
 #include "RunRecorder.h"
+#include "TemporaryFiles.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -59,34 +60,48 @@ struct Settings {
 };
 
 // The number of the first signal that asked the run to stop (Ctrl-C, termination,
-// hang-up); 0 while none did. The run stops after the client in progress, so no client
-// is left half stored; a second signal of the same kind ends the program as usual.
+// hang-up, or a write to a closed pipe); 0 while none did. The run stops after the
+// client in progress, so no client is left half stored; a second signal of the same
+// kind ends the program as usual (a closed pipe excepted: every write to it would send
+// one).
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 extern "C" void OnStopSignal(int signal) {
   if (g_stopSignal == 0) g_stopSignal = signal;
 }
 
-// Installs OnStopSignal for the lifetime of the run.
+// Installs OnStopSignal for the lifetime of the run. Standard output or error going to
+// a pipe whose reader has gone (`t3xfer convert ... | head -1`) stops the run as a signal
+// does: the writes fail (EPIPE) instead of ending the process, the run ends after the
+// client in progress and is recorded, and what it still writes to the pipe after the run
+// fails the same way.
 class StopSignals {
  public:
   StopSignals() {
     g_stopSignal = 0;
-    struct sigaction stop {};
-    stop.sa_handler = OnStopSignal;
-    stop.sa_flags =
-        static_cast<int>(SA_RESETHAND);  // the next one of the same signal acts as usual
-    sigemptyset(&stop.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &stop, &previous_[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction stop {};
+      stop.sa_handler = OnStopSignal;
+      // The next one of the same signal acts as usual.
+      stop.sa_flags = kSignals[i] == SIGPIPE ? 0 : static_cast<int>(SA_RESETHAND);
+      sigemptyset(&stop.sa_mask);
+      sigaction(kSignals[i], &stop, &previous_[i]);
+    }
   }
   ~StopSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      if (kSignals[i] == SIGPIPE && g_stopSignal == SIGPIPE) {
+        std::signal(SIGPIPE, SIG_IGN);
+      } else {
+        sigaction(kSignals[i], &previous_[i], nullptr);
+      }
+    }
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
   struct sigaction previous_[std::size(kSignals)]{};
 };
 
@@ -166,7 +181,7 @@ class ConversionRun {
     }
     if (!db_.EndBatch() || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
-    if (result == XFERT3_DONE && (g_stopSignal != 0 || stopAsked_)) {
+    if (result == XFERT3_DONE && Stopping()) {
       // The blocks after the last one reached, read on by the scan to the end of the file.
       for (int block = static_cast<int>(Reached()) + 1; display_.Reads(block); ++block) {
         BlockOutcome outcome = display_.Unreached(block);
@@ -181,6 +196,8 @@ class ConversionRun {
       notConverted_ = blocks > reached ? blocks - reached : 0;
     }
     ReportUpTo(Reached());
+    // Nothing more is written to a file that is no longer the database.
+    if (db_.FileReplaced()) return;
     // Every block not stored is recorded (again), in transactions of a chunk of blocks:
     // those the run did not reach, and those whose rows a failed commit or a transaction
     // SQLite rolled back by itself (a full disk) lost with their clients. A block
@@ -205,6 +222,7 @@ class ConversionRun {
   const std::string& CommitError() const { return commitError_; }
   const std::string& FirstStoreError() const { return firstStoreError_; }
   const std::string& LogError() const { return logError_; }
+  bool DatabaseReplaced() const { return db_.FileReplaced(); }
 
  private:
   int OnMessage(int code, const char* text) {
@@ -216,8 +234,17 @@ class ConversionRun {
       return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
-    if (code == XFERT3_MSG_CLIENT_MERGED) {
-      ReadMergedText(text != nullptr ? text : "", &outcome);
+    if (code == XFERT3_MSG_CLIENT_MERGED) ReadMergedText(text != nullptr ? text : "", &outcome);
+    if (display_.LinesLost()) {
+      // What the library said of the client is gone (a full temporary folder): neither
+      // its warnings nor the reason it was skipped can be told, so it is not stored; the
+      // run stops, and a later run converts it.
+      db_.EndClient(false);
+      outcome.status = BlockStatus::Failed;
+      outcome.reason = kReasonStopped;
+      outcome.account = 0;
+      outcome.lines = {"the library's lines for this client were lost: " + TemporaryFailure()};
+    } else if (code == XFERT3_MSG_CLIENT_MERGED) {
       EndMerged(&outcome);
     } else {
       db_.EndClient(false);  // before SkippedReason, which reads what it says
@@ -228,8 +255,12 @@ class ConversionRun {
     SyncDurable();
     ReportUpTo(pending_.Empty() ? Reached() : pending_.Front());
     const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
-    return g_stopSignal != 0 || stopAsked_ || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
+    return Stopping() || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
   }
+
+  // The run stops after the client in progress: a signal asked for it (or the output
+  // went to a closed pipe), a commit failed, or the temporary folder took no more.
+  bool Stopping() const { return g_stopSignal != 0 || stopAsked_ || TemporaryFailed(); }
 
   // Ends a client the library merged: rolled back when it was converted before, else
   // kept with its log row.
@@ -494,10 +525,16 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
   if (run.NotConverted() > 0) {
     std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
   }
-  if (run.CommitFailedOnce()) {
+  if (run.DatabaseReplaced()) {
+    // The clients went into a file the path no longer names: the database there lacks them.
+    Fail(run.CommitError() + ": the run stopped, and the " + std::to_string(stored) +
+         " clients it stored are not in the database that path names now");
+  } else if (run.CommitFailedOnce()) {
     Fail("the database took no more: " + run.CommitError() +
          "; the clients kept since its last commit were rolled back, and the run stopped");
   }
+  if (TemporaryFailed())
+    Fail(TemporaryFailure() + "; the run stopped after the last complete client");
   if (!run.LogError().empty())
     Fail("the conversion log could not record every client block: " + run.LogError());
   if (!run.FirstStoreError().empty() && run.FirstStoreError() != run.CommitError()) {
@@ -506,6 +543,11 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
   if (result != XFERT3_DONE) {
     Fail(std::string("conversion failed: ") + ResultText(result));
     return ResultStatus(result);
+  }
+  if (run.DatabaseReplaced()) return kExitFailed;
+  if (g_stopSignal == SIGPIPE) {
+    Fail("stopped after the last complete client: the output went to a pipe that was closed");
+    return kExitSignalBase + g_stopSignal;
   }
   if (g_stopSignal != 0) {
     Fail("stopped by a signal after the last complete client");
@@ -613,11 +655,12 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   run.RunEnded(result);
-  if (!recorder.Finish(result, &error))
+  if (!run.DatabaseReplaced() && !recorder.Finish(result, &error))
     Fail("cannot record the end of the run in the conversion log: " + error);
   // Every block was read unless the run was refused, stopped or reached --max-clients.
   display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
-  if (display.OutFailed()) {
+  // A closed pipe stopped the run: the summary tells what was stored (where it can).
+  if (display.OutFailed() && g_stopSignal != SIGPIPE) {
     Fail("cannot write standard output");
     out.status = kExitFailed;
     return out;
@@ -684,6 +727,9 @@ int RunConvert(const ParsedArgs& args) {
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  // The run keeps the library's lines and the outcomes it holds back in temporary files:
+  // a temporary folder that cannot take them stops it before anything is written.
+  if (!CheckTemporaryFolder(&error)) return Fail(error);
   // The log records the file's digest: taken on a thread of its own meanwhile.
   FileDigestTask digest(s.extract);
   // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character

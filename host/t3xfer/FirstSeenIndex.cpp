@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "TemporaryFiles.h"
 #include "kxwhost/Formats.h"
 
 namespace t3xfer {
@@ -98,7 +99,7 @@ class RunWriter {
   // useFile: into a temporary file (else, or when none can be made, in memory).
   RunWriter(std::unique_ptr<FirstSeenIndex::Run>* run, bool useFile)
       : run_(std::make_unique<FirstSeenIndex::Run>()), out_(run) {
-    if (useFile) run_->file = std::tmpfile();
+    if (useFile) run_->file = NewTemporaryFile();
   }
   void Add(const FirstSeenIndex::Entry& e) {
     if (run_->count % kPage == 0) run_->firsts.push_back(e.hash);
@@ -123,10 +124,8 @@ class RunWriter {
   void Flush() {
     if (run_->file == nullptr || used_ == 0) return;
     const size_t want = used_ * kEntryBytes;
-    if (pwrite(fileno(run_->file), bytes_, want, static_cast<off_t>(written_)) !=
-        static_cast<ssize_t>(want)) {
+    if (!WriteTemporary(fileno(run_->file), bytes_, want, static_cast<off_t>(written_)))
       failed_ = true;
-    }
     written_ += want;
     used_ = 0;
   }
@@ -167,7 +166,7 @@ class RunReader {
 
 }  // namespace
 
-FirstSeenIndex::FirstSeenIndex() : filter_(kFilterBits / 64, 0), texts_(std::tmpfile()) {
+FirstSeenIndex::FirstSeenIndex() : filter_(kFilterBits / 64, 0), texts_(NewTemporaryFile()) {
   buffer_.reserve(kBufferEntries);
   textTail_.reserve(2 * kTextBuffer);
 }
@@ -243,9 +242,8 @@ void FirstSeenIndex::Add(std::string_view text, int block) {
   entry.block = block;
   textTail_.append(text);
   if (textTail_.size() >= kTextBuffer && texts_ != nullptr && textsWritable_) {
-    if (pwrite(
-            fileno(texts_), textTail_.data(), textTail_.size(), static_cast<off_t>(textsOnFile_)) ==
-        static_cast<ssize_t>(textTail_.size())) {
+    if (WriteTemporary(
+            fileno(texts_), textTail_.data(), textTail_.size(), static_cast<off_t>(textsOnFile_))) {
       textsOnFile_ += textTail_.size();
       textTail_.clear();
     } else {

@@ -4,8 +4,8 @@
 // latest ones in a small buffer and the others in runs sorted by their hash, merged two
 // by two as they come (so that a file of n texts has about log2(n / 1024) runs). A text
 // the filter lets through is looked up in the buffer and in each run, one read of a
-// page of the run, and compared whole. Without temporary files everything stays in
-// memory.
+// page of the run, and compared whole. Without temporary files (a failure to make or
+// write one is noted as a failure of the temporary folder) everything stays in memory.
 #ifndef T3XFER_FIRSTSEENINDEX_H
 #define T3XFER_FIRSTSEENINDEX_H
 

@@ -3,7 +3,12 @@
 #include "storage/AccountEntries.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 
 #include "base/NoCase.h"
 #include "kxwhost/Formats.h"
@@ -12,8 +17,48 @@ namespace kx {
 
 namespace {
 
-// A temporary file, deleted when closed; none where the table keeps everything in memory.
-std::FILE* TemporaryFile() { return AccountEntries::kUsesFiles ? std::tmpfile() : nullptr; }
+// The folder of temporary files: the one TMPDIR names when it is set, else /tmp, as for
+// the host's own temporary files.
+std::string TemporaryFolder() {
+  const char* folder = std::getenv("TMPDIR");
+  std::string path = folder != nullptr && *folder != '\0' ? folder : "/tmp";
+  if (path.back() != '/') path += '/';
+  return path;
+}
+
+// A temporary file, made under a name of its own and removed from its folder at once, so
+// that it goes when it is closed, also when the process is killed. None where the table
+// keeps everything in memory, or when the folder takes no file.
+std::FILE* TemporaryFile() {
+  if (!AccountEntries::kUsesFiles) return nullptr;
+  const std::string folder = TemporaryFolder();
+  static std::atomic<unsigned long> made{0};
+  unsigned long long seed =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  try {
+    seed ^= static_cast<unsigned long long>(std::random_device{}()) << 16;
+  } catch (...) {
+    // The clock and the count alone make the name.
+  }
+  std::mt19937_64 names(seed + ++made);
+  constexpr int kAttempts = 16;
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kxw-%016llx", static_cast<unsigned long long>(names()));
+    const std::string path = folder + name;
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "w+bx");  // never a file that exists
+    if (file == nullptr) {
+      if (errno == EEXIST) continue;
+      return nullptr;
+    }
+    if (std::remove(path.c_str()) == 0) return file;
+    std::fclose(file);
+    std::remove(path.c_str());
+    return nullptr;
+  }
+  return nullptr;
+}
 
 using kxwhost::GetLE32;
 using kxwhost::GetLEU32;

@@ -15,7 +15,8 @@
 //   of keys from each run, and an entry only when its text's whole hash matches; and
 //   one filter of 64 KB for all runs (a bit for every value of a hash's top 19 bits), so
 //   that a lookup of a text not held mostly reads nothing.
-// When a temporary file cannot be made or written (a full disk), the entries from then
+// The temporary files are made in the folder TMPDIR names (else /tmp) and removed from it
+// at once. When a temporary file cannot be made or written (a full disk), the entries from then
 // on stay in memory, or the runs stay as they are and the keys stay in the table in
 // memory, which then grows: nothing is lost.
 //
