@@ -326,6 +326,7 @@ void Database::Close() {
   }
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
+  if (replaced_) RemoveOwnLogFiles();
   if (lockFd_ >= 0) CloseLockFile(lockFd_);
   lockFd_ = -1;
   lockWritable_ = false;
@@ -459,13 +460,17 @@ bool Database::OpenWriterLock(const std::string& path) {
     return Fail(Quoted(path) + " is being written by a conversion in progress");
 #ifndef _WIN32
   struct stat st {};
-  if (fstat(lockFd_, &st) == 0) {
-    identity_.known = true;
-    identity_.device = static_cast<uint64_t>(st.st_dev);
-    identity_.inode = static_cast<uint64_t>(st.st_ino);
-  }
+  if (fstat(lockFd_, &st) == 0) identity_ = FileIdentity{true, st.st_dev, st.st_ino};
 #endif
   return true;
+}
+
+Database::FileIdentity Database::IdentityAt(const std::string& path) {
+#ifndef _WIN32
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return FileIdentity{true, st.st_dev, st.st_ino};
+#endif
+  return FileIdentity{};
 }
 
 bool Database::StillAtPath() const {
@@ -478,6 +483,20 @@ bool Database::StillAtPath() const {
 #else
   return true;
 #endif
+}
+
+void Database::RemoveOwnLogFiles() {
+  // SQLite leaves them when its file was moved; beside another file, or beside a new
+  // database made under the name, they would be taken for that file's.
+  const std::pair<const char*, const FileIdentity*> files[] = {{"-wal", &walIdentity_},
+                                                               {"-shm", &shmIdentity_}};
+  for (const auto& [end, identity] : files) {
+    const FileIdentity found = IdentityAt(path_ + end);
+    if (identity->known && found.known && found.device == identity->device &&
+        found.inode == identity->inode) {
+      std::remove((path_ + end).c_str());
+    }
+  }
 }
 
 void Database::Checkpoint(bool truncate) {
@@ -782,6 +801,10 @@ bool Database::BeginBatch() {
   batch_.active = true;
   batch_.transaction = true;
   batch_.lastCommit = std::chrono::steady_clock::now();
+  if (identity_.known) {
+    walIdentity_ = IdentityAt(path_ + "-wal");
+    shmIdentity_ = IdentityAt(path_ + "-shm");
+  }
   batch_.commitBytes = CommitBytes();
   return true;
 }
@@ -921,6 +944,9 @@ bool Database::CommitBatch(bool force) {
     lastFailure_ = Quoted(path_) + " was deleted, moved or replaced while it was being written";
     LoseTransaction();
     replaced_ = true;
+    // What was committed goes into the file (wherever it is now), so that the log, which
+    // is removed with the connection, holds nothing of it.
+    Checkpoint(true);
     error_ = lastFailure_;
     return false;
   }

@@ -156,6 +156,9 @@ class Database {
   // False when path_ no longer names the file opened (deleted, moved, replaced); true
   // also where that cannot be told.
   bool StillAtPath() const;
+  // Once the file was found replaced, with the connection closed: removes the -wal and
+  // -shm files at the path that are still this connection's.
+  void RemoveOwnLogFiles();
   // Copies the committed pages of the write-ahead log into the database file; truncate
   // also cuts the log file to nothing, giving back the room of pages written and rolled
   // back.
@@ -229,7 +232,12 @@ class Database {
     uint64_t device = 0;
     uint64_t inode = 0;
   };
+  // The file at path; not known when there is none.
+  static FileIdentity IdentityAt(const std::string& path);
   FileIdentity identity_;
+  // The -wal and -shm files of the file as a batch began.
+  FileIdentity walIdentity_;
+  FileIdentity shmIdentity_;
   bool replaced_ = false;
   BatchState batch_;
   ClientRows rows_;

@@ -128,9 +128,12 @@ struct Tally {
 // One conversion into an open batch. Follows the library's messages client by client:
 // every client block ends with code 11 or 12, where the client is ended in the batch
 // (kept or rolled back) and its outcome recorded with the library's lines for it, and
-// shown; the batch commits at least once a
-// second at those boundaries. Clients kept but not yet committed are tracked, so that a
-// failed commit turns exactly those into failures.
+// shown; the batch commits at those boundaries, at least once a second and whenever
+// the rows written grow large. Clients kept but not yet committed are tracked, so that a
+// failed commit turns exactly those into failures. The run stops after the client in
+// progress when a signal asks for it (or the output goes to a closed pipe), when a commit
+// fails, when the database's path no longer names the file opened, or when the
+// temporary folder takes no more.
 //
 // Every block is recorded in the conversion log: a stored one inside its client (kept or
 // rolled back with it), any other once it has ended. A merged block with the source

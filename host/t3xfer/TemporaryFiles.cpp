@@ -108,7 +108,8 @@ void ForgetTemporaryFailure() {
 bool CheckTemporaryFolder(std::string* error) {
   std::FILE* file = NewTemporaryFile();
   const std::vector<char> bytes(kCheckBytes, '\0');
-  const bool written = file != nullptr && WriteTemporary(fileno(file), bytes.data(), bytes.size(), 0);
+  const bool written =
+      file != nullptr && WriteTemporary(fileno(file), bytes.data(), bytes.size(), 0);
   if (file != nullptr) std::fclose(file);
   if (!written) *error = TemporaryFailure();
   return written;

@@ -10,9 +10,14 @@
 
 #include <bit>
 #include <csignal>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "TempDir.h"
 
 using namespace kx;
 
@@ -214,6 +219,50 @@ TEST(AccountEntries, TemporaryFilesThatFailLoseNothing) {
           << c.name << " " << i;
     }
   }
+}
+
+// The open descriptors whose file lies in folder and has no name there any more.
+std::vector<std::string> UnlinkedFilesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> found;
+  std::error_code ec;
+  for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    const std::string name = std::filesystem::read_symlink(fd.path(), ec).string();
+    if (!ec && name.rfind(folder.string() + "/", 0) == 0 &&
+        name.find(" (deleted)") != std::string::npos) {
+      found.push_back(name);
+    }
+  }
+  return found;
+}
+
+// The temporary files go to the folder TMPDIR names, without a name there from the start;
+// a TMPDIR that takes no file leaves everything in memory.
+TEST(AccountEntries, TemporaryFilesAreMadeInTmpdirAndUnlinked) {
+  if (!std::filesystem::exists("/proc/self/fd")) GTEST_SKIP() << "no /proc/self/fd here";
+  kxtest::TempDir dir;
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before != nullptr ? before : "";
+  for (const auto& folder : {dir.path(), dir.path() / "none"}) {
+    setenv("TMPDIR", folder.c_str(), 1);
+    {
+      AccountEntries entries(16);
+      for (int i = 0; i < 1000; ++i) entries.Add(Text(i).c_str(), i + 1, i);
+      const bool made = folder == dir.path();
+      EXPECT_EQ(entries.Runs() > 0, made) << folder;
+      // The entries' file and the runs'.
+      EXPECT_EQ(UnlinkedFilesIn(folder).size() >= 2, made) << folder;
+      EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+      int32_t account = 0;
+      int32_t stamp = 0;
+      ASSERT_TRUE(entries.Find(Text(999).c_str(), &account, &stamp));
+      EXPECT_EQ(account, 1000);
+    }
+    EXPECT_EQ(UnlinkedFilesIn(folder), std::vector<std::string>{});
+  }
+  if (before != nullptr)
+    setenv("TMPDIR", saved.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 #endif
 
