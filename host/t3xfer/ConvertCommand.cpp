@@ -763,6 +763,7 @@ int RunConvert(const ParsedArgs& args) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(dbPath, ec);
   Converted converted;
+  bool replaced = false;  // the path no longer names the database the run opened
   {
     // From the moment the database may be created, a stop asked for waits for the run:
     // before the first client nothing is converted, later the client in progress ends.
@@ -770,8 +771,9 @@ int RunConvert(const ParsedArgs& args) {
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
     converted = Convert(s, *db, review, digest);
+    replaced = db->FileReplaced();
   }
-  if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
+  if (converted.reachedNoClient && !existed && !replaced) RemoveNewDatabase(dbPath);
   if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) &&
       converted.status == kExitOk) {
     return Fail(error);

@@ -81,7 +81,8 @@ TEST(TemporaryFilesTest, AFolderThatTakesNoFileIsToldWithItsNameAndTheFirstReaso
   TmpdirScope scope(missing);
   std::string error;
   EXPECT_FALSE(CheckTemporaryFolder(&error));
-  const std::string told = "cannot write temporary files in " + missing + ": No such file or directory";
+  const std::string told =
+      "cannot write temporary files in " + missing + ": No such file or directory";
   EXPECT_EQ(error, told);
   EXPECT_TRUE(TemporaryFailed());
   EXPECT_EQ(NewTemporaryFile(), nullptr);
