@@ -402,13 +402,13 @@ TEST_F(ConvertRobustness, NearlyFullDiskTakesMostOfTheClientsItHasRoomFor) {
   EXPECT_EQ(full.Wait(), (Ended{true, kExitNotAllStored})) << full.Err();
   EXPECT_NE(full.Err().find("the run stopped"), std::string::npos) << full.Err();
   // The room of the clients rolled back is given back: no log is left beside the file.
-  EXPECT_FALSE(fs::exists(Dir() / (db + "-wal")));
+  EXPECT_FALSE(fs::exists(Dir() / (db + "-wal"))) << full.Out() << full.Err();
   const DbState state = Check(Dir() / db);
   ExpectWhole(state, "after the full disk");
   EXPECT_EQ(state.accounts, OneTo(state.accounts.size()));
   EXPECT_GT(static_cast<double>(state.accounts.size()), 0.6 * capacity)
       << "capacity " << capacity << "\n"
-      << full.Out();
+      << full.Out() << full.Err();
   EXPECT_EQ(Merged(full.Out()), static_cast<long>(state.accounts.size())) << full.Out();
   T3xferProcess again(Dir(), "nearly2", Convert("q300.xtr", db));
   EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
@@ -482,7 +482,12 @@ TEST_F(ConvertRobustness, DatabaseDeletedOrReplacedDuringTheRunIsToldAndLeftAlon
   for (const bool replace : {false, true}) {
     const std::string db = replace ? "replaced.db" : "deleted.db";
     T3xferProcess run(Dir(), db, Convert("f8000.xtr", db));
-    WaitForBatch(Dir() / db, run);
+    // Once the run has committed clients.
+    while (run.Running() &&
+           kxtest::SqlRows(Dir() / db, "SELECT count(*) > 0 FROM client_directory") !=
+               std::vector<std::string>{"1"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ASSERT_TRUE(run.Running()) << "the run was over before the database could be " << db;
     if (replace) {
       std::ofstream(Dir() / "other") << "the user's other file";
