@@ -17,7 +17,7 @@ void ReadEveryField(benchmark::State& state, const std::string& sample) {
   const std::string path = RepeatedSample(sample, kClients);
   char text[256];
   for (auto _ : state) {
-    if (XferLdr(path.c_str(), PackageConverters()) != XFERLDR_OPENED) {
+    if (XferLdr(path.c_str(), PackageConverters()) != kXferLdrOpened) {
       state.SkipWithError("sample does not open");
       break;
     }

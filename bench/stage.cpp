@@ -31,10 +31,10 @@ double Seconds(std::chrono::steady_clock::time_point start) {
 }
 
 int ReadBlocks(const char* path, bool everyField) {
-  if (XferLdr(path, PackageConverters()) != XFERLDR_OPENED) return -1;
+  if (XferLdr(path, PackageConverters()) != kXferLdrOpened) return -1;
   const XferProg* converter = CurrentConverter();
   const uint32_t highest = converter->HighestField();
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   int blocks = 0;
   unsigned long filled = 0;
   while (LoadClient()) {

@@ -1,23 +1,24 @@
-# The include check of the conversion library's layers: every source file of a part
-# (src/<part>/, tests included) may include headers of its own part and of the parts
-# below it, of the host libraries and header folders the part itself is allowed, and of
-# the header folders every part may use (EVERY: the host's format definitions); an
-# include of any other part or host library fails the test, naming the file.
+# The include check of the conversion library's parts: every source file of a part
+# (src/<part>/, tests included) may include headers of its own part and of the parts in
+# its set (PARTS_<part>), of the host libraries and header folders the part itself is
+# allowed (HOST_<part>), and of the header folders every part may use (EVERY: the host's
+# format definitions); an include of any other part or host library fails the test,
+# naming the file.
 #
 #   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DEVERY=kxwhost
-#         -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
+#         -DPARTS_<part>=base|extract ... -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 string(REPLACE "|" ";" every "${EVERY}")
 # Every folder an include may name that this check knows of: the parts and the host's.
 set(known ${layers} ${every} kxwkw kxwflat kxwxfrt3)
-set(allowed ${every})
 set(failures "")
 foreach(part IN LISTS layers)
-  list(APPEND allowed ${part})
+  string(REPLACE "|" ";" parts "${PARTS_${part}}")
   string(REPLACE "|" ";" host "${HOST_${part}}")
-  set(mine ${allowed} ${host})
-  list(JOIN mine ", " mineText)
+  set(mine ${part} ${parts} ${every} ${host})
+  set(others ${parts} ${every} ${host})
+  list(JOIN others ", " othersText)
   file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/${part}/*.h ${SOURCE}/${part}/*.cpp)
   foreach(file IN LISTS files)
     file(STRINGS ${SOURCE}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
@@ -27,7 +28,7 @@ foreach(part IN LISTS layers)
       list(FIND mine ${folder} isMine)
       if(isKnown GREATER -1 AND isMine EQUAL -1)
         string(STRIP "${line}" line)
-        list(APPEND failures "${file}: ${line} (${part} may use: ${mineText})")
+        list(APPEND failures "${file}: ${line} (${part} may use: ${othersText})")
       endif()
     endforeach()
   endforeach()

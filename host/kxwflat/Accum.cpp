@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "AccumTestSeam.h"
 #include "kxwflat/kxwflat.h"
 
 namespace {

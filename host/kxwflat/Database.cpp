@@ -330,7 +330,7 @@ void Database::Close() {
   if (lockFd_ >= 0) CloseLockFile(lockFd_);
   lockFd_ = -1;
   lockWritable_ = false;
-  if (readerMadeFiles_) RemoveReaderFiles(path_);
+  if (readerMadeFiles_) RemoveReaderFiles(filePath_);
   readerMadeFiles_ = false;
 }
 
@@ -491,10 +491,10 @@ void Database::RemoveOwnLogFiles() {
   const std::pair<const char*, const FileIdentity*> files[] = {{"-wal", &walIdentity_},
                                                                {"-shm", &shmIdentity_}};
   for (const auto& [end, identity] : files) {
-    const FileIdentity found = IdentityAt(path_ + end);
+    const FileIdentity found = IdentityAt(filePath_ + end);
     if (identity->known && found.known && found.device == identity->device &&
         found.inode == identity->inode) {
-      std::remove((path_ + end).c_str());
+      std::remove((filePath_ + end).c_str());
     }
   }
 }
@@ -570,19 +570,29 @@ void Database::GiveBackRoom() {
 bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   int flags = mode == KxDbMode::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (!exists) flags |= SQLITE_OPEN_CREATE;
-  // On a read-only file system SQLite cannot make the -shm file that reading a WAL
-  // database needs. Without a -wal file the database file holds everything, and nothing
-  // can change it there: it is read as immutable. (With a -wal file SQLite reads both.)
+  // On a read-only file system, or in a folder this user may not write (mode 555, another
+  // owner's), SQLite cannot make the -shm file that reading a WAL database needs. On a
+  // read-only file system without a -wal file the database file holds everything, and
+  // nothing can change it there. In a folder without a -wal and a -shm file no
+  // connection has the database open for writing, and the database file holds
+  // everything. Either way it is read as immutable. (With those files SQLite reads them,
+  // the -shm file read-only if need be.) They lie beside the file a link leads to.
   std::string name = path;
   std::error_code ec;
-  const auto walSize = std::filesystem::file_size(path + "-wal", ec);
+  filePath_ = IsSpecialName(path) ? path : std::filesystem::weakly_canonical(path, ec).string();
+  if (ec || filePath_.empty()) filePath_ = path;
+  const std::string& file = filePath_;
+  const auto walSize = std::filesystem::file_size(file + "-wal", ec);
   const bool noWal = ec || walSize == 0;
-  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) && noWal && OnReadOnlyFileSystem(path)) {
-    name = ImmutableUri(path);
+  const bool noWriterFiles = !FileExists(file + "-wal") && !FileExists(file + "-shm");
+  if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) &&
+      ((noWal && OnReadOnlyFileSystem(file)) ||
+       (noWriterFiles && access(FolderOf(file).c_str(), W_OK) != 0))) {
+    name = ImmutableUri(file);
     flags |= SQLITE_OPEN_URI;
   }
-  readerMadeFiles_ = mode == KxDbMode::ReadOnly && name == path && !IsSpecialName(path) &&
-                     !FileExists(path + "-wal") && !FileExists(path + "-shm");
+  readerMadeFiles_ =
+      mode == KxDbMode::ReadOnly && name == path && !IsSpecialName(path) && noWriterFiles;
   int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -802,8 +812,8 @@ bool Database::BeginBatch() {
   batch_.transaction = true;
   batch_.lastCommit = std::chrono::steady_clock::now();
   if (identity_.known) {
-    walIdentity_ = IdentityAt(path_ + "-wal");
-    shmIdentity_ = IdentityAt(path_ + "-shm");
+    walIdentity_ = IdentityAt(filePath_ + "-wal");
+    shmIdentity_ = IdentityAt(filePath_ + "-shm");
   }
   batch_.commitBytes = CommitBytes();
   return true;

@@ -211,6 +211,9 @@ class Database {
 
   sqlite3* db_ = nullptr;
   std::string path_;
+  // The database file a link in path_ leads to: SQLite keeps the -wal and -shm files
+  // beside it.
+  std::string filePath_;
   std::string error_;
   std::string lastFailure_;
   int storeFailures_ = 0;

@@ -115,6 +115,16 @@ TEST_F(KxwflatTest, ReaderLeavesTheDatabaseFolderAsItWas) {
   EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-wal"));
   EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
   EXPECT_EQ(ReadFile(path_), before);
+  // Through a link, SQLite makes them beside the file the link leads to.
+  fs::create_directory(dir_.path() / "elsewhere");
+  fs::create_symlink(path_, dir_.path() / "elsewhere" / "link.db");
+  {
+    CKxDb reader((dir_.path() / "elsewhere" / "link.db").c_str(), KxDbMode::ReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 1);
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-wal"));
+  EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
 
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);

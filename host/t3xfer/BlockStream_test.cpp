@@ -16,7 +16,7 @@ TEST(BlockStream, ReadsAlongWithTheRunAndCountsBeforehandOrWhenAsked) {
   kxtest::TempDir dir;
   const std::string path = dir.Write(
       "abc.xtr",
-      kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{{1028, "A1"}}, {{1028, "B2"}}, {{1028, "C3"}}}));
+      kxtest::ExtractFile(kXferTypeFernwick, {{{1028, "A1"}}, {{1028, "B2"}}, {{1028, "C3"}}}));
   for (const bool countFirst : {true, false}) {
     SCOPED_TRACE(countFirst ? "counted beforehand" : "counted when asked");
     BlockStream stream;

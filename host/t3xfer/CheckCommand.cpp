@@ -33,6 +33,7 @@
 #include "InputEncoding.h"
 #include "KeywordRecord.h"
 #include "OutputCapture.h"
+#include "OutputGuard.h"
 #include "ReportWriter.h"
 #include "RunDisplay.h"
 #include "TemporaryFiles.h"
@@ -399,11 +400,11 @@ int Check(const Settings& s) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
   if (TemporaryFailed())
     return Fail(TemporaryFailure() + ": the diagnostics may be incomplete"), kExitCheckFailed;
-  // A report cut short by a full disk is a report refused, not a clean file.
-  if (!reportWritten) return kExitNoStart;
   if (g_interrupted)
     return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
+  // A report cut short by a full disk is not a clean run, nor a list of warnings.
+  if (!reportWritten) return kExitReportIncomplete;
   const bool clean = summary.blocks > 0 && summary.stored == summary.blocks &&
                      summary.withDiagnostics == 0 && !run.FileWarned();
   return clean ? kExitOk : kExitCheckWarnings;
@@ -415,6 +416,12 @@ int RunCheck(const ParsedArgs& args) {
   Settings s;
   std::string error;
   if (!ReadSettings(args, &s, &error)) return UsageError(kCommand, error);
+  // The database and the report are judged before anything is read: a report never
+  // overwrites an input, the database or a file that holds one.
+  if (!DatabasePathUsable(s.database)) return kExitNoStart;
+  if (!s.report.empty() &&
+      !ReportAllowed(s.report, s.extract, args.Value("--keywords"), s.database, &error))
+    return Fail(error), kExitNoStart;
   KeywordFile keywords;
   if (!ReadKeywordFile(args.Value("--keywords"), &keywords, &error))
     return Fail(error), kExitNoStart;

@@ -76,7 +76,11 @@ bool ClientReview::Finish(const std::string& result, const std::vector<std::stri
   if (report_ == nullptr) return true;
   report_->End(summary_);
   const bool written = report_->Close();
-  if (!written) *error = "cannot write the report \"" + report_->Path() + "\"";
+  if (!written) {
+    *error = "the report \"" + report_->Path() +
+             "\" could not be written whole: " + report_->Failure() +
+             "; it ends where writing failed";
+  }
   report_.reset();
   return written;
 }

@@ -152,7 +152,7 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
 TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
   const kxtest::FieldMap client = {
       {1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
-  dir_.Write("twice.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client, client}));
+  dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(
@@ -188,16 +188,33 @@ TEST_F(CheckTest, LostOutputIsNotAWarning) {
   EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
 }
 
+// A report cut short by a full disk (a file-size limit below the page's size) is told
+// with why and in the status; the page ends where writing failed.
 TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
-  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
-  fs::create_symlink("/dev/full", dir_.path() / "full.csv");
-  const Result r = Run("check typical.xtr --keywords kw.bin --year 2024 --report full.csv");
-  EXPECT_EQ(r.status, 5) << r.out << r.err;
-  EXPECT_NE(r.err.find("cannot write the report \"full.csv\""), std::string::npos) << r.err;
+  Generated("typical.xtr", kxgen::Kind::Typical, 20, false);
+  constexpr long long kLimit = 8192;  // the page's head alone takes most of it
+  kxtest::Process check(
+      T3XFER_PATH,
+      {"check", "typical.xtr", "--keywords", "kw.bin", "--year", "2024", "--report", "r.html"},
+      dir_.path(),
+      dir_.path() / "check.out",
+      dir_.path() / "check.err",
+      kLimit);
+  EXPECT_EQ(check.Wait(), (kxtest::Ended{true, 8})) << ReadFile(dir_.path() / "check.err");
+  EXPECT_NE(ReadFile(dir_.path() / "check.err")
+                .find("t3xfer: the report \"r.html\" could not be written whole: File too "
+                      "large; it ends where writing failed\n"),
+            std::string::npos)
+      << ReadFile(dir_.path() / "check.err");
+  EXPECT_EQ(fs::file_size(dir_.path() / "r.html"), static_cast<uintmax_t>(kLimit));
+  // The listing on standard output is whole all the same.
+  EXPECT_NE(ReadFile(dir_.path() / "check.out").find("20 client blocks: 20 would be stored"),
+            std::string::npos)
+      << ReadFile(dir_.path() / "check.out");
 }
 
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
-  dir_.Write("header.xtr", kxtest::ExtractHeader(XFER_TYPE_FERNWICK));
+  dir_.Write("header.xtr", kxtest::ExtractHeader(kXferTypeFernwick));
   const Result r = Run("check header.xtr --keywords kw.bin");
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_EQ(
@@ -250,7 +267,7 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
 TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   const kxtest::FieldMap client = {
       {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
-  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("check utf8.xtr --keywords kw.bin --year 2024");
   EXPECT_EQ(r.status, 3);
   EXPECT_NE(r.err.find("is UTF-8 (2 multi-byte characters, the first on line "), std::string::npos)
@@ -372,7 +389,7 @@ TEST_F(CheckTest, BlocksLeftByMaxClientsAreCountedWithAndWithoutProgress) {
 TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   const kxtest::FieldMap client = {
       {1028, "A1"}, {1031, "D\xC3\xA9penses \xE4\xB8\xAD"}, {1032, "31-12-2023"}};
-  dir_.Write("utf8.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {client}));
+  dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet");
   EXPECT_EQ(r.status, 3) << r.err;
   EXPECT_NE(r.err.find("--input-encoding utf-8"), std::string::npos) << r.err;

@@ -89,6 +89,7 @@ void PrintJson(const std::vector<Client>& clients) {
 
 int RunClients(const ParsedArgs& args) {
   std::string path = args.Value("--db");
+  if (!DatabasePathUsable(path)) return kExitFailed;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
   if (!db.Ok()) return Fail(db.ErrorText());
   std::vector<KxDbRec_t> records;

@@ -1,14 +1,14 @@
 // The command table of t3xfer.
 #include "Commands.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
+
+#include "PathCheck.h"
 
 namespace t3xfer {
 
@@ -24,12 +24,19 @@ const char* const kConvertExitTable =
     "       valid header, unknown package, or the utility's version does not match;\n"
     "       nothing was stored\n"
     "  4    memory ran out; the summary tells what was stored\n"
-    "  5    the database or the keyword file was refused (not a client database,\n"
-    "       read-only, locked, being written by another conversion; a keyword file that\n"
-    "       cannot be read or holds no keyword records); nothing was stored\n"
+    "  5    the database, the keyword file or the report file was refused (not a\n"
+    "       client database, read-only, locked, being written by another conversion; not\n"
+    "       a regular file but a directory, a FIFO or a device; a keyword file that cannot\n"
+    "       be read or holds no keyword records; a report that cannot be written, that is\n"
+    "       the extraction file, the keyword file or the database, or an existing file\n"
+    "       that holds a database, an extraction file or a keyword source table);\n"
+    "       nothing was read or stored\n"
     "  6    some client blocks were not stored; the summary says how many and why\n"
     "       (image too large, refused account, store failure, stopped: also by a\n"
     "       full disk or a temporary folder that filled up)\n"
+    "  8    the report could not be written whole (a full disk): it ends where writing\n"
+    "       failed, and standard error says why; instead of 0 or 6, whose clients the\n"
+    "       summary tells\n"
     "  128+N  stopped by signal N after the client in progress (or, while the run\n"
     "       started up, before the first: nothing stored, a new database removed):\n"
     "       130 Ctrl-C (SIGINT), 143 SIGTERM, 129 SIGHUP; a second one ends the program\n"
@@ -217,8 +224,12 @@ const std::vector<Command>& AllCommands() {
                "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
                "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
                "type, version mismatch, Unicode without --input-encoding), 5 the keyword file,\n"
-               "the database or the report file is refused, 9 the dry run could not be made (no\n"
-               "temporary file, standard output cannot be written), 130 interrupted (Ctrl-C).\n",
+               "the database or the report file is refused (not a regular file; a report that\n"
+               "cannot be written, that is an input or the database, or an existing file that\n"
+               "holds a database, an extraction file or a keyword source table), 8 the report\n"
+               "could not be written whole (a full disk; instead of 0 or 1), 9 the dry run could\n"
+               "not be made (no temporary file, standard output cannot be written), 130\n"
+               "interrupted (Ctrl-C).\n",
        .run = RunCheck},
       {.name = "runs",
        .arguments = "",
@@ -296,7 +307,12 @@ const std::vector<Command>& AllCommands() {
            "keyword, group, value type, data type, class, name). A bad table is refused with\n"
            "its line number and OUT is not written.\n",
        .options = {},
-       .more = "",
+       .more = "OUT never overwrites a file of the user's: before SRC.tsv is read, OUT is refused\n"
+               "when it is SRC.tsv itself (also through a link or a second name), when it exists\n"
+               "and holds a client database (or any SQLite database, or the write-ahead log or\n"
+               "journal beside one), an extraction file or a keyword source table, and when it\n"
+               "or SRC.tsv is not a regular file (a directory, a FIFO, a device). Exit status: 0\n"
+               "built, 1 not built (nothing written), 2 bad command line.\n",
        .run = RunKeywordsBuild},
       {.name = "keywords show",
        .arguments = "KWFILE",
@@ -333,33 +349,22 @@ int Fail(const std::string& message) {
   return kExitFailed;
 }
 
-namespace {
-const char* FileKind(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISCHR(mode)) return "a character device";
-  if (S_ISBLK(mode)) return "a block device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a file";
-}
-}  // namespace
-
 bool ExtractionFileUsable(const std::string& path) {
-  const std::string quoted = "\"" + path + "\"";
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) {
-    return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    return Fail("extraction file " + quoted + " is not a regular file (" + FileKind(st.st_mode) +
-                ")"),
-           false;
-  }
+  std::string error;
+  if (!RegularOrAbsent("extraction file", path, &error)) return Fail(error), false;
   std::FILE* probe = std::fopen(path.c_str(), "rb");
-  if (probe == nullptr)
-    return Fail("cannot open extraction file " + quoted + ": " + std::strerror(errno)), false;
+  if (probe == nullptr) {
+    return Fail("cannot open extraction file \"" + path + "\": " + std::strerror(errno)), false;
+  }
   std::fclose(probe);
   return true;
+}
+
+bool DatabasePathUsable(const std::string& path) {
+  std::string error;
+  if (RegularOrAbsent("database", path, &error)) return true;
+  Fail(error);
+  return false;
 }
 
 int CurrentYear() {

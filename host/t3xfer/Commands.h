@@ -20,13 +20,15 @@ constexpr int kExitFailed = 1;          // the command could not do its work
 constexpr int kExitUsage = 2;           // bad command line
 constexpr int kExitExtractRefused = 3;  // convert: the extraction file is unusable
 constexpr int kExitOutOfMemory = 4;     // convert: memory ran out
-constexpr int kExitNoStart = 5;         // convert: the database or keyword file was refused
+constexpr int kExitNoStart = 5;         // the database, keyword file or report was refused
 constexpr int kExitNotAllStored = 6;    // convert: some client blocks were not stored
 // 7 is kept for clients found already converted.
 constexpr int kExitCheckWarnings = 1;  // check: clients to look at (skipped, warned, duplicate)
 constexpr int kExitCheckFailed = 9;    // check: the dry run itself could not be made
 constexpr int kExitSignalBase = 128;   // convert: stopped by signal N: 128 + N
 constexpr int kExitInterrupted = kExitSignalBase + 2;  // stopped by Ctrl-C (SIGINT)
+// convert and check: the report could not be written whole (a full disk).
+constexpr int kExitReportIncomplete = 8;
 
 // The exit statuses of convert, as its --help prints them.
 extern const char* const kConvertExitTable;
@@ -72,9 +74,12 @@ int RunKeywordsShow(const ParsedArgs& args);
 int Fail(const std::string& message);
 // True when path names a regular file that can be read; otherwise says why on standard
 // error ("is not a regular file (a directory)", "cannot open ..."). Nothing opens the
-// path for reading before it is known to be a regular file: a FIFO, a device or a
-// directory would hang a reader or look like a file without a header.
+// path for reading before it is known to be a regular file (RegularOrAbsent).
 bool ExtractionFileUsable(const std::string& path);
+// The same check for a database path before it is opened (a missing one passes: each
+// command knows what a missing database means to it); false with the reason on standard
+// error.
+bool DatabasePathUsable(const std::string& path);
 // The current year in local time (the default --year of convert and check).
 int CurrentYear();
 // Prints the usage line of a command.

@@ -28,6 +28,7 @@
 #include "InputEncoding.h"
 #include "KeywordRecord.h"
 #include "OutcomeSpool.h"
+#include "OutputGuard.h"
 #include "RunDisplay.h"
 #include "RunRecorder.h"
 #include "TemporaryFiles.h"
@@ -730,6 +731,12 @@ int RunConvert(const ParsedArgs& args) {
   // An extraction file that cannot be read would leave a new, empty database behind; one
   // that is not a regular file would hang the count and the reader.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  // The database and the report are judged before anything is read: a report never
+  // overwrites an input, the database or a file that holds one.
+  const std::string dbPath = args.Value("--db");
+  if (!DatabasePathUsable(dbPath)) return kExitNoStart;
+  if (!s.report.empty() && !ReportAllowed(s.report, s.extract, keywordPath, dbPath, &error))
+    return Fail(error), kExitNoStart;
   // The run keeps the library's lines and the outcomes it holds back in temporary files:
   // a temporary folder that cannot take them stops it before anything is written.
   if (!CheckTemporaryFolder(&error)) return Fail(error);
@@ -755,11 +762,9 @@ int RunConvert(const ParsedArgs& args) {
   // A keyword file the run could not use would convert every client without its data.
   KeywordFile keywords;
   if (!ReadKeywordFile(keywordPath, &keywords, &error)) return Fail(error), kExitNoStart;
-  if (!s.report.empty() &&
-      !review.OpenReport(s.report, AboutRun(s, args.Value("--db"), review), &error)) {
+  if (!s.report.empty() && !review.OpenReport(s.report, AboutRun(s, dbPath, review), &error)) {
     return Fail(error), kExitNoStart;
   }
-  std::string dbPath = args.Value("--db");
   std::error_code ec;
   const bool existed = std::filesystem::exists(dbPath, ec);
   Converted converted;
@@ -774,9 +779,12 @@ int RunConvert(const ParsedArgs& args) {
     replaced = db->FileReplaced();
   }
   if (converted.reachedNoClient && !existed && !replaced) RemoveNewDatabase(dbPath);
-  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error) &&
-      converted.status == kExitOk) {
-    return Fail(error);
+  // A report cut short is told whatever became of the clients; the status says so unless
+  // the run failed or was stopped, which its own status tells.
+  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error)) {
+    Fail(error);
+    if (converted.status == kExitOk || converted.status == kExitNotAllStored)
+      return kExitReportIncomplete;
   }
   return converted.status;
 }

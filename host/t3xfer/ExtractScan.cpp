@@ -6,6 +6,7 @@
 
 #include "Cp1252.h"
 #include "base/Diagnostics.h"
+#include "base/NoCase.h"
 #include "converters/PackageConverters.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
@@ -86,10 +87,9 @@ void CountEncodingEvidence(ScannedBlock* block) {
   const long lineBeforeFirst = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
   const char* buffer = CltBuff();
   const uint32_t* index = CltFieldIdx();
-  const int lines =
-      block->dataLines < CLT_FIELD_IDX_SIZE ? block->dataLines : CLT_FIELD_IDX_SIZE - 1;
+  const int lines = block->dataLines < kCltFieldIdxSize ? block->dataLines : kCltFieldIdxSize - 1;
   if (!BlockHasHighByte(buffer, index, lines)) return;
-  for (int k = 1; k <= block->dataLines && k < CLT_FIELD_IDX_SIZE; ++k) {
+  for (int k = 1; k <= block->dataLines && k < kCltFieldIdxSize; ++k) {
     if (index[k] == 0) continue;
     const char* text = buffer + index[k];
     if (block->bomLine == 0 && StartsWithBom(text)) {
@@ -130,8 +130,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
   header_.line = HeaderLine();
-  header_.empty =
-      header_.opened != kx::XFERLDR_NO_FILE && header_.line.empty() && FileIsEmpty(path);
+  header_.empty = header_.opened != kx::kXferLdrNoFile && header_.line.empty() && FileIsEmpty(path);
   header_.isHeader = header_.line.size() >= kTypeOffset && header_.line[0] == '#' &&
                      (header_.line[1] == '{' || header_.line[1] == '[');
   if (header_.isHeader) {
@@ -148,7 +147,7 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
 }
 
 bool ExtractScan::Next(ScannedBlock* block) {
-  if (!open_ || header_.opened != kx::XFERLDR_OPENED) return false;
+  if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
   const long before = LinesRead();
   if (!LoadClient()) return false;
@@ -166,17 +165,17 @@ bool ExtractScan::Next(ScannedBlock* block) {
     block->discardedLast = lastStartLine - 1;
   }
   CountEncodingEvidence(block);
-  char text[GET_FIELD_BUFFER_SIZE];
-  GetField(CLIENT_NAME_FIELD, text);
+  char text[kGetFieldBufferSize];
+  GetField(kClientNameField, text);
   block->name = text;
   block->year = ClientYearEnd();
-  GetField(CLIENT_SOURCE_ACCOUNT_FIELD, text);
+  GetField(kClientSourceAccountField, text);
   block->sourceAccount = text;
   return true;
 }
 
 bool ExtractScan::Skip() {
-  if (!open_ || header_.opened != kx::XFERLDR_OPENED) return false;
+  if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
   if (!LoadClient()) return false;
   ++blocks_;
@@ -187,6 +186,15 @@ std::vector<std::string> KnownTypeCodes() {
   std::vector<std::string> codes;
   for (const ConverterType& type : PackageConverters()) codes.emplace_back(type.typeCode);
   return codes;
+}
+
+bool IsExtractionHeader(const std::string& line) {
+  if (line.size() < kTypeOffset || line[0] != '#' || (line[1] != '{' && line[1] != '['))
+    return false;
+  for (const ConverterType& type : PackageConverters()) {
+    if (StartsWithNoCase(line.c_str() + kTypeOffset, type.typeCode)) return true;
+  }
+  return false;
 }
 
 }  // namespace t3xfer

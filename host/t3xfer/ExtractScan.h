@@ -20,15 +20,15 @@ namespace t3xfer {
 
 // The header of an extraction file as the library judged it.
 struct ExtractHeader {
-  int opened = kx::XFERLDR_NO_FILE;  // XferLdr's result, one of kx::XFERLDR_
-  std::string line;                  // the first line as read ("" for an empty file)
-  bool empty = false;                // the file holds no byte at all
-  bool isHeader = false;             // the line begins with "#{" or "#["
-  std::string typeText;              // the line from its third character on
-  bool knownType = false;            // the type text selects a converter
-  std::string versionFound;          // from the first upper-case 'V' after "#{" ("" when none)
-  std::string versionExpected;       // the converter's version tag
-  int blockLines = 0;                // data lines a client block of this package holds
+  int opened = kx::kXferLdrNoFile;  // XferLdr's result, one of kx::kXferLdr...
+  std::string line;                 // the first line as read ("" for an empty file)
+  bool empty = false;               // the file holds no byte at all
+  bool isHeader = false;            // the line begins with "#{" or "#["
+  std::string typeText;             // the line from its third character on
+  bool knownType = false;           // the type text selects a converter
+  std::string versionFound;         // from the first upper-case 'V' after "#{" ("" when none)
+  std::string versionExpected;      // the converter's version tag
+  int blockLines = 0;               // data lines a client block of this package holds
 };
 
 // One client block as the library read it.
@@ -77,6 +77,9 @@ class ExtractScan {
 
 // The type codes the library knows, as a type text must begin: "QL", "FW3".
 std::vector<std::string> KnownTypeCodes();
+// True when line, a file's first line, is an extraction file's header: "#{" or "#[" and a
+// type text that begins with a type code the library knows (any case), whatever version.
+bool IsExtractionHeader(const std::string& line);
 
 }  // namespace t3xfer
 

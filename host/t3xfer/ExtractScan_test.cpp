@@ -33,10 +33,10 @@ ScannedBlock Read(BlockStream& stream, int n) {
 
 TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   kxtest::TempDir dir;
-  std::string third = kxtest::ExtractBlock(XFER_TYPE_FERNWICK, {});
+  std::string third = kxtest::ExtractBlock(kXferTypeFernwick, {});
   third.resize(third.size() / 2);  // the file ends inside the last block
   const std::string path =
-      dir.Write("a.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}) + third);
+      dir.Write("a.xtr", kxtest::ExtractFile(kXferTypeFernwick, {kFirst, kSecond}) + third);
   BlockStream stream;
   const ExtractHeader& header = stream.Open(path, false);
   EXPECT_EQ(header.opened, 0);
@@ -79,7 +79,7 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
 // the scan tells which lines went.
 TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
   kxtest::TempDir dir;
-  std::string file = kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond});
+  std::string file = kxtest::ExtractFile(kXferTypeFernwick, {kFirst, kSecond});
   const size_t end = file.find("####\n");
   ASSERT_NE(end, std::string::npos);
   file.erase(end, 5);  // the first block's end line
@@ -92,7 +92,7 @@ TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
   EXPECT_EQ(b.discardedLast, 2 + lines);
   EXPECT_EQ(b.lastLine, 2 + lines + 1 + lines + 1);  // the second block's end line
   BlockStream whole;
-  whole.Open(dir.Write("whole.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst})), true);
+  whole.Open(dir.Write("whole.xtr", kxtest::ExtractFile(kXferTypeFernwick, {kFirst})), true);
   ASSERT_EQ(whole.Count(), 1);
   EXPECT_EQ(Read(whole, 1).block, 1);
   EXPECT_EQ(Read(whole, 1).discardedFirst, 0);  // one start line discards nothing
@@ -140,9 +140,9 @@ TEST(ExtractScan, JudgesTheHeader) {
 TEST(ExtractScan, ReaderIsApartFromTheSharedLibrary) {
   kxtest::TempDir dir;
   const std::string scanned =
-      dir.Write("scan.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {kFirst, kSecond}));
+      dir.Write("scan.xtr", kxtest::ExtractFile(kXferTypeFernwick, {kFirst, kSecond}));
   const std::string converted = dir.Write(
-      "run.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Other"}}, {{1031, "Other 2"}}}));
+      "run.xtr", kxtest::ExtractFile(kXferTypeQuillan, {{{1031, "Other"}}, {{1031, "Other 2"}}}));
   BlockStream stream;
   ASSERT_EQ(stream.Open(scanned, false).opened, 0);
   EXPECT_EQ(Read(stream, 1).sourceAccount, "WILSON404");

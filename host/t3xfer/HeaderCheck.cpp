@@ -35,10 +35,10 @@ std::string OpenError(const std::string& path) {
 }  // namespace
 
 int HeaderStatus(const ExtractHeader& header) {
-  if (header.opened == kx::XFERLDR_NO_FILE) return kHeaderCannotOpen;
+  if (header.opened == kx::kXferLdrNoFile) return kHeaderCannotOpen;
   if (header.empty || !header.isHeader || !header.knownType) return kHeaderInvalid;
-  if (header.opened == kx::XFERLDR_VERSION_MISMATCH) return kHeaderVersionMismatch;
-  return header.opened == kx::XFERLDR_OPENED ? kHeaderOk : header.opened;
+  if (header.opened == kx::kXferLdrVersionMismatch) return kHeaderVersionMismatch;
+  return header.opened == kx::kXferLdrOpened ? kHeaderOk : header.opened;
 }
 
 std::string HeaderProblem(const std::string& path, const ExtractHeader& header) {

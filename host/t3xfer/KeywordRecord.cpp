@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "PathCheck.h"
 #include "kxwhost/Formats.h"
 #include "kxwkw/SysFileIn.h"
 
@@ -113,6 +114,7 @@ bool IsEmptyFile(const std::string& path) {
 
 bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* error) {
   *file = KeywordFile{};
+  if (!RegularOrAbsent("keyword file", path, error)) return false;
   std::string why;
   SysFileIn in;
   if (std::FILE* probe = std::fopen(path.c_str(), "rb")) {

@@ -121,6 +121,19 @@ bool ParseKeywordSource(std::istream& in, KeywordFile* file, std::string* error)
   return true;
 }
 
+bool LooksLikeKeywordSource(std::istream& in) {
+  std::string line;
+  for (bool first = true; std::getline(in, line); first = false) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (first && line.rfind('#', 0) == 0 && line.find('\t') != std::string::npos) return true;
+    if (line.empty() || line[0] == '#') continue;
+    KeywordRecord rec;
+    std::string name, why;
+    return ParseLine(line, &rec, &name, &why);
+  }
+  return false;
+}
+
 bool BuildKeywordFile(const std::string& source, const std::string& out, std::string* error) {
   std::ifstream in(source, std::ios::binary);
   if (!in) {

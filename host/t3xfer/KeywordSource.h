@@ -16,6 +16,11 @@ namespace t3xfer {
 bool ParseKeywordSource(std::istream& in, KeywordFile* file /* OUT */,
                         std::string* error /* OUT */);
 
+// True when the text reads as a keyword source table: its first line that is neither
+// empty nor a comment is a keyword line the parser takes, or it has no such line and its
+// first line is a comment that holds a tab (the table's heading). Reads no further.
+bool LooksLikeKeywordSource(std::istream& in);
+
 // Builds the keyword file `out` from the table `source`. False with *error set, and no
 // output file, when the table is bad or a file cannot be read or written.
 bool BuildKeywordFile(const std::string& source, const std::string& out,

@@ -15,6 +15,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A table is told from the files that may stand where one is written: an earlier report,
+// a listing, text of another kind.
+TEST(KeywordSourceTest, TablesAreToldFromOtherTexts) {
+  const std::pair<const char*, bool> texts[] = {
+      {"# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n", true},  // the heading alone
+      {"# a table\n\n30138\t30138\t7\t0\t0\tBeneficiary\r\n", true},
+      {"30138\t30138\t7\t0\t0\n", true},
+      {"block,account,source_account,name,year,status,reason,lines\r\n1,1,A,B,2024,stored,,\r\n",
+       false},
+      {"<!DOCTYPE html>\n<html>\n", false},
+      {"{\"run\":{\"command\":\"check\"}}\n", false},
+      {"# notes\nnothing here\n", false},
+      {"30138\tx\t7\t0\t0\n", false},
+      {"", false},
+  };
+  for (const auto& [text, table] : texts) {
+    std::istringstream in(text);
+    EXPECT_EQ(LooksLikeKeywordSource(in), table) << text;
+  }
+}
+
 TEST(KeywordSourceTest, ParsesSortsAndKeepsNames) {
   std::istringstream in(
       "# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n"

@@ -3,12 +3,21 @@
 
 #include "Commands.h"
 #include "KeywordSource.h"
+#include "OutputGuard.h"
+#include "PathCheck.h"
 
 namespace t3xfer {
 
 int RunKeywordsBuild(const ParsedArgs& args) {
+  const std::string& source = args.positional[0];
+  const std::string& out = args.positional[1];
   std::string error;
-  if (!BuildKeywordFile(args.positional[0], args.positional[1], &error)) return Fail(error);
+  // Both paths are judged before the table is read or anything is written.
+  if (!RegularOrAbsent("keyword source table", source, &error) ||
+      !OutputAllowed({"keyword file", out}, {{"keyword source table", source}}, &error) ||
+      !BuildKeywordFile(source, out, &error)) {
+    return Fail(error);
+  }
   return kExitOk;
 }
 

@@ -1,5 +1,7 @@
 #include "ReportWriter.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 
 namespace t3xfer {
@@ -29,21 +31,35 @@ void ReportSummary::Count(const BlockOutcome& row) {
 
 ReportWriter::~ReportWriter() { Close(); }
 
+void ReportWriter::Failed() {
+  if (!failed_) error_ = errno;
+  failed_ = true;
+}
+
 void ReportWriter::Put(const std::string& text) {
-  if (file_ != nullptr && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
-    failed_ = true;
+  if (file_ == nullptr || failed_) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) Failed();
 }
 
 void ReportWriter::Flush() {
-  if (file_ != nullptr && std::fflush(file_) != 0) failed_ = true;
+  if (file_ == nullptr || failed_) return;
+  errno = 0;
+  if (std::fflush(file_) != 0) Failed();
 }
 
 bool ReportWriter::Close() {
   if (file_ == nullptr) return !failed_;
-  if (std::ferror(file_) != 0) failed_ = true;
-  if (std::fclose(file_) != 0) failed_ = true;
+  errno = 0;
+  if (std::ferror(file_) != 0) Failed();
+  if (std::fclose(file_) != 0) Failed();
   file_ = nullptr;
   return !failed_;
+}
+
+std::string ReportWriter::Failure() const {
+  if (!failed_) return "";
+  return error_ != 0 ? std::strerror(error_) : "write error";
 }
 
 std::unique_ptr<ReportWriter> OpenReport(const std::string& path, std::string* error) {
@@ -59,7 +75,7 @@ std::unique_ptr<ReportWriter> OpenReport(const std::string& path, std::string* e
   }
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    *error = "cannot write the report \"" + path + "\"";
+    *error = "cannot write the report \"" + path + "\": " + std::strerror(errno);
     return nullptr;
   }
   return make(file, path);

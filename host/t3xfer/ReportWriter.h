@@ -51,7 +51,8 @@ class ReportWriter {
   ReportWriter& operator=(const ReportWriter&) = delete;
 
   // Each part is written and flushed at once, so the file holds every finished row also
-  // when the run is cut short.
+  // when the run is cut short. Once a write failed (a full disk) nothing more is
+  // written: the file ends where the failure came, without a gap further on.
   virtual void Begin(const ReportRun& run) = 0;
   virtual void Row(const BlockOutcome& row) = 0;
   virtual void End(const ReportSummary& summary) = 0;
@@ -59,6 +60,8 @@ class ReportWriter {
   // Closes the file; false when anything could not be written.
   bool Close();
   const std::string& Path() const { return path_; }
+  // Why the first write failed ("No space left on device"); "" while none did.
+  std::string Failure() const;
 
  protected:
   void Put(const std::string& text);
@@ -66,12 +69,16 @@ class ReportWriter {
   std::FILE* file_;
 
  private:
+  void Failed();
+
   std::string path_;
   bool failed_ = false;
+  int error_ = 0;  // errno of the first failure, 0 when it set none
 };
 
 // Opens the report file named path for the format its extension names (any case);
-// null with *error set for another extension or a file that cannot be written.
+// null with *error set for another extension or a file that cannot be written ("cannot
+// write the report \"PATH\": No such file or directory").
 std::unique_ptr<ReportWriter> OpenReport(const std::string& path, std::string* error /* OUT */);
 
 // The format writers, on an open file that they own.

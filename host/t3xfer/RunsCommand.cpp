@@ -87,6 +87,7 @@ void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
 
 int RunRuns(const ParsedArgs& args) {
   std::string path = args.Value("--db");
+  if (!DatabasePathUsable(path)) return kExitFailed;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
   if (!db.Ok()) return Fail(db.ErrorText());
   kxwflat::ConversionLog log(db);

@@ -93,6 +93,7 @@ int RunShow(const ParsedArgs& args) {
     return Fail(error);
 
   std::string path = args.Value("--db");
+  if (!DatabasePathUsable(path)) return kExitFailed;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
   if (!db.Ok()) return Fail(db.ErrorText());
   Shown shown;

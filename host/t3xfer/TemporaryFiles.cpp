@@ -16,8 +16,8 @@ namespace {
 
 // The folder when TMPDIR is not set.
 constexpr const char* kDefaultFolder = "/tmp";
-// What the check of the folder writes.
-constexpr size_t kCheckBytes = size_t{64} << 10;
+// What the check of the folder writes: a page of the file system.
+constexpr size_t kCheckBytes = size_t{4} << 10;
 // The first failure: whether there is one (asked at every client), and under the mutex
 // its errno value (0 when not known) and the folder it was met in.
 std::atomic<bool> g_failed{false};

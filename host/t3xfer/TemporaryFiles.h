@@ -47,7 +47,7 @@ std::string TemporaryFailure();
 // Forgets the failure noted (for tests, which make failures on purpose).
 void ForgetTemporaryFailure();
 
-// Makes a temporary file and writes a few kilobytes to it, so that a run does not start
+// Makes a temporary file and writes a page to it, so that a run does not start
 // on a temporary folder that cannot take them; false with *error the failure's text.
 bool CheckTemporaryFolder(std::string* error /* OUT */);
 

@@ -33,6 +33,7 @@ int RunUndo(const ParsedArgs& args) {
   auto run = ParseWholeNumber(args.positional[0], 1, INT64_MAX);
   if (!run) return UsageError("undo", "RUN needs a run number, not \"" + args.positional[0] + "\"");
   std::string path = args.Value("--db");
+  if (!DatabasePathUsable(path)) return kExitFailed;
   // A database that is not there is not made by undo.
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return Fail("\"" + path + "\" does not exist");

@@ -1,5 +1,5 @@
-// Decimal texts of whole numbers, and bounded joins of texts, without printf: the
-// numbers, codes and amounts that the converters write into field texts and the
+// Decimal texts of whole numbers and amounts, and bounded joins of texts, without printf:
+// the numbers, codes and amounts that the converters write into field texts and the
 // serialiser into the client image, byte for byte as "%d" (with a precision: "%.Nd") and
 // "%s" would write them. Each function writes a NUL after its text and returns the NUL's
 // position, so that calls can be chained.
@@ -7,6 +7,7 @@
 #define KX_BASE_DECIMALTEXT_H
 
 #include <cstddef>
+#include <cstring>
 
 namespace kx {
 
@@ -32,6 +33,23 @@ inline char* WriteDecimal(char* out, long long value, int minDigits = 1) {
     magnitude = 0ULL - magnitude;
   }
   return WriteDigits(out, magnitude, minDigits);
+}
+
+// The amount in cents as a decimal text with two decimals, such as "-0.05".
+inline void CentsToText(int cents, char* buffer /* OUT: at least 13 bytes */) {
+  constexpr int kCentsDigits = 2;
+  const long long value = cents;
+  const unsigned long long magnitude = static_cast<unsigned long long>(value < 0 ? -value : value);
+  char digits[24];
+  const std::size_t length =
+      static_cast<std::size_t>(WriteDigits(digits, magnitude, kCentsDigits + 1) - digits);
+  const std::size_t whole = length - kCentsDigits;
+  char* at = buffer;
+  if (cents < 0) *at++ = '-';
+  std::memcpy(at, digits, whole);
+  at += whole;
+  *at++ = '.';
+  std::memcpy(at, digits + whole, kCentsDigits + 1);  // the cents and the NUL
 }
 
 // Appends text at `at`, never past `last` (where the NUL goes when the text is cut): as

@@ -45,6 +45,8 @@ void Diagnostic(const char* format, ...) {
   va_end(args);
 }
 
+void PrintError(const char* text) { Diagnostic("\nERROR %s \n", text); }
+
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink) {
   return g_sink.exchange(sink != nullptr ? sink : WriteToStandardOutput);
 }

@@ -17,6 +17,9 @@ __attribute__((format(printf, 1, 2)))
 #endif
 void Diagnostic(const char* format, ...);
 
+// Prints the text as an error line: "\nERROR text \n".
+void PrintError(const char* text);
+
 // Puts sink in place of the current one (null: the default, standard output) and
 // returns the one it replaces.
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);

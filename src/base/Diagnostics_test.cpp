@@ -35,4 +35,12 @@ TEST(Diagnostics, TheDefaultWritesToStandardOutput) {
   SetDiagnosticSink(previous);
 }
 
+TEST(Diagnostics, PrintErrorWritesAnErrorLine) {
+  g_messages.clear();
+  const DiagnosticSink previous = SetDiagnosticSink(Collect);
+  PrintError("bad");
+  SetDiagnosticSink(previous);
+  EXPECT_EQ(g_messages, "\nERROR bad \n");
+}
+
 }  // namespace

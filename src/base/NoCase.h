@@ -28,6 +28,16 @@ inline bool StartsWithNoCase(const char* text, const char* prefix) {
   return true;
 }
 
+// True when text is the beginning of word (or all of it), ignoring case.
+inline bool IsPrefixOfNoCase(const char* text, const char* word) {
+  return StartsWithNoCase(word, text);
+}
+
+// Puts the ASCII letters of text into upper case, in place.
+inline void UpperCaseAscii(char* text) {
+  for (; *text != '\0'; ++text) *text = AsciiUpper(*text);
+}
+
 }  // namespace kx
 
 #endif

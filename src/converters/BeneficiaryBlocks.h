@@ -7,11 +7,11 @@
 
 namespace kx {
 
-constexpr int BENEFICIARY_BLOCK_COUNT = 15;
-constexpr int BENEFICIARY_BLOCK_FIELDS = 37;
+constexpr int kBeneficiaryBlockCount = 15;
+constexpr int kBeneficiaryBlockFields = 37;
 
 constexpr int BeneficiaryField(int block, int offset) {
-  return BENEFICIARY_BLOCK_FIELDS * block + offset;
+  return kBeneficiaryBlockFields * block + offset;
 }
 
 }  // namespace kx

@@ -7,6 +7,7 @@
 
 #include "base/Diagnostics.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
@@ -20,7 +21,7 @@ constexpr char kApartmentMarker[] = "Apt ";
 
 // Amount in cents of one field read raw; 0 without data.
 int64_t RawAmountOf(int field) {
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   if (!RawField(field, text)) return 0;
   return TextToNum(text, NumMode::Cents);
 }
@@ -34,14 +35,14 @@ void JoinUnitToStreet(char* text, int unitField) {
   // into the text is kept, so that no other part of the unit is lost.
   const std::size_t markerLength = std::strlen(kApartmentMarker);
   if (std::strncmp(unit, kApartmentMarker, markerLength) == 0) unit += markerLength;
-  char result[GET_FIELD_BUFFER_SIZE];
+  char result[kGetFieldBufferSize];
   JoinTexts(result, unit, "-", text);
   SetFieldText(text, result);
 }
 
 void JoinFields(char* text, int fieldA, int fieldB) {
   if (!HasData(fieldA)) return;
-  char result[GET_FIELD_BUFFER_SIZE];
+  char result[kGetFieldBufferSize];
   const char* b = RawFieldText(fieldB);
   JoinTexts(result, RawFieldText(fieldA), " ", b);
   SetFieldText(text, result);
@@ -49,21 +50,21 @@ void JoinFields(char* text, int fieldA, int fieldB) {
 
 void AppendField(char* text, int fieldA) {
   if (!HasData(fieldA)) return;
-  char result[GET_FIELD_BUFFER_SIZE];
+  char result[kGetFieldBufferSize];
   JoinTexts(result, text, " ", RawFieldText(fieldA));
   SetFieldText(text, result);
 }
 
 int32_t AddAllFields(int first, ...) {
   // A list that begins with its end marker is empty; nothing further may be read.
-  if (first == FIELD_LIST_END) return 0;
+  if (first == kFieldListEnd) return 0;
   int64_t sum = RawAmountOf(first);
-  int second = FIELD_LIST_END;
+  int second = kFieldListEnd;
   va_list fields;
   va_start(fields, first);
   for (int listed = 1;; ++listed) {
     const int field = va_arg(fields, int);
-    if (field == FIELD_LIST_END) break;
+    if (field == kFieldListEnd) break;
     if (listed == 1) second = field;
     sum += RawAmountOf(field);
     if (listed > kFieldListBound) {

@@ -9,6 +9,7 @@
 
 #include "base/DecimalText.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 
@@ -20,8 +21,7 @@ namespace {
 template <typename F>
 void ForEachField(const FieldRuleRow& row, F f) {
   for (int offset : row.offsets) {
-    for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block)
-      f(BeneficiaryField(block, offset));
+    for (int block = 0; block < kBeneficiaryBlockCount; ++block) f(BeneficiaryField(block, offset));
   }
   for (int field : row.fields) f(field);
 }
@@ -76,7 +76,7 @@ constexpr FieldRuleRow kSharedRows[] = {
     {kPostalOffsets, {}, {.action = NoWhitespace, .onlyIfText = true}},
     {kStreetOffsets, {}, {.action = UnitAndStreet, .onlyIfText = true, .arg = 1}},
     {kProvinceOffsets, kProvinceFields, {.action = Province}},
-    {{}, kProvinceSecondSetFields, {.action = Province, .arg = PROVINCE_SECOND_SET_KEYWORD}},
+    {{}, kProvinceSecondSetFields, {.action = Province, .arg = kProvinceSecondSetKeyword}},
     {{}, kNamePairFields, {.action = NamePair, .arg = -1}},
     {{}, kDateOneYearOnFields, {.action = DateYearsOn, .arg = 1}},
     {{}, kPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
@@ -131,7 +131,7 @@ double SinglePrecisionValue(const char* text) {
 }
 
 void WriteFourPlaces(char* text, double value) {
-  std::snprintf(text, GET_FIELD_BUFFER_SIZE, "%.4f", value);
+  std::snprintf(text, kGetFieldBufferSize, "%.4f", value);
 }
 
 void PercentToFraction(char* text, const RuleCall&) {

@@ -39,7 +39,7 @@ struct RuleCall {
   const char* word;
   const CodeTable* table;
 };
-// Rewrites the field text (a buffer of GET_FIELD_BUFFER_SIZE bytes) in place.
+// Rewrites the field text (a buffer of kGetFieldBufferSize bytes) in place.
 using RuleAction = void (*)(char* text, const RuleCall& call);
 
 struct FieldRule {
@@ -72,21 +72,21 @@ std::span<const FieldRuleRow> SharedFieldRules();
 
 // Field sets that both packages deliver but code each in their own way: every converter
 // gives them a row of its own.
-inline constexpr int KIND_CODE_FIELDS[] = {562, 666, 770};
-inline constexpr int SCALED_SHARE_FIELDS[] = {645,  648,  651,  654,  749,  752,  755,  758,
-                                              853,  856,  859,  862,  1206, 1210, 1214, 1218,
-                                              1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
-inline constexpr int FARM_CODE_FIELDS[] = {939};
-inline constexpr int SHARE_CLASS_FIELDS[] = {1342, 1347, 1352, 1357, 1362};
-inline constexpr int FLAG_1369_FIELDS[] = {1369};
-inline constexpr int CODE_1399_FIELDS[] = {1399};
-inline constexpr int CODE_1400_FIELDS[] = {1400};
-inline constexpr int CODE_1404_FIELDS[] = {1404};
+inline constexpr int kKindCodeFields[] = {562, 666, 770};
+inline constexpr int kScaledShareFields[] = {645,  648,  651,  654,  749,  752,  755,  758,
+                                             853,  856,  859,  862,  1206, 1210, 1214, 1218,
+                                             1263, 1267, 1271, 1275, 1320, 1324, 1328, 1332};
+inline constexpr int kFarmCodeFields[] = {939};
+inline constexpr int kShareClassFields[] = {1342, 1347, 1352, 1357, 1362};
+inline constexpr int kFlag1369Fields[] = {1369};
+inline constexpr int kCode1399Fields[] = {1399};
+inline constexpr int kCode1400Fields[] = {1400};
+inline constexpr int kCode1404Fields[] = {1404};
 // Name fields followed by the field of their suffix.
-inline constexpr int NAME_SUFFIX_FIELDS[] = {1421, 1424};
+inline constexpr int kNameSuffixFields[] = {1421, 1424};
 
 // The share class code of a text that names none of the package's classes.
-inline constexpr char OTHER_SHARE_CLASS[] = "6";
+inline constexpr char kOtherShareClass[] = "6";
 
 // A word of the source and the code text it stands for.
 struct WordCode {

@@ -14,11 +14,11 @@ namespace kx {
 
 // The trust's two trustees: one address-map position and its keyword, with the field of
 // each trustee.
-constexpr int TRUSTEE_COUNT = 2;
+constexpr int kTrusteeCount = 2;
 struct TrusteeRow {
   int position;
   int keyword;
-  int fields[TRUSTEE_COUNT];
+  int fields[kTrusteeCount];
 };
 
 // A source code text of an income or expense line with its host line code.
@@ -50,8 +50,8 @@ struct SharePart {
   int32_t data;
 };
 // The method field's whole-unit value chooses: `unitsMethod` a share in units,
-// `rateMethod` a rate (EVERY_OTHER_METHOD: every other value); any other value nothing.
-constexpr int EVERY_OTHER_METHOD = -1;
+// `rateMethod` a rate (kEveryOtherMethod: every other value); any other value nothing.
+constexpr int kEveryOtherMethod = -1;
 struct ShareRule {
   ShareRate rate = ShareRate::None;
   int unitsMethod = 0;

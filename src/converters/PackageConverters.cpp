@@ -22,8 +22,8 @@ XferProg* MakeConverter() {
 }
 
 constexpr ConverterType kPackageConverters[] = {
-    {"QL", XFER_TYPE_QUILLAN, MakeConverter<XFer3Quillan>},
-    {"FW3", XFER_TYPE_FERNWICK, MakeConverter<XFer3Fernwick>},
+    {"QL", kXferTypeQuillan, MakeConverter<XFer3Quillan>},
+    {"FW3", kXferTypeFernwick, MakeConverter<XFer3Fernwick>},
 };
 
 }  // namespace

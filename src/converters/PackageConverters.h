@@ -11,7 +11,7 @@
 namespace kx {
 
 // The packages' XferTypes, as GetXferType reports them for an open extraction file.
-enum : int { XFER_TYPE_FERNWICK = 2, XFER_TYPE_QUILLAN = 3 };
+enum : int { kXferTypeFernwick = 2, kXferTypeQuillan = 3 };
 
 // The Quillan row, then the Fernwick row.
 ConverterTable PackageConverters();

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "CapturedDiagnostics.h"
+#include "ExtractFixture.h"
+#include "TableHash.h"
 #include "converters/XFer3Fernwick.h"
 #include "converters/XFer3Quillan.h"
 
@@ -19,8 +22,6 @@ class SequenceOnly : public XferProg {
 
 TEST(FieldIndex, FernwickSequenceMapsFieldsToLines) {
   XFer3Fernwick converter;
-  EXPECT_EQ(converter.SequenceCount(), 1110u);
-  EXPECT_EQ(converter.HighestField(), 1443u);
   EXPECT_STREQ(converter.VersionTag(), "V2024");
   EXPECT_EQ(converter.FieldLineNo(1), 1u);
   EXPECT_EQ(converter.FieldLineNo(1443), 1110u);
@@ -29,6 +30,23 @@ TEST(FieldIndex, FernwickSequenceMapsFieldsToLines) {
   EXPECT_EQ(converter.FieldLineNo(4), 0u);  // between 1 and the highest, not in the sequence
   EXPECT_EQ(converter.FieldLineNo(0), 0u);
   EXPECT_EQ(converter.FieldLineNo(static_cast<uint32_t>(-1)), 0u);
+}
+
+// Each package's field sequence, line by line (the field of every line; 0 for a line whose
+// field is read from a later line), as it was checked against the package's extraction
+// files: a changed range shifts every field after it.
+TEST(FieldIndex, EveryPackageKeepsItsSequence) {
+  struct Case {
+    int xferType;
+    size_t lines;
+    const char* hash;
+  };
+  for (const Case& c : {Case{kXferTypeFernwick, 1110, "3834abdc45541c6f"},
+                        Case{kXferTypeQuillan, 1319, "6a9c6f4d6a8e0853"}}) {
+    const std::vector<int>& fields = kxtest::FieldsInLineOrder(c.xferType);
+    EXPECT_EQ(fields.size(), c.lines) << c.xferType;
+    EXPECT_EQ(kxtest::TableHash(fields), c.hash) << c.xferType;
+  }
 }
 
 TEST(FieldIndex, RepeatedFieldReadsFromItsLaterLineAndZeroCanBeListed) {
@@ -62,18 +80,22 @@ TEST(SelectConverter, TypeCodeChoosesConverter) {
     int xferType;
   };
   const Case cases[] = {
-      {"QL V2024", XFER_TYPE_QUILLAN},
-      {"ql", XFER_TYPE_QUILLAN},
-      {"qLx", XFER_TYPE_QUILLAN},
-      {"FW3 V2024", XFER_TYPE_FERNWICK},
-      {"fw3", XFER_TYPE_FERNWICK},
-      {"FW3x", XFER_TYPE_FERNWICK},
+      {"QL V2024", kXferTypeQuillan},
+      {"ql", kXferTypeQuillan},
+      {"qLx", kXferTypeQuillan},
+      {"FW3 V2024", kXferTypeFernwick},
+      {"fw3", kXferTypeFernwick},
+      {"FW3x", kXferTypeFernwick},
   };
   for (const Case& c : cases) {
     XferProg* converter = nullptr;
     EXPECT_EQ(SelectConverter(PackageConverters(), c.type, &converter), c.xferType) << c.type;
     ASSERT_NE(converter, nullptr);
-    EXPECT_EQ(converter->SequenceCount(), c.xferType == XFER_TYPE_QUILLAN ? 1319u : 1110u);
+    if (c.xferType == kXferTypeQuillan) {
+      EXPECT_NE(dynamic_cast<XFer3Quillan*>(converter), nullptr) << c.type;
+    } else {
+      EXPECT_NE(dynamic_cast<XFer3Fernwick*>(converter), nullptr) << c.type;
+    }
     delete converter;
   }
 }

@@ -1,4 +1,4 @@
-// Text parsers and number helpers that work on one text or one number alone. The
+// Value parsers that work on one text or one number alone. The
 // rewriters that read other fields of the client block live in FieldJoins.cpp.
 #include "converters/ValueParsers.h"
 
@@ -11,7 +11,7 @@
 #include "base/DecimalText.h"
 #include "base/NoCase.h"
 #include "base/Numbers.h"
-#include "extract/FieldAccess.h"
+#include "base/Texts.h"
 
 namespace kx {
 
@@ -34,14 +34,6 @@ bool MatchesForm(const char* text, const Form& form, bool wholeText) {
 }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Copies at most `count` characters of text from `from` (never past its end) into out.
-void CopyPart(const char* text, std::size_t from, std::size_t count, char* out) {
-  const std::size_t length = std::strlen(text);
-  std::size_t n = 0;
-  for (std::size_t i = from; i < length && n < count; ++i) out[n++] = text[i];
-  out[n] = '\0';
-}
 
 // --- Provinces ---------------------------------------------------------------
 
@@ -85,7 +77,7 @@ constexpr ProvinceGroup kProvinceGroups[] = {
     {18, 13},
     {19, 14},
 };
-static_assert(kProvinceGroups[kQuebec].firstSet == PROVINCE_CODE_QUEBEC);
+static_assert(kProvinceGroups[kQuebec].firstSet == kProvinceCodeQuebec);
 
 struct ProvinceForm {
   Form form;
@@ -220,7 +212,7 @@ int ProvinceCode(char* text, int keyword) {
   for (const ProvinceForm& form : kProvinceForms) {
     if (!MatchesForm(text, form.form, form.wholeText)) continue;
     const ProvinceGroup& group = kProvinceGroups[form.group];
-    return keyword == PROVINCE_SECOND_SET_KEYWORD ? group.secondSet : group.firstSet;
+    return keyword == kProvinceSecondSetKeyword ? group.secondSet : group.firstSet;
   }
   return 0;
 }
@@ -292,75 +284,16 @@ void AddYearsToDate(char* text, int years) {
   SplitDate(text, &day, &month, &year);
   // The field buffer has room for any year, also one moved to the end of the int32 range.
   FormatDateInto(
-      day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, GET_FIELD_BUFFER_SIZE);
-}
-
-void RemoveWhitespace(char* text) {
-  char* out = text;
-  for (const char* in = text; *in != '\0'; ++in) {
-    if (std::strchr(" \t\n\v\f\r", *in) == nullptr) *out++ = *in;
-  }
-  *out = '\0';
-}
-
-namespace {
-
-// Inserts a dash after the first `position` characters; false when the text is shorter or
-// the buffer has no room for one more character.
-bool InsertDashAt(char* text, int position) {
-  const std::size_t length = std::strlen(text);
-  if (position < 0 || length < static_cast<std::size_t>(position) ||
-      length + 1 >= GET_FIELD_BUFFER_SIZE) {
-    return false;
-  }
-  std::memmove(
-      text + position + 1, text + position, length - static_cast<std::size_t>(position) + 1);
-  text[position] = '-';
-  return true;
-}
-
-}  // namespace
-
-void InsertDashes(char* text, int first, int second) {
-  if (InsertDashAt(text, first)) InsertDashAt(text, second);
-}
-
-void FirstWord(const char* text, char* out) {
-  const char* blank = std::strchr(text, ' ');
-  const std::size_t length = blank ? static_cast<std::size_t>(blank - text) : std::strlen(text);
-  CopyPart(text, 0, length < GET_FIELD_BUFFER_SIZE ? length : GET_FIELD_BUFFER_SIZE - 1, out);
-}
-
-void RestAfterFirstWord(const char* text, char* out) {
-  const char* blank = std::strchr(text, ' ');
-  AppendText(out, out + GET_FIELD_BUFFER_SIZE - 1, blank ? blank + 1 : text);
+      day, month, SaturateToInt32(static_cast<int64_t>(year) + years), text, kGetFieldBufferSize);
 }
 
 void YearEndDate(char* text, const char* prefix) {
   if (*prefix == '\0') return;
   constexpr std::size_t kReplacedDayMonth = 6;
   const char* kept = std::strlen(text) == kDateLength ? text + kReplacedDayMonth : text;
-  char result[GET_FIELD_BUFFER_SIZE];
+  char result[kGetFieldBufferSize];
   JoinTexts(result, prefix, "", kept);
   SetFieldText(text, result);
-}
-
-bool IsPrefixOfNoCase(const char* text, const char* word) { return StartsWithNoCase(word, text); }
-
-void UpperCaseAscii(char* text) {
-  for (; *text != '\0'; ++text) *text = AsciiUpper(*text);
-}
-
-void SetFieldText(char* text, const char* result) {
-  if (text == result) return;
-  const std::size_t length = strnlen(result, GET_FIELD_BUFFER_SIZE - 1);
-  std::memmove(text, result, length);
-  text[length] = '\0';
-}
-
-char* JoinTexts(char* out, const char* a, const char* separator, const char* b) {
-  const char* last = out + GET_FIELD_BUFFER_SIZE - 1;
-  return AppendText(AppendText(AppendText(out, last, a), last, separator), last, b);
 }
 
 }  // namespace kx

@@ -1,7 +1,8 @@
-// Value parsers and text builders shared by the converters' field hooks (the number
-// helpers that every subsystem uses live in base/Numbers.h). Plain functions without
-// state; texts are field texts (at most 80 characters, in buffers of at
-// least GET_FIELD_BUFFER_SIZE bytes), rewritten in place.
+// Value parsers shared by the converters' field hooks: provinces, titles, nine-digit
+// identification numbers, dates, and the rewriters that join other fields of the block
+// (the text and number helpers that every part uses live in base/Texts.h, base/NoCase.h
+// and base/Numbers.h). Plain functions without state; texts are field texts (at most 80
+// characters, in buffers of at least kGetFieldBufferSize bytes), rewritten in place.
 #ifndef KX_CONVERTERS_VALUEPARSERS_H
 #define KX_CONVERTERS_VALUEPARSERS_H
 
@@ -10,9 +11,9 @@
 namespace kx {
 
 // Keyword that selects the second province code set.
-constexpr int PROVINCE_SECOND_SET_KEYWORD = 13613;
+constexpr int kProvinceSecondSetKeyword = 13613;
 // Quebec in the first province code set.
-constexpr int PROVINCE_CODE_QUEBEC = 2;
+constexpr int kProvinceCodeQuebec = 2;
 
 int ProvinceCode(char* text, int keyword);  // upper-cases text in place
 int TitleCode(char* text);                  // upper-cases text in place
@@ -22,23 +23,9 @@ void SplitDate(const char* text, int* day, int* month, int* year /* OUT */);
 void FormatDate(int day, int month, int year, char* out /* OUT: at least 16 bytes */);
 void AddYearsToDate(char* text, int years);
 void JoinUnitToStreet(char* text, int unitField);
-void RemoveWhitespace(char* text);
-void InsertDashes(char* text, int first, int second);
-// Write the word into out (GET_FIELD_BUFFER_SIZE bytes); an empty result means nothing to copy.
-void FirstWord(const char* text, char* out /* OUT */);
-void RestAfterFirstWord(const char* text, char* out /* OUT */);
 void YearEndDate(char* text, const char* prefix);
 void JoinFields(char* text, int fieldA, int fieldB);
 void AppendField(char* text, int fieldA);
-// True when text is the beginning of word (or all of it), ignoring the case of ASCII letters.
-bool IsPrefixOfNoCase(const char* text, const char* word);
-// Puts the ASCII letters of text into upper case.
-void UpperCaseAscii(char* text);
-// Replaces the field text with result, cut to fit GET_FIELD_BUFFER_SIZE.
-void SetFieldText(char* text, const char* result);
-// out := a, separator, b, cut to fit GET_FIELD_BUFFER_SIZE; returns the NUL's position.
-char* JoinTexts(char* out /* OUT: GET_FIELD_BUFFER_SIZE bytes */, const char* a,
-                const char* separator, const char* b);
 
 // AddAllFields(first, ..., 9999): sum in cents of the listed fields, saturated to int32.
 int32_t AddAllFields(int first, ...);

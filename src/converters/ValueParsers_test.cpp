@@ -19,7 +19,7 @@ struct TextBuffer {
   explicit TextBuffer(const std::string& text) {
     std::snprintf(bytes, sizeof bytes, "%s", text.c_str());
   }
-  char bytes[GET_FIELD_BUFFER_SIZE];
+  char bytes[kGetFieldBufferSize];
 };
 
 struct ProvinceCase {
@@ -74,7 +74,7 @@ TEST(ProvinceCodeTest, FormsGiveTheCodeOfEachSet) {
     TextBuffer first(c.text);
     TextBuffer second(c.text);
     EXPECT_EQ(ProvinceCode(first.bytes, 0), c.firstSet) << c.text;
-    EXPECT_EQ(ProvinceCode(second.bytes, PROVINCE_SECOND_SET_KEYWORD), c.secondSet) << c.text;
+    EXPECT_EQ(ProvinceCode(second.bytes, kProvinceSecondSetKeyword), c.secondSet) << c.text;
   }
 }
 
@@ -174,62 +174,6 @@ TEST(DateTest, AddYearsSaturates) {
   EXPECT_STREQ(buffer.bytes, "01-01-2147483647");
 }
 
-TEST(TextRewriteTest, RemoveWhitespace) {
-  TextBuffer buffer(" a\tb\nc\vd\fe\rf g ");
-  RemoveWhitespace(buffer.bytes);
-  EXPECT_STREQ(buffer.bytes, "abcdefg");
-}
-
-TEST(TextRewriteTest, InsertDashes) {
-  struct Case {
-    const char* text;
-    const char* expected;
-  };
-  const Case cases[] = {
-      {"123456789", "123-4567-89"},
-      {"1234567", "123-4567-"},
-      {"123456", "123-456"},
-      {"123", "123-"},
-      {"12", "12"},
-      {"", ""},
-  };
-  for (const Case& c : cases) {
-    TextBuffer buffer(c.text);
-    InsertDashes(buffer.bytes, 3, 8);
-    EXPECT_STREQ(buffer.bytes, c.expected) << c.text;
-  }
-}
-
-TEST(TextRewriteTest, InsertDashesStaysInsideTheBuffer) {
-  TextBuffer buffer(std::string(GET_FIELD_BUFFER_SIZE - 1, '9'));
-  InsertDashes(buffer.bytes, 3, 8);
-  EXPECT_EQ(std::strlen(buffer.bytes), GET_FIELD_BUFFER_SIZE - 1);
-}
-
-TEST(TextRewriteTest, FirstWordAndRest) {
-  struct Case {
-    const char* text;
-    const char* first;
-    const char* rest;
-  };
-  const Case cases[] = {
-      {"John Smith", "John", "Smith"},
-      {"Cher", "Cher", "Cher"},
-      {"John ", "John", ""},
-      {" Smith", "", "Smith"},
-      {"", "", ""},
-      {"A B C", "A", "B C"},
-  };
-  for (const Case& c : cases) {
-    char first[GET_FIELD_BUFFER_SIZE];
-    char rest[GET_FIELD_BUFFER_SIZE];
-    FirstWord(c.text, first);
-    RestAfterFirstWord(c.text, rest);
-    EXPECT_STREQ(first, c.first) << c.text;
-    EXPECT_STREQ(rest, c.rest) << c.text;
-  }
-}
-
 TEST(TextRewriteTest, YearEndDate) {
   const std::pair<const char*, const char*> cases[] = {
       {"30-06-2022", "31-12-2022"},
@@ -247,18 +191,10 @@ TEST(TextRewriteTest, YearEndDate) {
 }
 
 TEST(TextRewriteTest, YearEndDateOnALongTextStaysInsideTheBuffer) {
-  TextBuffer buffer(std::string(GET_FIELD_BUFFER_SIZE - 1, 'x'));
+  TextBuffer buffer(std::string(kGetFieldBufferSize - 1, 'x'));
   YearEndDate(buffer.bytes, "31-12-");
-  EXPECT_EQ(std::strlen(buffer.bytes), GET_FIELD_BUFFER_SIZE - 1);
+  EXPECT_EQ(std::strlen(buffer.bytes), kGetFieldBufferSize - 1);
   EXPECT_EQ(std::string(buffer.bytes).substr(0, 6), "31-12-");
-}
-
-TEST(TextRewriteTest, IsPrefixOfNoCase) {
-  EXPECT_TRUE(IsPrefixOfNoCase("a com", "A common"));
-  EXPECT_TRUE(IsPrefixOfNoCase("", "A common"));
-  EXPECT_TRUE(IsPrefixOfNoCase("A COMMON", "A common"));
-  EXPECT_FALSE(IsPrefixOfNoCase("A common shares", "A common"));
-  EXPECT_FALSE(IsPrefixOfNoCase("Common", "A common"));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/MappingProfile.h"
@@ -99,8 +100,8 @@ void ScaledAmount(char* text, const RuleCall& call) {
 
 // arg: the distance of the other addend from this field. Whole dollars, truncated.
 void DollarSum(char* text, const RuleCall& call) {
-  const int32_t cents = AddAllFields(call.field + call.arg, call.field, FIELD_LIST_END);
-  WriteNumber(text, SaturateToInt32(cents / static_cast<double>(CENTS_PER_UNIT)));
+  const int32_t cents = AddAllFields(call.field + call.arg, call.field, kFieldListEnd);
+  WriteNumber(text, SaturateToInt32(cents / static_cast<double>(kCentsPerUnit)));
 }
 
 void AmountPresenceCode(char* text, const RuleCall& call) {
@@ -111,31 +112,31 @@ bool SameText(const char* text, const char* word) { return std::strcmp(text, wor
 
 // Exact, case-sensitive comparison of the whole text.
 void ShareClassCode(char* text, const RuleCall&) {
-  SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, OTHER_SHARE_CLASS));
+  SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, kOtherShareClass));
 }
 
 void DistributionCode(char* text, const RuleCall&) {
   const int n = WholeValue(text);
-  const bool quebec = FieldInt(kProvinceField) == PROVINCE_CODE_QUEBEC;
+  const bool quebec = FieldInt(kProvinceField) == kProvinceCodeQuebec;
   WriteNumber(text, (quebec ? FernwickCode1400Quebec : FernwickCode1400).Lookup(n));
 }
 
 // arg: the distance of the appended field from this one.
 void AppendRaw(char* text, const RuleCall& call) {
-  char result[GET_FIELD_BUFFER_SIZE];
+  char result[kGetFieldBufferSize];
   JoinTexts(result, text, " ", RawFieldText(call.field + call.arg));
   SetFieldText(text, result);
 }
 
 void RestOfName(char* text, const RuleCall&) {
-  char rest[GET_FIELD_BUFFER_SIZE];
+  char rest[kGetFieldBufferSize];
   RestAfterFirstWord(text, rest);
   if (*rest != '\0') SetFieldText(text, rest);
 }
 
 // arg: the field whose first word is taken.
 void FirstWordOf(char* text, const RuleCall& call) {
-  char word[GET_FIELD_BUFFER_SIZE];
+  char word[kGetFieldBufferSize];
   FirstWord(RawFieldText(call.arg), word);
   if (*word != '\0') SetFieldText(text, word);
 }
@@ -160,18 +161,18 @@ constexpr int kSecondGivenNameFields[] = {1445};
 constexpr FieldRuleRow kFernwickRows[] = {
     {kDashedOffsets, {}, {.action = DashedNumber, .onlyIfText = true}},
     {{}, kResidenceFields, {.action = ResidenceFlag, .arg = 27}},
-    {{}, KIND_CODE_FIELDS, {.action = PresenceCode}},
-    {{}, SCALED_SHARE_FIELDS, {.action = ScaledAmount}},
+    {{}, kKindCodeFields, {.action = PresenceCode}},
+    {{}, kScaledShareFields, {.action = ScaledAmount}},
     {{}, kScaledAmountFields, {.action = ScaledAmount}},
     {{}, kDollarSumFields, {.action = DollarSum, .onlyIfText = true, .arg = -1}},
-    {{}, FARM_CODE_FIELDS, {.action = AmountPresenceCode}},
+    {{}, kFarmCodeFields, {.action = AmountPresenceCode}},
     {{}, kOwnPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
-    {{}, SHARE_CLASS_FIELDS, {.action = ShareClassCode}},
-    {{}, FLAG_1369_FIELDS, {.action = WordFlag, .word = "5"}},
-    {{}, CODE_1399_FIELDS, {.action = CodeOfValue, .table = &FernwickCode1399}},
-    {{}, CODE_1400_FIELDS, {.action = DistributionCode}},
-    {{}, CODE_1404_FIELDS, {.action = CodeOfValue, .table = &FernwickCode1404}},
-    {{}, NAME_SUFFIX_FIELDS, {.action = AppendRaw, .arg = 1}},
+    {{}, kShareClassFields, {.action = ShareClassCode}},
+    {{}, kFlag1369Fields, {.action = WordFlag, .word = "5"}},
+    {{}, kCode1399Fields, {.action = CodeOfValue, .table = &FernwickCode1399}},
+    {{}, kCode1400Fields, {.action = DistributionCode}},
+    {{}, kCode1404Fields, {.action = CodeOfValue, .table = &FernwickCode1404}},
+    {{}, kNameSuffixFields, {.action = AppendRaw, .arg = 1}},
     {{}, kRestOfNameFields, {.action = RestOfName}},
     {{}, kGivenNameFields, {.action = FirstWordOfWhenEmpty, .arg = 1440}},
     {{}, kSecondGivenNameFields, {.action = FirstWordOf, .arg = 1444}},
@@ -198,7 +199,7 @@ constexpr MappingProfile kMappingProfile{
     // Method 1 is a share in units, every other method a rate.
     .share = {.rate = ShareRate::OfRateField,
               .unitsMethod = 1,
-              .rateMethod = EVERY_OTHER_METHOD,
+              .rateMethod = kEveryOtherMethod,
               .rateScale = kShareRateScale},
 };
 

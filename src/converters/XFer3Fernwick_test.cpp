@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "converters/HookCases.h"
+#include "HookCases.h"
+#include "TableHash.h"
 
 using namespace kx;
 
@@ -13,14 +14,17 @@ namespace {
 using kxtest::HookCase;
 
 void Expect(std::initializer_list<HookCase> cases) {
-  kxtest::ExpectHookCases(XFER_TYPE_FERNWICK,
+  kxtest::ExpectHookCases(kXferTypeFernwick,
                           std::span<const HookCase>(cases.begin(), cases.size()));
 }
 
 TEST(FernwickHookTest, AnswersForItsFieldNumbersOnly) {
   XFer3Fernwick converter;
   EXPECT_STREQ(converter.VersionTag(), "V2024");
-  EXPECT_EQ(kxtest::CountHookFields(converter), 191);
+  // The 191 fields of its rules, as they were checked against the package's encodings.
+  const std::vector<int> fields = kxtest::HookFields(converter);
+  EXPECT_EQ(fields.size(), 191u);
+  EXPECT_EQ(kxtest::TableHash(fields), "a9bc5e6461cf1c34");
   kxtest::ExpectUnruledFieldsUntouched(converter);
   // Every beneficiary block carries the offset rules, the last one included.
   for (int field : {8, 16, 526, 534, 527, 530, 539, 542, 36, 1445}) {
@@ -181,7 +185,7 @@ TEST(FernwickHookTest, Names) {
 }
 
 TEST(FernwickHookTest, HasDataOfComputedFields) {
-  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, {});
+  kxtest::LoadedClient client(kXferTypeFernwick, {});
   ASSERT_TRUE(client.ok());
   EXPECT_TRUE(HasData(36));
   EXPECT_TRUE(HasData(1369));

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "base/DecimalText.h"
+#include "base/NoCase.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/FieldRules.h"
 #include "converters/FieldSequence.h"
 #include "converters/MappingProfile.h"
@@ -96,7 +99,7 @@ void OneMeansFive(char* text, const RuleCall& call) {
 
 // The text is an abbreviation of the word: it must begin the word, in any letter case.
 void ShareClassCode(char* text, const RuleCall&) {
-  SetFieldText(text, CodeOfWord(text, kShareClasses, IsPrefixOfNoCase, OTHER_SHARE_CLASS));
+  SetFieldText(text, CodeOfWord(text, kShareClasses, IsPrefixOfNoCase, kOtherShareClass));
 }
 
 // word: the text that has its own code (arg), before the table is consulted.
@@ -118,19 +121,19 @@ constexpr FieldRule kTrueFlag{.action = WordFlag, .word = "True"};
 
 constexpr FieldRuleRow kQuillanRows[] = {
     {kYesOffsets, {}, {.action = YesFlag, .word = "TRUE"}},
-    {{}, KIND_CODE_FIELDS, {.action = CodeOfRawValue, .table = &QuillanCode562}},
-    {{}, SCALED_SHARE_FIELDS, {.action = ScaledPercent, .onlyIfText = true}},
+    {{}, kKindCodeFields, {.action = CodeOfRawValue, .table = &QuillanCode562}},
+    {{}, kScaledShareFields, {.action = ScaledPercent, .onlyIfText = true}},
     {{}, kCentsSumFields, {.action = CentsSum, .arg = 11}},
-    {{}, FARM_CODE_FIELDS, {.action = OneMeansFive}},
-    {{}, SHARE_CLASS_FIELDS, {.action = ShareClassCode}},
+    {{}, kFarmCodeFields, {.action = OneMeansFive}},
+    {{}, kShareClassFields, {.action = ShareClassCode}},
     {{}, kTrueFlagFields, kTrueFlag},
-    {{}, FLAG_1369_FIELDS, kTrueFlag},
-    {{}, CODE_1399_FIELDS, {.action = CodeOfValue, .table = &QuillanCode1399}},
-    {{}, CODE_1400_FIELDS, {.action = CodeOfValue, .table = &QuillanCode1400}},
+    {{}, kFlag1369Fields, kTrueFlag},
+    {{}, kCode1399Fields, {.action = CodeOfValue, .table = &QuillanCode1399}},
+    {{}, kCode1400Fields, {.action = CodeOfValue, .table = &QuillanCode1400}},
     {{},
-     CODE_1404_FIELDS,
+     kCode1404Fields,
      {.action = TrustTypeCode, .arg = 18, .word = "T3M", .table = &QuillanCode1404}},
-    {{}, NAME_SUFFIX_FIELDS, {.action = AppendWithData, .arg = 1}},
+    {{}, kNameSuffixFields, {.action = AppendWithData, .arg = 1}},
 };
 
 const FieldRuleTable& QuillanRules() {

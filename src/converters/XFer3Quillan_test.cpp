@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "converters/HookCases.h"
+#include "HookCases.h"
+#include "TableHash.h"
 
 using namespace kx;
 
@@ -13,14 +14,16 @@ namespace {
 using kxtest::HookCase;
 
 void Expect(std::initializer_list<HookCase> cases) {
-  kxtest::ExpectHookCases(XFER_TYPE_QUILLAN,
-                          std::span<const HookCase>(cases.begin(), cases.size()));
+  kxtest::ExpectHookCases(kXferTypeQuillan, std::span<const HookCase>(cases.begin(), cases.size()));
 }
 
 TEST(QuillanHookTest, AnswersForItsFieldNumbersOnly) {
   XFer3Quillan converter;
   EXPECT_STREQ(converter.VersionTag(), "V2024");
-  EXPECT_EQ(kxtest::CountHookFields(converter), 179);
+  // The 179 fields of its rules, as they were checked against the package's encodings.
+  const std::vector<int> fields = kxtest::HookFields(converter);
+  EXPECT_EQ(fields.size(), 179u);
+  EXPECT_EQ(kxtest::TableHash(fields), "87ce24ab0d6fb662");
   kxtest::ExpectUnruledFieldsUntouched(converter);
   for (int field : {5, 523, 8, 534, 1366})
     EXPECT_TRUE(converter.FieldHook(field, nullptr)) << field;
@@ -128,7 +131,7 @@ TEST(QuillanHookTest, SuffixAppendedWhenItHasData) {
 }
 
 TEST(QuillanHookTest, ComputedFieldsWithoutALine) {
-  kxtest::LoadedClient client(XFER_TYPE_QUILLAN, {{916, "1.00"}});
+  kxtest::LoadedClient client(kXferTypeQuillan, {{916, "1.00"}});
   ASSERT_TRUE(client.ok());
   EXPECT_EQ(HasFieldLine(915), 0);
   EXPECT_STREQ(FieldText(915), "1.00");

@@ -1,11 +1,8 @@
 #include "extract/FieldAccess.h"
 
-#include <cctype>
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include "base/DecimalText.h"
+
 #include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "base/Numbers.h"
@@ -15,13 +12,11 @@ namespace kx {
 
 namespace {
 
-constexpr int kFieldTextMax = RAW_FIELD_BUFFER_SIZE - 1;  // characters of a field kept by RawField
-constexpr int kNumberTextMax = 83;                        // characters of a text TextToNum looks at
+constexpr int kFieldTextMax = kRawFieldBufferSize - 1;  // characters of a field kept by RawField
 constexpr int kAnyDataSentinelReach = 26;
-constexpr int kTmpSlotSize = GET_FIELD_BUFFER_SIZE;
+constexpr int kTmpSlotSize = kGetFieldBufferSize;
 constexpr int kTmpRotationLimit = 2303;
 constexpr char kBlank = ' ';
-constexpr char kNoBreakSpace = static_cast<char>(160);
 constexpr const char* kMarkupOpen = "<@";
 constexpr const char* kMarkupClose = "/@>";
 
@@ -89,53 +84,6 @@ size_t CleanText(char* text, size_t length) {
   return cleaned;
 }
 
-// "(1,234.56)" style negatives: the '(' becomes '-' when only digits, commas and points
-// stand between the parentheses.
-void NegateParenthesised(char* text) {
-  const size_t length = strlen(text);
-  if (length < 2 || text[0] != '(' || text[length - 1] != ')') return;
-  for (size_t i = 1; i + 1 < length; ++i) {
-    const char c = text[i];
-    if (!std::isdigit(static_cast<unsigned char>(c)) && c != ',' && c != '.') return;
-  }
-  text[0] = '-';
-}
-
-// Cents of a plain decimal text, an optional sign, 1 to 12 digits, and a point with at
-// most two decimals, read exactly; false for any other text. For such a text the reading
-// through strtod below gives the same cents: the product is within a hundredth of the
-// whole number of cents, which the rounding then gives.
-bool PlainCents(const char* text, int* cents /* OUT */) {
-  constexpr int kMaxWholeDigits = 12;
-  const char* p = text;
-  const bool negative = *p == '-';
-  if (*p == '-' || *p == '+') ++p;
-  int64_t value = 0;
-  int digits = 0;
-  for (; *p >= '0' && *p <= '9'; ++p, ++digits) {
-    if (digits == kMaxWholeDigits) return false;
-    value = value * 10 + (*p - '0');
-  }
-  if (digits == 0) return false;
-  int decimals = 0;
-  value *= CENTS_PER_UNIT;
-  if (*p == '.') {
-    for (++p; *p >= '0' && *p <= '9' && decimals < 2; ++p, ++decimals)
-      value += (*p - '0') * (decimals == 0 ? 10 : 1);
-  }
-  if (*p != '\0') return false;
-  *cents = SaturateToInt32(negative ? -value : value);
-  return true;
-}
-
-// Cents of a decimal text, rounded half away from zero; NaN gives 0.
-int CentsOf(const char* text) {
-  int cents = 0;
-  if (PlainCents(text, &cents)) return cents;
-  const double product = strtod(text, nullptr) * 100.0;
-  return SaturateToInt32(product >= 0 ? product + 0.5 : product - 0.5);
-}
-
 }  // namespace
 
 void CleanField(char* text) {
@@ -144,10 +92,9 @@ void CleanField(char* text) {
 
 bool RawField(int field, char* buffer) {
   buffer[0] = '\0';
-  if (field == FIELD_LIST_END) return false;
-  if (static_cast<unsigned>(field) > static_cast<unsigned>(CLT_FIELD_IDX_SIZE)) {
-    Diagnostic(
-        "Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, CLT_FIELD_IDX_SIZE);
+  if (field == kFieldListEnd) return false;
+  if (static_cast<unsigned>(field) > static_cast<unsigned>(kCltFieldIdxSize)) {
+    Diagnostic("Invalid FieldNum %d in RawField CLT_FIELD_IDX_SIZE=%d\n", field, kCltFieldIdxSize);
     return false;
   }
   const XferProg* converter = CurrentConverter();
@@ -155,7 +102,7 @@ bool RawField(int field, char* buffer) {
   char* block = CltBuffWritable();
   if (converter == nullptr || index == nullptr || block == nullptr) return false;
   const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
-  if (line == 0 || line >= static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) || index[line] == 0)
+  if (line == 0 || line >= static_cast<uint32_t>(kCltFieldIdxSize) || index[line] == 0)
     return false;
   char* stored = block + index[line];
   if (stored[0] == '\0') return false;
@@ -191,17 +138,17 @@ const char* RawFieldText(int field) {
 }
 
 int FieldInt(int field) {
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   return GetField(field, text) ? TextToNum(text, NumMode::Whole) : 0;
 }
 
 int FieldAmount(int field) {
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   return GetField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
 }
 
 int RawFieldAmount(int field) {
-  char text[RAW_FIELD_BUFFER_SIZE];
+  char text[kRawFieldBufferSize];
   return RawField(field, text) ? TextToNum(text, NumMode::Cents) : 0;
 }
 
@@ -210,23 +157,23 @@ int HasFieldLine(int field) {
   const uint32_t* index = CltFieldIdx();
   if (converter == nullptr) return 0;
   const uint32_t line = converter->FieldLineNo(static_cast<uint32_t>(field));
-  if (index != nullptr && line != 0 && line < static_cast<uint32_t>(CLT_FIELD_IDX_SIZE) &&
+  if (index != nullptr && line != 0 && line < static_cast<uint32_t>(kCltFieldIdxSize) &&
       index[line] != 0)
     return static_cast<int>(index[line]);
   converter->FieldHook(field, nullptr);
   return 0;
 }
 
-bool HasData(int field) { return AnyData(field, FIELD_LIST_END); }
+bool HasData(int field) { return AnyData(field, kFieldListEnd); }
 
 bool AnyData(int first, ...) {
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   const bool firstHasData = GetField(first, text);
   va_list fields;
   va_start(fields, first);
   const int second = va_arg(fields, int);
   int position = 1;
-  for (int field = second; field != FIELD_LIST_END; field = va_arg(fields, int), ++position) {
+  for (int field = second; field != kFieldListEnd; field = va_arg(fields, int), ++position) {
     if (GetField(field, text)) {
       va_end(fields);
       return true;
@@ -237,64 +184,6 @@ bool AnyData(int first, ...) {
   va_end(fields);
   return firstHasData;
 }
-
-int TextToNum(const char* text, NumMode mode) {
-  char copy[kNumberTextMax + 1];
-  const size_t length = strnlen(text, kNumberTextMax);
-  memcpy(copy, text, length);
-  copy[length] = '\0';
-  StripChar(copy, ',');
-  StripChar(copy, kNoBreakSpace);
-  NegateParenthesised(copy);
-  if (mode == NumMode::Whole) return WholeValue(copy);
-  return CentsOf(copy);
-}
-
-void CentsToText(int cents, char* buffer) {
-  constexpr int kCentsDigits = 2;
-  const long long value = cents;
-  const unsigned long long magnitude = static_cast<unsigned long long>(value < 0 ? -value : value);
-  char digits[24];
-  const size_t length =
-      static_cast<size_t>(WriteDigits(digits, magnitude, kCentsDigits + 1) - digits);
-  const size_t whole = length - kCentsDigits;
-  char* at = buffer;
-  if (cents < 0) *at++ = '-';
-  memcpy(at, digits, whole);
-  at += whole;
-  *at++ = '.';
-  memcpy(at, digits + whole, kCentsDigits + 1);  // the cents and the NUL
-}
-
-void TrimLeft(char* text) {
-  size_t blanks = 0;
-  while (text[blanks] == kBlank) ++blanks;
-  if (blanks > 0) memmove(text, text + blanks, strlen(text + blanks) + 1);
-}
-
-void TrimRight(char* text) {
-  size_t length = strlen(text);
-  while (length > 0 && text[length - 1] == kBlank) --length;
-  text[length] = '\0';
-}
-
-void StripChar(char* text, char c) {
-  char* out = text;
-  for (const char* in = text; *in != '\0'; ++in) {
-    if (*in != c) *out++ = *in;
-  }
-  *out = '\0';
-}
-
-void PadBlanks(char* text, int width) {
-  if (width < 0) width = 0;
-  int length = 0;
-  while (length < width && text[length] != '\0') ++length;
-  for (; length < width; ++length) text[length] = kBlank;
-  text[width] = '\0';
-}
-
-void PrintError(const char* text) { Diagnostic("\nERROR %s \n", text); }
 
 // Hands out the 256-byte slots at offsets 256, 512, ..., 2048, 0 in rotation.
 char* NextTmpBuff() {

@@ -11,24 +11,21 @@
 
 #include <cstdint>
 
+#include "base/Texts.h"
+
 namespace kx {
 
 // Ends every list of field numbers; reads as a field without data.
-constexpr int FIELD_LIST_END = 9999;
-// Bytes of a buffer given to GetField (a TmpBuff slot has as many) and to RawField.
-constexpr int GET_FIELD_BUFFER_SIZE = 256;
-constexpr int RAW_FIELD_BUFFER_SIZE = 81;
-
-enum class NumMode { Whole, Cents };
-
-// Cents in one unit of an amount (a dollar, or the whole value of a cents reading).
-constexpr int CENTS_PER_UNIT = 100;
+constexpr int kFieldListEnd = 9999;
+// Bytes of a buffer given to RawField (one given to GetField has kGetFieldBufferSize,
+// as a TmpBuff slot has).
+constexpr int kRawFieldBufferSize = 81;
 
 // The field's text, cleaned (and written back cleaned, at most 80 characters); true when
 // it has data. An invalid field number prints a message and reads as without data.
-bool RawField(int field, char* buffer /* OUT: RAW_FIELD_BUFFER_SIZE bytes */);
+bool RawField(int field, char* buffer /* OUT: kRawFieldBufferSize bytes */);
 // RawField, then the converter's FieldHook, then cleaned again; true when it has data.
-bool GetField(int field, char* buffer /* OUT: GET_FIELD_BUFFER_SIZE bytes */);
+bool GetField(int field, char* buffer /* OUT: kGetFieldBufferSize bytes */);
 // GetField into the next TmpBuff slot; NullBuff for a field without data.
 const char* FieldText(int field);
 // RawField into the next TmpBuff slot; NullBuff for a field without data.
@@ -49,20 +46,6 @@ bool AnyData(int first, ...);
 
 // Applies the cleaning rules in place: markup, blanks, a final tab, texts that mean none.
 void CleanField(char* text);
-// The leading number of text, whole or in cents; saturates at the int32 range, NaN gives 0.
-int TextToNum(const char* text, NumMode mode);
-// The amount as a decimal text with two decimals, such as "-0.05".
-void CentsToText(int cents, char* buffer /* OUT: at least 13 bytes */);
-// Removes leading blanks in place.
-void TrimLeft(char* text);
-// Removes trailing blanks in place.
-void TrimRight(char* text);
-// Removes every occurrence of c in place.
-void StripChar(char* text, char c);
-// Makes the text exactly width characters long: blanks appended or the rest cut.
-void PadBlanks(char* text /* width + 1 bytes */, int width);
-// Prints the text as an error line on standard output.
-void PrintError(const char* text);
 // The next 256-byte TmpBuff slot, in rotation over nine slots.
 char* NextTmpBuff();
 

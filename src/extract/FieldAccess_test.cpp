@@ -64,149 +64,6 @@ TEST(CleanField, Rules) {
   }
 }
 
-TEST(TextToNum, WholeAndCents) {
-  struct Case {
-    const char* text;
-    NumMode mode;
-    int value;
-  };
-  const Case cases[] = {
-      {"1,234.56", NumMode::Cents, 123456},
-      {"(1,234.56)", NumMode::Cents, -123456},
-      {"(45)", NumMode::Cents, -4500},
-      {"-0.5", NumMode::Cents, -50},
-      {"0.005", NumMode::Cents, 1},
-      {"-0.005", NumMode::Cents, -1},
-      {"12abc", NumMode::Cents, 1200},
-      {"abc", NumMode::Cents, 0},
-      {"1\xa0"
-       "000",
-       NumMode::Cents,
-       100000},
-      {"12.75", NumMode::Whole, 12},
-      {"(12.75)", NumMode::Whole, -12},
-      {"(1a)", NumMode::Whole, 0},
-      {"  -7x", NumMode::Whole, -7},
-      {"", NumMode::Whole, 0},
-      {"99999999999", NumMode::Whole, INT_MAX},
-      {"-99999999999", NumMode::Whole, INT_MIN},
-      {"99999999999999999999999", NumMode::Whole, INT_MAX},
-      {"21474836.47", NumMode::Cents, INT_MAX},
-      {"21474836.48", NumMode::Cents, INT_MAX},
-      {"-21474836.48", NumMode::Cents, INT_MIN},
-      {"-1e300", NumMode::Cents, INT_MIN},
-      {"nan", NumMode::Cents, 0},
-      {"inf", NumMode::Cents, INT_MAX},
-      {"1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0,1,2,3,4,5,6,7,8,9,0", NumMode::Whole, INT_MAX},
-      {"1,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0",
-       NumMode::Cents,
-       INT_MAX},
-  };
-  for (const Case& c : cases) EXPECT_EQ(TextToNum(c.text, c.mode), c.value) << c.text;
-  // Only the first 83 characters are looked at.
-  EXPECT_EQ(TextToNum((std::string(82, ' ') + "75").c_str(), NumMode::Whole), 7);
-}
-
-// Plain decimals are read without the real-number reading; the cents must be the ones
-// that reading gives, also where a product lies next to a half cent.
-TEST(TextToNum, PlainDecimalsGiveTheCentsOfTheRealNumberReading) {
-  auto viaReal = [](const std::string& text) {
-    const double product = std::strtod(text.c_str(), nullptr) * 100.0;
-    const double rounded = product >= 0 ? product + 0.5 : product - 0.5;
-    if (rounded >= 2147483647.0) return INT_MAX;
-    if (rounded <= -2147483648.0) return INT_MIN;
-    return static_cast<int>(rounded);
-  };
-  std::vector<std::string> texts = {"0",
-                                    "-0",
-                                    "+0.00",
-                                    "5.",
-                                    "-5.",
-                                    "0.29",
-                                    "0.57",
-                                    "1.15",
-                                    "4.35",
-                                    "10.01",
-                                    "999999999999.99",
-                                    "21474836.47",
-                                    "-21474836.48"};
-  uint64_t state = 14;
-  for (int i = 0; i < 20000; ++i) {
-    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
-    const uint64_t whole = (state >> 20) % (i % 2 == 0 ? 1000ULL : 100000000000ULL);
-    const int decimals = static_cast<int>((state >> 8) % 3);
-    std::string text = (state & 1) ? "-" : "";
-    text += std::to_string(whole);
-    if (decimals > 0 || (state & 2)) text += ".";
-    if (decimals >= 1) text += std::to_string((state >> 12) % 10);
-    if (decimals == 2) text += std::to_string((state >> 16) % 10);
-    texts.push_back(text);
-  }
-  for (const std::string& text : texts)
-    ASSERT_EQ(TextToNum(text.c_str(), NumMode::Cents), viaReal(text)) << text;
-}
-
-TEST(CentsToText, Formats) {
-  struct Case {
-    int cents;
-    const char* text;
-  };
-  const Case cases[] = {{12345, "123.45"},
-                        {5, "0.05"},
-                        {0, "0.00"},
-                        {-5, "-0.05"},
-                        {100, "1.00"},
-                        {7, "0.07"},
-                        {-123, "-1.23"},
-                        {-50, "-0.50"},
-                        {INT_MAX, "21474836.47"},
-                        {INT_MIN, "-21474836.48"}};
-  for (const Case& c : cases) {
-    char text[13];
-    memset(text, '#', sizeof text);
-    CentsToText(c.cents, text);
-    EXPECT_STREQ(text, c.text);
-  }
-}
-
-TEST(TextHelpers, TrimStripPad) {
-  char text[64];
-  strcpy(text, "  a b  ");
-  TrimLeft(text);
-  EXPECT_STREQ(text, "a b  ");
-  TrimRight(text);
-  EXPECT_STREQ(text, "a b");
-  strcpy(text, "    ");
-  TrimRight(text);
-  EXPECT_STREQ(text, "");
-  strcpy(text, "\ttab ");
-  TrimLeft(text);
-  EXPECT_STREQ(text, "\ttab ");
-
-  // Every occurrence goes, also beyond the first 30 characters that remain.
-  std::string longText, digits;
-  for (int k = 0; k < 20; ++k) {
-    longText += "12,";
-    digits += "12";
-  }
-  strcpy(text, longText.c_str());
-  StripChar(text, ',');
-  EXPECT_EQ(std::string(text), digits);
-
-  strcpy(text, "abc");
-  PadBlanks(text, 5);
-  EXPECT_STREQ(text, "abc  ");
-  strcpy(text, "abcdefg");
-  PadBlanks(text, 5);
-  EXPECT_STREQ(text, "abcde");
-  PadBlanks(text, 0);
-  EXPECT_STREQ(text, "");
-
-  kxtest::CapturedDiagnostics diagnostics;
-  PrintError("bad");
-  EXPECT_EQ(diagnostics.Take(), "\nERROR bad \n");
-}
-
 TEST(NextTmpBuff, NineSlotsInRotation) {
   TmpBuffIndex() = 0;
   std::vector<char*> slots;
@@ -244,7 +101,7 @@ class HookedBlock {
     for (const std::string& line : lines) content += line + "\n";
     content += "####\n";
     const std::string path = dir_.Write("hooked.xtr", content);
-    EXPECT_EQ(XferLdr(path.c_str(), PackageConverters()), XFERLDR_OPENED);
+    EXPECT_EQ(XferLdr(path.c_str(), PackageConverters()), kXferLdrOpened);
     converter_ = new TestConverter(count);
     delete ReplaceConverter(converter_);
     loaded_ = LoadClient();
@@ -262,7 +119,7 @@ class HookedBlock {
 TEST(RawField, FieldNumbersAndMessages) {
   HookedBlock block({"raw", "  0  "});
   ASSERT_TRUE(block.loaded());
-  char text[RAW_FIELD_BUFFER_SIZE];
+  char text[kRawFieldBufferSize];
   struct Case {
     int field;
     bool hasData;
@@ -293,7 +150,7 @@ TEST(RawField, TruncatesOnceAndWritesCleanTextBack) {
   const std::string longText = "  " + std::string(79, 'a') + "bcdef";
   HookedBlock block({"x", longText, " <@m/@>kept "});
   ASSERT_TRUE(block.loaded());
-  char text[RAW_FIELD_BUFFER_SIZE];
+  char text[kRawFieldBufferSize];
   kxtest::CapturedDiagnostics diagnostics;
   EXPECT_TRUE(RawField(2, text));
   EXPECT_TRUE(RawField(2, text));
@@ -308,7 +165,7 @@ TEST(RawField, TruncatesOnceAndWritesCleanTextBack) {
 TEST(GetField, HookRewritesAndResultIsCleanedAgain) {
   HookedBlock block({"Nobody", "amount"});
   ASSERT_TRUE(block.loaded());
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   EXPECT_TRUE(GetField(TestConverter::kFilled, text));  // empty line, filled by the hook
   EXPECT_STREQ(text, "filled");
   EXPECT_FALSE(GetField(TestConverter::kBlanked, text));
@@ -354,18 +211,18 @@ TEST(HasFieldLine, PresentEmptyLineCountsAndAbsentAsksTheHook) {
 TEST(AnyData, ListsAndSentinelMessage) {
   HookedBlock block({"nil", "", "data"});
   ASSERT_TRUE(block.loaded());
-  EXPECT_EQ(AnyData(3, FIELD_LIST_END), HasData(3));
-  EXPECT_TRUE(AnyData(2, 3, FIELD_LIST_END));
-  EXPECT_FALSE(AnyData(2, 4, 5, FIELD_LIST_END));
-  EXPECT_TRUE(AnyData(3, 2, FIELD_LIST_END));
+  EXPECT_EQ(AnyData(3, kFieldListEnd), HasData(3));
+  EXPECT_TRUE(AnyData(2, 3, kFieldListEnd));
+  EXPECT_FALSE(AnyData(2, 4, 5, kFieldListEnd));
+  EXPECT_TRUE(AnyData(3, 2, kFieldListEnd));
   block.converter().calls.clear();
-  EXPECT_TRUE(AnyData(2, 3, 4, FIELD_LIST_END));  // nothing after the first with data is read
+  EXPECT_TRUE(AnyData(2, 3, 4, kFieldListEnd));  // nothing after the first with data is read
   EXPECT_EQ(block.converter().calls.size(), 2u);
 
   kxtest::CapturedDiagnostics diagnostics;
   // clang-format off
   EXPECT_FALSE(AnyData(2, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,
-                       7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, FIELD_LIST_END));
+                       7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, kFieldListEnd));
   // clang-format on
   const std::string line = "Missing sentinal in AnyData, first field = 7 \n";
   EXPECT_EQ(diagnostics.Take(), line + line);
@@ -376,7 +233,7 @@ TEST(LoadClient, IndexLimitWarningEndsBlock) {
   std::string content = "#{FW3 V2024\n";
   for (int k = 0; k < 7005; ++k) content += "v\n";
   content += "####\n";
-  ASSERT_EQ(XferLdr(dir.Write("many.xtr", content).c_str(), PackageConverters()), XFERLDR_OPENED);
+  ASSERT_EQ(XferLdr(dir.Write("many.xtr", content).c_str(), PackageConverters()), kXferLdrOpened);
   delete ReplaceConverter(new TestConverter(7010));
   kxtest::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(LoadClient());

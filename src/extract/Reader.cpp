@@ -211,7 +211,7 @@ struct ReaderState {
   bool endLine = false;  // the block ended with its end line
   long linesRead = 0;    // physical lines read, the header included
   char header[kHeaderMax + 1] = {};
-  char tmpBuff[TMP_BUFF_SIZE] = {};
+  char tmpBuff[kTmpBuffSize] = {};
   char nullBuff[1] = {};
   ChunkSource source;
 };
@@ -275,8 +275,7 @@ class BlockWriter {
   // Clears what the previous block used and starts an empty one.
   void Begin() {
     memset(buff_, 0, static_cast<size_t>(nextFree_));
-    const int usedEntries =
-        lineCount_ + 1 < CLT_FIELD_IDX_SIZE ? lineCount_ + 1 : CLT_FIELD_IDX_SIZE;
+    const int usedEntries = lineCount_ + 1 < kCltFieldIdxSize ? lineCount_ + 1 : kCltFieldIdxSize;
     memset(index_, 0, sizeof(uint32_t) * static_cast<size_t>(usedEntries));
     buff_[0] = '\0';
     s_.tmpIndex = 0;
@@ -288,8 +287,8 @@ class BlockWriter {
   // after the sequence's last line, and the buffers' ends, are left to StoreDataLine.
   int EmptyLinesRoom() const {
     const long room = std::min({static_cast<long>(sequenceCount_) - lineCount_,
-                                static_cast<long>(CLT_FIELD_IDX_SIZE) - 2 - lineCount_,
-                                static_cast<long>(CLT_BUFF_SIZE) - 2 - nextFree_});
+                                static_cast<long>(kCltFieldIdxSize) - 2 - lineCount_,
+                                static_cast<long>(kCltBuffSize) - 2 - nextFree_});
     return room > 0 ? static_cast<int>(room) : 0;
   }
   // Stores count empty data lines (within EmptyLinesRoom): each an entry pointing at a
@@ -309,11 +308,11 @@ class BlockWriter {
     int start = 0;
     while (start < end && line[start] == ' ') ++start;
     const int length = end - start;
-    if (nextFree_ + length + 1 >= CLT_BUFF_SIZE) {
+    if (nextFree_ + length + 1 >= kCltBuffSize) {
       Diagnostic("\n*** Warning *** CltBuff too small some data lost\n\n");
       return false;
     }
-    if (lineCount_ >= CLT_FIELD_IDX_SIZE) {
+    if (lineCount_ >= kCltFieldIdxSize) {
       Diagnostic("\n*** Warning *** CltFieldIdx array too small some data lost\n\n");
       return false;
     }
@@ -341,7 +340,7 @@ int XferLdr(const char* path, ConverterTable converters) {
   FILE* file = fopen(path, "rb");
   if (file == nullptr) {
     Diagnostic("Couldn't open file %s\n", path);
-    return XFERLDR_NO_FILE;
+    return kXferLdrNoFile;
   }
   return XferLdrStream(file, converters);
 }
@@ -349,38 +348,38 @@ int XferLdr(const char* path, ConverterTable converters) {
 int XferLdrStream(FILE* file, ConverterTable converters) {
   CloseXfer();
   ReaderState& s = State();
-  if (file == nullptr) return XFERLDR_NO_FILE;
+  if (file == nullptr) return kXferLdrNoFile;
   s.file = file;
   s.source.Attach(s.file);
   char* header = s.header;
   LineShape headerShape;
   if (s.source.ReadLine(header, kHeaderMax, &headerShape) == nullptr || !IsHeader(header)) {
     Diagnostic("No header at top of input file to indicate conversion type\n");
-    return XFERLDR_NO_HEADER;
+    return kXferLdrNoHeader;
   }
   s.linesRead = 1;
   s.xferType = SelectConverter(converters, header + kTypeOffset, &s.converter);
-  if (s.xferType == 0) return XFERLDR_NO_HEADER;
+  if (s.xferType == 0) return kXferLdrNoHeader;
   if (s.converter == nullptr || !s.converter->Ready()) {
     Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
-    return XFERLDR_OUT_OF_MEMORY;
+    return kXferLdrOutOfMemory;
   }
   if (!VersionMatches(header, s.converter->VersionTag())) {
     CloseFile(s);
-    return XFERLDR_VERSION_MISMATCH;
+    return kXferLdrVersionMismatch;
   }
-  s.cltBuff = static_cast<char*>(calloc(CLT_BUFF_SIZE, 1));
-  s.cltFieldIdx = static_cast<uint32_t*>(calloc(CLT_FIELD_IDX_SIZE, sizeof(uint32_t)));
+  s.cltBuff = static_cast<char*>(calloc(kCltBuffSize, 1));
+  s.cltFieldIdx = static_cast<uint32_t*>(calloc(kCltFieldIdxSize, sizeof(uint32_t)));
   if (s.cltBuff == nullptr || s.cltFieldIdx == nullptr) {
     Diagnostic("malloc false in XferLdr\n");
     CloseFile(s);
-    return XFERLDR_OUT_OF_MEMORY;
+    return kXferLdrOutOfMemory;
   }
   s.nextFree = 1;
   s.lineCount = 0;
   s.tmpIndex = 0;
-  return XFERLDR_OPENED;
+  return kXferLdrOpened;
 }
 
 bool LoadClient() {

@@ -16,25 +16,25 @@
 namespace kx {
 
 enum : int {
-  CLT_FIELD_IDX_SIZE = 7000,
-  CLT_BUFF_SIZE = 64000,
-  TMP_BUFF_SIZE = 2560,
+  kCltFieldIdxSize = 7000,
+  kCltBuffSize = 64000,
+  kTmpBuffSize = 2560,
 };
 
 // The results of opening an extraction file. They are the numbers of Xfer_T3's results
 // of the same meaning (XFERT3_DONE to XFERT3_VERSION_MISMATCH), which the run returns as
 // they are.
-constexpr int XFERLDR_OPENED = 0;
-constexpr int XFERLDR_NO_FILE = 1;
-constexpr int XFERLDR_NO_HEADER = 2;  // no valid header, or an unknown conversion type
-constexpr int XFERLDR_OUT_OF_MEMORY = 3;
-constexpr int XFERLDR_VERSION_MISMATCH = 4;
+constexpr int kXferLdrOpened = 0;
+constexpr int kXferLdrNoFile = 1;
+constexpr int kXferLdrNoHeader = 2;  // no valid header, or an unknown conversion type
+constexpr int kXferLdrOutOfMemory = 3;
+constexpr int kXferLdrVersionMismatch = 4;
 
-// Opens the extraction file; one of the XFERLDR_ results.
+// Opens the extraction file; one of the kXferLdr results.
 int XferLdr(const char* path, ConverterTable converters);
 // XferLdr on a file the caller opened for binary reading (a path's file, or bytes in
 // memory through fmemopen): the reader owns it from here and closes it, also when the
-// result is not XFERLDR_OPENED. XFERLDR_NO_FILE when file is null.
+// result is not kXferLdrOpened. kXferLdrNoFile when file is null.
 int XferLdrStream(FILE* file, ConverterTable converters);
 // Reads the next client block; false at the end of the file or without a converter.
 bool LoadClient();

@@ -57,31 +57,31 @@ TEST(XferLdr, ResultCodesAndMessages) {
   };
   const std::string noHeader = "No header at top of input file to indicate conversion type\n";
   const Case cases[] = {
-      {"empty file", "", XFERLDR_NO_HEADER, noHeader},
-      {"no header mark", "FW3 V2024\n", XFERLDR_NO_HEADER, noHeader},
-      {"hash only", "#\n", XFERLDR_NO_HEADER, noHeader},
+      {"empty file", "", kXferLdrNoHeader, noHeader},
+      {"no header mark", "FW3 V2024\n", kXferLdrNoHeader, noHeader},
+      {"hash only", "#\n", kXferLdrNoHeader, noHeader},
       {"binary",
        std::string("\x7f"
                    "ELF\x02\x01\x01\0\0\0",
                    10) +
            "\xff\xfe",
-       XFERLDR_NO_HEADER,
+       kXferLdrNoHeader,
        noHeader},
-      {"square bracket", "#[FW3 V2024\n", XFERLDR_OPENED, ""},
-      {"quillan", "#{QL whatever V2024\r\n", XFERLDR_OPENED, ""},
-      {"header without line end", "#{FW3 V2024", XFERLDR_OPENED, ""},
-      {"trailing blank", "#{FW3 V2024 \n", XFERLDR_VERSION_MISMATCH, ""},
-      {"lower-case v", "#{FW3 v2024\n", XFERLDR_VERSION_MISMATCH, ""},
-      {"all lower case", "#{fw3 t3 v2024\n", XFERLDR_VERSION_MISMATCH, ""},
-      {"no version", "#{FW3\n", XFERLDR_VERSION_MISMATCH, ""},
-      {"wrong version", "#{FW3 V2023\n", XFERLDR_VERSION_MISMATCH, ""},
-      {"version ignoring case", "#{FW3 Vx2024\n", XFERLDR_VERSION_MISMATCH, ""},
-      {"first V inside the type text", "#{QLV V2024\n", XFERLDR_VERSION_MISMATCH, ""},
-      {"V of the version as the type's third character", "#{QLV2024\n", XFERLDR_OPENED, ""},
-      {"unknown type", "#{XY3 V2024\n", XFERLDR_NO_HEADER, "Unknown conversion type >XY3 V2024<\n"},
+      {"square bracket", "#[FW3 V2024\n", kXferLdrOpened, ""},
+      {"quillan", "#{QL whatever V2024\r\n", kXferLdrOpened, ""},
+      {"header without line end", "#{FW3 V2024", kXferLdrOpened, ""},
+      {"trailing blank", "#{FW3 V2024 \n", kXferLdrVersionMismatch, ""},
+      {"lower-case v", "#{FW3 v2024\n", kXferLdrVersionMismatch, ""},
+      {"all lower case", "#{fw3 t3 v2024\n", kXferLdrVersionMismatch, ""},
+      {"no version", "#{FW3\n", kXferLdrVersionMismatch, ""},
+      {"wrong version", "#{FW3 V2023\n", kXferLdrVersionMismatch, ""},
+      {"version ignoring case", "#{FW3 Vx2024\n", kXferLdrVersionMismatch, ""},
+      {"first V inside the type text", "#{QLV V2024\n", kXferLdrVersionMismatch, ""},
+      {"V of the version as the type's third character", "#{QLV2024\n", kXferLdrOpened, ""},
+      {"unknown type", "#{XY3 V2024\n", kXferLdrNoHeader, "Unknown conversion type >XY3 V2024<\n"},
       {"fernwick code cut short",
        "#{FW V2024\n",
-       XFERLDR_NO_HEADER,
+       kXferLdrNoHeader,
        "Unknown conversion type >FW V2024<\n"},
   };
   for (const Case& c : cases) {
@@ -96,13 +96,13 @@ TEST(XferLdr, ResultCodesAndMessages) {
 
 TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
   kxtest::CapturedDiagnostics diagnostics;
-  EXPECT_EQ(XferLdr("/nonexistent/dir/x.xtr", PackageConverters()), XFERLDR_NO_FILE);
+  EXPECT_EQ(XferLdr("/nonexistent/dir/x.xtr", PackageConverters()), kXferLdrNoFile);
   EXPECT_EQ(diagnostics.Take(), "Couldn't open file /nonexistent/dir/x.xtr\n");
   CloseXfer();
   {
     OpenFile file("#{ql V2024\n");
-    ASSERT_EQ(file.result(), XFERLDR_OPENED);
-    EXPECT_EQ(GetXferType(), XFER_TYPE_QUILLAN);
+    ASSERT_EQ(file.result(), kXferLdrOpened);
+    EXPECT_EQ(GetXferType(), kXferTypeQuillan);
   }
   EXPECT_EQ(GetXferType(), 0);
   EXPECT_EQ(CltBuff(), nullptr);
@@ -111,12 +111,12 @@ TEST(XferLdr, MissingFileAndTypeOfOpenFile) {
 
 // A file the caller opened reads through the stream seam as XferLdr reads its path.
 TEST(XferLdr, OpenStreamReadsLikeAPath) {
-  EXPECT_EQ(XferLdrStream(nullptr, PackageConverters()), XFERLDR_NO_FILE);
+  EXPECT_EQ(XferLdrStream(nullptr, PackageConverters()), kXferLdrNoFile);
   TempDir dir;
   const std::string path = dir.Write("in.xtr", "#{FW3 V2024\r\n  first\r\nsecond\n####\nthird\n");
   FILE* stream = fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
-  ASSERT_EQ(XferLdrStream(stream, PackageConverters()), XFERLDR_OPENED);
+  ASSERT_EQ(XferLdrStream(stream, PackageConverters()), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(2), (std::vector<std::string>{"first", "second"}));
   ASSERT_TRUE(LoadClient());
@@ -125,7 +125,7 @@ TEST(XferLdr, OpenStreamReadsLikeAPath) {
   CloseXfer();
   kxtest::CapturedDiagnostics diagnostics;
   EXPECT_EQ(XferLdrStream(fopen(dir.Write("short.xtr", "#{F").c_str(), "rb"), PackageConverters()),
-            XFERLDR_NO_HEADER);  // no type
+            kXferLdrNoHeader);  // no type
   CloseXfer();
   stream = fopen(path.c_str(), "rb");
   ASSERT_NE(stream, nullptr);
@@ -142,7 +142,7 @@ TEST(XferLdr, OpensAFileLargerThanTwoGigabytes) {
   TempDir dir;
   std::string path = dir.Write("big.xtr", "#{FW3 V2024\nfirst\n####\n");
   std::filesystem::resize_file(path, 0xC0000000u);  // 3 GB, the rest NUL bytes
-  ASSERT_EQ(XferLdr(path.c_str(), PackageConverters()), XFERLDR_OPENED);
+  ASSERT_EQ(XferLdr(path.c_str(), PackageConverters()), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(1), (std::vector<std::string>{"first"}));
   CloseXfer();
@@ -152,7 +152,7 @@ TEST(XferLdr, OverlongHeaderDoesNotSpillIntoFirstBlock) {
   // The NUL ends the header's text within its first 256 characters; the rest is skipped.
   OpenFile file(std::string("#{FW3 V2024\0", 12) + std::string(400, 'y') +
                 "\nfirst\nsecond\n####\n");
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(3), (std::vector<std::string>{"first", "second", ""}));
 }
@@ -160,7 +160,7 @@ TEST(XferLdr, OverlongHeaderDoesNotSpillIntoFirstBlock) {
 TEST(LoadClient, HeaderOnlyFileHasNoBlock) {
   for (const char* content : {"#{FW3 V2024\n", "#{FW3 V2024"}) {
     OpenFile file(content);
-    ASSERT_EQ(file.result(), XFERLDR_OPENED);
+    ASSERT_EQ(file.result(), kXferLdrOpened);
     EXPECT_FALSE(LoadClient());
     EXPECT_FALSE(LoadClient());
   }
@@ -171,7 +171,7 @@ TEST(LoadClient, LineEndsReadAlike) {
     const std::string content = "#{FW3 V2024" + eol + "#{/S1" + eol + "ab" + eol + eol + "cd" +
                                 eol + "####" + eol + "next" + eol + "####" + eol;
     OpenFile file(content);
-    ASSERT_EQ(file.result(), XFERLDR_OPENED);
+    ASSERT_EQ(file.result(), kXferLdrOpened);
     ASSERT_TRUE(LoadClient());
     EXPECT_EQ(Lines(4), (std::vector<std::string>{"ab", "", "cd", ""}));
     ASSERT_TRUE(LoadClient());
@@ -184,7 +184,7 @@ TEST(LoadClient, CharactersInsideLines) {
   const std::string content = kHeader + "a\rb\n" + "x\x1ay\n" + std::string("cut\0rest\n", 9) +
                               "   name  \n" + "\r\n" + "tail\r";
   OpenFile file(content);
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(7), (std::vector<std::string>{"a b", "x>y", "cut", "name  ", "", "tail", ""}));
   EXPECT_FALSE(LoadClient());
@@ -194,7 +194,7 @@ TEST(LoadClient, StartAndEndLines) {
   const std::string content = kHeader + "lost\n" + "#{/S1\n" + "kept\n" + "#####\n" + "####\n" +
                               "x #[ start\n" + "after\n" + "####\n" + "#{/S9\n";
   OpenFile file(content);
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(2), (std::vector<std::string>{"kept", ""}));
   ASSERT_TRUE(LoadClient());  // two end lines in a row: an empty block
@@ -208,14 +208,14 @@ TEST(LoadClient, StartAndEndLines) {
 
 TEST(LoadClient, OnlyTheFirstHashOfALineCanStartABlock) {
   OpenFile file(kHeader + "kept\n" + "a#b #{c\n" + "##{d\n" + "####\n");
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(4), (std::vector<std::string>{"kept", "a#b #{c", "##{d", ""}));
 }
 
 TEST(LoadClient, LastBlockWithoutEndLine) {
   OpenFile file(kHeader + "one\n####\ntwo\nthree");
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(2), (std::vector<std::string>{"two", "three"}));
@@ -226,7 +226,7 @@ TEST(LoadClient, LongLinesKeepHundredCharactersAndFollowingFieldsStayInPlace) {
   const std::string hundred(100, 'h');
   for (size_t length : {101u, 150u, 199u, 200u, 250u, 5000u}) {
     OpenFile file(kHeader + hundred + std::string(length - 100, 'z') + "\nnext\n####\n");
-    ASSERT_EQ(file.result(), XFERLDR_OPENED);
+    ASSERT_EQ(file.result(), kXferLdrOpened);
     ASSERT_TRUE(LoadClient());
     EXPECT_EQ(Lines(3), (std::vector<std::string>{hundred, "next", ""})) << length;
   }
@@ -237,7 +237,7 @@ TEST(LoadClient, BlockLongerThanSequenceEndsAfterFirstExtraLine) {
   for (int k = 1; k <= kFernwickLines + 3; ++k) content += "L" + std::to_string(k) + "\n";
   content += "####\n";
   OpenFile file(content);
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Line(kFernwickLines), "L1110");
   EXPECT_EQ(Line(kFernwickLines + 1), "L1111");
@@ -256,7 +256,7 @@ TEST(LoadClient, EmptyLinesBeyondSequenceEndTheBlockLikeOthers) {
     for (int k = 2; k <= kFernwickLines + 3; ++k) content += (k == 900 ? "x" : "") + eol;
     content += "####" + eol;
     OpenFile file(content);
-    ASSERT_EQ(file.result(), XFERLDR_OPENED);
+    ASSERT_EQ(file.result(), kXferLdrOpened);
     ASSERT_TRUE(LoadClient());
     EXPECT_EQ(Line(1), padding.substr(0, 100));
     EXPECT_EQ(Line(900), "x");
@@ -276,7 +276,7 @@ TEST(LoadClient, FullClientBufferWarnsAndEndsBlockBeforeTheLine) {
   for (int k = 0; k < 700; ++k) content += line + "\n";
   content += "####\n";
   OpenFile file(content);
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   kxtest::CapturedDiagnostics diagnostics;
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(diagnostics.Take(), "\n*** Warning *** CltBuff too small some data lost\n\n");
@@ -291,7 +291,7 @@ TEST(LoadClient, FullClientBufferWarnsAndEndsBlockBeforeTheLine) {
 
 TEST(LoadClient, BlockClearsWhatThePreviousBlockHeld) {
   OpenFile file(kHeader + "aaaaaaaa\nbbbbbbbb\n####\nc\n####\n");
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(2), (std::vector<std::string>{"c", ""}));
@@ -314,7 +314,7 @@ TEST(LoadClient, LineEndsAcrossChunkBoundaries) {
         content += "####" + eol;
       }
       OpenFile file(content);
-      ASSERT_EQ(file.result(), XFERLDR_OPENED);
+      ASSERT_EQ(file.result(), kXferLdrOpened);
       ASSERT_TRUE(LoadClient());  // the shift line
       for (const auto& block : blocks) {
         ASSERT_TRUE(LoadClient());
@@ -333,7 +333,7 @@ TEST(LoadClient, CarriageReturnAtEveryChunkOffsetEndsLineOnce) {
     content += eol + "after\n####\n";
     ASSERT_EQ(content.substr(65535, 2), eol);
     OpenFile file(content);
-    ASSERT_EQ(file.result(), XFERLDR_OPENED);
+    ASSERT_EQ(file.result(), kXferLdrOpened);
     ASSERT_TRUE(LoadClient());
     ASSERT_TRUE(LoadClient());
     EXPECT_EQ(Lines(3),
@@ -343,7 +343,7 @@ TEST(LoadClient, CarriageReturnAtEveryChunkOffsetEndsLineOnce) {
 
 TEST(CloseXfer, ReportsOverwrittenNullBuff) {
   OpenFile file(kHeader);
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   NullBuff()[0] = 'x';
   kxtest::CapturedDiagnostics diagnostics;
   CloseXfer();
@@ -385,7 +385,7 @@ TEST(CountClientMarkers, CountsEveryRunOnce) {
   const std::string pad(32000 - 2, '.');
   const Case cases[] = {
       {"empty", "", 0},
-      {"three blocks", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}, {{1, "x"}}, {}}), 3},
+      {"three blocks", kxtest::ExtractFile(kXferTypeFernwick, {{}, {{1, "x"}}, {}}), 3},
       {"short runs", "###\n#\n## ##\n", 0},
       {"long run and marker inside a line", "########\nname ####x\n", 2},
       {"after NUL bytes", std::string("\0\0####\n\0####\n", 13), 2},
@@ -400,10 +400,10 @@ TEST(CountClientMarkers, CountsEveryRunOnce) {
 }
 
 TEST(ExtractFixture, WritesFieldsOnTheirLines) {
-  kxtest::LoadedClient client(XFER_TYPE_QUILLAN,
+  kxtest::LoadedClient client(kXferTypeQuillan,
                               {{1, "first"}, {1447, "last"}, {25, "not in sequence"}});
   ASSERT_TRUE(client.ok());
-  EXPECT_EQ(GetXferType(), XFER_TYPE_QUILLAN);
+  EXPECT_EQ(GetXferType(), kXferTypeQuillan);
   EXPECT_EQ(Line(1), "first");
   EXPECT_EQ(Line(1319), "last");
 }
@@ -415,10 +415,10 @@ namespace {
 TEST(LoadClient, FileWithoutLineEnds) {
   {
     OpenFile file(std::string(300000, 'x'));
-    EXPECT_EQ(file.result(), XFERLDR_NO_HEADER);
+    EXPECT_EQ(file.result(), kXferLdrNoHeader);
   }
   OpenFile file(kHeader + std::string(300000, 'x'));
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   ASSERT_TRUE(LoadClient());
   EXPECT_EQ(Lines(2), (std::vector<std::string>{std::string(100, 'x'), ""}));
   EXPECT_FALSE(LoadClient());

@@ -23,7 +23,7 @@ class XferProg {
   XferProg(const XferProg&) = delete;
   XferProg& operator=(const XferProg&) = delete;
 
-  // Rewrites the cleaned text of field `field` in place (text holds GET_FIELD_BUFFER_SIZE bytes).
+  // Rewrites the cleaned text of field `field` in place (text holds kGetFieldBufferSize bytes).
   // Returns true for every field number the converter handles. With a null text it only
   // answers and changes nothing.
   virtual bool FieldHook(int field, char* text);

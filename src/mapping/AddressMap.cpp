@@ -15,7 +15,7 @@ AddressMap AddressMap::From(Column* target, std::span<const AddressRow> rows, in
 }
 
 void AddressMap::Set(int position, int keyword, int field) {
-  if (position < 1 || position > ADDRESS_POSITIONS || field == 0) return;
+  if (position < 1 || position > kAddressPositions || field == 0) return;
   positions[static_cast<size_t>(position - 1)] = Position{keyword, field};
 }
 
@@ -23,7 +23,7 @@ void WriteAddressMap(const AddressMap& map) {
   if (map.target == nullptr) return;
   for (size_t index = 0; index < map.positions.size(); ++index) {
     const AddressMap::Position& position = map.positions[index];
-    const bool asText = static_cast<int>(index) + 1 != ADDRESS_NUMBER_POSITION;
+    const bool asText = static_cast<int>(index) + 1 != kAddressNumberPosition;
     PutFieldIfData(*map.target, position.keyword, position.field, asText);
   }
 }

@@ -13,9 +13,9 @@ namespace kx {
 
 class Column;
 
-constexpr int ADDRESS_POSITIONS = 11;
+constexpr int kAddressPositions = 11;
 // The position that holds a province code, written as a whole number.
-constexpr int ADDRESS_NUMBER_POSITION = 5;
+constexpr int kAddressNumberPosition = 5;
 
 // One used position of a map, as the schedules' tables give it.
 struct AddressRow {
@@ -30,7 +30,7 @@ struct AddressMap {
     int field = -1;  // -1: not in use
   };
   Column* target = nullptr;
-  std::array<Position, ADDRESS_POSITIONS> positions{};  // positions[0] is position 1
+  std::array<Position, kAddressPositions> positions{};  // positions[0] is position 1
 
   // A map for the target with the rows' positions set; each field is offset by base.
   static AddressMap From(Column* target, std::span<const AddressRow> rows, int base = 0);

@@ -1,6 +1,7 @@
 // Step 3 of the mapping: one Column of group 30138 for every beneficiary block (fields
 // 37 x i + 1 to 37 x i + 37) that holds a beneficiary, with its kind, name, address and
 // allocation share. How a share not in units is given comes from the package's profile.
+#include "base/Numbers.h"
 #include "converters/BeneficiaryBlocks.h"
 #include "converters/MappingProfile.h"
 #include "extract/FieldAccess.h"
@@ -15,24 +16,24 @@ namespace {
 
 // Offsets within a block.
 enum Offset : int {
-  TYPE = 1,
-  GIVEN_NAME = 2,
-  SECOND_NAME = 3,
-  RESIDENCE = 5,
-  NAME = 7,
-  INDIVIDUAL_ID = 8,
-  TRUST_ID = 9,
-  ORGANISATION_NAME = 10,
-  ORGANISATION_ID = 11,
-  BUSINESS_ID = 12,
-  PROVINCE = 24,
-  SHARE_KIND = 25,
-  SHARE_UNITS = 26,
-  SHARE_RATE = 27,
-  SHARE_METHOD = 36,
+  kType = 1,
+  kGivenName = 2,
+  kSecondName = 3,
+  kResidence = 5,
+  kName = 7,
+  kIndividualId = 8,
+  kTrustId = 9,
+  kOrganisationName = 10,
+  kOrganisationId = 11,
+  kBusinessId = 12,
+  kProvince = 24,
+  kShareKind = 25,
+  kShareUnits = 26,
+  kShareRate = 27,
+  kShareMethod = 36,
 };
 
-constexpr int BENEFICIARY_KEYWORD = 30138;
+constexpr int kBeneficiaryKeyword = 30138;
 
 // Beneficiary types (value of Cell 30138) from field 1; 4 depends on field 12.
 struct TypeRow {
@@ -44,43 +45,43 @@ constexpr TypeRow kTypes[] = {
     {.source = 3, .type = 5},
     {.source = 5, .type = 10},
 };
-constexpr int TYPE_OTHER = 7;
-constexpr int TYPE_INDIVIDUAL = 1;
-constexpr int TYPE_SOURCE_BUSINESS = 4;
-constexpr int TYPE_BUSINESS_WITH_ID = 6;
-constexpr int TYPE_BUSINESS = 9;
-constexpr int TYPE_TRUST = 5;
+constexpr int kTypeOther = 7;
+constexpr int kTypeIndividual = 1;
+constexpr int kTypeSourceBusiness = 4;
+constexpr int kTypeBusinessWithId = 6;
+constexpr int kTypeBusiness = 9;
+constexpr int kTypeTrust = 5;
 
 // Name Columns of the two branches.
-constexpr int INDIVIDUAL_NAME_KEYWORD = 30139;
-constexpr int INDIVIDUAL_GIVEN_NAME_KEYWORD = 30217;
-constexpr int INDIVIDUAL_ID_KEYWORD = 30141;
-constexpr int ORGANISATION_NAME_KEYWORD = 30218;
-constexpr int BUSINESS_ID_KEYWORD = 30887;
-constexpr int TRUST_ID_KEYWORD = 30143;
-constexpr int ORGANISATION_ID_KEYWORD = 30219;
+constexpr int kIndividualNameKeyword = 30139;
+constexpr int kIndividualGivenNameKeyword = 30217;
+constexpr int kIndividualIdKeyword = 30141;
+constexpr int kOrganisationNameKeyword = 30218;
+constexpr int kBusinessIdKeyword = 30887;
+constexpr int kTrustIdKeyword = 30143;
+constexpr int kOrganisationIdKeyword = 30219;
 
 constexpr AddressRow kAddress[] = {
     {.position = 2, .keyword = 30013, .field = 21},
     {.position = 4, .keyword = 30014, .field = 20},
-    {.position = 5, .keyword = 30015, .field = PROVINCE},
+    {.position = 5, .keyword = 30015, .field = kProvince},
     {.position = 6, .keyword = 30017, .field = 23},
 };
 
 // Cells of every beneficiary after the name part.
-constexpr int PROVINCE_KEYWORD = 30382;
-constexpr int TYPE_SOURCE_KEYWORD = 30595;
-constexpr int RESIDENCE_KEYWORD = 30110;
+constexpr int kProvinceKeyword = 30382;
+constexpr int kTypeSourceKeyword = 30595;
+constexpr int kResidenceKeyword = 30110;
 
 // Share Column and its Cells.
-constexpr int SHARE_KEYWORD = 30264;
-constexpr int32_t SHARE_INSTANCE = 1;
-constexpr int SHARE_METHOD_KEYWORD = 30221;
-constexpr int32_t METHOD_UNITS = 2;
-constexpr int32_t METHOD_RATE = 1;
-constexpr int SHARE_UNITS_KEYWORD = 30263;
-constexpr int SHARE_RATE_KEYWORD = 30226;
-constexpr double PERCENT = 100.0;
+constexpr int kShareKeyword = 30264;
+constexpr int32_t kShareInstance = 1;
+constexpr int kShareMethodKeyword = 30221;
+constexpr int32_t kMethodUnits = 2;
+constexpr int32_t kMethodRate = 1;
+constexpr int kShareUnitsKeyword = 30263;
+constexpr int kShareRateKeyword = 30226;
+constexpr double kPercent = 100.0;
 
 // The source fields of one block.
 struct Block {
@@ -88,22 +89,22 @@ struct Block {
   int operator()(int offset) const { return BeneficiaryField(block, offset); }
 };
 
-int WholeUnits(int field) { return RawFieldAmount(field) / CENTS_PER_UNIT; }
+int WholeUnits(int field) { return RawFieldAmount(field) / kCentsPerUnit; }
 
 int BeneficiaryType(const Block& f) {
-  const int source = FieldInt(f(TYPE));
-  if (source == TYPE_SOURCE_BUSINESS) {
-    return HasData(f(BUSINESS_ID)) ? TYPE_BUSINESS_WITH_ID : TYPE_BUSINESS;
+  const int source = FieldInt(f(kType));
+  if (source == kTypeSourceBusiness) {
+    return HasData(f(kBusinessId)) ? kTypeBusinessWithId : kTypeBusiness;
   }
   for (const TypeRow& row : kTypes) {
     if (row.source == source) return row.type;
   }
-  return TYPE_OTHER;
+  return kTypeOther;
 }
 
 // Share code of field 25 in whole units: 0 gives 3, 1 gives 2, anything else 1.
 int32_t ShareCode(const Block& f) {
-  switch (WholeUnits(f(SHARE_KIND))) {
+  switch (WholeUnits(f(kShareKind))) {
     case 0: return 3;
     case 1: return 2;
     default: return 1;
@@ -115,29 +116,29 @@ void PutAddress(Column* target, const Block& f) {
 }
 
 void PutIndividualName(TableMgr& table, Column& beneficiary, const Block& f) {
-  Column* name = table.NewColumn(INDIVIDUAL_NAME_KEYWORD, 0);
-  PutText(beneficiary, INDIVIDUAL_NAME_KEYWORD, f(NAME), name);
-  if (HasData(f(SECOND_NAME))) {
-    PutTextPair(*name, INDIVIDUAL_GIVEN_NAME_KEYWORD, f(GIVEN_NAME), f(SECOND_NAME));
+  Column* name = table.NewColumn(kIndividualNameKeyword, 0);
+  PutText(beneficiary, kIndividualNameKeyword, f(kName), name);
+  if (HasData(f(kSecondName))) {
+    PutTextPair(*name, kIndividualGivenNameKeyword, f(kGivenName), f(kSecondName));
   } else {
-    PutText(*name, INDIVIDUAL_GIVEN_NAME_KEYWORD, f(GIVEN_NAME));
+    PutText(*name, kIndividualGivenNameKeyword, f(kGivenName));
   }
-  PutText(*name, INDIVIDUAL_ID_KEYWORD, f(INDIVIDUAL_ID));
+  PutText(*name, kIndividualIdKeyword, f(kIndividualId));
   PutAddress(name, f);
 }
 
 void PutOrganisationName(TableMgr& table, Column& beneficiary, const Block& f, int type) {
-  Column* name = table.NewColumn(ORGANISATION_NAME_KEYWORD, 0);
-  PutText(beneficiary, ORGANISATION_NAME_KEYWORD, f(ORGANISATION_NAME), name);
+  Column* name = table.NewColumn(kOrganisationNameKeyword, 0);
+  PutText(beneficiary, kOrganisationNameKeyword, f(kOrganisationName), name);
   PutAddress(name, f);
-  if (type == TYPE_BUSINESS_WITH_ID) PutText(beneficiary, BUSINESS_ID_KEYWORD, f(BUSINESS_ID));
-  if (type == TYPE_TRUST) PutText(beneficiary, TRUST_ID_KEYWORD, f(TRUST_ID));
-  PutText(beneficiary, ORGANISATION_ID_KEYWORD, f(ORGANISATION_ID));
+  if (type == kTypeBusinessWithId) PutText(beneficiary, kBusinessIdKeyword, f(kBusinessId));
+  if (type == kTypeTrust) PutText(beneficiary, kTrustIdKeyword, f(kTrustId));
+  PutText(beneficiary, kOrganisationIdKeyword, f(kOrganisationId));
 }
 
 void PutUnitsShare(Column& share, const Block& f) {
-  PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_UNITS);
-  PutIntData(share, SHARE_UNITS_KEYWORD, f(SHARE_UNITS), ShareCode(f));
+  PutNumber(share, kShareMethodKeyword, kMethodUnits);
+  PutIntData(share, kShareUnitsKeyword, f(kShareUnits), ShareCode(f));
 }
 
 // part / base in single precision, then as a percentage; a zero base is not guarded and
@@ -145,21 +146,21 @@ void PutUnitsShare(Column& share, const Block& f) {
 float RatioOfParts(int partField, int baseField) {
   const float quotient =
       static_cast<float>(RawFieldAmount(partField)) / static_cast<float>(RawFieldAmount(baseField));
-  return static_cast<float>(static_cast<double>(quotient) * PERCENT);
+  return static_cast<float>(static_cast<double>(quotient) * kPercent);
 }
 
 void PutRateShare(Column& share, const Block& f, const ShareRule& rule) {
-  PutNumber(share, SHARE_METHOD_KEYWORD, METHOD_RATE);
+  PutNumber(share, kShareMethodKeyword, kMethodRate);
   switch (rule.rate) {
     case ShareRate::OfRateField:
       PutReal(share,
-              SHARE_RATE_KEYWORD,
-              static_cast<float>(RawFieldAmount(f(SHARE_RATE))) / rule.rateScale,
+              kShareRateKeyword,
+              static_cast<float>(RawFieldAmount(f(kShareRate))) / rule.rateScale,
               ShareCode(f));
       break;
     case ShareRate::PartsOfBases:
       for (const SharePart& part : rule.parts)
-        PutReal(share, SHARE_RATE_KEYWORD, RatioOfParts(f(part.part), f(part.base)), part.data);
+        PutReal(share, kShareRateKeyword, RatioOfParts(f(part.part), f(part.base)), part.data);
       break;
     case ShareRate::None: break;
   }
@@ -167,40 +168,40 @@ void PutRateShare(Column& share, const Block& f, const ShareRule& rule) {
 
 void PutShareByRule(Column& share, const Block& f, const ShareRule& rule) {
   if (rule.rate == ShareRate::None) return;
-  const int method = WholeUnits(f(SHARE_METHOD));
+  const int method = WholeUnits(f(kShareMethod));
   if (method == rule.unitsMethod) {
     PutUnitsShare(share, f);
-  } else if (rule.rateMethod == EVERY_OTHER_METHOD || method == rule.rateMethod) {
+  } else if (rule.rateMethod == kEveryOtherMethod || method == rule.rateMethod) {
     PutRateShare(share, f, rule);
   }
 }
 
 void PutShare(TableMgr& table, Column& beneficiary, const Block& f) {
-  if (!AnyData(f(SHARE_KIND), f(SHARE_RATE), f(SHARE_METHOD), FIELD_LIST_END)) return;
-  Column* share = NewSubColumn(table, beneficiary, SHARE_KEYWORD, SHARE_INSTANCE);
+  if (!AnyData(f(kShareKind), f(kShareRate), f(kShareMethod), kFieldListEnd)) return;
+  Column* share = NewSubColumn(table, beneficiary, kShareKeyword, kShareInstance);
   PutShareByRule(*share, f, CurrentProfile().share);
 }
 
 void PutBeneficiary(TableMgr& table, const Block& f) {
-  if (!AnyData(f(NAME), f(ORGANISATION_NAME), FIELD_LIST_END)) return;
+  if (!AnyData(f(kName), f(kOrganisationName), kFieldListEnd)) return;
   const int type = BeneficiaryType(f);
-  Column* beneficiary = table.NewColumn(BENEFICIARY_KEYWORD, 0);
-  PutNumber(*beneficiary, BENEFICIARY_KEYWORD, type);
-  if (type == TYPE_INDIVIDUAL || type == TYPE_OTHER) {
+  Column* beneficiary = table.NewColumn(kBeneficiaryKeyword, 0);
+  PutNumber(*beneficiary, kBeneficiaryKeyword, type);
+  if (type == kTypeIndividual || type == kTypeOther) {
     PutIndividualName(table, *beneficiary, f);
   } else {
     PutOrganisationName(table, *beneficiary, f, type);
   }
-  PutInt(*beneficiary, PROVINCE_KEYWORD, f(PROVINCE));
-  PutInt(*beneficiary, TYPE_SOURCE_KEYWORD, f(TYPE));
+  PutInt(*beneficiary, kProvinceKeyword, f(kProvince));
+  PutInt(*beneficiary, kTypeSourceKeyword, f(kType));
   PutShare(table, *beneficiary, f);
-  if (HasData(f(RESIDENCE))) PutInt(*beneficiary, RESIDENCE_KEYWORD, f(RESIDENCE));
+  if (HasData(f(kResidence))) PutInt(*beneficiary, kResidenceKeyword, f(kResidence));
 }
 
 }  // namespace
 
 void Beneficiaries(TableMgr& table) {
-  for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) PutBeneficiary(table, Block{block});
+  for (int block = 0; block < kBeneficiaryBlockCount; ++block) PutBeneficiary(table, Block{block});
 }
 
 }  // namespace kx

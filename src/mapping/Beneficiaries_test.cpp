@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "MappingFixture.h"
 #include "converters/BeneficiaryBlocks.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
 using namespace kx;
@@ -14,7 +14,7 @@ using namespace kx;
 namespace kxtest {
 namespace {
 
-constexpr int BENEFICIARY = 30138;
+constexpr int kBeneficiary = 30138;
 
 // Field k of block b.
 int F(int block, int k) { return BeneficiaryField(block, k); }
@@ -28,7 +28,7 @@ int32_t Value(Column* column, int keyword) {
 TEST(Beneficiaries, BlockWithoutNameFieldsWritesNothing) {
   MappedClient mapped(
       2, {{F(0, 1), "2"}, {F(0, 2), "John"}, {F(0, 20), "City"}, {F(0, 25), "1"}}, Beneficiaries);
-  EXPECT_TRUE(mapped.Chain(BENEFICIARY).empty());
+  EXPECT_TRUE(mapped.Chain(kBeneficiary).empty());
 }
 
 TEST(Beneficiaries, TypesAndTheirNameBranch) {
@@ -57,9 +57,9 @@ TEST(Beneficiaries, TypesAndTheirNameBranch) {
                        {F(0, 11), "Org id"}};
     if (c.withBusinessId) fields[F(0, 12)] = "BN1";
     MappedClient mapped(3, fields, Beneficiaries);
-    Column* b = mapped.Only(BENEFICIARY);
+    Column* b = mapped.Only(kBeneficiary);
     ASSERT_NE(b, nullptr);
-    EXPECT_EQ(Value(b, BENEFICIARY), c.type);
+    EXPECT_EQ(Value(b, kBeneficiary), c.type);
     EXPECT_EQ(CellsOf(b, 30139).size(), c.individual ? 1u : 0u);
     EXPECT_EQ(CellsOf(b, 30218).size(), c.individual ? 0u : 1u);
     EXPECT_EQ(CellsOf(b, 30219).size(), c.individual ? 0u : 1u);
@@ -81,7 +81,7 @@ TEST(Beneficiaries, IndividualNameAndAddress) {
                        {F(2, 23), "H0H 0H0"},
                        {F(2, 5), "True"}},
                       Beneficiaries);
-  Column* b = mapped.Only(BENEFICIARY);
+  Column* b = mapped.Only(kBeneficiary);
   ASSERT_NE(b, nullptr);
   Column* name = SubOf(b, 30139);
   ASSERT_NE(name, nullptr);
@@ -126,7 +126,7 @@ TEST(Beneficiaries, FernwickShareRules) {
                          {F(1, 26), "40"},
                          {F(1, 27), "0.5"}},
                         Beneficiaries);
-    Column* b = mapped.Only(BENEFICIARY);
+    Column* b = mapped.Only(kBeneficiary);
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(Value(b, 30264), 1);
     Column* share = SubOf(b, 30264);
@@ -151,7 +151,7 @@ TEST(Beneficiaries, FernwickShareRules) {
 TEST(Beneficiaries, QuillanShareRatiosAndZeroDivisor) {
   MappedClient mapped(
       3, {{F(0, 7), "Doe"}, {F(0, 36), "1"}, {F(0, 34), "250"}, {F(0, 32), "1000"}}, Beneficiaries);
-  Column* share = SubOf(mapped.Only(BENEFICIARY), 30264);
+  Column* share = SubOf(mapped.Only(kBeneficiary), 30264);
   ASSERT_NE(share, nullptr);
   EXPECT_EQ(Value(share, 30221), 1);
   const std::vector<CellView> rates = CellsOf(share, 30226);
@@ -175,7 +175,7 @@ TEST(Beneficiaries, QuillanRatioIsRoundedToSinglePrecisionBeforeScaling) {
                        {F(0, 33), "1"},
                        {F(0, 31), "3"}},
                       Beneficiaries);
-  const std::vector<CellView> rates = CellsOf(SubOf(mapped.Only(BENEFICIARY), 30264), 30226);
+  const std::vector<CellView> rates = CellsOf(SubOf(mapped.Only(kBeneficiary), 30264), 30226);
   ASSERT_EQ(rates.size(), 2u);
   EXPECT_EQ(static_cast<uint32_t>(rates[0].value), 0x426BFFFFu);  // 58.999996f
   EXPECT_EQ(static_cast<uint32_t>(rates[1].value), 0x42055556u);  // 33.333336f
@@ -183,26 +183,26 @@ TEST(Beneficiaries, QuillanRatioIsRoundedToSinglePrecisionBeforeScaling) {
 
 TEST(Beneficiaries, QuillanUnitsAndOtherMethods) {
   MappedClient units(3, {{F(0, 7), "Doe"}, {F(0, 36), "2"}}, Beneficiaries);
-  Column* share = SubOf(units.Only(BENEFICIARY), 30264);
+  Column* share = SubOf(units.Only(kBeneficiary), 30264);
   EXPECT_EQ(Value(share, 30221), 2);
   ASSERT_EQ(CellsOf(share, 30263).size(), 1u);
   EXPECT_EQ(CellsOf(share, 30263)[0].data, 3);
 
   MappedClient other(3, {{F(0, 7), "Doe"}, {F(0, 36), "3"}}, Beneficiaries);
-  Column* empty = SubOf(other.Only(BENEFICIARY), 30264);
+  Column* empty = SubOf(other.Only(kBeneficiary), 30264);
   ASSERT_NE(empty, nullptr);
   EXPECT_TRUE(Cells(empty).empty());
 
   MappedClient none(3, {{F(0, 7), "Doe"}}, Beneficiaries);
-  EXPECT_TRUE(CellsOf(none.Only(BENEFICIARY), 30264).empty());
+  EXPECT_TRUE(CellsOf(none.Only(kBeneficiary), 30264).empty());
 }
 
 TEST(Beneficiaries, LastBlockUsesFields519To555) {
   MappedClient mapped(
       3, {{F(14, 7), "Last"}, {F(14, 1), "2"}, {556, "Owner of business 1"}}, Beneficiaries);
-  Column* b = mapped.Only(BENEFICIARY);
+  Column* b = mapped.Only(kBeneficiary);
   ASSERT_NE(b, nullptr);
-  EXPECT_EQ(Value(b, BENEFICIARY), 1);
+  EXPECT_EQ(Value(b, kBeneficiary), 1);
   EXPECT_EQ(CellsOf(b, 30139)[0].text, "Last");
 }
 

@@ -15,18 +15,18 @@ namespace kx {
 
 namespace {
 
-constexpr int NAME_FIELD = 1031;
-constexpr int DATE_FIELD = 1032;
-constexpr int CODE_FIELD = 1029;
-constexpr int DATE_ONE_YEAR_ON_KEYWORD = 30003;
+constexpr int kNameField = 1031;
+constexpr int kDateField = 1032;
+constexpr int kCodeField = 1029;
+constexpr int kDateOneYearOnKeyword = 30003;
 // The year of a date text starts after "dd-mm-".
-constexpr size_t DATE_YEAR_OFFSET = 6;
+constexpr size_t kDateYearOffset = 6;
 
 // Kind code whose free text travels through the name table.
-constexpr int32_t FREE_TEXT_KIND = 3;
-constexpr int TRUST_NAME_KEYWORD = 30040;
+constexpr int32_t kFreeTextKind = 3;
+constexpr int kTrustNameKeyword = 30040;
 
-constexpr int CODE_LIST_KEYWORD = 30044;
+constexpr int kCodeListKeyword = 30044;
 
 // Steps 2 and 3: written for every client.
 constexpr CellRow kAlwaysTopRows[] = {
@@ -36,7 +36,7 @@ constexpr CellRow kAlwaysTopRows[] = {
 
 // Step 9: written for every trust type, each when its field has data.
 constexpr CellRow kTopRowsWithData[] = {
-    {.keyword = 30010, .field = TRUST_PROVINCE_FIELD, .form = CellForm::Int},
+    {.keyword = 30010, .field = kTrustProvinceField, .form = CellForm::Int},
     {.keyword = 30036, .field = 1366, .form = CellForm::Int},
     {.keyword = 30041, .field = 1398, .form = CellForm::Text},
 };
@@ -63,13 +63,13 @@ constexpr TrustTypeRow kTrustTypes[] = {
 enum class FlagTest { Data, Yes, Positive };
 
 // Keyword of the Column a code Cell links, by the form of the linked Cell.
-constexpr int TEXT_LINK_KEYWORD = 30244;
-constexpr int AMOUNT_LINK_KEYWORD = 30681;
+constexpr int kTextLinkKeyword = 30244;
+constexpr int kAmountLinkKeyword = 30681;
 constexpr CellRow TextLink(int field) {
-  return {.keyword = TEXT_LINK_KEYWORD, .field = field, .form = CellForm::Text};
+  return {.keyword = kTextLinkKeyword, .field = field, .form = CellForm::Text};
 }
 constexpr CellRow AmountLink(int field) {
-  return {.keyword = AMOUNT_LINK_KEYWORD, .field = field, .form = CellForm::Amount};
+  return {.keyword = kAmountLinkKeyword, .field = field, .form = CellForm::Amount};
 }
 
 // A code of a code list: written when AnyData(flag field, linked field) holds and the
@@ -114,38 +114,38 @@ void PutTopRows(TableMgr& table, std::span<const CellRow> rows, bool onlyWithDat
 
 // The date of field 1032 one year on: the year after "dd-mm-" is increased by one.
 void PutDateOneYearOn(TableMgr& table) {
-  char text[GET_FIELD_BUFFER_SIZE];
-  GetField(DATE_FIELD, text);
+  char text[kGetFieldBufferSize];
+  GetField(kDateField, text);
   const size_t length = std::strlen(text);
-  if (length > DATE_YEAR_OFFSET) {
-    char* year = text + DATE_YEAR_OFFSET;
+  if (length > kDateYearOffset) {
+    char* year = text + kDateYearOffset;
     const int32_t next = SaturatingAdd(WholeValue(year), 1);
-    std::snprintf(year, sizeof text - DATE_YEAR_OFFSET, "%d", static_cast<int>(next));
-  } else if (length == DATE_YEAR_OFFSET) {
+    std::snprintf(year, sizeof text - kDateYearOffset, "%d", static_cast<int>(next));
+  } else if (length == kDateYearOffset) {
     text[length] = '1';
     text[length + 1] = '\0';
   }
-  table.AddCell(DATE_ONE_YEAR_ON_KEYWORD, 0, text);
+  table.AddCell(kDateOneYearOnKeyword, 0, text);
 }
 
 void TrustKind(TableMgr& table, Column& trustType, int codeField, int textField) {
-  if (!AnyData(codeField, textField, FIELD_LIST_END)) return;
-  if (FieldInt(codeField) != FREE_TEXT_KIND) {
-    PutInt(trustType, TRUST_KIND_KEYWORD, codeField);
+  if (!AnyData(codeField, textField, kFieldListEnd)) return;
+  if (FieldInt(codeField) != kFreeTextKind) {
+    PutInt(trustType, kTrustKindKeyword, codeField);
     return;
   }
   const int nameIndex = table.AddName(FieldText(textField));
-  PutNumber(trustType, TRUST_KIND_KEYWORD, CodeWithName(FREE_TEXT_KIND, nameIndex));
+  PutNumber(trustType, kTrustKindKeyword, CodeWithName(kFreeTextKind, nameIndex));
 }
 
 void TrustTypeCells(TableMgr& table, Column& trustType) {
-  const int type = FieldInt(TRUST_TYPE_FIELD);
+  const int type = FieldInt(kTrustTypeField);
   for (const TrustTypeRow& row : kTrustTypes) {
     if (row.type != type) continue;
     TrustKind(table, trustType, row.kindField, row.kindTextField);
     if (HasData(row.nameField)) {
       PutTopCell(table,
-                 {.keyword = TRUST_NAME_KEYWORD,
+                 {.keyword = kTrustNameKeyword,
                   .field = row.nameField,
                   .form = CellForm::NumberText,
                   .number = row.type});
@@ -155,8 +155,8 @@ void TrustTypeCells(TableMgr& table, Column& trustType) {
 }
 
 bool PassesTest(const CodeRow& row) {
-  const int linked = row.linked.keyword != 0 ? row.linked.field : FIELD_LIST_END;
-  if (!AnyData(row.flagField, linked, FIELD_LIST_END)) return false;
+  const int linked = row.linked.keyword != 0 ? row.linked.field : kFieldListEnd;
+  if (!AnyData(row.flagField, linked, kFieldListEnd)) return false;
   switch (row.test) {
     case FlagTest::Yes: return IsYes(row.flagField);
     case FlagTest::Positive: return IsPositive(row.flagField);
@@ -167,16 +167,16 @@ bool PassesTest(const CodeRow& row) {
 
 void PutCode(TableMgr& table, Column& list, const CodeRow& row) {
   if (row.linked.keyword == 0) {
-    PutNumber(list, CODE_LIST_KEYWORD, row.code);
+    PutNumber(list, kCodeListKeyword, row.code);
     return;
   }
   Column* linked = table.NewColumn(row.linked.keyword, 0);
-  PutNumber(list, CODE_LIST_KEYWORD, row.code, linked);
+  PutNumber(list, kCodeListKeyword, row.code, linked);
   PutCell(*linked, row.linked);
 }
 
 void PutCodeList(TableMgr& table, std::span<const CodeRow> rows) {
-  Column* list = table.NewColumn(TRUST_TYPE_KEYWORD, 0);
+  Column* list = table.NewColumn(kTrustTypeKeyword, 0);
   for (const CodeRow& row : rows) {
     if (PassesTest(row)) PutCode(table, *list, row);
   }
@@ -185,19 +185,19 @@ void PutCodeList(TableMgr& table, std::span<const CodeRow> rows) {
 }  // namespace
 
 void Identification(FixedRecord fixed, TableMgr& table) {
-  fixed.SetName(FieldText(NAME_FIELD));
+  fixed.SetName(FieldText(kNameField));
   PutTopRows(table, kAlwaysTopRows, false);
-  fixed.SetMonthDay(FieldText(DATE_FIELD));
+  fixed.SetMonthDay(FieldText(kDateField));
   PutDateOneYearOn(table);
-  fixed.SetCode(FieldText(CODE_FIELD));
+  fixed.SetCode(FieldText(kCodeField));
 
-  Column* trustType = NewFieldColumn(table, TRUST_TYPE_KEYWORD, TRUST_TYPE_FIELD);
-  PutInt(*trustType, TRUST_TYPE_KEYWORD, TRUST_TYPE_FIELD);
+  Column* trustType = NewFieldColumn(table, kTrustTypeKeyword, kTrustTypeField);
+  PutInt(*trustType, kTrustTypeKeyword, kTrustTypeField);
   TrustTypeCells(table, *trustType);
   PutTopRows(table, kTopRowsWithData, true);
 
   PutCodeList(table, kCodeListA);
-  if (FieldInt(TRUST_PROVINCE_FIELD) == QUEBEC_PROVINCE) PutCodeList(table, kCodeListB);
+  if (FieldInt(kTrustProvinceField) == kQuebecProvince) PutCodeList(table, kCodeListB);
 }
 
 }  // namespace kx

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "MappingFixture.h"
 #include "kxwhost/Formats.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Schedules.h"
 
 using namespace kx;
@@ -24,8 +24,8 @@ struct Identified {
   std::vector<CellView> Top(int keyword) { return Cells(client.First(keyword)); }
   // The trust-type Column: the one holding a Cell 30039 (code lists hold none).
   Column* TrustType() {
-    for (Column* column : Chain(client.table(), TRUST_TYPE_KEYWORD)) {
-      if (!CellsOf(column, TRUST_TYPE_KEYWORD).empty()) return column;
+    for (Column* column : Chain(client.table(), kTrustTypeKeyword)) {
+      if (!CellsOf(column, kTrustTypeKeyword).empty()) return column;
     }
     return nullptr;
   }
@@ -42,11 +42,11 @@ std::vector<int32_t> Codes(Column* list) {
 
 TEST(Identification, EmptyClientStillGetsTrustTypeCodeListAndDate) {
   Identified id(2, {});
-  const std::vector<Column*> types = Chain(id.table(), TRUST_TYPE_KEYWORD);
+  const std::vector<Column*> types = Chain(id.table(), kTrustTypeKeyword);
   ASSERT_EQ(types.size(), 2u);  // the trust type and the first code list
   const std::vector<CellView> typeCells = Cells(types[0]);
   ASSERT_EQ(typeCells.size(), 1u);
-  EXPECT_EQ(typeCells[0].keyword, TRUST_TYPE_KEYWORD);
+  EXPECT_EQ(typeCells[0].keyword, kTrustTypeKeyword);
   EXPECT_EQ(typeCells[0].value, 0);
   EXPECT_TRUE(Cells(types[1]).empty());
   const std::vector<CellView> date = id.Top(30003);
@@ -83,7 +83,7 @@ TEST(Identification, FixedRecordAndDateOneYearOn) {
 
 TEST(Identification, FreeTextKindCarriesItsNameIndex) {
   Identified id(2, {{1399, "1"}, {1400, "3"}, {1401, "Spousal trust"}, {1368, "Name"}});
-  const std::vector<CellView> kind = CellsOf(id.TrustType(), TRUST_KIND_KEYWORD);
+  const std::vector<CellView> kind = CellsOf(id.TrustType(), kTrustKindKeyword);
   ASSERT_EQ(kind.size(), 1u);
   const int index = kind[0].value / 128;
   EXPECT_EQ(kind[0].value % 128, 3);
@@ -100,7 +100,7 @@ TEST(Identification, FreeTextKindCarriesItsNameIndex) {
 
 TEST(Identification, OtherKindIsTheCodeItself) {
   Identified id(2, {{1399, "1"}, {1400, "5"}});  // Fernwick code 5 reads 35
-  const std::vector<CellView> kind = CellsOf(id.TrustType(), TRUST_KIND_KEYWORD);
+  const std::vector<CellView> kind = CellsOf(id.TrustType(), kTrustKindKeyword);
   ASSERT_EQ(kind.size(), 1u);
   EXPECT_EQ(kind[0].value, 35);
   EXPECT_EQ(id.table().GetName(1), nullptr);
@@ -113,7 +113,7 @@ TEST(Identification, TrustTypeWithoutKindStillWritesTheCommonCells) {
   Column* type = id.TrustType();
   ASSERT_NE(type, nullptr);
   EXPECT_EQ(type->Instance(), 3);
-  EXPECT_TRUE(CellsOf(type, TRUST_KIND_KEYWORD).empty());
+  EXPECT_TRUE(CellsOf(type, kTrustKindKeyword).empty());
   EXPECT_TRUE(id.Top(30040).empty());
   ASSERT_EQ(id.Top(30010).size(), 1u);
   EXPECT_EQ(id.Top(30010)[0].value, 9);  // Ontario
@@ -133,7 +133,7 @@ TEST(Identification, CodeListAWithTextColumnsAndCode39FromField1384) {
                  {1380, "2021"},
                  {1384, "1.00"},
                  {1385, "yes"}});
-  const std::vector<Column*> lists = Chain(id.table(), TRUST_TYPE_KEYWORD);
+  const std::vector<Column*> lists = Chain(id.table(), kTrustTypeKeyword);
   ASSERT_EQ(lists.size(), 2u);  // no second list outside Quebec
   // In row order; code 3 has its text but not its flag, 40 a flag that is not a yes.
   EXPECT_EQ(Codes(lists[1]), (std::vector<int32_t>{17, 6, 26, 39}));
@@ -155,14 +155,14 @@ TEST(Identification, CodeListBOnlyForQuebecAndOnlyPositiveAmounts) {
     f[1397] = "ON";
     return f;
   }());
-  EXPECT_EQ(Chain(ontario.table(), TRUST_TYPE_KEYWORD).size(), 2u);
+  EXPECT_EQ(Chain(ontario.table(), kTrustTypeKeyword).size(), 2u);
 
   Identified quebec(2, [&] {
     FieldMap f = fields;
     f[1397] = "QC";
     return f;
   }());
-  const std::vector<Column*> lists = Chain(quebec.table(), TRUST_TYPE_KEYWORD);
+  const std::vector<Column*> lists = Chain(quebec.table(), kTrustTypeKeyword);
   ASSERT_EQ(lists.size(), 3u);
   EXPECT_EQ(Codes(lists[2]), (std::vector<int32_t>{28, 8}));
   const std::vector<CellView> cells = CellsOf(lists[2], 30044);

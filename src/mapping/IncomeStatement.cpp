@@ -16,17 +16,17 @@ namespace kx {
 
 namespace {
 
-constexpr int STATEMENT_KEYWORD = 12002;
+constexpr int kStatementKeyword = 12002;
 
 // Owner sub-Column: 1 with the owner's address map, 2 (empty) when no owner field has data.
-constexpr int OWNER_KEYWORD = 16420;
-constexpr int32_t OWNER_GIVEN = 1;
-constexpr int32_t OWNER_MISSING = 2;
+constexpr int kOwnerKeyword = 16420;
+constexpr int32_t kOwnerGiven = 1;
+constexpr int32_t kOwnerMissing = 2;
 struct OwnerPosition {
   int position;
   int keyword;
 };
-constexpr OwnerPosition kOwnerMap[OWNER_FIELDS] = {
+constexpr OwnerPosition kOwnerMap[kOwnerFields] = {
     {.position = 2, .keyword = 13611},
     {.position = 3, .keyword = 14624},
     {.position = 4, .keyword = 13612},
@@ -34,14 +34,14 @@ constexpr OwnerPosition kOwnerMap[OWNER_FIELDS] = {
     {.position = 6, .keyword = 13614},
 };
 
-constexpr int LINE_KEYWORD = 13572;
-constexpr int LINE_DESCRIPTION_KEYWORD = 13599;
-constexpr int LINE_AMOUNT_KEYWORD = 13575;
+constexpr int kLineKeyword = 13572;
+constexpr int kLineDescriptionKeyword = 13599;
+constexpr int kLineAmountKeyword = 13575;
 
 // Source code texts with their own host line code, tested in this order after "CEC" and
 // before those of the package's profile.
-constexpr const char* CEC_PREFIX = "CEC";
-constexpr int32_t CEC_CODE = 49;
+constexpr const char* kCecPrefix = "CEC";
+constexpr int32_t kCecCode = 49;
 constexpr LineCodeText kTextCodes[] = {
     {.text = "10.1", .code = 52},
     {.text = "10.10", .code = 52},
@@ -57,10 +57,10 @@ constexpr LineCodeText kTextCodes[] = {
 };
 
 // Capital Cells: the class with its rate, linking a Column with the description.
-constexpr int CAPITAL_KEYWORD = 12302;
-constexpr int CAPITAL_DESCRIPTION_KEYWORD = 13960;
+constexpr int kCapitalKeyword = 12302;
+constexpr int kCapitalDescriptionKeyword = 13960;
 // The description field's place: just before the class field.
-constexpr int CAPITAL_DESCRIPTION_OFFSET = -1;
+constexpr int kCapitalDescriptionOffset = -1;
 
 // Leading numbers with a host code of their own; others of 1 to 99 stand for themselves
 // and all the rest are moved down by 45.
@@ -79,11 +79,11 @@ constexpr NumberCode kNumberCodes[] = {
     {.number = 56, .code = 80},
     {.number = 88, .code = 48},
 };
-constexpr int32_t LOWEST_OWN_CODE = 1;
-constexpr int32_t HIGHEST_OWN_CODE = 99;
-constexpr int32_t CODE_SHIFT = -45;
+constexpr int32_t kLowestOwnCode = 1;
+constexpr int32_t kHighestOwnCode = 99;
+constexpr int32_t kCodeShift = -45;
 
-constexpr const char* NUMERIC_CHARACTERS = "1234567890. -+,";
+constexpr const char* kNumericCharacters = "1234567890. -+,";
 
 // The statement being written.
 struct Statement {
@@ -102,11 +102,11 @@ void PutOwner(const Statement& s) {
     }
   }
   if (!any) {
-    NewSubColumn(s.table, s.column, OWNER_KEYWORD, OWNER_MISSING);
+    NewSubColumn(s.table, s.column, kOwnerKeyword, kOwnerMissing);
     return;
   }
   AddressMap map;
-  map.target = NewSubColumn(s.table, s.column, OWNER_KEYWORD, OWNER_GIVEN);
+  map.target = NewSubColumn(s.table, s.column, kOwnerKeyword, kOwnerGiven);
   for (size_t i = 0; i < fields.size(); ++i)
     map.Set(kOwnerMap[i].position, kOwnerMap[i].keyword, fields[i]);
   WriteAddressMap(map);
@@ -116,7 +116,7 @@ void PutStatementAmounts(const Statement& s) {
   const auto& [p0, p1, p2] = s.config.amountFields;
   const auto& [k0, k1] = s.config.amountKeywords;
   if (p0 == 0 || k0 == 0) return;
-  if (AnyData(p0, p1, FIELD_LIST_END)) {
+  if (AnyData(p0, p1, kFieldListEnd)) {
     if (HasData(p1)) {
       PutAmountFields(s.column, k0, p0, p1);
     } else {
@@ -144,10 +144,10 @@ void PutCapital(const Statement& s) {
   const CapitalRows capital = CapitalRowsOf(s.config, CurrentProfile());
   for (const CapitalRow& row : capital.Rows()) {
     if (!HasData(row.classField)) continue;
-    Column* column = NewFieldColumn(s.table, CAPITAL_KEYWORD, row.classField);
+    Column* column = NewFieldColumn(s.table, kCapitalKeyword, row.classField);
     const float rate =
-        static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(CENTS_PER_UNIT));
-    PutRealText(s.column, CAPITAL_KEYWORD, row.classField, rate, column);
+        static_cast<float>(FieldAmount(row.rateField) / static_cast<double>(kCentsPerUnit));
+    PutRealText(s.column, kCapitalKeyword, row.classField, rate, column);
     PutText(*column, capital.descriptionKeyword, row.descriptionField);
   }
 }
@@ -167,13 +167,13 @@ void IncomeLine(const Statement& s, int32_t code, int descriptionField, int32_t 
                 int32_t secondAmount, int32_t fallbackCode) {
   if ((code <= 0 && fallbackCode <= 0) || amount <= 0) return;
   const int32_t lineCode = code > 0 ? code : fallbackCode;
-  Column* line = s.table.NewColumn(LINE_KEYWORD, lineCode);
-  PutNumber(s.column, LINE_KEYWORD, lineCode, line);
-  if (HasData(descriptionField)) PutText(*line, LINE_DESCRIPTION_KEYWORD, descriptionField);
+  Column* line = s.table.NewColumn(kLineKeyword, lineCode);
+  PutNumber(s.column, kLineKeyword, lineCode, line);
+  if (HasData(descriptionField)) PutText(*line, kLineDescriptionKeyword, descriptionField);
   if (secondAmount <= 0 || secondAmount == amount) {
-    PutNumber(*line, LINE_AMOUNT_KEYWORD, amount);
+    PutNumber(*line, kLineAmountKeyword, amount);
   } else {
-    PutAmountsKeepZero(*line, LINE_AMOUNT_KEYWORD, amount, secondAmount, 0);
+    PutAmountsKeepZero(*line, kLineAmountKeyword, amount, secondAmount, 0);
   }
 }
 
@@ -181,7 +181,7 @@ int32_t FieldLineCode(int field) { return field == 0 ? LineCode("") : LineCode(F
 
 void PutLines(const Statement& s) {
   for (const LineRow& row : s.config.lines) {
-    if (!AnyData(row.code, row.fallbackCode, FIELD_LIST_END)) continue;
+    if (!AnyData(row.code, row.fallbackCode, kFieldListEnd)) continue;
     IncomeLine(s,
                FieldLineCode(row.code),
                row.description,
@@ -195,13 +195,13 @@ void PutLines(const Statement& s) {
 
 CapitalRows CapitalRowsOf(const IncomeStatement& statement, const MappingProfile& profile) {
   const CapitalSet& set = statement.capital;
-  CapitalDescription description{CAPITAL_DESCRIPTION_OFFSET, CAPITAL_DESCRIPTION_KEYWORD};
+  CapitalDescription description{kCapitalDescriptionOffset, kCapitalDescriptionKeyword};
   if (set.describedByPackage) description = profile.rentalCapital;
   CapitalRows capital;
   if (set.firstClass == 0 || description.offset == 0) return capital;
   capital.descriptionKeyword =
-      description.keyword != 0 ? description.keyword : CAPITAL_DESCRIPTION_KEYWORD;
-  for (int r = 0; r < CAPITAL_ROWS; ++r) {
+      description.keyword != 0 ? description.keyword : kCapitalDescriptionKeyword;
+  for (int r = 0; r < kCapitalRows; ++r) {
     const int classField = set.firstClass + set.step * r;
     capital.rows[capital.count++] = {.classField = classField,
                                      .rateField = classField + 1,
@@ -214,8 +214,8 @@ void MapIncome(TableMgr& table, const IncomeStatement& config) {
   if (config.detailFields.empty() || !HasData(config.detailFields[0])) return;
   const int32_t number = config.scheduleNumberField != 0 ? FieldInt(config.scheduleNumberField)
                                                          : config.scheduleNumber;
-  Column* column = table.NewColumn(STATEMENT_KEYWORD, number);
-  PutNumber(*column, STATEMENT_KEYWORD, number);
+  Column* column = table.NewColumn(kStatementKeyword, number);
+  PutNumber(*column, kStatementKeyword, number);
   const Statement s{table, *column, config};
   PutOwner(s);
   PutStatementAmounts(s);
@@ -225,7 +225,7 @@ void MapIncome(TableMgr& table, const IncomeStatement& config) {
 }
 
 int32_t LineCode(const char* text) {
-  if (std::strncmp(text, CEC_PREFIX, std::strlen(CEC_PREFIX)) == 0) return CEC_CODE;
+  if (std::strncmp(text, kCecPrefix, std::strlen(kCecPrefix)) == 0) return kCecCode;
   int32_t code = 0;
   if (FindTextCode(text, kTextCodes, &code)) return code;
   if (FindTextCode(text, CurrentProfile().lineCodeTexts, &code)) return code;
@@ -233,16 +233,16 @@ int32_t LineCode(const char* text) {
   for (const NumberCode& row : kNumberCodes) {
     if (row.number == n) return row.code;
   }
-  if (n >= LOWEST_OWN_CODE && n <= HIGHEST_OWN_CODE) return n;
-  return SaturatingAdd(n, CODE_SHIFT);
+  if (n >= kLowestOwnCode && n <= kHighestOwnCode) return n;
+  return SaturatingAdd(n, kCodeShift);
 }
 
 int32_t NumericAmount(int field) {
   if (field == 0) return 0;
-  char text[GET_FIELD_BUFFER_SIZE];
+  char text[kGetFieldBufferSize];
   GetField(field, text);
   if (text[0] == '\0') return 0;
-  if (text[std::strspn(text, NUMERIC_CHARACTERS)] != '\0') return 0;
+  if (text[std::strspn(text, kNumericCharacters)] != '\0') return 0;
   return FieldAmount(field);
 }
 

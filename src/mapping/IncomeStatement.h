@@ -18,7 +18,7 @@ namespace kx {
 class TableMgr;
 struct MappingProfile;
 
-constexpr int OWNER_FIELDS = 5;
+constexpr int kOwnerFields = 5;
 
 // A detail: its keyword and the form of its Cell; the field comes from the statement.
 struct DetailRow {
@@ -33,11 +33,11 @@ struct CapitalRow {
   int descriptionField;
 };
 
-// The capital rows of a statement: CAPITAL_ROWS rows from the first class field, `step`
+// The capital rows of a statement: kCapitalRows rows from the first class field, `step`
 // fields apart, each rate after its class and each description just before it. The
 // rental statements take the place and keyword of their descriptions from the package's
 // profile instead, which may also give them no capital rows.
-constexpr int CAPITAL_ROWS = 4;
+constexpr int kCapitalRows = 4;
 struct CapitalSet {
   int firstClass = 0;  // 0: no capital rows
   int step = 0;
@@ -48,7 +48,7 @@ struct CapitalSet {
 struct CapitalRows {
   int descriptionKeyword = 0;
   size_t count = 0;
-  std::array<CapitalRow, CAPITAL_ROWS> rows{};
+  std::array<CapitalRow, kCapitalRows> rows{};
   std::span<const CapitalRow> Rows() const { return {rows.data(), count}; }
 };
 
@@ -66,7 +66,7 @@ struct IncomeStatement {
   const char* name = "";
   int scheduleNumber = 0;       // value and instance of the Cell 12002 ...
   int scheduleNumberField = 0;  // ... or, when not 0, the whole-number value of this field
-  std::array<int, OWNER_FIELDS> ownerFields = {};  // 0 = none
+  std::array<int, kOwnerFields> ownerFields = {};  // 0 = none
   std::array<int, 3> amountFields = {};            // p0, p1, p2 (0 = none)
   std::array<int, 2> amountKeywords = {};          // k0 for p0/p1, k1 for p2 (0 = none)
   CapitalSet capital = {};

@@ -7,8 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "MappingFixture.h"
 #include "converters/MappingProfile.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
 
@@ -17,7 +17,7 @@ using namespace kx;
 namespace kxtest {
 namespace {
 
-constexpr int STATEMENT = 12002;
+constexpr int kStatement = 12002;
 
 const IncomeStatement& Statement(const char* name) {
   for (const IncomeStatement& statement : IncomeStatementTables()) {
@@ -124,12 +124,12 @@ TEST(IncomeTables, GeneratedRowsMatchTheirFields) {
 TEST(IncomeStatements, PresenceFieldDecides) {
   MappedClient mapped(
       2, {{640, "Detail"}, {637, "100"}, {565, "500"}, {563, "8"}}, IncomeSchedules);
-  EXPECT_TRUE(mapped.Chain(STATEMENT).empty());
+  EXPECT_TRUE(mapped.Chain(kStatement).empty());
 }
 
 TEST(IncomeStatements, WithoutOwnerLinksEmptyOwnerColumn) {
   MappedClient mapped(2, {{641, "Consulting"}}, IncomeSchedules);
-  Column* s = mapped.Only(STATEMENT);
+  Column* s = mapped.Only(kStatement);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 1);
   const std::vector<CellView> owner = CellsOf(s, 16420);
@@ -156,7 +156,7 @@ TEST(IncomeStatements, OwnerAmountsAndDetails) {
                        {640, "Kind"},
                        {659, "01-02-2020"}},
                       IncomeSchedules);
-  Column* s = mapped.Only(STATEMENT);
+  Column* s = mapped.Only(kStatement);
   ASSERT_NE(s, nullptr);
   Column* owner = CellsOf(s, 16420)[0].sub;
   EXPECT_EQ(CellsOf(s, 16420)[0].value, 1);
@@ -183,7 +183,7 @@ TEST(IncomeStatements, OwnerAmountsAndDetails) {
 // The third amount is written on its own (without the first two).
 TEST(IncomeStatements, ThirdAmountAlone) {
   MappedClient mapped(2, {{745, "Shop"}, {743, "9.00"}}, IncomeSchedules);
-  Column* s = mapped.Only(STATEMENT);
+  Column* s = mapped.Only(kStatement);
   EXPECT_TRUE(CellsOf(s, 12294).empty());
   ASSERT_EQ(CellsOf(s, 12725).size(), 1u);
   EXPECT_EQ(CellsOf(s, 12725)[0].value, 900);
@@ -207,7 +207,7 @@ TEST(IncomeStatements, LinesByCodeAmountAndSecondAmount) {
                        {789, "300.00"},
                        {793, "500.00"}},
                       IncomeSchedules);  // no code at all
-  Column* s = mapped.Only(STATEMENT);
+  Column* s = mapped.Only(kStatement);
   ASSERT_NE(s, nullptr);
   const std::vector<CellView> lines = CellsOf(s, 13572);
   std::vector<int32_t> codes;
@@ -233,10 +233,10 @@ TEST(IncomeStatements, FarmNumberAndSingleAmountKeyword) {
   // Fernwick turns a non-zero field 939 into 8.
   MappedClient mapped(
       2, {{1008, "Dairy"}, {939, "3"}, {1397, "QC"}, {1005, "100"}, {1006, "50"}}, IncomeSchedules);
-  Column* s = mapped.Only(STATEMENT);
+  Column* s = mapped.Only(kStatement);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 8);
-  EXPECT_EQ(CellsOf(s, STATEMENT)[0].value, 8);
+  EXPECT_EQ(CellsOf(s, kStatement)[0].value, 8);
   const std::vector<CellView> amount = CellsOf(s, 12294);
   ASSERT_EQ(amount.size(), 1u);
   EXPECT_EQ(amount[0].value, 10000);
@@ -253,7 +253,7 @@ TEST(IncomeStatements, RentalDetailRealAndCapitalRowsByConverter) {
                         {1207, "123456789"},
                         {1204, "Building"}},
                        IncomeSchedules);
-  Column* s = quillan.Only(STATEMENT);
+  Column* s = quillan.Only(kStatement);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->Instance(), 7);
   Column* details = CellsOf(s, 13635)[0].sub;
@@ -272,7 +272,7 @@ TEST(IncomeStatements, RentalDetailRealAndCapitalRowsByConverter) {
 
   MappedClient fernwick(
       2, {{1173, "Duplex"}, {1205, "8"}, {1206, "0.5"}, {1204, "Building"}}, IncomeSchedules);
-  const std::vector<CellView> fCapital = CellsOf(fernwick.Only(STATEMENT), 12302);
+  const std::vector<CellView> fCapital = CellsOf(fernwick.Only(kStatement), 12302);
   ASSERT_EQ(fCapital.size(), 1u);
   const std::vector<CellView> fDescription = Cells(fCapital[0].sub);
   ASSERT_EQ(fDescription.size(), 1u);

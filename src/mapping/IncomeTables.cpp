@@ -11,12 +11,12 @@ namespace kx {
 
 namespace {
 
-constexpr int BUSINESS_NUMBER = 1;
-constexpr int RENTAL_NUMBER = 7;
-constexpr int FARM_NUMBER_FIELD = 939;
+constexpr int kBusinessNumber = 1;
+constexpr int kRentalNumber = 7;
+constexpr int kFarmNumberField = 939;
 
-constexpr int AMOUNT_KEYWORD = 12294;
-constexpr int SECOND_AMOUNT_KEYWORD = 12725;
+constexpr int kAmountKeyword = 12294;
+constexpr int kSecondAmountKeyword = 12725;
 
 // Line row shapes: five consecutive fields (code, description, amount, second amount,
 // fallback code); four (no description); three (no description, no fallback code).
@@ -146,58 +146,58 @@ static_assert(std::size(kFarmDetails) == std::size(kFarmDetailForms));
 
 constexpr IncomeStatement kStatements[] = {
     {.name = "Business1",
-     .scheduleNumber = BUSINESS_NUMBER,
+     .scheduleNumber = kBusinessNumber,
      .ownerFields = {561, 556, 557, 559, 558},
      .amountFields = {637, 638, 639},
-     .amountKeywords = {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
+     .amountKeywords = {kAmountKeyword, kSecondAmountKeyword},
      .capital = kBusiness1Capital,
      .detailFields = kBusiness1Details,
      .detailForms = kBusinessDetailForms,
      .lines = kBusiness1Lines},
     {.name = "Business2",
-     .scheduleNumber = BUSINESS_NUMBER,
+     .scheduleNumber = kBusinessNumber,
      .ownerFields = {665, 660, 661, 663, 662},
      .amountFields = {741, 742, 743},
-     .amountKeywords = {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
+     .amountKeywords = {kAmountKeyword, kSecondAmountKeyword},
      .capital = kBusiness2Capital,
      .detailFields = kBusiness2Details,
      .detailForms = kBusinessDetailForms,
      .lines = kBusiness2Lines},
     {.name = "Business3",
-     .scheduleNumber = BUSINESS_NUMBER,
+     .scheduleNumber = kBusinessNumber,
      .ownerFields = {769, 764, 765, 767, 766},
      .amountFields = {845, 846, 847},
-     .amountKeywords = {AMOUNT_KEYWORD, SECOND_AMOUNT_KEYWORD},
+     .amountKeywords = {kAmountKeyword, kSecondAmountKeyword},
      .capital = kBusiness3Capital,
      .detailFields = kBusiness3Details,
      .detailForms = kBusinessDetailForms,
      .lines = kBusiness3Lines},
     {.name = "Rental1",
-     .scheduleNumber = RENTAL_NUMBER,
+     .scheduleNumber = kRentalNumber,
      .ownerFields = {1171, 0, 1167, 1169, 1168},
      .capital = kRental1Capital,
      .detailFields = kRental1Details,
      .detailForms = kRentalDetailForms,
      .lines = kRental1Lines},
     {.name = "Rental2",
-     .scheduleNumber = RENTAL_NUMBER,
+     .scheduleNumber = kRentalNumber,
      .ownerFields = {1228, 0, 1224, 1226, 1225},
      .capital = kRental2Capital,
      .detailFields = kRental2Details,
      .detailForms = kRentalDetailForms,
      .lines = kRental2Lines},
     {.name = "Rental3",
-     .scheduleNumber = RENTAL_NUMBER,
+     .scheduleNumber = kRentalNumber,
      .ownerFields = {1285, 0, 1281, 1283, 1282},
      .capital = kRental3Capital,
      .detailFields = kRental3Details,
      .detailForms = kRentalDetailForms,
      .lines = kRental3Lines},
     {.name = "Farm",
-     .scheduleNumberField = FARM_NUMBER_FIELD,
+     .scheduleNumberField = kFarmNumberField,
      .ownerFields = {945, 940, 941, 943, 942},
      .amountFields = {1005, 1006, 0},
-     .amountKeywords = {AMOUNT_KEYWORD, 0},
+     .amountKeywords = {kAmountKeyword, 0},
      .capital = kFarmCapital,
      .detailFields = kFarmDetails,
      .detailForms = kFarmDetailForms,

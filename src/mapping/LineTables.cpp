@@ -12,7 +12,7 @@ namespace kx {
 
 namespace {
 
-constexpr int LINE_TABLE_KEYWORD = 30132;
+constexpr int kLineTableKeyword = 30132;
 
 // N rows (first − r, second − r, data + dataStep × r) for r = 0 to N − 1: the tables run
 // down a block of fields, their line numbers rising or falling with them.
@@ -26,8 +26,8 @@ constexpr std::array<AmountRow, N> FallingRows(int first, int second, int data, 
   return rows;
 }
 
-constexpr auto kTable30378 = FallingRows<7>(874, 881, 1, 1);
-constexpr AmountRow kTable30133[] = {
+constexpr auto kTableLineA = FallingRows<7>(874, 881, 1, 1);
+constexpr AmountRow kTableLineB[] = {
     {.first = 890, .second = 899, .data = 45},
     {.first = 889, .second = 898, .data = 44},
     {.first = 888, .second = 897, .data = 18},
@@ -38,9 +38,9 @@ constexpr AmountRow kTable30133[] = {
     {.first = 883, .second = 892, .data = 2},
     {.first = 882, .second = 891, .data = 1},
 };
-constexpr auto kTable30134 = FallingRows<20>(1106, 1126, 33, -1);
-constexpr auto kTable30240a = FallingRows<20>(1066, 1086, 33, -1);
-constexpr auto kTable30240b = FallingRows<20>(1146, 1166, 33, -1);
+constexpr auto kTableLineC = FallingRows<20>(1106, 1126, 33, -1);
+constexpr auto kTableLineDFirst = FallingRows<20>(1066, 1086, 33, -1);
+constexpr auto kTableLineDSecond = FallingRows<20>(1146, 1166, 33, -1);
 
 struct LineTable {
   int32_t instance;
@@ -49,17 +49,17 @@ struct LineTable {
 };
 
 constexpr LineTable kLineTables[] = {
-    {.instance = 6, .keyword = 30378, .rows = kTable30378},
-    {.instance = 2, .keyword = 30133, .rows = kTable30133},
-    {.instance = 1, .keyword = 30134, .rows = kTable30134},
-    {.instance = 8, .keyword = 30240, .rows = kTable30240a},
-    {.instance = 3, .keyword = 30240, .rows = kTable30240b},
+    {.instance = 6, .keyword = 30378, .rows = kTableLineA},
+    {.instance = 2, .keyword = 30133, .rows = kTableLineB},
+    {.instance = 1, .keyword = 30134, .rows = kTableLineC},
+    {.instance = 8, .keyword = 30240, .rows = kTableLineDFirst},
+    {.instance = 3, .keyword = 30240, .rows = kTableLineDSecond},
 };
 
 // Donations: first and second amount of each of five lines, data = line number.
-constexpr int DONATION_KEYWORD = 30268;
-constexpr int32_t DONATION_INSTANCE = 1;
-constexpr int DONATION_AMOUNT_KEYWORD = 30272;
+constexpr int kDonationKeyword = 30268;
+constexpr int32_t kDonationInstance = 1;
+constexpr int kDonationAmountKeyword = 30272;
 constexpr AmountRow kDonations[] = {
     {.first = 933, .second = 938, .data = 1},
     {.first = 932, .second = 937, .data = 2},
@@ -80,8 +80,8 @@ bool AnyFirstAmount(std::span<const AmountRow> rows) {
 void LineTables(TableMgr& table) {
   for (const LineTable& lines : kLineTables) {
     if (!AnyDataInRows(lines.rows)) continue;
-    Column* column = table.NewColumn(LINE_TABLE_KEYWORD, lines.instance);
-    PutNumber(*column, LINE_TABLE_KEYWORD, lines.instance);
+    Column* column = table.NewColumn(kLineTableKeyword, lines.instance);
+    PutNumber(*column, kLineTableKeyword, lines.instance);
     PutAmountRows(*column, lines.keyword, lines.rows);
   }
 }
@@ -89,14 +89,11 @@ void LineTables(TableMgr& table) {
 // Only the first amounts decide whether there are donations.
 void Donations(TableMgr& table) {
   if (!AnyFirstAmount(kDonations)) return;
-  Column* column = table.NewColumn(DONATION_KEYWORD, DONATION_INSTANCE);
-  PutNumber(*column, DONATION_KEYWORD, DONATION_INSTANCE);
+  Column* column = table.NewColumn(kDonationKeyword, kDonationInstance);
+  PutNumber(*column, kDonationKeyword, kDonationInstance);
   for (const AmountRow& row : kDonations) {
-    PutAmounts(*column,
-               DONATION_AMOUNT_KEYWORD,
-               FieldAmount(row.first),
-               FieldAmount(row.second),
-               row.data);
+    PutAmounts(
+        *column, kDonationAmountKeyword, FieldAmount(row.first), FieldAmount(row.second), row.data);
   }
 }
 

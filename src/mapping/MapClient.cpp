@@ -16,12 +16,12 @@ constexpr Schedule kSchedules[] = {
     IncomeSchedules,
     LineTables,
     Donations,
-    Schedule30188,
-    Schedule30521,
-    Schedule12522,
-    Schedule30232,
-    Schedule30567,
-    Schedule31455,
+    Instalments,
+    ForeignTaxCredits,
+    CapitalGains,
+    Deductions,
+    TrustResidence,
+    SharesHeld,
 };
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "CapturedDiagnostics.h"
+#include "MappingFixture.h"
 #include "converters/BeneficiaryBlocks.h"
-#include "mapping/MappingTestSupport.h"
 #include "model/ImageBuilder.h"
 
 using namespace kx;
@@ -24,7 +24,7 @@ FieldMap PopulatedClient(int xferType) {
   FieldMap fields;
   for (int field : kxtest::FieldsInLineOrder(xferType)) fields[field] = "12";
   const char* types[] = {"2", "3", "4", "5", ""};
-  for (int block = 0; block < BENEFICIARY_BLOCK_COUNT; ++block) {
+  for (int block = 0; block < kBeneficiaryBlockCount; ++block) {
     const int base = BeneficiaryField(block, 0);
     fields[base + 1] = types[block % 5];
     fields[base + 2] = "Jane";
@@ -87,6 +87,6 @@ TEST_P(FullClient, MapsWithoutKeywordDiagnostics) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPackages, FullClient,
-                         testing::Values(XFER_TYPE_FERNWICK, XFER_TYPE_QUILLAN));
+                         testing::Values(kXferTypeFernwick, kXferTypeQuillan));
 
 }  // namespace

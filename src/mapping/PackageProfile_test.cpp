@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "MappingFixture.h"
 #include "converters/MappingProfile.h"
 #include "converters/XFer3Fernwick.h"
 #include "extract/Reader.h"
 #include "mapping/IncomeStatement.h"
-#include "mapping/MappingTestSupport.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
 
@@ -41,7 +41,7 @@ class OtherPackage : public XFer3Fernwick {
 class OtherClient {
  public:
   OtherClient(const MappingProfile* profile, const FieldMap& fields)
-      : client_(XFER_TYPE_FERNWICK, fields) {
+      : client_(kXferTypeFernwick, fields) {
     EXPECT_TRUE(client_.ok());
     delete ReplaceConverter(new OtherPackage(profile));
   }

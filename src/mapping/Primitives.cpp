@@ -7,8 +7,8 @@
 
 #include "base/DecimalText.h"
 #include "base/Numbers.h"
+#include "base/Texts.h"
 #include "converters/MappingProfile.h"
-#include "converters/ValueParsers.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "model/TableMgr.h"
@@ -18,14 +18,14 @@ namespace kx {
 namespace {
 
 // Two field texts of at most 80 characters and the separators fit this buffer.
-constexpr int TEXT_PAIR_SIZE = 256;
+constexpr int kTextPairSize = 256;
 // Marks a position or field that is not in use.
-constexpr int NO_FIELD = -1;
+constexpr int kNoField = -1;
 
 int32_t Bits(float x) { return std::bit_cast<int32_t>(x); }
 
 bool HasSecondAmount(int32_t first, int32_t second) {
-  return second != first && TrustProvince() == QUEBEC_PROVINCE;
+  return second != first && TrustProvince() == kQuebecProvince;
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ void PutNumberText(Column& column, int keyword, int32_t n, int field, Column* su
 }
 
 void PutTextPair(Column& column, int keyword, int a, int b, Column* sub) {
-  char pair[TEXT_PAIR_SIZE];
+  char pair[kTextPairSize];
   // b is read before a, whose field hook may read other fields raw, b among them.
   const char* second = RawFieldText(b);
   char* at = JoinTexts(pair, FieldText(a), " ", second);
@@ -98,14 +98,14 @@ void PutAmounts(Column& column, int keyword, int32_t first, int32_t second, int3
   if (first == 0 && second == 0) return;
   column.AddCellData(keyword, first, data);
   if (second != 0 && HasSecondAmount(first, second)) {
-    column.AddJCell(SECOND_AMOUNT_KEY, second, data);
+    column.AddJCell(kSecondAmountKey, second, data);
   }
 }
 
 void PutAmountsKeepZero(Column& column, int keyword, int32_t first, int32_t second, int32_t data) {
   if (first == 0 && second == 0) return;
   column.AddCellData(keyword, first, data);
-  if (HasSecondAmount(first, second)) column.AddJCell(SECOND_AMOUNT_KEY, second, data);
+  if (HasSecondAmount(first, second)) column.AddJCell(kSecondAmountKey, second, data);
 }
 
 void PutAmountFields(Column& column, int keyword, int a, int b) {
@@ -145,29 +145,29 @@ Column* NewSubColumn(TableMgr& table, Column& parent, int keyword, int32_t n) {
 
 bool AnyDataInList(std::span<const int> fields) {
   for (int field : fields) {
-    if (AnyData(field, FIELD_LIST_END)) return true;
+    if (AnyData(field, kFieldListEnd)) return true;
   }
   return false;
 }
 
 bool AnyDataInRows(std::span<const AmountRow> rows) {
   for (const AmountRow& row : rows) {
-    if (AnyData(row.first, row.second, FIELD_LIST_END)) return true;
+    if (AnyData(row.first, row.second, kFieldListEnd)) return true;
   }
   return false;
 }
 
 bool IsYes(int field) {
-  constexpr const char* YES_WORD = "True";
-  if (FieldAmount(field) == CENTS_PER_UNIT) return true;
-  return std::strcmp(FieldText(field), YES_WORD) == 0;
+  constexpr const char* kYesWord = "True";
+  if (FieldAmount(field) == kCentsPerUnit) return true;
+  return std::strcmp(FieldText(field), kYesWord) == 0;
 }
 
 bool IsPositive(int field) { return FieldAmount(field) > 0; }
 
 int TrustProvince() {
-  char text[GET_FIELD_BUFFER_SIZE];
-  GetField(TRUST_PROVINCE_FIELD, text);
+  char text[kGetFieldBufferSize];
+  GetField(kTrustProvinceField, text);
   return WholeValue(text);
 }
 
@@ -179,7 +179,7 @@ const MappingProfile& CurrentProfile() {
 }
 
 void PutFieldIfData(Column& column, int keyword, int field, bool asText) {
-  if (field == NO_FIELD || field == 0 || !HasData(field)) return;
+  if (field == kNoField || field == 0 || !HasData(field)) return;
   if (asText) {
     PutText(column, keyword, field);
   } else {

@@ -16,10 +16,10 @@ class TableMgr;
 struct MappingProfile;
 
 // JCell key of a Cell's second amount: the amount that applies to a trust of Quebec.
-constexpr int32_t SECOND_AMOUNT_KEY = 2;
+constexpr int32_t kSecondAmountKey = 2;
 // Field of the trust's province code, and the code of Quebec in it.
-constexpr int TRUST_PROVINCE_FIELD = 1397;
-constexpr int QUEBEC_PROVINCE = 2;
+constexpr int kTrustProvinceField = 1397;
+constexpr int kQuebecProvince = 2;
 
 // One row of an amount-row table: first field, second field, data word (0 = none).
 struct AmountRow {

@@ -7,18 +7,18 @@
 #include <bit>
 #include <optional>
 
+#include "MappingFixture.h"
 #include "base/Numbers.h"
 #include "mapping/AddressMap.h"
-#include "mapping/MappingTestSupport.h"
 
 using namespace kx;
 
 namespace kxtest {
 namespace {
 
-constexpr int KW = 30188;  // any keyword of the table
-constexpr int QUEBEC = 1;
-constexpr int ONTARIO = 0;
+constexpr int kAnyKeyword = 30188;  // any keyword of the table
+constexpr int kQuebec = 1;
+constexpr int kOntario = 0;
 
 const char* ProvinceText(int quebec) { return quebec ? "QC" : "ON"; }
 
@@ -33,26 +33,26 @@ struct AmountsCase {
 
 TEST(PutAmounts, SecondAmountBecomesJCellKey2OnlyForQuebec) {
   const AmountsCase cases[] = {
-      {false, 0, 0, QUEBEC, std::nullopt, std::nullopt},
-      {false, 0, 500, QUEBEC, 0, 500},
-      {false, 0, 500, ONTARIO, 0, std::nullopt},
-      {false, 700, 700, QUEBEC, 700, std::nullopt},
-      {false, 1000, 0, QUEBEC, 1000, std::nullopt},
-      {true, 1000, 0, QUEBEC, 1000, 0},
-      {true, 1000, 0, ONTARIO, 1000, std::nullopt},
-      {true, 0, 0, QUEBEC, std::nullopt, std::nullopt},
-      {true, 700, 700, QUEBEC, 700, std::nullopt},
+      {false, 0, 0, kQuebec, std::nullopt, std::nullopt},
+      {false, 0, 500, kQuebec, 0, 500},
+      {false, 0, 500, kOntario, 0, std::nullopt},
+      {false, 700, 700, kQuebec, 700, std::nullopt},
+      {false, 1000, 0, kQuebec, 1000, std::nullopt},
+      {true, 1000, 0, kQuebec, 1000, 0},
+      {true, 1000, 0, kOntario, 1000, std::nullopt},
+      {true, 0, 0, kQuebec, std::nullopt, std::nullopt},
+      {true, 700, 700, kQuebec, 700, std::nullopt},
   };
   for (const AmountsCase& c : cases) {
     SCOPED_TRACE(testing::Message()
                  << c.keepZero << " " << c.first << " " << c.second << " " << c.quebec);
-    MappedClient client(2, {{TRUST_PROVINCE_FIELD, ProvinceText(c.quebec)}});
+    MappedClient client(2, {{kTrustProvinceField, ProvinceText(c.quebec)}});
     ASSERT_TRUE(client.ok());
-    Column* column = client.table().NewColumn(KW, 0);
+    Column* column = client.table().NewColumn(kAnyKeyword, 0);
     if (c.keepZero) {
-      PutAmountsKeepZero(*column, KW, c.first, c.second, 4);
+      PutAmountsKeepZero(*column, kAnyKeyword, c.first, c.second, 4);
     } else {
-      PutAmounts(*column, KW, c.first, c.second, 4);
+      PutAmounts(*column, kAnyKeyword, c.first, c.second, 4);
     }
     const std::vector<CellView> cells = Cells(column);
     ASSERT_EQ(cells.size(), c.cell ? 1u : 0u);
@@ -61,7 +61,7 @@ TEST(PutAmounts, SecondAmountBecomesJCellKey2OnlyForQuebec) {
     EXPECT_EQ(cells[0].data, 4);
     ASSERT_EQ(cells[0].jcells.size(), c.jcell ? 1u : 0u);
     if (c.jcell) {
-      EXPECT_EQ(cells[0].jcells[0].key, SECOND_AMOUNT_KEY);
+      EXPECT_EQ(cells[0].jcells[0].key, kSecondAmountKey);
       EXPECT_EQ(cells[0].jcells[0].value, *c.jcell);
       EXPECT_EQ(cells[0].jcells[0].data, 4);
     }
@@ -70,11 +70,11 @@ TEST(PutAmounts, SecondAmountBecomesJCellKey2OnlyForQuebec) {
 
 // Fernwick blocks hold a line for field 884 but none for 883.
 TEST(PutAmountFieldsData, PresentEmptySecondFieldRecordsZero) {
-  MappedClient client(2, {{TRUST_PROVINCE_FIELD, "QC"}, {882, "10.00"}});
+  MappedClient client(2, {{kTrustProvinceField, "QC"}, {882, "10.00"}});
   ASSERT_TRUE(client.ok());
-  Column* column = client.table().NewColumn(KW, 0);
-  PutAmountFieldsData(*column, KW, 882, 884, 3);
-  PutAmountFieldsData(*column, KW, 882, 883, 5);
+  Column* column = client.table().NewColumn(kAnyKeyword, 0);
+  PutAmountFieldsData(*column, kAnyKeyword, 882, 884, 3);
+  PutAmountFieldsData(*column, kAnyKeyword, 882, 883, 5);
   const std::vector<CellView> cells = Cells(column);
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_EQ(cells[0].value, 1000);
@@ -110,21 +110,21 @@ TEST(PutTextPair, FirstBlankSecondAndPeriod) {
   for (const auto& c : cases) {
     MappedClient client(2, {{926, c.a}, {927, c.b}});
     ASSERT_TRUE(client.ok());
-    Column* column = client.table().NewColumn(KW, 0);
-    PutTextPair(*column, KW, 926, 927);
+    Column* column = client.table().NewColumn(kAnyKeyword, 0);
+    PutTextPair(*column, kAnyKeyword, 926, 927);
     ASSERT_EQ(Cells(column).size(), 1u);
     EXPECT_EQ(Cells(column)[0].text, c.expected);
   }
 }
 
 TEST(WriteAddressMap, SkipsUnusedAndEmptyPositionsAndWritesPosition5AsNumber) {
-  MappedClient client(2, {{926, "12 Main St"}, {TRUST_PROVINCE_FIELD, "QC"}});
+  MappedClient client(2, {{926, "12 Main St"}, {kTrustProvinceField, "QC"}});
   ASSERT_TRUE(client.ok());
   AddressMap map;
-  map.target = client.table().NewColumn(KW, 0);
+  map.target = client.table().NewColumn(kAnyKeyword, 0);
   map.Set(1, 30072, 927);  // no data
   map.Set(2, 30013, 926);
-  map.Set(5, 30015, TRUST_PROVINCE_FIELD);
+  map.Set(5, 30015, kTrustProvinceField);
   map.positions[6] = {30031, -1};  // position 7 not in use
   WriteAddressMap(map);
   const std::vector<CellView> cells = Cells(map.target);
@@ -132,7 +132,7 @@ TEST(WriteAddressMap, SkipsUnusedAndEmptyPositionsAndWritesPosition5AsNumber) {
   EXPECT_EQ(cells[0].keyword, 30013);
   EXPECT_EQ(cells[0].text, "12 Main St");
   EXPECT_EQ(cells[1].keyword, 30015);
-  EXPECT_EQ(cells[1].value, QUEBEC_PROVINCE);
+  EXPECT_EQ(cells[1].value, kQuebecProvince);
   EXPECT_EQ(cells[1].text, "");
 
   AddressMap untargeted;
@@ -158,9 +158,9 @@ TEST(PutCell, EveryFormWritesItsValueAndWord) {
     SCOPED_TRACE(static_cast<int>(c.form));
     MappedClient client(2, {{926, "12.50"}});
     ASSERT_TRUE(client.ok());
-    Column* column = client.table().NewColumn(KW, 0);
+    Column* column = client.table().NewColumn(kAnyKeyword, 0);
     Column* sub = client.table().NewColumn(30189, 0);
-    PutCell(*column, {.keyword = KW, .field = 926, .form = c.form, .number = 7}, sub);
+    PutCell(*column, {.keyword = kAnyKeyword, .field = 926, .form = c.form, .number = 7}, sub);
     const std::vector<CellView> cells = Cells(column);
     ASSERT_EQ(cells.size(), 1u);
     EXPECT_EQ(cells[0].value, c.value);
@@ -175,11 +175,11 @@ TEST(PutCell, EveryFormWritesItsValueAndWord) {
 TEST(PutTopCell, FirstColumnOfTheKeyword) {
   MappedClient client(2, {{926, "12.50"}, {927, "Second"}});
   ASSERT_TRUE(client.ok());
-  PutTopCell(client.table(), {.keyword = KW, .field = 926, .form = CellForm::Int});
-  client.table().NewColumn(KW, 5);
-  PutTopCell(client.table(), {.keyword = KW, .field = 927, .form = CellForm::Text});
-  ASSERT_EQ(Instances(client.table(), KW), (std::vector<int32_t>{0, 5}));
-  const std::vector<CellView> cells = Cells(client.First(KW));
+  PutTopCell(client.table(), {.keyword = kAnyKeyword, .field = 926, .form = CellForm::Int});
+  client.table().NewColumn(kAnyKeyword, 5);
+  PutTopCell(client.table(), {.keyword = kAnyKeyword, .field = 927, .form = CellForm::Text});
+  ASSERT_EQ(Instances(client.table(), kAnyKeyword), (std::vector<int32_t>{0, 5}));
+  const std::vector<CellView> cells = Cells(client.First(kAnyKeyword));
   ASSERT_EQ(cells.size(), 2u);
   EXPECT_EQ(cells[0].value, 12);
   EXPECT_EQ(cells[1].text, "Second");
@@ -188,9 +188,9 @@ TEST(PutTopCell, FirstColumnOfTheKeyword) {
 TEST(NewFieldColumn, InstanceIsTheFieldsWholeNumber) {
   MappedClient client(2, {{926, "12"}});
   ASSERT_TRUE(client.ok());
-  EXPECT_EQ(NewFieldColumn(client.table(), KW, 0)->Instance(), 0);
-  EXPECT_EQ(NewFieldColumn(client.table(), KW, 926)->Instance(), 12);
-  EXPECT_EQ(Instances(client.table(), KW), (std::vector<int32_t>{0, 12}));
+  EXPECT_EQ(NewFieldColumn(client.table(), kAnyKeyword, 0)->Instance(), 0);
+  EXPECT_EQ(NewFieldColumn(client.table(), kAnyKeyword, 926)->Instance(), 12);
+  EXPECT_EQ(Instances(client.table(), kAnyKeyword), (std::vector<int32_t>{0, 12}));
 }
 
 TEST(WholeNumbers, PlainDecimalAndSumsSaturated) {

@@ -14,9 +14,9 @@ class TableMgr;
 
 // The trust-type group: its Columns are numbered by the trust type of field 1399 and
 // hold the kind Cell 30243.
-constexpr int TRUST_TYPE_KEYWORD = 30039;
-constexpr int TRUST_TYPE_FIELD = 1399;
-constexpr int TRUST_KIND_KEYWORD = 30243;
+constexpr int kTrustTypeKeyword = 30039;
+constexpr int kTrustTypeField = 1399;
+constexpr int kTrustKindKeyword = 30243;
 
 // Step 1: name, dates and code of the fixed record; trust type and its code lists.
 void Identification(FixedRecord fixed, TableMgr& table);
@@ -30,13 +30,18 @@ void IncomeSchedules(TableMgr& table);
 void LineTables(TableMgr& table);
 // Step 6: donations (group 30268).
 void Donations(TableMgr& table);
-// Steps 7 to 12.
-void Schedule30188(TableMgr& table);
-void Schedule30521(TableMgr& table);
-void Schedule12522(TableMgr& table);
-void Schedule30232(TableMgr& table);
-void Schedule30567(TableMgr& table);
-void Schedule31455(TableMgr& table);
+// Step 7: the federal, provincial and (for a Quebec trust) Quebec instalments (group 30188).
+void Instalments(TableMgr& table);
+// Step 8: the two lists of foreign tax credits (groups 30513 and 30521).
+void ForeignTaxCredits(TableMgr& table);
+// Step 9: the capital gains amounts (group 12522).
+void CapitalGains(TableMgr& table);
+// Step 10: the deductions (group 30232).
+void Deductions(TableMgr& table);
+// Step 11: the trust's residence code (group 30567) with its trust kind.
+void TrustResidence(TableMgr& table);
+// Step 12: the five holdings of shares (group 31455).
+void SharesHeld(TableMgr& table);
 
 }  // namespace kx
 

@@ -13,18 +13,18 @@ namespace kx {
 
 namespace {
 
-constexpr int TRUST_KEYWORD = 30001;
+constexpr int kTrustKeyword = 30001;
 
 constexpr CellRow kTrustCells[] = {
-    {.keyword = TRUST_KEYWORD, .field = 1440, .form = CellForm::NumberText, .number = 0},
+    {.keyword = kTrustKeyword, .field = 1440, .form = CellForm::NumberText, .number = 0},
     {.keyword = 30486, .field = 1443, .form = CellForm::Text},
     {.keyword = 30627, .field = 1442, .form = CellForm::Int},
 };
 
 // Further names: a Cell 30524 with the first field's text, linking a Column 30524 that
 // holds the second field as its Cell 30217.
-constexpr int OTHER_NAME_KEYWORD = 30524;
-constexpr int OTHER_NAME_TEXT_KEYWORD = 30217;
+constexpr int kOtherNameKeyword = 30524;
+constexpr int kOtherNameTextKeyword = 30217;
 struct NamePair {
   int nameField;
   int textField;
@@ -35,16 +35,16 @@ constexpr NamePair kOtherNames[] = {
 };
 
 // Always written: Cell 31395 = 1 linking a Column whose Cell 31387 holds field 1423.
-constexpr int CONTACT_KEYWORD = 31395;
-constexpr int32_t CONTACT_NUMBER = 1;
-constexpr int CONTACT_TEXT_KEYWORD = 31387;
-constexpr int CONTACT_TEXT_FIELD = 1423;
+constexpr int kContactKeyword = 31395;
+constexpr int32_t kContactNumber = 1;
+constexpr int kContactTextKeyword = 31387;
+constexpr int kContactTextField = 1423;
 
-constexpr int TRUSTEE_KEYWORD = 30062;
+constexpr int kTrusteeKeyword = 30062;
 
 // Two trustees, numbered 1 and 2; a trustee exists when the field of its position 2 (the
 // name) has data.
-constexpr int TRUSTEE_PRESENCE_POSITION = 2;
+constexpr int kTrusteePresencePosition = 2;
 
 // Address map positions, with the field of each trustee; the package's profile adds the
 // rest (position 7).
@@ -63,20 +63,20 @@ constexpr TrusteeRow kTrusteeMap[] = {
 
 void PutOtherName(TableMgr& table, Column& trust, const NamePair& pair) {
   if (!HasData(pair.nameField)) return;
-  Column* name = table.NewColumn(OTHER_NAME_KEYWORD, 0);
-  PutNumberText(trust, OTHER_NAME_KEYWORD, 0, pair.nameField, name);
-  PutText(*name, OTHER_NAME_TEXT_KEYWORD, pair.textField);
+  Column* name = table.NewColumn(kOtherNameKeyword, 0);
+  PutNumberText(trust, kOtherNameKeyword, 0, pair.nameField, name);
+  PutText(*name, kOtherNameTextKeyword, pair.textField);
 }
 
 void PutContact(TableMgr& table, Column& trust) {
-  Column* contact = table.NewColumn(CONTACT_KEYWORD, 0);
-  PutNumber(trust, CONTACT_KEYWORD, CONTACT_NUMBER, contact);
-  PutText(*contact, CONTACT_TEXT_KEYWORD, CONTACT_TEXT_FIELD);
+  Column* contact = table.NewColumn(kContactKeyword, 0);
+  PutNumber(trust, kContactKeyword, kContactNumber, contact);
+  PutText(*contact, kContactTextKeyword, kContactTextField);
 }
 
 bool HasTrustee(int index) {
   for (const TrusteeRow& row : kTrusteeMap) {
-    if (row.position == TRUSTEE_PRESENCE_POSITION) return HasData(row.fields[index]);
+    if (row.position == kTrusteePresencePosition) return HasData(row.fields[index]);
   }
   return false;
 }
@@ -84,7 +84,7 @@ bool HasTrustee(int index) {
 void PutTrustee(TableMgr& table, Column& trust, int index) {
   if (!HasTrustee(index)) return;
   AddressMap map;
-  map.target = NewSubColumn(table, trust, TRUSTEE_KEYWORD, index + 1);
+  map.target = NewSubColumn(table, trust, kTrusteeKeyword, index + 1);
   for (const TrusteeRow& row : kTrusteeMap) map.Set(row.position, row.keyword, row.fields[index]);
   for (const TrusteeRow& row : CurrentProfile().trusteeRows)
     map.Set(row.position, row.keyword, row.fields[index]);
@@ -94,11 +94,11 @@ void PutTrustee(TableMgr& table, Column& trust, int index) {
 }  // namespace
 
 void TrustSchedule(TableMgr& table) {
-  Column* trust = table.NewColumn(TRUST_KEYWORD, 0);
+  Column* trust = table.NewColumn(kTrustKeyword, 0);
   for (const CellRow& cell : kTrustCells) PutCell(*trust, cell);
   for (const NamePair& pair : kOtherNames) PutOtherName(table, *trust, pair);
   PutContact(table, *trust);
-  for (int index = 0; index < TRUSTEE_COUNT; ++index) PutTrustee(table, *trust, index);
+  for (int index = 0; index < kTrusteeCount; ++index) PutTrustee(table, *trust, index);
 }
 
 }  // namespace kx

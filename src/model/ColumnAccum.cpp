@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/DecimalText.h"
+#include "base/Diagnostics.h"
 #include "base/Numbers.h"
-#include "extract/FieldAccess.h"
 #include "kxwhost/Formats.h"
 #include "model/ImageBuilder.h"
 #include "model/KeyWordTable.h"
@@ -22,23 +22,23 @@ namespace {
 namespace ImageItem = kxwhost::ImageItem;
 
 // A Column of this group is left out when its header reads this number or more.
-constexpr int32_t LIMITED_GROUP = 30062;
-constexpr long LIMITED_GROUP_MAX_HEADER = 5;
+constexpr int32_t kLimitedGroup = 30062;
+constexpr long kLimitedGroupMaxHeader = 5;
 
-constexpr size_t SHOWN_TEXT_MAX = 60;
-constexpr int HEADER_TEXT_MAX = 77;
-constexpr double REAL_SHOWN_LIMIT = 100000000.0;
-constexpr int NUMBER_FORMAT_SIZE = 16;
+constexpr size_t kShownTextMax = 60;
+constexpr int kHeaderTextMax = 77;
+constexpr double kRealShownLimit = 100000000.0;
+constexpr int kNumberFormatSize = 16;
 
 // Initial size and growth step of one Column's bytes.
-constexpr int COLUMN_ACCUM_SIZE = 100;
-constexpr int COLUMN_ACCUM_GROWTH = 100;
+constexpr int kColumnAccumSize = 100;
+constexpr int kColumnAccumGrowth = 100;
 
-constexpr const char* INVALID_KEYWORD_MESSAGE = "Invalid cf id %d \n\r";
-constexpr const char* WRONG_GROUP_MESSAGE = "Cf kw %d does not belong in group %d \n\r";
-constexpr const char* AMOUNT_MARK = "^";
+constexpr const char* kInvalidKeywordMessage = "Invalid cf id %d \n\r";
+constexpr const char* kWrongGroupMessage = "Cf kw %d does not belong in group %d \n\r";
+constexpr const char* kAmountMark = "^";
 // Separates text 1 from text 2 in an item.
-constexpr char TEXT_SEPARATOR = ' ';
+constexpr char kTextSeparator = ' ';
 
 enum class Shown { Text, CodeWithName, Amount, Real, Number, Nothing };
 
@@ -70,7 +70,7 @@ void ShowText(const TextOrData& word, char* out) {
   out[0] = '\0';
   if (!word.IsText()) return;
   size_t length = std::strlen(word.text);
-  if (length > SHOWN_TEXT_MAX) length = SHOWN_TEXT_MAX;
+  if (length > kShownTextMax) length = kShownTextMax;
   std::memcpy(out, word.text, length);
   out[length] = '\0';
 }
@@ -87,21 +87,21 @@ void ShowReal(int32_t bits, char* out) {
   float real = 0;
   std::memcpy(&real, &bits, sizeof real);
   double value = real;
-  if (!(std::fabs(value) < REAL_SHOWN_LIMIT)) return;
-  char format[NUMBER_FORMAT_SIZE] = {};
+  if (!(std::fabs(value) < kRealShownLimit)) return;
+  char format[kNumberFormatSize] = {};
   NumberFormatFor(format, value);
-  std::snprintf(out, ColumnAccum::TEXT_SIZE, format, value);
+  std::snprintf(out, ColumnAccum::kTextSize, format, value);
 }
 
 // Cents as a decimal amount followed by the amount mark.
 void ShowAmount(int32_t cents, char* out) {
   CentsToText(cents, out);
-  std::strcat(out, AMOUNT_MARK);
+  std::strcat(out, kAmountMark);
 }
 
 // A keyword diagnostic through PrintError; formats take one or two numbers.
 void PrintKeywordError(const char* format, int a, int b) {
-  char message[ColumnAccum::TEXT_SIZE];
+  char message[ColumnAccum::kTextSize];
   std::snprintf(message, sizeof message, format, a, b);
   PrintError(message);
 }
@@ -136,7 +136,7 @@ bool AppendItem(Accum& accum, int32_t keyword, const char* text) {
 }
 
 ColumnAccum::ColumnAccum(TableMgr& table, KeyWordTable& keywords)
-    : Accum(COLUMN_ACCUM_SIZE, COLUMN_ACCUM_GROWTH), table_(table), keywords_(keywords) {}
+    : Accum(kColumnAccumSize, kColumnAccumGrowth), table_(table), keywords_(keywords) {}
 
 bool ColumnAccum::WriteColumn(Column& column, bool nested) {
   for (int32_t keyword = column.NextCellKeyword(0); keyword != 0;
@@ -158,16 +158,16 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
   int32_t jvalue = 0;
   TextOrData jword;
   column.NextJCell(0, &jkey, &jvalue, &jword);
-  char text1[TEXT_SIZE];
-  char text2[TEXT_SIZE];
+  char text1[kTextSize];
+  char text2[kTextSize];
   if (FormatCell(keyword, value, word, jkey, text1, text2)) return true;
   if (!AddItem(keyword, text1, text2, nested)) return false;
 
   // The Cell's own number is read only when alternative values are compared with it.
   const double own = jkey != 0 ? LeadingNumber(text1) : 0.0;
   for (bool more = jkey != 0; more; more = column.NextJCell(jkey, &jkey, &jvalue, &jword)) {
-    char alt1[TEXT_SIZE];
-    char alt2[TEXT_SIZE];
+    char alt1[kTextSize];
+    char alt2[kTextSize];
     FormatCell(keyword, jvalue, jword, 1, alt1, alt2);
     if (LeadingNumber(alt1) != own &&
         !AddItem(ImageItem::kAlternativeBase + jkey, alt1, nullptr, nested))
@@ -177,7 +177,7 @@ bool ColumnAccum::WriteCell(Column& column, int32_t keyword, Column* sub, int32_
   // A linked sub-Column is written even when the Cell has alternative values, so that
   // nothing it holds is lost.
   if (sub != nullptr) {
-    char group[TEXT_SIZE];
+    char group[kTextSize];
     ShowNumber(group_, group);
     if (!AddItem(ImageItem::kSubColumnBegin, group, nullptr, false)) return false;
     int32_t saved = group_;
@@ -195,12 +195,12 @@ bool ColumnAccum::FormatCell(int32_t keyword, int32_t value, TextOrData word, in
   text2[0] = '\0';
   KeyWordRec rec;
   if (!keywords_.Get(keyword, &rec)) {
-    PrintKeywordError(INVALID_KEYWORD_MESSAGE, keyword, 0);
+    PrintKeywordError(kInvalidKeywordMessage, keyword, 0);
     return false;
   }
   if (rec.group != group_) {
     if (group_ != -1) {
-      PrintKeywordError(WRONG_GROUP_MESSAGE, keyword, rec.group);
+      PrintKeywordError(kWrongGroupMessage, keyword, rec.group);
       return false;
     }
     group_ = rec.group;
@@ -242,7 +242,7 @@ bool ColumnAccum::AddItem(int32_t keyword, const char* text1, const char* text2,
   unsigned char keywordBytes[ImageItem::kKeywordSize];
   WriteKeyword(keywordBytes, keyword);
   return AddData(keywordBytes, ImageItem::kKeywordSize) &&
-         AddData(text1, static_cast<int>(std::strlen(text1))) && AddData(&TEXT_SEPARATOR, 1) &&
+         AddData(text1, static_cast<int>(std::strlen(text1))) && AddData(&kTextSeparator, 1) &&
          AddData(text2, static_cast<int>(std::strlen(text2)) + 1);
 }
 
@@ -251,15 +251,15 @@ void ColumnAccum::SetHeader(int32_t keyword, const char* text1, const char* text
   WriteKeyword(header_, keyword);
   int position = ImageItem::kKeywordSize;
   int length1 = static_cast<int>(std::strlen(text1));
-  if (length1 > HEADER_TEXT_MAX) length1 = HEADER_TEXT_MAX;
+  if (length1 > kHeaderTextMax) length1 = kHeaderTextMax;
   std::memcpy(header_ + position, text1, static_cast<size_t>(length1));
   position += length1;
   // A blank and at least one character of text 2 must fit before the NUL.
-  int room = HEADER_SIZE - 1 - (position + 1);
+  int room = kHeaderSize - 1 - (position + 1);
   int length2 = static_cast<int>(std::strlen(text2));
   if (length2 > 0 && room > 0) {
     if (length2 > room) length2 = room;
-    header_[position++] = static_cast<unsigned char>(TEXT_SEPARATOR);
+    header_[position++] = static_cast<unsigned char>(kTextSeparator);
     std::memcpy(header_ + position, text2, static_cast<size_t>(length2));
     position += length2;
   }
@@ -277,9 +277,9 @@ bool ColumnAccum::FlushColumn(TableAccum& image) {
   if (group_ > 0) {
     const char* header = HeaderText();
     if (Count() == 0 && HeaderReadsAsZero(header)) return true;
-    if (group_ == LIMITED_GROUP && std::strtol(header, nullptr, 10) >= LIMITED_GROUP_MAX_HEADER)
+    if (group_ == kLimitedGroup && std::strtol(header, nullptr, 10) >= kLimitedGroupMaxHeader)
       return true;
-    char group[TEXT_SIZE];
+    char group[kTextSize];
     ShowNumber(group_, group);
     if (!AppendItem(image, ImageItem::kColumnBegin, group)) return false;
   }

@@ -22,9 +22,9 @@ class TableAccum;
 class ColumnAccum : public Accum {
  public:
   // Room for every formatted text: the longest is a code with its name (70 characters).
-  static constexpr int TEXT_SIZE = 128;
+  static constexpr int kTextSize = 128;
   // The header item: uint16 keyword, text, NUL.
-  static constexpr int HEADER_SIZE = 80;
+  static constexpr int kHeaderSize = 80;
 
   ColumnAccum(TableMgr& table, KeyWordTable& keywords);
 
@@ -35,7 +35,7 @@ class ColumnAccum : public Accum {
                  bool nested);
   // The texts of a value as the keyword's record shows it; true when it is left out.
   bool FormatCell(int32_t keyword, int32_t value, TextOrData word, int32_t hasJCells,
-                  char* text1 /* OUT: TEXT_SIZE */, char* text2 /* OUT: TEXT_SIZE */);
+                  char* text1 /* OUT: kTextSize */, char* text2 /* OUT: kTextSize */);
   // Appends one item, or replaces the header when it is the Column's own keyword.
   bool AddItem(int32_t keyword, const char* text1, const char* text2, bool nested);
   // Appends the framed Column to the image unless it is left out; false when an append failed.
@@ -51,7 +51,7 @@ class ColumnAccum : public Accum {
   TableMgr& table_;
   KeyWordTable& keywords_;
   int32_t group_ = -1;
-  unsigned char header_[HEADER_SIZE] = {};
+  unsigned char header_[kHeaderSize] = {};
   int headerUsed_ = 0;
 };
 

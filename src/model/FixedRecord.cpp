@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/Numbers.h"
-#include "extract/FieldAccess.h"
+#include "base/Texts.h"
 #include "kxwhost/Formats.h"
 
 namespace kx {

@@ -10,24 +10,21 @@ namespace kx {
 
 namespace {
 // Columns of a keyword of this class reach the image only as sub-Columns.
-constexpr uint8_t SUB_COLUMN_ONLY_CLASS = 2;
+constexpr uint8_t kSubColumnOnlyClass = 2;
 // Initial size and growth step of the image.
-constexpr int IMAGE_ACCUM_SIZE = 500;
-constexpr int IMAGE_ACCUM_GROWTH = 500;
+constexpr int kImageAccumSize = 500;
+constexpr int kImageAccumGrowth = 500;
 }  // namespace
 
 TableAccum::TableAccum(TableMgr& table, KeyWordTable& keywords, int flag)
-    : Accum(IMAGE_ACCUM_SIZE, IMAGE_ACCUM_GROWTH),
-      table_(table),
-      keywords_(keywords),
-      flag_(flag) {}
+    : Accum(kImageAccumSize, kImageAccumGrowth), table_(table), keywords_(keywords), flag_(flag) {}
 
 bool TableAccum::BuildImage() {
   for (Column* first = table_.FirstUsedColumn(); first != nullptr;
        first = table_.NextUsedColumn()) {
     KeyWordRec rec;
     keywords_.Get(first->GroupKeyword(), &rec);
-    if (rec.cls == SUB_COLUMN_ONLY_CLASS) continue;
+    if (rec.cls == kSubColumnOnlyClass) continue;
     for (Column* column = first; column != nullptr; column = TableMgr::NextInstance(column)) {
       // Every failed append fails the image: a cut image is never stored.
       ColumnAccum* accum = new (std::nothrow) ColumnAccum(table_, keywords_);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "CapturedDiagnostics.h"
+#include "kxwflat/AccumTestSeam.h"
 #include "kxwhost/Formats.h"
 #include "model/ColumnAccum.h"
 #include "model/KeywordSection.h"
@@ -378,8 +379,8 @@ TEST(ColumnHeader, HeaderIsCutToEightyBytes) {
   for (const HeaderCase& c : cases) {
     TableMgr table(keywords.table());
     ColumnAccum accum(table, keywords.table());
-    char text1[ColumnAccum::TEXT_SIZE];
-    char text2[ColumnAccum::TEXT_SIZE];
+    char text1[ColumnAccum::kTextSize];
+    char text2[ColumnAccum::kTextSize];
     accum.FormatCell(30001, 0, TextOrData{}, 0, text1, text2);  // learns the group
     ASSERT_TRUE(accum.AddItem(
         30001, a.substr(0, c.length1).c_str(), b.substr(0, c.length2).c_str(), false));
@@ -415,8 +416,8 @@ TEST_P(FormatCellTest, ShowsTheWordsAsTheRecordSays) {
   TextOrData word;
   word.text = f.text;
   word.data = f.data;
-  char text1[ColumnAccum::TEXT_SIZE];
-  char text2[ColumnAccum::TEXT_SIZE];
+  char text1[ColumnAccum::kTextSize];
+  char text2[ColumnAccum::kTextSize];
   EXPECT_FALSE(accum.FormatCell(1000, f.value, word, 0, text1, text2));
   EXPECT_STREQ(text1, f.text1);
   EXPECT_STREQ(text2, f.text2);
@@ -449,8 +450,8 @@ TEST(FormatCell, ZeroAmountIsLeftOutOnlyWithoutAlternativeValues) {
   TestKeywords keywords({{1000, 0, 4}});
   TableMgr table(keywords.table());
   ColumnAccum accum(table, keywords.table());
-  char text1[ColumnAccum::TEXT_SIZE];
-  char text2[ColumnAccum::TEXT_SIZE];
+  char text1[ColumnAccum::kTextSize];
+  char text2[ColumnAccum::kTextSize];
   EXPECT_TRUE(accum.FormatCell(1000, 0, TextOrData{}, 0, text1, text2));
   EXPECT_FALSE(accum.FormatCell(1000, 0, TextOrData{}, 2, text1, text2));
   EXPECT_STREQ(text1, "0.00^");

@@ -22,8 +22,8 @@ using namespace kx;
 
 namespace {
 
-constexpr long ACCOUNT = 4711;
-constexpr int YEAR = 2024;
+constexpr long kAccount = 4711;
+constexpr int kYear = 2024;
 
 // Builds the image of a small client with the sample keyword file.
 std::vector<unsigned char> SampleImage() {
@@ -55,19 +55,19 @@ void StoreClient(const std::string& dbPath, const std::vector<unsigned char>& im
   CKxDb db(dbPath.c_str());
   ASSERT_TRUE(db.Ok()) << db.ErrorText();
   int error = 0;
-  CKxDbRec* rec = db.orphanMakeNewKxDbRec(ACCOUNT, ACCOUNT, 1, 1, YEAR, "", &error);
+  CKxDbRec* rec = db.orphanMakeNewKxDbRec(kAccount, kAccount, 1, 1, kYear, "", &error);
   ASSERT_NE(rec, nullptr);
   db.Commit(rec, false, &error);
 
   std::vector<unsigned char> record(kxwhost::FixedRec::kSize, 0);
-  kxwhost::PutLE32(record.data(), kxwhost::FixedRec::kAccount, static_cast<int32_t>(ACCOUNT));
+  kxwhost::PutLE32(record.data(), kxwhost::FixedRec::kAccount, static_cast<int32_t>(kAccount));
   record.insert(record.end(), image.begin(), image.end());
 
   CFamFileMgr_DB families(&db);
-  std::unique_ptr<CFamFile> family(families.OpenFamFile(ACCOUNT, YEAR, 1));
+  std::unique_ptr<CFamFile> family(families.OpenFamFile(kAccount, kYear, 1));
   ASSERT_NE(family, nullptr);
   auto member = std::make_unique<CFamMemAllData>(family.get(), 1);
-  member->Init(rec, YEAR);
+  member->Init(rec, kYear);
   member->GetPermRec()->WriteRec(record.data(), static_cast<int>(record.size()), 1);
   family->AddMemberAndTakeOwnership(member.release());
   family->Commit(&error);
@@ -81,9 +81,9 @@ TEST(ImageShow, StoredImageDecodesToTheItemsItWasBuiltFrom) {
   std::vector<unsigned char> image = SampleImage();
   StoreClient(dbPath, image);
 
-  std::string output =
-      RunCommand(std::string(T3XFER_PATH) + " show --db " + dbPath + " " + std::to_string(ACCOUNT) +
-                 " --year " + std::to_string(YEAR) + " --keywords " + KXW_SAMPLE_KEYWORDS);
+  std::string output = RunCommand(std::string(T3XFER_PATH) + " show --db " + dbPath + " " +
+                                  std::to_string(kAccount) + " --year " + std::to_string(kYear) +
+                                  " --keywords " + KXW_SAMPLE_KEYWORDS);
   std::vector<std::string> lines = {
       "client image, " + std::to_string(image.size()) + " bytes, 14 items",
       "  30011 Source account: \"ACC-1\"",

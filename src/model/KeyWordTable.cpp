@@ -13,21 +13,21 @@ namespace {
 
 using kxwhost::GetLE16;
 // Section 1 of "T1KW": the record count, then the records.
-constexpr uint32_t COUNT_SIZE = kxwhost::kKeywordCountSize;
-constexpr uint32_t RECORD_SIZE = kxwhost::KeywordRec::kSize;
+constexpr uint32_t kCountSize = kxwhost::kKeywordCountSize;
+constexpr uint32_t kRecordSize = kxwhost::KeywordRec::kSize;
 
 // The word at offset 10 of the record given for a keyword that is absent.
-constexpr uint16_t DEFAULT_WORD10 = 1;
+constexpr uint16_t kDefaultWord10 = 1;
 
 }  // namespace
 
 KeyWordTable::KeyWordTable(SysFileIn& file) {
   file.OpenSectionRead(kxwhost::kKeywordRecordSection);
-  uint8_t countBytes[COUNT_SIZE] = {0, 0};
-  file.Read(countBytes, COUNT_SIZE);
+  uint8_t countBytes[kCountSize] = {0, 0};
+  file.Read(countBytes, kCountSize);
   uint16_t count = GetLE16(countBytes, 0);
   if (count == 0) return;
-  uint32_t size = static_cast<uint32_t>(count) * RECORD_SIZE;
+  uint32_t size = static_cast<uint32_t>(count) * kRecordSize;
   records_ = new (std::nothrow) uint8_t[size];
   if (records_ == nullptr) return;
   if (!file.Read(records_, size)) {
@@ -40,13 +40,13 @@ KeyWordTable::KeyWordTable(SysFileIn& file) {
 }
 
 KeyWordTable::KeyWordTable(const uint8_t* section, uint32_t length) {
-  if (section == nullptr || length < COUNT_SIZE) return;
+  if (section == nullptr || length < kCountSize) return;
   uint16_t count = GetLE16(section, 0);
-  uint32_t size = static_cast<uint32_t>(count) * RECORD_SIZE;
-  if (count == 0 || length - COUNT_SIZE < size) return;
+  uint32_t size = static_cast<uint32_t>(count) * kRecordSize;
+  if (count == 0 || length - kCountSize < size) return;
   records_ = new (std::nothrow) uint8_t[size];
   if (records_ == nullptr) return;
-  std::memcpy(records_, section + COUNT_SIZE, size);
+  std::memcpy(records_, section + kCountSize, size);
   count_ = count;
   Decode();
 }
@@ -56,7 +56,7 @@ KeyWordTable::~KeyWordTable() { delete[] records_; }
 void KeyWordTable::Decode() {
   decoded_.reserve(count_);
   for (int position = 0; position < count_; ++position) {
-    const uint8_t* bytes = records_ + static_cast<size_t>(position) * RECORD_SIZE;
+    const uint8_t* bytes = records_ + static_cast<size_t>(position) * kRecordSize;
     const KeyWordRec rec = kxwhost::ReadKeywordRecord(bytes);
     decoded_.push_back(rec);
     if (rec.group == 0 || rec.group == rec.keyword) groups_.push_back(rec.keyword);
@@ -94,7 +94,7 @@ bool KeyWordTable::Get(int keyword, KeyWordRec* rec) {
   if (found) {
     result = RecordAt(position);
   } else {
-    result.word10 = DEFAULT_WORD10;
+    result.word10 = kDefaultWord10;
   }
   if (rec != nullptr) *rec = result;
   return found;

@@ -11,9 +11,8 @@ namespace kx {
 
 namespace {
 
-constexpr const char* MAX_PAGES_MESSAGE = "Max pages of %d exceeded in %s object\n";
-constexpr const char* OBJMGR_MALLOC_MESSAGE =
-    "Malloc error in ObjMgr::GetNewObj %s Pagenumber=%d\n";
+constexpr const char* kMaxPagesMessage = "Max pages of %d exceeded in %s object\n";
+constexpr const char* kObjMgrMallocMessage = "Malloc error in ObjMgr::GetNewObj %s Pagenumber=%d\n";
 
 void* MallocPage(size_t bytes) { return std::malloc(bytes); }
 
@@ -34,7 +33,7 @@ ObjMgr::PageAllocator ObjMgr::SetPageAllocator(PageAllocator allocator) {
 }
 
 ObjMgr::ObjMgr(const char* name, size_t objectSize, int objectsPerPage, int maxObjects)
-    : ObjMgr(name, objectSize, objectsPerPage, maxObjects, OBJMGR_MALLOC_MESSAGE) {}
+    : ObjMgr(name, objectSize, objectsPerPage, maxObjects, kObjMgrMallocMessage) {}
 
 ObjMgr::ObjMgr(const char* name, size_t objectSize, int objectsPerPage, int maxObjects,
                const char* mallocMessage)
@@ -43,7 +42,7 @@ ObjMgr::ObjMgr(const char* name, size_t objectSize, int objectsPerPage, int maxO
       maxPages_(PagesFor(maxObjects, perPage_)),
       name_(name != nullptr ? name : ""),
       mallocMessage_(mallocMessage) {
-  if (objectSize_ == 0 || objectSize_ > MAX_OBJECT_SIZE) {
+  if (objectSize_ == 0 || objectSize_ > kMaxObjectSize) {
     failed_ = true;
     return;
   }
@@ -74,7 +73,7 @@ void* ObjMgr::GetNewObj() {
   if (used_ == perPage_) {
     int next = currentPage_ + 1;
     if (next >= maxPages_) {
-      Diagnostic(MAX_PAGES_MESSAGE, maxPages_, name_);
+      Diagnostic(kMaxPagesMessage, maxPages_, name_);
       failed_ = true;
       return Overflow();
     }

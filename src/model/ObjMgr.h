@@ -17,11 +17,11 @@ namespace kx {
 class ObjMgr {
  public:
   // The largest object size a pool accepts (the size of its overflow slot).
-  static constexpr size_t MAX_OBJECT_SIZE = 128;
+  static constexpr size_t kMaxObjectSize = 128;
   // The alignment of the overflow slot: enough for every pooled object (TableMgr.cpp
   // checks). Not that of std::max_align_t, 16 on 32-bit Windows, where the over-aligned
   // member made the 32-bit Windows build crash in the mapping tests.
-  static constexpr size_t SLOT_ALIGNMENT = 8;
+  static constexpr size_t kSlotAlignment = 8;
 
   ObjMgr(const char* name, size_t objectSize, int objectsPerPage, int maxObjects);
   virtual ~ObjMgr();
@@ -66,7 +66,7 @@ class ObjMgr {
   const char* mallocMessage_;
   unsigned char** pages_ = nullptr;
   bool failed_ = false;
-  alignas(SLOT_ALIGNMENT) unsigned char overflow_[MAX_OBJECT_SIZE] = {};
+  alignas(kSlotAlignment) unsigned char overflow_[kMaxObjectSize] = {};
 };
 
 }  // namespace kx

@@ -31,28 +31,28 @@ struct JCell {
 namespace {
 
 // Pool shapes of one table: objects per page and the maximum asked for.
-constexpr int COLUMNS_PER_PAGE = 32;
-constexpr int COLUMNS_MAX = 500;
-constexpr int CELLS_PER_PAGE = 32;
-constexpr int CELLS_MAX = 2000;
-constexpr int JCELLS_PER_PAGE = 16;
-constexpr int JCELLS_MAX = 500;
-constexpr int STRINGS_PER_PAGE = 32;
-constexpr int STRINGS_MAX = 2000;
-constexpr int NAME_TABLE_GROWTH = 20;
+constexpr int kColumnsPerPage = 32;
+constexpr int kColumnsMax = 500;
+constexpr int kCellsPerPage = 32;
+constexpr int kCellsMax = 2000;
+constexpr int kJCellsPerPage = 16;
+constexpr int kJCellsMax = 500;
+constexpr int kStringsPerPage = 32;
+constexpr int kStringsMax = 2000;
+constexpr int kNameTableGrowth = 20;
 
-constexpr const char* INDEX_ALLOC_MESSAGE =
+constexpr const char* kIndexAllocMessage =
     "Error in allocing KeyWord table in TableMgr::TableMgr\n";
-constexpr const char* POOLS_ALLOC_MESSAGE =
+constexpr const char* kPoolsAllocMessage =
     "Error in allocing ObjMgr objects in TableMgr::TableMgr\n";
-constexpr const char* BSEARCH_MESSAGE = "Failed BSearch %d-";
+constexpr const char* kBSearchMessage = "Failed BSearch %d-";
 
-static_assert(sizeof(Column) <= ObjMgr::MAX_OBJECT_SIZE);
-static_assert(sizeof(Cell) <= ObjMgr::MAX_OBJECT_SIZE);
-static_assert(sizeof(JCell) <= ObjMgr::MAX_OBJECT_SIZE);
-static_assert(alignof(Column) <= ObjMgr::SLOT_ALIGNMENT &&
-              alignof(Cell) <= ObjMgr::SLOT_ALIGNMENT && alignof(JCell) <= ObjMgr::SLOT_ALIGNMENT &&
-              alignof(char*) <= ObjMgr::SLOT_ALIGNMENT);
+static_assert(sizeof(Column) <= ObjMgr::kMaxObjectSize);
+static_assert(sizeof(Cell) <= ObjMgr::kMaxObjectSize);
+static_assert(sizeof(JCell) <= ObjMgr::kMaxObjectSize);
+static_assert(alignof(Column) <= ObjMgr::kSlotAlignment &&
+              alignof(Cell) <= ObjMgr::kSlotAlignment && alignof(JCell) <= ObjMgr::kSlotAlignment &&
+              alignof(char*) <= ObjMgr::kSlotAlignment);
 
 // The three words of a Cell to the outputs that were asked for.
 void GiveWords(const Cell* cell, int32_t* value, TextOrData* word, Column** sub) {
@@ -163,20 +163,20 @@ bool Column::NextJCell(int32_t after, int32_t* key, int32_t* value, TextOrData* 
 // --- TableMgr ---------------------------------------------------------------------------
 
 TableMgr::TableMgr(KeyWordTable& keywords)
-    : columns_("Columns", sizeof(Column), COLUMNS_PER_PAGE, COLUMNS_MAX),
-      cells_("Cells", sizeof(Cell), CELLS_PER_PAGE, CELLS_MAX),
-      jcells_("JCells", sizeof(JCell), JCELLS_PER_PAGE, JCELLS_MAX),
-      strings_(STRINGS_PER_PAGE, STRINGS_MAX) {
+    : columns_("Columns", sizeof(Column), kColumnsPerPage, kColumnsMax),
+      cells_("Cells", sizeof(Cell), kCellsPerPage, kCellsMax),
+      jcells_("JCells", sizeof(JCell), kJCellsPerPage, kJCellsMax),
+      strings_(kStringsPerPage, kStringsMax) {
   const std::vector<int32_t>& groups = keywords.GroupKeywords();
   index_ = new (std::nothrow) IndexEntry[groups.empty() ? 1 : groups.size()];
   if (index_ == nullptr) {
-    Diagnostic(INDEX_ALLOC_MESSAGE);
+    Diagnostic(kIndexAllocMessage);
     constructionFailed_ = true;
     return;
   }
   for (int32_t keyword : groups) index_[indexSize_++] = IndexEntry{keyword, nullptr};
   if (columns_.Failed() || cells_.Failed() || jcells_.Failed() || strings_.Failed()) {
-    Diagnostic(POOLS_ALLOC_MESSAGE);
+    Diagnostic(kPoolsAllocMessage);
     constructionFailed_ = true;
   }
 }
@@ -216,7 +216,7 @@ Column* TableMgr::MakeColumn(int32_t keyword, int32_t instance) {
 Column* TableMgr::FindColumn(int32_t keyword) {
   IndexEntry* entry = SearchIndex(keyword);
   if (entry == nullptr) {
-    Diagnostic(BSEARCH_MESSAGE, keyword);
+    Diagnostic(kBSearchMessage, keyword);
     return nullptr;
   }
   return entry->first;
@@ -253,7 +253,7 @@ int TableMgr::AddName(const char* text) {
   for (int i = 1; i < nameCount_; ++i)
     if (EqualNoCase(names_[i], text)) return i;
   if (nameCount_ >= nameCapacity_) {
-    int capacity = nameCapacity_ + NAME_TABLE_GROWTH;
+    int capacity = nameCapacity_ + kNameTableGrowth;
     const char** grown = new (std::nothrow) const char*[static_cast<size_t>(capacity)]();
     if (grown == nullptr) return 0;
     for (int i = 0; i < nameCount_ && names_ != nullptr; ++i) grown[i] = names_[i];

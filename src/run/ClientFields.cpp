@@ -17,8 +17,8 @@ constexpr int kYearOffset = 6;  // the year of a day-month-year date
 // range; a cleaned date shorter than that gives 0, whatever cleaning left behind in the
 // buffer.
 int ClientYearEnd() {
-  char date[GET_FIELD_BUFFER_SIZE] = {};
-  GetField(CLIENT_YEAR_END_FIELD, date);
+  char date[kGetFieldBufferSize] = {};
+  GetField(kClientYearEndField, date);
   if (std::strlen(date) <= static_cast<size_t>(kYearOffset)) return 0;
   return WholeValue(date + kYearOffset);
 }

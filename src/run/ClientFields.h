@@ -7,9 +7,9 @@
 namespace kx {
 
 enum : int {
-  CLIENT_SOURCE_ACCOUNT_FIELD = 1028,
-  CLIENT_NAME_FIELD = 1031,
-  CLIENT_YEAR_END_FIELD = 1032,
+  kClientSourceAccountField = 1028,
+  kClientNameField = 1031,
+  kClientYearEndField = 1032,
 };
 
 // The year n of the current block: the number from the seventh character of the cleaned

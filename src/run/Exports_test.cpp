@@ -39,7 +39,7 @@ TEST(Exports, SetCallBackTypes) {
 TEST(Exports, ClientCount) {
   TempDir dir;
   const std::string path =
-      dir.Write("three.xtr", kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}, {}, {}}));
+      dir.Write("three.xtr", kxtest::ExtractFile(kXferTypeFernwick, {{}, {}, {}}));
   EXPECT_EQ(XferT3_GetClientCount(path.c_str()), 3);
   EXPECT_EQ(XferT3_GetClientCount((dir.path() / "missing.xtr").string().c_str()), 0);
   EXPECT_EQ(XferT3_GetClientCount(nullptr), 0);
@@ -67,7 +67,7 @@ TEST(Exports, ConversionThatCannotStartGivesItsCode) {
 
   // A keyword file that cannot be opened is refused before any client.
   kxtest::CapturedOutput unusable(kxtest::kStandardOutput);
-  EXPECT_EQ(Convert(dir, kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{}}).c_str()),
+  EXPECT_EQ(Convert(dir, kxtest::ExtractFile(kXferTypeFernwick, {{}}).c_str()),
             XFERT3_KEYWORD_FILE_UNUSABLE);
   EXPECT_NE(unusable.Stop().find("Keyword file missing-keywords cannot be opened"),
             std::string::npos);

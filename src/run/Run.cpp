@@ -16,6 +16,7 @@
 #include "run/ClientFields.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
+#include "run/RunTestSeam.h"
 #include "storage/AccountTable.h"
 #include "storage/StoreClient.h"
 
@@ -53,8 +54,8 @@ void Send(int code, const char* text) {
 void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
   accounts.InitFixedRec();
-  char name[GET_FIELD_BUFFER_SIZE];
-  GetField(CLIENT_NAME_FIELD, name);
+  char name[kGetFieldBufferSize];
+  GetField(kClientNameField, name);
   const int year = ClientYearEnd();
   StoredClient client;
   if (!steps.Create(keywords, accounts, year, &client) ||
@@ -69,7 +70,7 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
   }
   Send(XFERT3_MSG_MEMBER_WRITTEN, "");
   ++s.merged;
-  char merged[GET_FIELD_BUFFER_SIZE + 16];
+  char merged[kGetFieldBufferSize + 16];
   snprintf(merged, sizeof merged, "%d, %s", static_cast<int>(client.member), name);
   Send(XFERT3_MSG_CLIENT_MERGED, merged);
 }
@@ -108,7 +109,7 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
           keywordPath);
       return XFERT3_KEYWORD_FILE_UNUSABLE;
     }
-    run->record.reset(static_cast<unsigned char*>(calloc(CLIENT_RECORD_SIZE, 1)));
+    run->record.reset(static_cast<unsigned char*>(calloc(kClientRecordSize, 1)));
     if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
     run->accounts = std::make_unique<AccountTable>(
         run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
@@ -161,7 +162,7 @@ int RunConversion(const RunArgs& args, ClientSteps& steps) {
   const int opened = args.extractStream != nullptr
                          ? XferLdrStream(args.extractStream, PackageConverters())
                          : XferLdr(args.extractFile, PackageConverters());
-  if (opened != XFERLDR_OPENED) {
+  if (opened != kXferLdrOpened) {
     CloseXfer();
     if (opened == XFERT3_VERSION_MISMATCH) ShowMessageBox(kVersionMismatchText);
     return opened;

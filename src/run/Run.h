@@ -30,10 +30,9 @@ struct RunArgs {
 
 // The reader's results are the run's results of the same meaning: the run returns them
 // as they are.
-static_assert(XFERLDR_OPENED == XFERT3_DONE && XFERLDR_NO_FILE == XFERT3_NO_EXTRACT_FILE &&
-              XFERLDR_NO_HEADER == XFERT3_NO_HEADER &&
-              XFERLDR_OUT_OF_MEMORY == XFERT3_OUT_OF_MEMORY &&
-              XFERLDR_VERSION_MISMATCH == XFERT3_VERSION_MISMATCH);
+static_assert(kXferLdrOpened == XFERT3_DONE && kXferLdrNoFile == XFERT3_NO_EXTRACT_FILE &&
+              kXferLdrNoHeader == XFERT3_NO_HEADER && kXferLdrOutOfMemory == XFERT3_OUT_OF_MEMORY &&
+              kXferLdrVersionMismatch == XFERT3_VERSION_MISMATCH);
 
 // XFERT3_DONE when the run took place, else XferLdr's result, XFERT3_OUT_OF_MEMORY also
 // when the run's own buffers cannot be had, XFERT3_KEYWORD_FILE_UNUSABLE when the keyword
@@ -44,8 +43,6 @@ int RunConversion(const RunArgs& args, ClientSteps& steps);
 // XferT3_SetCallBack: type 1 message callback and context, type 2 second callback.
 int SetRunCallBack(int type, void* context, XferT3Callback callback);
 int MergedCount();
-// The hostYear of the current or last run.
-int RunHostYear();
 
 // "ERROR! Conversion extraction utility version does not match Kexmar."
 extern const char* const kVersionMismatchText;

@@ -14,6 +14,7 @@
 #include "kxwkw/SysFileOut.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
+#include "run/RunTestSeam.h"
 #include "storage/StoreClient.h"
 
 using namespace kx;
@@ -139,7 +140,7 @@ class RunTest : public testing::Test {
     return RunConversion(args, steps);
   }
   static std::string ThreeClients() {
-    return kxtest::ExtractFile(XFER_TYPE_FERNWICK,
+    return kxtest::ExtractFile(kXferTypeFernwick,
                                {{{1031, "Alpha"}, {1032, "31-12-2024"}},
                                 {{1031, "Beta"}, {1032, "2024"}},
                                 {{1031, "Gamma"}, {1032, "31-12-99999999999"}}});
@@ -227,7 +228,7 @@ TEST_F(RunTest, CallbackReplacedInsideTheCallbackTakesOverWithTheNextMessage) {
   };
   SetRunCallBack(XFERT3_CALLBACK_MESSAGES, &recorder_, Switch::Once);
   FakeSteps steps(second);
-  EXPECT_EQ(Run(kxtest::ExtractFile(XFER_TYPE_FERNWICK, {{{1031, "A"}}}), steps), 0);
+  EXPECT_EQ(Run(kxtest::ExtractFile(kXferTypeFernwick, {{{1031, "A"}}}), steps), 0);
   EXPECT_EQ(recorder_.log, Log{"10"});
   EXPECT_EQ(second.log, (Log{"create 0", "years 0 100", "host 2025 100", "10", "11 100, A"}));
 }
@@ -282,7 +283,7 @@ TEST_F(RunTest, ClientWhoseMemberRecordsFailIsSkippedNotMerged) {
 
 TEST_F(RunTest, MaskedOrShortYearEndGivesYearZero) {
   FakeSteps steps(recorder_);
-  const std::string file = kxtest::ExtractFile(XFER_TYPE_FERNWICK,
+  const std::string file = kxtest::ExtractFile(kXferTypeFernwick,
                                                {{{1031, "A"}, {1032, "DD-MM-2023"}},
                                                 {{1031, "B"}, {1032, "____/2023"}},
                                                 {{1031, "C"}, {1032, "31-12"}},
@@ -373,7 +374,7 @@ TEST(RunCallBack, Types) {
   FakeSteps steps(first);
   RunArgs args;
   const std::string path =
-      dir.Write("one.xtr", kxtest::ExtractFile(XFER_TYPE_QUILLAN, {{{1031, "Q"}}}));
+      dir.Write("one.xtr", kxtest::ExtractFile(kXferTypeQuillan, {{{1031, "Q"}}}));
   std::string keywords = WriteKeywordFile(dir);
   args.extractFile = path.c_str();
   args.keywordFile = keywords.data();

@@ -17,9 +17,9 @@
 
 namespace kx {
 
-constexpr int CLIENT_RECORD_SIZE = 16150;
+constexpr int kClientRecordSize = 16150;
 // Room for the client image behind the fixed record.
-constexpr int MAX_IMAGE_SIZE = CLIENT_RECORD_SIZE - kxwhost::FixedRec::kSize;
+constexpr int kMaxImageSize = kClientRecordSize - kxwhost::FixedRec::kSize;
 
 // The current time in seconds since 1970, saturated to int32: stamps and the time of
 // storing in the fixed record.

@@ -9,13 +9,12 @@
 
 #include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
+#include "GoldenBytes.h"
 #include "kxwhost/Formats.h"
 
 using namespace kx;
 namespace FixedRec = kxwhost::FixedRec;
 using kxwhost::GetLE32;
-using kxwhost::PutLE16;
-using kxwhost::PutLE32;
 
 namespace {
 
@@ -29,7 +28,7 @@ class AccountTableTest : public testing::Test {
   const std::string checkPoint_ = (dir_.path() / "CHKPT").string();
   int32_t now_ = 1700000000;
   const Clock clock_ = [this] { return now_; };
-  std::vector<unsigned char> record_ = std::vector<unsigned char>(CLIENT_RECORD_SIZE, 0xAA);
+  std::vector<unsigned char> record_ = std::vector<unsigned char>(kClientRecordSize, 0xAA);
 };
 
 TEST_F(AccountTableTest, AccountNumbersStartAtFirstAccountOrOne) {
@@ -181,17 +180,22 @@ TEST_F(AccountTableTest, KeepsEveryEntryHoweverManyThereAre) {
 TEST_F(AccountTableTest, InitFixedRecResetsTheFixedRecordOnly) {
   AccountTable table(record_.data(), 1, checkPoint_, clock_);
   ASSERT_TRUE(table.InitFixedRec());
-  std::vector<unsigned char> expected(FixedRec::kSize, 0);
-  expected[FixedRec::kByte93] = 3;
-  PutLE16(expected.data(), FixedRec::kTag, kxwhost::kRecordTag);
-  expected[FixedRec::kCode] = '1';
-  expected[FixedRec::kByte108] = '1';
-  PutLE32(expected.data(), FixedRec::kOne120, 1);
-  EXPECT_EQ(std::vector<unsigned char>(record_.begin(), record_.begin() + FixedRec::kSize),
-            expected);
-  EXPECT_EQ(record_[FixedRec::kSize], 0xAA);  // the image area is left alone
-  EXPECT_EQ(record_[80], 0xCF);               // 3535 little-endian
-  EXPECT_EQ(record_[81], 0x0D);
+  // Zeros but the tag 3535 at 80, byte 93 = 3, the code '1' and '1' at 107 and 108, and
+  // the word 1 at 120.
+  const std::vector<unsigned char> fresh = kxtest::GoldenBytes()
+                                               .Zeros(80)
+                                               .Le16(3535)
+                                               .Zeros(11)
+                                               .Byte(3)
+                                               .Zeros(13)
+                                               .Byte('1')
+                                               .Byte('1')
+                                               .Zeros(11)
+                                               .Le32(1)
+                                               .Zeros(26)
+                                               .Bytes();
+  EXPECT_EQ(kxtest::HexLines(record_.data(), fresh.size()), kxtest::HexLines(fresh));
+  EXPECT_EQ(record_[fresh.size()], 0xAA);  // the image area is left alone
 }
 
 TEST_F(AccountTableTest, WithoutClientRecordInitFixedRecFailsWithItsMessage) {

@@ -11,7 +11,7 @@ namespace kx {
 bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image) {
   TableMgr table(keywords);
   if (accounts) MapClient(accounts->Fixed(), table);
-  TableAccum accum(table, keywords, IMAGE_FLAG);
+  TableAccum accum(table, keywords, kImageFlag);
   // An image the accumulator could not hold whole is not stored cut.
   if (!accum.BuildImage() || table.Failed()) return false;
   const unsigned char* data = accum.Data();

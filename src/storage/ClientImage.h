@@ -13,7 +13,7 @@ class AccountTable;
 class KeyWordTable;
 
 // Flag of the TableAccum of every storing step.
-constexpr int IMAGE_FLAG = 1;
+constexpr int kImageFlag = 1;
 
 struct ClientImage {
   std::vector<unsigned char> bytes;

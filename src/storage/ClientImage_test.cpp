@@ -13,9 +13,8 @@
 
 #include "ExtractFixture.h"
 #include "ImageItems.h"
-#include "converters/PackageConverters.h"
+#include "MappingFixture.h"
 #include "extract/Reader.h"
-#include "mapping/MappingTestSupport.h"
 #include "storage/AccountTable.h"
 
 using namespace kx;
@@ -30,10 +29,9 @@ class SampleImages : public testing::Test {
 
   // The image of block `block` (from 1) of a sample.
   std::vector<Item> Image(const std::string& sample, int block) {
-    EXPECT_EQ(XferLdr((std::string(KXW_SAMPLES) + "/" + sample).c_str(), PackageConverters()),
-              XFERLDR_OPENED);
+    EXPECT_EQ(kxtest::OpenExtractFile(std::string(KXW_SAMPLES) + "/" + sample), kXferLdrOpened);
     for (int i = 0; i < block; ++i) EXPECT_TRUE(LoadClient());
-    std::vector<unsigned char> record(CLIENT_RECORD_SIZE);
+    std::vector<unsigned char> record(kClientRecordSize);
     AccountTable accounts(record.data(), 1, "", ClockSeconds);  // no check-point file
     EXPECT_TRUE(accounts.InitFixedRec());
     ClientImage image;

@@ -68,22 +68,22 @@ KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed
 bool WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pass,
                           const unsigned char* record, int length) {
   const int y = PassYear(yearN, pass);
-  std::unique_ptr<CFamFile> file(g_pCFamFileMgr->OpenFamFile(account, y, FAMFILE_MODE));
+  std::unique_ptr<CFamFile> file(g_pCFamFileMgr->OpenFamFile(account, y, kFamFileMode));
   if (!file) return false;
   int error = 0;
   if (file->Load(account, y, true, &error)) {
     CFamMemAllData* member = file->GetMemberById(account);
     CMemRecPerm* perm = member ? member->GetPermRec() : nullptr;
     if (perm && (pass == YearPass::YearN || perm->StoredLength() <= FixedRec::kSize) &&
-        !perm->WriteRec(record, length, RECORD_MODE))
+        !perm->WriteRec(record, length, kRecordMode))
       return false;
   } else if (error != KXWFLAT_ERR_NOT_FOUND) {
     return false;  // the file could not be read: it is not written over blindly
   } else {
-    auto member = std::make_unique<CFamMemAllData>(file.get(), FAMFILE_MODE);
+    auto member = std::make_unique<CFamMemAllData>(file.get(), kFamFileMode);
     member->Init(rec, yearN);
     CMemRecPerm* perm = member->GetPermRec();
-    if (!perm || !perm->WriteRec(record, length, RECORD_MODE)) return false;
+    if (!perm || !perm->WriteRec(record, length, kRecordMode)) return false;
     file->AddMemberAndTakeOwnership(member.release());
   }
   return file->Commit(&error);
@@ -93,7 +93,7 @@ bool WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pa
 // source account goes to the host's notification, then the next account number and the
 // current stamp are taken and recorded with the source account.
 StoredClient NumberClient(AccountTable& accounts, int year) {
-  char source[GET_FIELD_BUFFER_SIZE] = {};
+  char source[kGetFieldBufferSize] = {};
   GetField(kSourceAccountField, source);
   int32_t previous = 0;
   int32_t previousStamp = 0;
@@ -112,7 +112,7 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t storedAt,
                 const ClientImage& image) {
   CompleteFixedRecord(record, numbers.family, numbers.stamp, storedAt);
-  if (image.Length() > MAX_IMAGE_SIZE) {
+  if (image.Length() > kMaxImageSize) {
     Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
   }
@@ -148,7 +148,7 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   CKxDbRec* rec = StoreDirectoryRecord(record, numbers, year);
   if (!rec || !g_pCFamFileMgr) return false;
   const int length = FixedRec::kSize + image.Length();
-  for (const YearPass pass : YEAR_PASSES)
+  for (const YearPass pass : kYearPasses)
     if (!WritePermanentRecord(rec, numbers.family, year, pass, record, length)) return false;
   *out = numbers;
   return true;

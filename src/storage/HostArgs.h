@@ -11,14 +11,14 @@
 namespace kx {
 
 // The mode argument of OpenFamFile, CFamMemAllData and CFamFile.
-constexpr int FAMFILE_MODE = 1;
+constexpr int kFamFileMode = 1;
 // The last argument of ReadRec and WriteRec.
-constexpr int RECORD_MODE = 1;
+constexpr int kRecordMode = 1;
 
 // The passes of steps 1 and 2, in order. A pass knows it is the later one even when the
 // year after n saturates to n itself.
 enum class YearPass { YearN, YearAfter };
-constexpr YearPass YEAR_PASSES[] = {YearPass::YearN, YearPass::YearAfter};
+constexpr YearPass kYearPasses[] = {YearPass::YearN, YearPass::YearAfter};
 
 // The family-file year of a pass: n, or n + 1 saturated to the int32 range.
 inline int PassYear(int yearN, YearPass pass) {

@@ -47,7 +47,7 @@ std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t s
 bool WriteMemberRecord(CFamMemAllData& member, int recordNo,
                        const std::vector<unsigned char>& bytes) {
   CMemRec* rec = member.GetRec(recordNo, 0, false);
-  return !rec || rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), RECORD_MODE);
+  return !rec || rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), kRecordMode);
 }
 
 enum class Appended { No, Done, Failed };
@@ -61,11 +61,11 @@ Appended AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
   if (!rec) return Appended::No;
   std::vector<unsigned char> buffer(kReadBufferSize, 0);
   int length = 0;
-  const bool whole = rec->ReadRec(buffer.data(), kReadBufferSize, &length, RECORD_MODE);
+  const bool whole = rec->ReadRec(buffer.data(), kReadBufferSize, &length, kRecordMode);
   if (whole && length <= Prefix::kSize) return Appended::No;
   if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return Appended::Done;
   std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
-  return rec->WriteRec(buffer.data(), length + image.Length(), RECORD_MODE) ? Appended::Done
+  return rec->WriteRec(buffer.data(), length + image.Length(), kRecordMode) ? Appended::Done
                                                                             : Appended::Failed;
 }
 
@@ -97,13 +97,13 @@ bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass,
 bool WriteMemberYearsSteps(KeyWordTable& keywords, int year, const StoredClient& client) {
   ClientImage image;
   if (!BuildClientImage(keywords, nullptr, &image) || !g_pCFamFileMgr) return false;
-  for (const YearPass pass : YEAR_PASSES)
+  for (const YearPass pass : kYearPasses)
     if (!WriteMemberYear(image, year, pass, client)) return false;
   return true;
 }
 
 bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
-  auto file = std::make_unique<CFamFile>(client.family, hostYear, FAMFILE_MODE, false);
+  auto file = std::make_unique<CFamFile>(client.family, hostYear, kFamFileMode, false);
   file->InitializeFromFile(false);
   bool stored = true;
   CFamMemAllData* member = file->GetMemberById(client.member);

@@ -12,6 +12,8 @@
 
 #include "CapturedOutput.h"
 #include "ExtractFixture.h"
+#include "GoldenBytes.h"
+#include "SqlRows.h"
 #include "extract/XferProg.h"
 #include "kxwhost/Formats.h"
 #include "model/KeyWordTable.h"
@@ -24,13 +26,7 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 namespace DirRec = kxwhost::DirRec;
-namespace FixedRec = kxwhost::FixedRec;
-namespace Prefix = kxwhost::RecordPrefix;
-using kxwhost::GetLE16;
 using kxwhost::GetLE32;
-using kxwhost::kRecordTag;
-using kxwhost::PutLE16;
-using kxwhost::PutLE32;
 
 constexpr int kYear = 2024;
 constexpr int32_t kNow = 1735000000;
@@ -56,7 +52,7 @@ class StoreClientTest : public testing::Test {
 
   // Loads one client block with the given fields and runs step 1 on it.
   bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out) {
-    kxtest::LoadedClient client(XFER_TYPE_FERNWICK, fields);
+    kxtest::LoadedClient client(kXferTypeFernwick, fields);
     EXPECT_TRUE(client.ok());
     return CreateClient(keywords_, accounts, kYear, out);
   }
@@ -103,17 +99,18 @@ class StoreClientTest : public testing::Test {
     return image.bytes;
   }
 
-  // The 20-byte record prefix followed by the empty image.
+  // The 20-byte record prefix (identifier, tag 3535, stamp, kind, flag word 8, zeros)
+  // followed by the empty image.
   Bytes Prefixed(int32_t identifier, int32_t stamp, int32_t kind) {
-    Bytes block(Prefix::kSize, 0);
-    PutLE32(block.data(), Prefix::kIdentifier, identifier);
-    PutLE16(block.data(), Prefix::kTag, kRecordTag);
-    PutLE32(block.data(), Prefix::kStamp, stamp);
-    PutLE32(block.data(), Prefix::kKind, kind);
-    PutLE32(block.data(), Prefix::kFlags, 8);
-    const Bytes image = EmptyImage();
-    block.insert(block.end(), image.begin(), image.end());
-    return block;
+    return kxtest::GoldenBytes()
+        .Le32(static_cast<uint32_t>(identifier))
+        .Le16(3535)
+        .Le32(static_cast<uint32_t>(stamp))
+        .Le32(static_cast<uint32_t>(kind))
+        .Le32(8)
+        .Zeros(2)
+        .Append(EmptyImage())
+        .Bytes();
   }
 
   // What an earlier session left in the family file of the year after kYear: a member
@@ -141,7 +138,7 @@ class StoreClientTest : public testing::Test {
   KxHostScope host_;
   const uint8_t emptySection_[2] = {0, 0};
   KeyWordTable keywords_{emptySection_, 2};
-  Bytes record_ = Bytes(CLIENT_RECORD_SIZE, 0);
+  Bytes record_ = Bytes(kClientRecordSize, 0);
   // The tables read no check-point file and take their time from here.
   int32_t now_ = kNow;
   const Clock clock_ = [this] { return now_; };
@@ -160,19 +157,26 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   EXPECT_EQ(out.stamp, kNow);
   EXPECT_EQ(accounts.CurrentStamp(), kNow);
 
-  const Bytes dir = DirectoryRecord(500);
-  ASSERT_EQ(dir.size(), static_cast<size_t>(DirRec::kSize));
-  EXPECT_EQ(GetLE32(dir.data(), DirRec::kAccount), 500);
-  EXPECT_EQ(
-      std::string(dir.begin() + DirRec::kName, dir.begin() + DirRec::kName + DirRec::kNameWidth),
-      "Harrowgate Family Tr");
-  EXPECT_EQ(GetLE32(dir.data(), DirRec::kAccount2), 500);
-  EXPECT_EQ(GetLE32(dir.data(), DirRec::kMonthDay), 1231);
-  EXPECT_EQ(GetLE32(dir.data(), DirRec::kKind), 1);
-  EXPECT_EQ(GetLE32(dir.data(), DirRec::kYear), kYear);
-  EXPECT_EQ(GetLE32(dir.data(), DirRec::kStamp), out.stamp);
-  EXPECT_EQ(GetLE16(dir.data(), DirRec::kTag), kRecordTag);
-  EXPECT_EQ(GetLE16(dir.data(), DirRec::kFlags) & DirRec::kKindField, DirRec::kKindOne);
+  // The directory record: account, 0, the name cut to 20 characters, account again, 0,
+  // month and day, kind 1, the year, 0, the stamp, the tag 3535, zeros, the flags with
+  // the kind field 1, zeros.
+  const Bytes directory = kxtest::GoldenBytes()
+                              .Le32(500)
+                              .Zeros(4)
+                              .Text("Harrowgate Family Trust", 20, '\0')
+                              .Le32(500)
+                              .Zeros(4)
+                              .Le32(1231)
+                              .Le32(1)
+                              .Le32(kYear)
+                              .Zeros(4)
+                              .Le32(kNow)
+                              .Le16(3535)
+                              .Zeros(16)
+                              .Le16(0x1000)
+                              .Zeros(14)
+                              .Bytes();
+  EXPECT_EQ(kxtest::HexLines(DirectoryRecord(500)), kxtest::HexLines(directory));
 
   EXPECT_EQ(Years(500), (std::vector<int>{kYear, kYear + 1}));
   const MemberBytes yearN = Member(500, kYear);
@@ -181,18 +185,29 @@ TEST_F(StoreClientTest, CreateClientStoresDirectoryRecordAndPermanentRecordsOfBo
   ASSERT_TRUE(yearN1.exists);
   EXPECT_EQ(yearN.identifier, 500);
   EXPECT_EQ(yearN.perm, yearN1.perm);
-  ASSERT_GE(yearN.perm.size(), static_cast<size_t>(FixedRec::kSize));
-  const unsigned char* fixed = yearN.perm.data();
-  EXPECT_EQ(GetLE32(fixed, FixedRec::kAccount), 500);
-  EXPECT_EQ(std::string(fixed + FixedRec::kName, fixed + FixedRec::kName + FixedRec::kNameWidth),
-            "Harrowgate Family Trust" + std::string(37, ' '));
-  EXPECT_EQ(GetLE32(fixed, FixedRec::kMonthDay), 1231);
-  EXPECT_EQ(GetLE32(fixed, FixedRec::kStamp), out.stamp);
-  EXPECT_EQ(GetLE16(fixed, FixedRec::kTag), kRecordTag);
-  EXPECT_EQ(fixed[FixedRec::kByte93], 3);
-  EXPECT_EQ(fixed[FixedRec::kCode], '2');
-  EXPECT_EQ(GetLE32(fixed, FixedRec::kStoredAt), kNow);
-  EXPECT_EQ(GetLE32(fixed, FixedRec::kOne120), 1);
+  // The fixed record: account, 0, the name blank-padded to 60 characters, month and day,
+  // 0, the stamp, the tag 3535, zeros, byte 93 = 3, zeros, the code '2' (a testamentary
+  // trust) and '1', zeros, the time of storing, 1, zeros.
+  const Bytes fixed = kxtest::GoldenBytes()
+                          .Le32(500)
+                          .Zeros(4)
+                          .Text("Harrowgate Family Trust", 60, ' ')
+                          .Le32(1231)
+                          .Zeros(4)
+                          .Le32(kNow)
+                          .Le16(3535)
+                          .Zeros(11)
+                          .Byte(3)
+                          .Zeros(13)
+                          .Byte('2')
+                          .Byte('1')
+                          .Zeros(7)
+                          .Le32(kNow)
+                          .Le32(1)
+                          .Zeros(26)
+                          .Bytes();
+  ASSERT_GE(yearN.perm.size(), fixed.size());
+  EXPECT_EQ(kxtest::HexLines(yearN.perm.data(), fixed.size()), kxtest::HexLines(fixed));
   // The image behind the fixed record is what the run's buffer holds.
   EXPECT_EQ(
       yearN.perm,
@@ -218,6 +233,12 @@ TEST_F(StoreClientTest, MemberRecordsCarryThePrefixOfTheirStep) {
   // A host year without a family file of the client gets nothing.
   EXPECT_TRUE(WriteHostYear(keywords_, 2030, out));
   EXPECT_EQ(Years(1), (std::vector<int>{kYear, kYear + 1}));
+  // The numbers the host reads the records by: 23 in year n, 22 in the year after (the
+  // other two are there, empty).
+  EXPECT_EQ(kxtest::SqlRows(dbPath_,
+                            "SELECT year || ' ' || record_no FROM member_record "
+                            "WHERE account = 1 AND length(data) > 0 ORDER BY year, record_no"),
+            (std::vector<std::string>{"2024 23", "2025 22"}));
 }
 
 TEST_F(StoreClientTest, YearAfterTheLastSaturatesAndStillGetsItsPass) {
@@ -226,7 +247,7 @@ TEST_F(StoreClientTest, YearAfterTheLastSaturatesAndStillGetsItsPass) {
   constexpr int kLastYear = INT32_MAX;
   AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
-  kxtest::LoadedClient client(XFER_TYPE_FERNWICK, kHarrowgate);
+  kxtest::LoadedClient client(kXferTypeFernwick, kHarrowgate);
   ASSERT_TRUE(client.ok());
   ASSERT_TRUE(CreateClient(keywords_, accounts, kLastYear, &out));
   EXPECT_EQ(Years(1), std::vector<int>{kLastYear});

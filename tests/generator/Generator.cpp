@@ -71,7 +71,7 @@ const char* UtilityVersion(Package package) {
 // The line order of the package's converter, rebuilt from its field index, and the header
 // with the package's type code and the converter's version tag.
 Sequence BuildSequence(Package package) {
-  const int xferType = package == Package::Quillan ? XFER_TYPE_QUILLAN : XFER_TYPE_FERNWICK;
+  const int xferType = package == Package::Quillan ? kXferTypeQuillan : kXferTypeFernwick;
   std::unique_ptr<XferProg> converter;
   const char* typeCode = "";
   for (const ConverterType& row : PackageConverters()) {
@@ -310,7 +310,7 @@ std::string Street(Rng& rng) {
 // Beneficiary blocks: block b (0-14) holds fields 37*b + 1 to 37*b + 37.
 // ---------------------------------------------------------------------------------------
 
-constexpr int kBeneficiaryBlocks = kx::BENEFICIARY_BLOCK_COUNT;
+constexpr int kBeneficiaryBlocks = kx::kBeneficiaryBlockCount;
 int Ben(int block, int offset) { return kx::BeneficiaryField(block, offset); }
 
 enum Offset {

@@ -28,15 +28,15 @@ using kxgen::Options;
 using kxgen::Package;
 
 size_t SequenceCount(Package package) {
-  return kxtest::FieldsInLineOrder(package == Package::Quillan ? XFER_TYPE_QUILLAN
-                                                               : XFER_TYPE_FERNWICK)
+  return kxtest::FieldsInLineOrder(package == Package::Quillan ? kXferTypeQuillan
+                                                               : kXferTypeFernwick)
       .size();
 }
 
 // Lines of the block LoadClient read last: the entries of CltFieldIdx that are set.
 size_t LinesOfBlock() {
   size_t lines = 0;
-  for (int k = 1; k < CLT_FIELD_IDX_SIZE; ++k) lines += CltFieldIdx()[k] != 0 ? 1u : 0u;
+  for (int k = 1; k < kCltFieldIdxSize; ++k) lines += CltFieldIdx()[k] != 0 ? 1u : 0u;
   return lines;
 }
 
@@ -78,7 +78,7 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
   // long texts, the largest blocks.
   const Options options{package, kind, kind == Kind::Full ? 40 : 26, 5, cut};
   OpenedFile file(options);
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   const size_t lines = SequenceCount(package);
   int blocks = 0;
   kxtest::CapturedDiagnostics diagnostics;
@@ -124,7 +124,7 @@ TEST_P(CleanKinds, EveryFieldReadsBackByNumber) {
   const auto [package, kind] = GetParam();
   const Options options{package, kind, 6, 11};
   OpenedFile file(options);
-  ASSERT_EQ(file.result(), XFERLDR_OPENED);
+  ASSERT_EQ(file.result(), kXferLdrOpened);
   for (int client = 0; client < options.clients; ++client) {
     ASSERT_TRUE(LoadClient());
     const auto fields = kxgen::ClientFields(options, client);

@@ -78,9 +78,11 @@ std::string ExtractFile(int xferType, const std::vector<FieldMap>& clients) {
   return file;
 }
 
+int OpenExtractFile(const std::string& path) { return XferLdr(path.c_str(), PackageConverters()); }
+
 LoadedClient::LoadedClient(int xferType, const FieldMap& fields) {
   const std::string path = dir_.Write("client.xtr", ExtractFile(xferType, {fields}));
-  ok_ = XferLdr(path.c_str(), PackageConverters()) == kx::XFERLDR_OPENED && LoadClient();
+  ok_ = OpenExtractFile(path) == kx::kXferLdrOpened && LoadClient();
 }
 
 LoadedClient::~LoadedClient() { CloseXfer(); }

@@ -27,6 +27,10 @@ std::string ExtractBlock(int xferType, const FieldMap& fields);
 // Header followed by one block per client.
 std::string ExtractFile(int xferType, const std::vector<FieldMap>& clients);
 
+// Opens the extraction file with XferLdr and the library's source packages, as the run
+// does; one of the kXferLdr results.
+int OpenExtractFile(const std::string& path);
+
 // Writes a one-client extraction file, opens it with XferLdr and loads the block with
 // LoadClient; CloseXfer on destruction. The field accessors then read that client.
 class LoadedClient {

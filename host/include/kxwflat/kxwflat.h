@@ -67,11 +67,6 @@ class KXWFLAT_API Accum {
   int growth_ = 0;
 };
 
-// Test seam of the accumulators: when allowed is 0 or more, every Accum allocation (the
-// initial buffer and each growth) fails once that many further allocations have
-// succeeded; -1, the default, ends the seam. Process-wide; for tests only.
-KXWFLAT_API void AccumFailAllocationsAfter(int allowed);
-
 // Error codes returned through the error pointers.
 enum KxwflatError : int {
   KXWFLAT_OK = 0,

@@ -1,12 +1,13 @@
 // Test cases for the converters' field hooks: a small client block, the field read
 // through GetField (and so through the hook), and the text it must read as.
-#ifndef KX_CONVERTERS_HOOKCASES_H
-#define KX_CONVERTERS_HOOKCASES_H
+#ifndef KX_TESTS_HOOKCASES_H
+#define KX_TESTS_HOOKCASES_H
 
 #include <gtest/gtest.h>
 
 #include <span>
 #include <string>
+#include <vector>
 
 #include "ExtractFixture.h"
 #include "extract/FieldAccess.h"
@@ -27,18 +28,20 @@ inline void ExpectHookCases(int xferType, std::span<const HookCase> cases) {
   for (const HookCase& c : cases) {
     LoadedClient client(xferType, c.client);
     ASSERT_TRUE(client.ok());
-    char text[GET_FIELD_BUFFER_SIZE];
+    char text[kGetFieldBufferSize];
     GetField(c.field, text);
     EXPECT_EQ(std::string(text), c.expected) << "field " << c.field;
   }
 }
 
-// Number of field numbers, 0 to 7100 and a few negative ones, the hook answers true for
-// when asked without a text.
-inline int CountHookFields(XferProg& converter) {
-  int count = 0;
-  for (int field = -3; field <= 7100; ++field) count += converter.FieldHook(field, nullptr) ? 1 : 0;
-  return count;
+// The field numbers, of 0 to 7100 and a few negative ones, the hook answers true for when
+// asked without a text.
+inline std::vector<int> HookFields(XferProg& converter) {
+  std::vector<int> fields;
+  for (int field = -3; field <= 7100; ++field) {
+    if (converter.FieldHook(field, nullptr)) fields.push_back(field);
+  }
+  return fields;
 }
 
 // Fields without a rule answer false and keep their text; the same answer comes with
@@ -46,7 +49,7 @@ inline int CountHookFields(XferProg& converter) {
 inline void ExpectUnruledFieldsUntouched(XferProg& converter) {
   for (int field = -3; field <= 7100; ++field) {
     if (converter.FieldHook(field, nullptr)) continue;
-    char text[GET_FIELD_BUFFER_SIZE] = "Some text 12";
+    char text[kGetFieldBufferSize] = "Some text 12";
     ASSERT_FALSE(converter.FieldHook(field, text)) << field;
     ASSERT_STREQ(text, "Some text 12") << field;
   }

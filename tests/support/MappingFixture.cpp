@@ -1,5 +1,5 @@
 // Test support for the mapping.
-#include "mapping/MappingTestSupport.h"
+#include "MappingFixture.h"
 
 #include <gtest/gtest.h>
 

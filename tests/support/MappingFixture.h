@@ -1,8 +1,8 @@
 // Test support for the mapping: a keyword table built from a list of records, a loaded
 // client with a fresh TableMgr, and plain views of the Columns, Cells and JCells that a
 // schedule wrote, so that a test compares values instead of walking the model.
-#ifndef KX_MAPPING_MAPPINGTESTSUPPORT_H
-#define KX_MAPPING_MAPPINGTESTSUPPORT_H
+#ifndef KX_TESTS_MAPPINGFIXTURE_H
+#define KX_TESTS_MAPPINGFIXTURE_H
 
 #include <cstdint>
 #include <functional>
