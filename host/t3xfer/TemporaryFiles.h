@@ -47,8 +47,8 @@ std::string TemporaryFailure();
 // Forgets the failure noted (for tests, which make failures on purpose).
 void ForgetTemporaryFailure();
 
-// Makes a temporary file and writes a page to it, so that a run does not start
-// on a temporary folder that cannot take them; false with *error the failure's text.
+// Makes a temporary file and writes a page to it, so that a run does not start on a
+// temporary folder that takes no file; false with *error the failure's text.
 bool CheckTemporaryFolder(std::string* error /* OUT */);
 
 }  // namespace t3xfer
