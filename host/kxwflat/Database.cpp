@@ -124,6 +124,10 @@ constexpr int64_t kBatchCommitBytes = int64_t{2} << 20;
 // On a disk with little room left a commit takes a quarter of it at most, down to this:
 // the log and the database file both need room for what a commit holds.
 constexpr int64_t kLeastCommitBytes = int64_t{64} << 10;
+// With less room than this left, every commit is copied into the database file at once
+// (a checkpoint), so that the log never holds more than one commit: its room is the
+// database's. With more, SQLite copies once the log holds a few megabytes.
+constexpr int64_t kNearlyFullRoom = int64_t{32} << 20;
 // What a stored row takes besides the bytes of its blobs (its key columns), as counted
 // towards kBatchCommitBytes.
 constexpr int64_t kRowKeyBytes = 24;
@@ -510,15 +514,18 @@ void Database::Checkpoint(bool truncate) {
                             nullptr);
 }
 
-int64_t Database::CommitBytes() const {
+int64_t Database::RoomLeft() const {
+  int64_t room = INT64_MAX;
 #ifndef _WIN32
   struct statvfs fs {};
-  if (lockFd_ >= 0 && fstatvfs(lockFd_, &fs) == 0) {
-    const auto room = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
-    return std::clamp(room / 4, kLeastCommitBytes, kBatchCommitBytes);
-  }
+  if (lockFd_ >= 0 && fstatvfs(lockFd_, &fs) == 0)
+    room = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 #endif
-  return kBatchCommitBytes;
+  return room;
+}
+
+int64_t Database::CommitBytes(int64_t room) {
+  return std::clamp(room / 4, kLeastCommitBytes, kBatchCommitBytes);
 }
 
 int64_t Database::PagesBytes() {
@@ -815,7 +822,7 @@ bool Database::BeginBatch() {
     walIdentity_ = IdentityAt(filePath_ + "-wal");
     shmIdentity_ = IdentityAt(filePath_ + "-shm");
   }
-  batch_.commitBytes = CommitBytes();
+  batch_.commitBytes = CommitBytes(RoomLeft());
   return true;
 }
 
@@ -965,20 +972,20 @@ bool Database::CommitBatch(bool force) {
     batch_.pending = 0;
     return true;
   }
-  // The room the database file needs for the pages of this commit is reserved first:
-  // when the disk has none, the clients since the last commit are rolled back instead,
-  // for once committed they would stay in the log, which then could not be cut back.
-  const bool room = ReserveCheckpointRoom();
-  if (room && Exec(Stmt::Commit)) {
+  // The room the database file needs for the pages of this commit is reserved first, so
+  // that every checkpoint (SQLite's own, after the commits that fill the log) finds room
+  // for the pages it copies: when the disk has none, the clients since the last commit
+  // are rolled back instead, for once committed they would stay in the log, which then
+  // could not be cut back.
+  const bool reserved = ReserveCheckpointRoom();
+  if (reserved && Exec(Stmt::Commit)) {
     batch_.transaction = false;
     batch_.durable += batch_.pending;
     batch_.pending = 0;
     batch_.pendingBytes = 0;
-    // The committed pages go into the database file now, into the room reserved for
-    // them, so that the log holds no committed page when the disk fills up: its room
-    // can then always be given back.
-    Checkpoint(false);
-    batch_.commitBytes = CommitBytes();
+    const int64_t room = RoomLeft();
+    if (room < kNearlyFullRoom) Checkpoint(false);
+    batch_.commitBytes = CommitBytes(room);
     return true;
   }
   std::string why = lastFailure_;

@@ -163,9 +163,11 @@ class Database {
   // also cuts the log file to nothing, giving back the room of pages written and rolled
   // back.
   void Checkpoint(bool truncate);
+  // The bytes the file system of the database has room for (INT64_MAX when unknown).
+  int64_t RoomLeft() const;
   // The client rows' bytes at which the batch commits: a quarter of the room left on the
   // disk, between kLeastCommitBytes and kBatchCommitBytes.
-  int64_t CommitBytes() const;
+  static int64_t CommitBytes(int64_t room);
   // The bytes of the database's pages as the open transaction sees them; -1 on error.
   int64_t PagesBytes();
   // Makes the database file long enough for the pages of the open transaction, so that
