@@ -157,9 +157,11 @@ class KXWFLAT_API CKxDb {
   // wrote nothing is kept or dropped without touching the database.
   bool EndClient(bool stored);
   // Makes the kept clients durable: when force, when at least a second has passed since
-  // the last commit, or when the client rows written since then reach 2 MB (so that a
-  // nearly full disk takes the clients it has room for, a few megabytes short). False on
-  // failure (ErrorText says why; the clients since the last commit are then lost and
+  // the last commit, or when the client rows written since then reach 2 MB (a quarter
+  // of the room left on the disk when that is less), so that a nearly full disk takes
+  // the clients it has room for, a commit short. The room the database file needs for
+  // the commit's pages is reserved first; when the disk has none, the commit fails. False
+  // on failure (ErrorText says why; the clients since the last commit are then lost and
   // must be reported as not stored). A client not yet ended is rolled back first.
   // Every commit first checks that the database's path still names the file opened
   // (see FileReplaced).
