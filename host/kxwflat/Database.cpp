@@ -120,9 +120,12 @@ bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE
 // write-ahead log holds an open transaction whole, so a larger one would need room on
 // the disk for all of it at once, and would be lost whole when the disk fills up.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
-constexpr int64_t kBatchCommitBytes = int64_t{2} << 20;
-// On a disk with little room left a commit takes a quarter of it at most, down to this:
-// the log and the database file both need room for what a commit holds.
+constexpr int64_t kBatchCommitBytes = int64_t{8} << 20;
+// On a disk with room left for less than this many such commits a commit takes that
+// share of the room, down to kLeastCommitBytes: the log and the database file both need
+// room for what a commit holds, and what the last one held is lost when the disk fills
+// up (its room then takes the conversion log's rows of the clients not stored).
+constexpr int64_t kCommitsOfRoom = 8;
 constexpr int64_t kLeastCommitBytes = int64_t{64} << 10;
 // With less room than this left, every commit is copied into the database file at once
 // (a checkpoint), so that the log never holds more than one commit: its room is the
@@ -525,7 +528,7 @@ int64_t Database::RoomLeft() const {
 }
 
 int64_t Database::CommitBytes(int64_t room) {
-  return std::clamp(room / 4, kLeastCommitBytes, kBatchCommitBytes);
+  return std::clamp(room / kCommitsOfRoom, kLeastCommitBytes, kBatchCommitBytes);
 }
 
 int64_t Database::PagesBytes() {

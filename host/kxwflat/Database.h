@@ -165,7 +165,7 @@ class Database {
   void Checkpoint(bool truncate);
   // The bytes the file system of the database has room for (INT64_MAX when unknown).
   int64_t RoomLeft() const;
-  // The client rows' bytes at which the batch commits: a quarter of the room left on the
+  // The client rows' bytes at which the batch commits: an eighth of the room left on the
   // disk, between kLeastCommitBytes and kBatchCommitBytes.
   static int64_t CommitBytes(int64_t room);
   // The bytes of the database's pages as the open transaction sees them; -1 on error.

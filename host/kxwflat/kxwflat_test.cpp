@@ -537,15 +537,15 @@ TEST_F(KxwflatTest, BatchCommitsOnceItsClientRowsGrowLarge) {
   ASSERT_TRUE(db_->EndClient(true));
   ASSERT_TRUE(db_->CommitBatch(false));
   EXPECT_EQ(db_->DurableClients(), 0);  // small, and well within the second
-  constexpr size_t kLargeImage = size_t{512} << 10;
+  constexpr size_t kLargeImage = size_t{1} << 20;
   long account = 2;
-  for (; account <= 12 && db_->DurableClients() == 0; ++account) {
+  for (; account <= 16 && db_->DurableClients() == 0; ++account) {
     ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, account, kLargeImage));
     ASSERT_TRUE(db_->EndClient(true));
     ASSERT_TRUE(db_->CommitBatch(false));
   }
   EXPECT_GT(db_->DurableClients(), 1);
-  EXPECT_LE(account, 8) << "committed only after " << account - 1 << " clients";
+  EXPECT_LE(account, 12) << "committed only after " << account - 1 << " clients";
   EXPECT_EQ(Sql(path_, "SELECT count(*) FROM client_directory"),
             std::vector<std::string>{std::to_string(db_->DurableClients())});
   EXPECT_TRUE(db_->EndBatch());

@@ -393,9 +393,10 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
 }
 
 TEST_F(ConvertRobustness, NearlyFullDiskTakesMostOfTheClientsItHasRoomFor) {
-  // The database may grow to 6 MB: room for some 1,700 of the 8,000 clients, which the
-  // run converts in well under a second, so that only commits by size store any.
-  constexpr long long kRoom = 6 << 20;
+  // A file may grow to 24 MB: room for some 7,000 of the 8,000 clients, which the run
+  // converts in well under a second, so that only commits by size store any (one
+  // transaction of them all does not fit in the write-ahead log).
+  constexpr long long kRoom = 24 << 20;
   const double capacity = kRoom / BytesPerClient();
   const std::string db = "nearly.db";
   T3xferProcess full(Dir(), "nearly1", Convert("f8000.xtr", db), kRoom);

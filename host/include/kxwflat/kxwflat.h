@@ -157,7 +157,7 @@ class KXWFLAT_API CKxDb {
   // wrote nothing is kept or dropped without touching the database.
   bool EndClient(bool stored);
   // Makes the kept clients durable: when force, when at least a second has passed since
-  // the last commit, or when the client rows written since then reach 2 MB (a quarter
+  // the last commit, or when the client rows written since then reach 8 MB (an eighth
   // of the room left on the disk when that is less), so that a nearly full disk takes
   // the clients it has room for, a commit short. The room the database file needs for
   // the commit's pages is reserved first; when the disk has none, the commit fails. False
