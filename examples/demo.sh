@@ -15,7 +15,9 @@ KEYWORDS="$BUILD/examples/keywords.kw"
 DB="$BUILD/demo.db"
 
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$BUILD" --target t3xfer kxwxfrt3 kxw_sample_keywords -j 4
+# As many build jobs as the machine has processors.
+JOBS=$(nproc 2>/dev/null || getconf _NPROCESSORS_ONLN 2>/dev/null || echo 2)
+cmake --build "$BUILD" --target t3xfer kxwxfrt3 kxw_sample_keywords -j "$JOBS"
 
 rm -f "$DB" "$DB-wal" "$DB-shm"
 echo "== $("$T3XFER" count examples/fernwick.xtr) clients in examples/fernwick.xtr"

@@ -4,14 +4,15 @@
 // the host command; and as a keyword source table.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <sstream>
 #include <string>
 
 #include "FuzzSupport.h"
 #include "KeywordRecord.h"
 #include "KeywordSource.h"
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
-#include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
 
 using namespace kx;
@@ -56,10 +57,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string path = kxfuzz::WriteWorkFile("keywords.kw", data, size);
   {
-    SysFileIn file;
-    file.Init(path.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
-    file.OpenSectionRead(kxwhost::kKeywordRecordSection);
-    KeyWordTable table(file);
+    std::unique_ptr<HostSysFile, HostDelete> file(HostSysFileNew());
+    HostSysFileInit(file.get(), path.c_str(), kxwhost::kKeywordSectionFile);
+    HostSysFileOpenSection(file.get(), kxwhost::kKeywordRecordSection);
+    KeyWordTable table(file.get());
     Exercise(table, data, size);
   }
   {

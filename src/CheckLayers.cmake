@@ -3,24 +3,34 @@
 # its set (PARTS_<part>), of the host libraries and header folders the part itself is
 # allowed (HOST_<part>), and of the header folders every part may use (EVERY: the host's
 # format definitions); an include of any other part or host library fails the test,
-# naming the file.
+# naming the file. The tests of a part (*_test.cpp, and the programs of its consumer/
+# folder, which stand for a host) may also include the host libraries TEST_<part> names.
+# KNOWN names further folders an include may name that are not checked themselves (the
+# library's parts, when the check runs on the host's folders).
 #
 #   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DEVERY=kxwhost
-#         -DPARTS_<part>=base|extract ... -DHOST_<part>=kxwkw|kxwflat ... -P CheckLayers.cmake
+#         -DPARTS_<part>=base|extract ... -DHOST_<part>=kxwkw|kxwflat ...
+#         -DTEST_<part>=kxwflat ... [-DKNOWN=base|extract|...] -P CheckLayers.cmake
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 string(REPLACE "|" ";" every "${EVERY}")
+string(REPLACE "|" ";" others "${KNOWN}")
 # Every folder an include may name that this check knows of: the parts and the host's.
-set(known ${layers} ${every} kxwkw kxwflat kxwxfrt3)
+set(known ${layers} ${others} ${every} kxwkw kxwflat kxwxfrt3)
 set(failures "")
 foreach(part IN LISTS layers)
   string(REPLACE "|" ";" parts "${PARTS_${part}}")
   string(REPLACE "|" ";" host "${HOST_${part}}")
-  set(mine ${part} ${parts} ${every} ${host})
-  set(others ${parts} ${every} ${host})
-  list(JOIN others ", " othersText)
+  string(REPLACE "|" ";" testHost "${TEST_${part}}")
   file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/${part}/*.h ${SOURCE}/${part}/*.cpp)
   foreach(file IN LISTS files)
+    set(mine ${part} ${parts} ${every} ${host})
+    set(others ${parts} ${every} ${host})
+    if(file MATCHES "(_test\\.cpp|/consumer/.*)$")
+      list(APPEND mine ${testHost})
+      list(APPEND others ${testHost})
+    endif()
+    list(JOIN others ", " othersText)
     file(STRINGS ${SOURCE}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+)/.*$" "\\1" folder "${line}")
@@ -38,5 +48,5 @@ if(failures)
   list(JOIN failures "\n" failures)
   message(FATAL_ERROR "Includes across the layers:\n${failures}")
 endif()
-list(LENGTH layers count)
-message(STATUS "Includes of ${count} parts follow the layers")
+list(JOIN layers ", " names)
+message(STATUS "Includes of ${names} follow the layers")

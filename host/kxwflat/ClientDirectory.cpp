@@ -241,6 +241,7 @@ bool CKxDb::EndBatch() {
   return impl_->db.EndBatch();
 }
 bool CKxDb::InBatch() const { return Ok() && impl_->db.InBatch(); }
+bool CKxDb::ConversionInProgress() const { return Ok() && impl_->db.ConversionInProgress(); }
 int CKxDb::PendingClients() const { return Ok() ? impl_->db.PendingClients() : 0; }
 long CKxDb::DurableClients() const { return Ok() ? impl_->db.DurableClients() : 0; }
 int CKxDb::BatchLosses() const { return Ok() ? impl_->db.BatchLosses() : 0; }

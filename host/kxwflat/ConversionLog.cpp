@@ -67,14 +67,33 @@ constexpr const char* kCountClient =
     "WHERE run = ?1";
 constexpr const char* kFinishRun =
     "UPDATE conversion_run SET finished = ?2, result = ?3 WHERE run = ?1";
+constexpr const char* kCountReason =
+    "SELECT count(*) FROM conversion_client WHERE run = ?1 AND reason = ?2";
 constexpr const char* kListRuns =
     "SELECT run, started, finished, file_name, file_size, file_sha256, package, host_year, first_account, result, "
     "undone, stored, not_stored FROM conversion_run ORDER BY run";
-constexpr const char* kFindConverted =
-    "SELECT c.account, c.run FROM conversion_client AS c JOIN conversion_run AS r ON r.run = c.run "
+constexpr const char* kRunClients =
+    "SELECT block, account, source_account, name, year, status, reason FROM conversion_client "
+    "WHERE run = ?1 ORDER BY block";
+// Earlier conversions: the client directory still has the client, its run was not
+// undone. The same block goes through the runs (few; CROSS JOIN keeps them the outer
+// loop, in the order of their numbers) to the primary key of conversion_client; the same
+// client through the index on source account and year, the rows with the name asked for
+// first.
+constexpr const char* kFindSameBlock =
+    "SELECT c.account, c.run, c.name FROM conversion_run AS r CROSS JOIN conversion_client AS c "
+    "CROSS JOIN client_directory AS d "
+    "WHERE r.file_sha256 = ?1 AND r.undone IS NULL AND c.run = r.run AND c.block = ?2 "
+    "AND c.status = 'stored' AND d.account = c.account ORDER BY r.run LIMIT 1";
+constexpr const char* kLastStoredBlock =
+    "SELECT max(c.block) FROM conversion_run AS r CROSS JOIN conversion_client AS c "
+    "WHERE r.file_sha256 = ?1 AND r.undone IS NULL AND c.run = r.run AND c.status = 'stored'";
+constexpr const char* kFindSameClient =
+    "SELECT c.account, c.run, c.name FROM conversion_client AS c JOIN conversion_run AS r ON r.run = c.run "
     "JOIN client_directory AS d ON d.account = c.account "
     "WHERE c.source_account = ?1 AND c.year = ?2 AND c.status = 'stored' AND r.undone IS NULL "
-    "ORDER BY c.run, c.block LIMIT 1";
+    "AND upper(substr(r.package, 1, length(?3))) = upper(?3) "
+    "ORDER BY c.name <> ?4, c.run, c.block LIMIT 1";
 constexpr const char* kRunUndone = "SELECT undone FROM conversion_run WHERE run = ?1";
 constexpr const char* kRunStored =
     "SELECT account, digest FROM conversion_client WHERE run = ?1 AND status = 'stored' AND account IS NOT NULL "
@@ -455,15 +474,28 @@ bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& cli
          Fail("cannot record client block " + std::to_string(clients.back().block));
 }
 
-bool ConversionLog::FinishRun(int64_t run, int result, int64_t finished) {
+bool ConversionLog::FinishRun(int64_t run, std::optional<int> result, int64_t finished) {
   if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Statement(statements_->Get(kFinishRun))
-           .Bind(1, run)
-           .Bind(2, finished)
-           .Bind(3, result)
-           .Run()) {
-    return Fail("cannot record the end of run " + std::to_string(run));
+  Statement finish(statements_->Get(kFinishRun));
+  finish.Bind(1, run).Bind(2, finished);
+  if (result) {
+    finish.Bind(3, *result);
+  } else {
+    finish.BindNull(3);
   }
+  if (!finish.Run()) return Fail("cannot record the end of run " + std::to_string(run));
+  return true;
+}
+
+bool ConversionLog::CountBlocks(int64_t run, const std::string& reason, int64_t* count) {
+  if (count == nullptr) return false;
+  *count = 0;
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement counted(statements_->Get(kCountReason));
+  if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
+    return Fail("cannot read the conversion log");
+  *count = counted.Int(0);
   return true;
 }
 
@@ -511,20 +543,20 @@ bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
   return true;
 }
 
-bool ConversionLog::FindConverted(const std::string& sourceAccount, int year, Converted* found) {
-  if (found == nullptr) return false;
-  *found = Converted{};
-  if (sourceAccount.empty()) return true;
+template <typename BindFn>
+bool ConversionLog::FindFirst(const char* sql, BindFn bind, Converted* found) {
   if (statements_ == nullptr) return Fail("the database is not open");
   // Asked for every client of a run: whether the log exists is read once it was seen.
   if (!logSeen_ && !(logSeen_ = Present())) return true;
   int rc;
   {
-    Statement find(statements_->Get(kFindConverted));
-    rc = find.Bind(1, sourceAccount).Bind(2, year).Step();
+    Statement find(statements_->Get(sql));
+    bind(find);
+    rc = find.Step();
     if (rc == SQLITE_ROW) {
       found->account = find.Int(0);
       found->run = find.Int(1);
+      found->name = find.Text(2);
       return true;
     }
   }
@@ -536,6 +568,37 @@ bool ConversionLog::FindConverted(const std::string& sourceAccount, int year, Co
   if (!Present()) return tLastFailure.clear(), true;
   tLastFailure = failure;
   return Fail("cannot read the conversion log");
+}
+
+bool ConversionLog::FindSameBlock(const std::string& fileSha256, int block, Converted* found) {
+  if (found == nullptr) return false;
+  *found = Converted{};
+  return FindFirst(
+      kFindSameBlock, [&](Statement& find) { find.Bind(1, fileSha256).Bind(2, block); }, found);
+}
+
+bool ConversionLog::LastStoredBlock(const std::string& fileSha256, int* block) {
+  if (block == nullptr) return false;
+  *block = 0;
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement last(statements_->Get(kLastStoredBlock));
+  if (last.Bind(1, fileSha256).Step() != SQLITE_ROW) return Fail("cannot read the conversion log");
+  *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
+  return true;
+}
+
+bool ConversionLog::FindSameClient(const std::string& packageCode, const std::string& sourceAccount,
+                                   int year, const std::string& name, Converted* found) {
+  if (found == nullptr) return false;
+  *found = Converted{};
+  if (sourceAccount.empty() || packageCode.empty()) return true;
+  return FindFirst(
+      kFindSameClient,
+      [&](Statement& find) {
+        find.Bind(1, sourceAccount).Bind(2, year).Bind(3, packageCode).Bind(4, name);
+      },
+      found);
 }
 
 bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
@@ -561,6 +624,28 @@ bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
     r.stored = list.Int(11);
     r.notStored = list.Int(12);
     runs->push_back(std::move(r));
+  }
+  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+}
+
+bool ConversionLog::RunClients(int64_t run, std::vector<LoggedClient>* clients) {
+  if (clients == nullptr) return false;
+  clients->clear();
+  if (statements_ == nullptr) return Fail("the database is not open");
+  if (!Present()) return true;
+  Statement list(statements_->Get(kRunClients));
+  list.Bind(1, run);
+  int rc;
+  while ((rc = list.Step()) == SQLITE_ROW) {
+    LoggedClient c;
+    c.block = static_cast<int>(list.Int(0));
+    c.account = list.Int(1);  // 0 for NULL: not stored
+    c.sourceAccount = list.Text(2);
+    c.name = list.Text(3);
+    c.year = static_cast<int>(list.Int(4));
+    c.status = list.Text(5);
+    c.reason = list.Text(6);
+    clients->push_back(std::move(c));
   }
   return rc == SQLITE_DONE || Fail("cannot read the conversion log");
 }

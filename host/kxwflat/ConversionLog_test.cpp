@@ -119,13 +119,14 @@ class ConversionLogTest : public testing::Test {
       ASSERT_TRUE(file->Commit(&error));
     }
   }
-  int64_t Start(const std::string& fileName = "clients.xtr") {
+  int64_t Start(const std::string& fileName = "clients.xtr", const std::string& content = "x",
+                const std::string& package = "FW3 extract") {
     LoggedRun run;
     run.started = 1700000000;
     run.fileName = fileName;
     run.fileSize = 1234;
-    run.fileSha256 = Hex("x");
-    run.package = "FW3 extract";
+    run.fileSha256 = Hex(content);
+    run.package = package;
     run.hostYear = 2024;
     run.firstAccount = 1;
     return log_->StartRun(run);
@@ -174,7 +175,9 @@ TEST_F(ConversionLogTest, DatabaseWithoutTheLogIsUpgradedInPlaceAndReadEitherWay
   EXPECT_TRUE(log_->ListRuns(&runs));
   EXPECT_TRUE(runs.empty());
   Converted found;
-  EXPECT_TRUE(log_->FindConverted("A1", 2023, &found));
+  EXPECT_TRUE(log_->FindSameClient("FW3", "A1", 2023, "N", &found));
+  EXPECT_EQ(found.run, 0);
+  EXPECT_TRUE(log_->FindSameBlock(Hex("x"), 1, &found));
   EXPECT_EQ(found.run, 0);
   Close();
   EXPECT_EQ(Sql(path_, "PRAGMA user_version"), std::vector<std::string>{"0"});
@@ -275,6 +278,28 @@ TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
   EXPECT_FALSE(runs[1].finished);
   EXPECT_FALSE(runs[1].result);
   EXPECT_EQ(runs[1].stored, 1);
+  // Blocks counted by their reason, exactly.
+  int64_t count = -1;
+  ASSERT_TRUE(log_->CountBlocks(first, "already converted as account 1 (run 1)", &count));
+  EXPECT_EQ(count, 1);
+  ASSERT_TRUE(log_->CountBlocks(first, "image too large", &count));
+  EXPECT_EQ(count, 0);
+  std::vector<LoggedClient> blocks;
+  ASSERT_TRUE(log_->RunClients(first, &blocks));
+  ASSERT_EQ(blocks.size(), 3u);
+  EXPECT_EQ(blocks[0].account, 1);
+  EXPECT_EQ(blocks[0].status, "stored");
+  EXPECT_EQ(blocks[0].name, "TRUST 1");
+  EXPECT_EQ(blocks[1].block, 2);
+  EXPECT_EQ(blocks[1].account, 0);
+  EXPECT_EQ(blocks[1].reason,
+            "image too large\nClient image too large (18811 bytes), client not stored");
+  EXPECT_EQ(blocks[2].status, "duplicate");
+  // A run ended before the conversion was called has an end and no result.
+  ASSERT_TRUE(log_->FinishRun(second, std::nullopt, 1700000200));
+  ASSERT_TRUE(log_->ListRuns(&runs));
+  EXPECT_EQ(runs[1].finished, 1700000200);
+  EXPECT_FALSE(runs[1].result);
   Close();
   EXPECT_EQ(Sql(path_,
                 "SELECT block || ' ' || coalesce(account, 'NULL') || ' ' || status || ' ' || "
@@ -306,7 +331,7 @@ TEST_F(ConversionLogTest, InABatchTheLogRowIsCommittedWithItsClient) {
   StoreAndLog(run, 1, 1, "A1", 2023);  // kept, then logged
   ASSERT_TRUE(db_->EndClient(true));
   Converted found;
-  ASSERT_TRUE(log_->FindConverted("A1", 2023, &found));
+  ASSERT_TRUE(log_->FindSameClient("FW3", "A1", 2023, "TRUST 1", &found));
   EXPECT_EQ(found.account, 1);  // an earlier block of the same run, not yet committed
   AddClient(2, 2023);           // a duplicate: rolled back, then logged
   ASSERT_TRUE(db_->EndClient(false));
@@ -323,55 +348,99 @@ TEST_F(ConversionLogTest, InABatchTheLogRowIsCommittedWithItsClient) {
             std::vector<std::string>{"1 1"});
 }
 
-TEST_F(ConversionLogTest, FindConvertedGivesTheEarliestClientStillThere) {
+TEST_F(ConversionLogTest, EarlierConversionsAreFoundByBlockOfAFileAndByClient) {
   Open();
   ASSERT_TRUE(log_->Ensure());
-  int64_t run = Start();
-  StoreAndLog(run, 1, 1, "WILSON404", 2023);
-  StoreAndLog(run, 2, 2, "WILSON404", 2024);
-  StoreAndLog(run, 3, 3, "", 2023);
-  struct Case {
+  // Clients are named "TRUST <account>".
+  const int64_t first = Start("a.xtr", "a");
+  StoreAndLog(first, 1, 1, "WILSON404", 2023);
+  StoreAndLog(first, 2, 2, "WILSON404", 2024);
+  StoreAndLog(first, 3, 3, "", 2023);
+  const int64_t other = Start("q.xtr", "q", "ql T3 extract");  // another package
+  StoreAndLog(other, 1, 4, "WILSON404", 2023);
+  const int64_t later = Start("b.xtr", "b");
+  StoreAndLog(later, 2, 5, "WILSON404", 2023);
+  struct ByClient {
+    const char* code;
     const char* source;
     int year;
+    const char* name;
+    int64_t account;  // 0: none
+    int64_t run;
+  };
+  const ByClient byClient[] = {
+      {"FW3", "WILSON404", 2023, "TRUST 1", 1, first},
+      // The same name before an earlier client of another name; else the earliest.
+      {"FW3", "WILSON404", 2023, "TRUST 5", 5, later},
+      {"FW3", "WILSON404", 2023, "Someone else", 1, first},
+      {"FW3", "WILSON404", 2024, "TRUST 2", 2, first},
+      {"FW3", "WILSON404", 2022, "TRUST 1", 0, 0},
+      {"FW3", "wilson404", 2023, "TRUST 1", 0, 0},
+      {"FW3", "", 2023, "TRUST 3", 0, 0},
+      {"FW3", "OTHER", 2023, "TRUST 1", 0, 0},
+      // The package by the type code its text begins with, in any case.
+      {"QL", "WILSON404", 2023, "TRUST 1", 4, other},
+      {"QL", "WILSON404", 2024, "TRUST 2", 0, 0},
+      {"", "WILSON404", 2023, "TRUST 1", 0, 0},
+  };
+  for (const ByClient& c : byClient) {
+    Converted found;
+    ASSERT_TRUE(log_->FindSameClient(c.code, c.source, c.year, c.name, &found));
+    EXPECT_EQ(found.account, c.account)
+        << c.code << " " << c.source << " " << c.year << " " << c.name;
+    EXPECT_EQ(found.run, c.run) << c.code << " " << c.source << " " << c.year << " " << c.name;
+    if (c.account != 0) {
+      EXPECT_EQ(found.name, "TRUST " + std::to_string(c.account));
+    }
+  }
+  struct ByBlock {
+    const char* content;
+    int block;
     int64_t account;
   };
-  const Case cases[] = {{"WILSON404", 2023, 1},
-                        {"WILSON404", 2024, 2},
-                        {"WILSON404", 2022, 0},
-                        {"wilson404", 2023, 0},
-                        {"", 2023, 0},
-                        {"OTHER", 2023, 0}};
-  for (const Case& c : cases) {
+  // Whatever the fields: also a block without a source account.
+  const ByBlock byBlock[] = {
+      {"a", 1, 1}, {"a", 3, 3}, {"a", 4, 0}, {"q", 1, 4}, {"b", 1, 0}, {"b", 2, 5}, {"c", 1, 0}};
+  for (const ByBlock& c : byBlock) {
     Converted found;
-    ASSERT_TRUE(log_->FindConverted(c.source, c.year, &found));
-    EXPECT_EQ(found.account, c.account) << c.source << " " << c.year;
-    EXPECT_EQ(found.run, c.account != 0 ? run : 0) << c.source << " " << c.year;
+    ASSERT_TRUE(log_->FindSameBlock(Hex(c.content), c.block, &found));
+    EXPECT_EQ(found.account, c.account) << c.content << " " << c.block;
+  }
+  for (auto [content, last] : {std::pair{"a", 3}, std::pair{"b", 2}, std::pair{"c", 0}}) {
+    int block = -1;
+    ASSERT_TRUE(log_->LastStoredBlock(Hex(content), &block));
+    EXPECT_EQ(block, last) << content;
   }
   // Seen inside the transaction that logged it, before it is committed.
   ASSERT_EQ(sqlite3_exec(Handle(),
-                         "BEGIN IMMEDIATE; INSERT INTO client_directory VALUES (4, X'00')",
+                         "BEGIN IMMEDIATE; INSERT INTO client_directory VALUES (6, X'00')",
                          nullptr,
                          nullptr,
                          nullptr),
             SQLITE_OK);
-  LoggedClient fourth;
-  fourth.block = 4;
-  fourth.account = 4;
-  fourth.sourceAccount = "NEW1";
-  fourth.year = 2023;
-  fourth.status = "stored";
-  ASSERT_TRUE(log_->LogClient(run, fourth));
+  LoggedClient sixth;
+  sixth.block = 6;
+  sixth.account = 6;
+  sixth.sourceAccount = "NEW1";
+  sixth.name = "New";
+  sixth.year = 2023;
+  sixth.status = "stored";
+  ASSERT_TRUE(log_->LogClient(later, sixth));
   Converted found;
-  ASSERT_TRUE(log_->FindConverted("NEW1", 2023, &found));
-  EXPECT_EQ(found.account, 4);
+  ASSERT_TRUE(log_->FindSameClient("FW3", "NEW1", 2023, "New", &found));
+  EXPECT_EQ(found.account, 6);
+  ASSERT_TRUE(log_->FindSameBlock(Hex("b"), 6, &found));
+  EXPECT_EQ(found.account, 6);
   ASSERT_EQ(sqlite3_exec(Handle(), "ROLLBACK", nullptr, nullptr, nullptr), SQLITE_OK);
-  ASSERT_TRUE(log_->FindConverted("NEW1", 2023, &found));
+  ASSERT_TRUE(log_->FindSameClient("FW3", "NEW1", 2023, "New", &found));
   EXPECT_EQ(found.run, 0);
   // A client no longer in the client directory is not converted any more.
   Close();
-  ASSERT_TRUE(Exec(path_, "DELETE FROM client_directory WHERE account = 1"));
+  ASSERT_TRUE(Exec(path_, "DELETE FROM client_directory WHERE account IN (1, 3)"));
   Open();
-  ASSERT_TRUE(log_->FindConverted("WILSON404", 2023, &found));
+  ASSERT_TRUE(log_->FindSameClient("FW3", "WILSON404", 2023, "TRUST 1", &found));
+  EXPECT_EQ(found.account, 5);  // another name now
+  ASSERT_TRUE(log_->FindSameBlock(Hex("a"), 3, &found));
   EXPECT_EQ(found.run, 0);
 }
 
@@ -493,8 +562,11 @@ TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
   EXPECT_EQ(undone.accounts, (std::vector<int64_t>{1, 2}));
   EXPECT_EQ(log_->Undo(first, 1700000400).result, UndoOutcome::Result::AlreadyUndone);
   Converted found;
-  ASSERT_TRUE(log_->FindConverted("A1", 2023, &found));
+  ASSERT_TRUE(log_->FindSameClient("FW3", "A1", 2023, "TRUST 1", &found));
   EXPECT_EQ(found.run, 0);
+  ASSERT_TRUE(log_->FindSameBlock(Hex("x"), 1, &found));
+  EXPECT_EQ(found.account, 3);  // the same file's block 1 as the second run stored it
+  EXPECT_EQ(found.run, second);
   Close();
   EXPECT_EQ(Accounts(), (std::vector<std::string>{"3", "4"}));
   for (const char* table : {"family_file", "member", "member_record"}) {

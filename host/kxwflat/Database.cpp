@@ -163,13 +163,13 @@ std::string ImmutableUri(const std::string& path) {
 // database file, apart from SQLite's own byte-range locks. Where there is none, a
 // descriptor of -1 stands for "no lock", and SQLite's locks alone keep writers apart.
 #ifndef _WIN32
-// Open for writing where it may be, so that room can be reserved in the file through it
-// (*writable), else for reading.
-int OpenLockFile(const std::string& path, bool* writable) {
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+int OpenLockFile(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// The writer's descriptor: open for writing where it may be, so that room can be
+// reserved in the file through it (*writable), else for reading.
+int OpenWriterLockFile(const std::string& path, bool* writable) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
   *writable = fd >= 0;
-  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  return fd;
+  return fd >= 0 ? fd : OpenLockFile(path);
 }
 void CloseLockFile(int fd) { close(fd); }
 // 1 locked, 0 held by another descriptor, -1 cannot tell.
@@ -185,7 +185,8 @@ bool OnReadOnlyFileSystem(const std::string& path) {
   return statvfs(path.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
 #else
-int OpenLockFile(const std::string&, bool* writable) {
+int OpenLockFile(const std::string&) { return -1; }
+int OpenWriterLockFile(const std::string&, bool* writable) {
   *writable = false;
   return -1;
 }
@@ -437,6 +438,18 @@ bool Database::ConversionWriting() const {
   return locked == 0;
 }
 
+bool Database::ConversionInProgress() const {
+  if (batch_.active) return true;
+  if (db_ == nullptr || path_ == kTemporaryName || IsSpecialName(path_)) return false;
+  // A descriptor of its own: probing the connection's would change the lock it holds.
+  const int fd = OpenLockFile(path_);
+  if (fd < 0) return false;
+  const int locked = TryLock(fd, false);
+  if (locked == 1) Unlock(fd);
+  CloseLockFile(fd);
+  return locked == 0;
+}
+
 int Database::WaitWhileOpening(void* self, int attempts) {
   // Another program's short write is waited for, up to the opening timeout; a conversion
   // batch is not: the file is refused at once.
@@ -461,7 +474,7 @@ bool Database::TakeWriterLock() {
 }
 
 bool Database::OpenWriterLock(const std::string& path) {
-  lockFd_ = OpenLockFile(path, &lockWritable_);
+  lockFd_ = OpenWriterLockFile(path, &lockWritable_);
   if (lockFd_ < 0) return true;  // nothing to lock on; SQLite's own locks still hold
   if (ConversionWriting())
     return Fail(Quoted(path) + " is being written by a conversion in progress");

@@ -132,6 +132,8 @@ class Database {
   bool CommitBatch(bool force);
   bool EndBatch();
   bool InBatch() const { return batch_.active; }
+  // True when a conversion batch, this one or another's, holds the writers' lock.
+  bool ConversionInProgress() const;
   bool ClientOpen() const { return batch_.client; }
   int PendingClients() const { return batch_.pending; }
   long DurableClients() const { return batch_.durable; }

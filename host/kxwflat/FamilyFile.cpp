@@ -92,9 +92,9 @@ bool CFamFile::LoadFromClientRows(Database& db, bool* found) {
     for (const kxwflat::ClientRows::Member& kept : family.members) {
       auto member = std::make_unique<CFamMemAllData>(this, 1);
       member->Restore(kept.memberId, kept.identifier);
-      member->perm_.bytes_ = kept.perm;
-      member->rec22_.bytes_ = kept.rec22;
-      member->rec23_.bytes_ = kept.rec23;
+      member->perm_.SetBytes(kept.perm);
+      member->rec22_.SetBytes(kept.rec22);
+      member->rec23_.SetBytes(kept.rec23);
       loaded.list.push_back(std::move(member));
     }
     members_->list.swap(loaded.list);
@@ -127,7 +127,7 @@ bool CFamFile::LoadMembers(int* error) {
     while ((rc = members.Step()) == SQLITE_ROW) {
       auto member = std::make_unique<CFamMemAllData>(this, 1);
       member->Restore(static_cast<int32_t>(members.Int(0)), static_cast<int32_t>(members.Int(1)));
-      member->perm_.bytes_ = members.Blob(2);
+      member->perm_.SetBytes(members.Blob(2));
       loaded.list.push_back(std::move(member));
     }
     if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
@@ -140,7 +140,7 @@ bool CFamFile::LoadMembers(int* error) {
       CMemRec* rec = owner != loaded.list.end()
                          ? (*owner)->GetRec(static_cast<int>(records.Int(1)), 0, false)
                          : nullptr;
-      if (rec != nullptr) rec->bytes_ = records.Blob(2);
+      if (rec != nullptr) rec->SetBytes(records.Blob(2));
     }
     if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
     members_->list.swap(loaded.list);

@@ -19,7 +19,7 @@ bool CMemRec::WriteRec(const void* bytes, int length, int) {
   if (length < 0 || (bytes == nullptr && length > 0)) return false;
   try {
     const auto* first = static_cast<const unsigned char*>(bytes);
-    bytes_.assign(first, first + length);
+    SetBytes(std::vector<unsigned char>(first, first + length));
     return true;
   } catch (...) {
     return false;  // no memory: the record keeps its bytes

@@ -44,6 +44,7 @@ bool CKxDb::EndClient(bool) { return false; }
 bool CKxDb::CommitBatch(bool) { return false; }
 bool CKxDb::EndBatch() { return false; }
 bool CKxDb::InBatch() const { return false; }
+bool CKxDb::ConversionInProgress() const { return false; }
 int CKxDb::PendingClients() const { return 0; }
 long CKxDb::DurableClients() const { return 0; }
 int CKxDb::BatchLosses() const { return 0; }

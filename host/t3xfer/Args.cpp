@@ -77,4 +77,18 @@ std::optional<long long> ParseWholeNumber(const std::string& text, long long min
   return value;
 }
 
+bool ReadNumberOption(const ParsedArgs& args, const NumberOption& option, long long fallback,
+                      long long* value, std::string* error) {
+  if (!args.Has(option.name)) return *value = fallback, true;
+  const std::string given = args.Value(option.name);
+  const std::optional<long long> read = ParseWholeNumber(given, option.min, option.max);
+  if (!read) {
+    *error = std::string(option.name) + " needs a whole number from " + std::to_string(option.min) +
+             " to " + std::to_string(option.max) + ", not \"" + given + "\"";
+    return false;
+  }
+  *value = *read;
+  return true;
+}
+
 }  // namespace t3xfer

@@ -50,6 +50,19 @@ bool IsHelpOption(const std::string& arg);
 // A whole number in [min, max]; nothing for any other text.
 std::optional<long long> ParseWholeNumber(const std::string& text, long long min, long long max);
 
+// A whole-number option and the values it can mean.
+struct NumberOption {
+  const char* name;  // with its leading "--"
+  long long min;
+  long long max;
+};
+
+// The value of the option, or fallback when it is not given; false with *error set, naming
+// what was given, for a value that is not a whole number in the option's range ("--year
+// needs a whole number from 1900 to 2100, not \"-5\"").
+bool ReadNumberOption(const ParsedArgs& args, const NumberOption& option, long long fallback,
+                      long long* value /* OUT */, std::string* error /* OUT */);
+
 }  // namespace t3xfer
 
 #endif

@@ -12,10 +12,6 @@ const char* StatusWord(BlockStatus status) {
   return "stored";
 }
 
-std::string AlreadyConvertedReason(long account, const std::string& where) {
-  return "already converted as account " + std::to_string(account) + " (" + where + ")";
-}
-
 bool SaysImageTooLarge(const BlockOutcome& outcome) {
   constexpr const char* kImageTooLargeLine = "Client image too large";
   for (const std::string& line : outcome.lines)

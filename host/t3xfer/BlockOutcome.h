@@ -12,7 +12,7 @@ namespace t3xfer {
 
 enum class BlockStatus {
   Stored,     // the client is in the database
-  Skipped,    // the library did not store it (image too large, refused account, ...)
+  Skipped,    // not stored (image too large, refused account, cut short, ...)
   Failed,     // storing it failed (a database error); nothing of it was kept
   Duplicate,  // already converted by an earlier run or an earlier block of this run
 };
@@ -22,15 +22,15 @@ inline constexpr const char* kReasonImage = "image too large";
 inline constexpr const char* kReasonAccount = "refused account";
 inline constexpr const char* kReasonStore = "store failure";
 inline constexpr const char* kReasonStopped = "stopped";
+// The last block of a file that ends without the block's end line: what was written of a
+// client before the writing stopped, not a client.
+inline constexpr const char* kReasonCutShort = "cut short: the file ends without the end line ####";
 
 // The word for the status, as reports and the conversion log write it: "stored",
 // "skipped", "failed", "duplicate".
 const char* StatusWord(BlockStatus status);
 
 struct BlockOutcome;
-// "already converted as account N (WHERE)": the reason of a duplicate, where saying
-// which run ("run R") or which block of the file ("block K of this file") stored it.
-std::string AlreadyConvertedReason(long account, const std::string& where);
 // True when one of the block's lines is the library's "Client image too large" message.
 bool SaysImageTooLarge(const BlockOutcome& outcome);
 
@@ -43,7 +43,8 @@ struct BlockOutcome {
   BlockStatus status = BlockStatus::Stored;
   std::string reason;              // why it was not stored ("" when stored): "image too
                                    // large", "refused account", "store failure",
-                                   // "stopped", "already converted as account N (run R)"
+                                   // "stopped", "cut short: ...", "already converted as
+                                   // account N (same client, run R)"
   std::vector<std::string> lines;  // the library's lines and the host's warnings for it
 };
 

@@ -24,19 +24,20 @@ ScannedBlock Good(int block) {
   return b;
 }
 
-std::vector<std::string> Judge(const ScannedBlock& block, std::vector<EncodingLoss> losses = {}) {
+// The block's warnings; *kinds, when asked for, their kinds.
+std::vector<std::string> Judge(const ScannedBlock& block, WarningKinds* kinds = nullptr) {
   ExtractHeader header;
   header.blockLines = kLines;
-  BlockWarnings warnings(header, kHostYear, std::move(losses));
+  BlockWarnings warnings(header, kHostYear, {});
   BlockOutcome outcome;
   outcome.block = block.block;
-  warnings.Judge(block, &outcome);
+  warnings.Judge(block, &outcome, kinds);
   return outcome.lines;
 }
 
 TEST(BlockWarnings, EachFaultHasItsWarning) {
   struct Case {
-    const char* name;
+    const char* name;  // the kind's name in convert's summary, for those that warn
     void (*damage)(ScannedBlock*);
     const char* warning;  // "" for none
   };
@@ -49,28 +50,28 @@ TEST(BlockWarnings, EachFaultHasItsWarning) {
        [](ScannedBlock* b) { b->year = 0; },
        "warning: year 0: the taxation-year end (field 1032) gives no year"},
       {"five years back", [](ScannedBlock* b) { b->year = kHostYear - 5; }, ""},
-      {"six years back",
+      {"year far from the host year",
        [](ScannedBlock* b) { b->year = kHostYear - 6; },
        "warning: year 2018 is more than 5 years from the host year 2024"},
-      {"far ahead",
+      {"year far from the host year",
        [](ScannedBlock* b) { b->year = 20230; },
        "warning: year 20230 is more than 5 years from the host year 2024"},
       {"too many lines",
        [](ScannedBlock* b) { b->dataLines = kLines + 1, b->endLine = false; },
        "warning: too many lines: 1111 data lines, a block of this package holds 1110; the lines after them are "
        "read as the next block"},
-      {"cut short",
+      {"no end line",
        [](ScannedBlock* b) { b->endLine = false; },
        "warning: no end line \"####\": the block ends at the end of the file (cut short?) or where the reader's "
        "buffer was full"},
-      {"lines discarded by a start line",
+      {"lines discarded",
        [](ScannedBlock* b) { b->discardedFirst = 2, b->discardedLast = 1113; },
        "warning: lines 2-1113 were discarded by the start line on line 1114: a client block without its end line "
        "\"####\" (cut short, or files joined?) is lost"},
       {"too few lines",
        [](ScannedBlock* b) { b->dataLines = 7; },
        "warning: too few lines: 7 data lines, a block of this package holds 1110"},
-      {"utf-8",
+      {"text like UTF-8",
        [](ScannedBlock* b) { b->utf8Sequences = 3, b->otherHighBytes = 0; },
        "warning: text looks like UTF-8 (3 multi-byte characters): it would be stored as Windows-1252, garbled"},
       {"some utf-8 among Windows-1252",
@@ -86,12 +87,21 @@ TEST(BlockWarnings, EachFaultHasItsWarning) {
   for (const Case& c : cases) {
     ScannedBlock block = Good(1);
     c.damage(&block);
-    const std::vector<std::string> lines = Judge(block);
+    WarningKinds kinds = 0;
+    const std::vector<std::string> lines = Judge(block, &kinds);
     if (*c.warning == '\0') {
       EXPECT_TRUE(lines.empty()) << c.name << ": " << (lines.empty() ? "" : lines[0]);
-    } else {
-      EXPECT_EQ(lines, std::vector<std::string>{c.warning}) << c.name;
+      EXPECT_EQ(kinds, 0u) << c.name;
+      continue;
     }
+    EXPECT_EQ(lines, std::vector<std::string>{c.warning}) << c.name;
+    // One kind, named as the case is.
+    std::vector<std::string> named;
+    for (int k = 0; k < static_cast<int>(WarningKind::Count); ++k) {
+      if (kinds & KindBit(static_cast<WarningKind>(k)))
+        named.push_back(WarningKindName(static_cast<WarningKind>(k)));
+    }
+    EXPECT_EQ(named, std::vector<std::string>{c.name});
   }
 }
 
@@ -111,7 +121,9 @@ TEST(BlockWarnings, SourceAccountTwiceAndLossesByLine) {
   warnings.Judge(first, &a);
   BlockOutcome b;
   b.block = 2;
-  warnings.Judge(second, &b);
+  WarningKinds kinds = 0;
+  warnings.Judge(second, &b, &kinds);
+  EXPECT_EQ(kinds, KindBit(WarningKind::CharactersLost) | KindBit(WarningKind::SourceAccountTwice));
   EXPECT_EQ(a.lines,
             std::vector<std::string>{
                 "warning: line 1113: U+1F600 has no Windows-1252 form, written as '?'"});

@@ -8,6 +8,7 @@
 // to; the host adds its own warnings from a scan of the same file with the library's
 // reader. Per client with anything to say, its place in the file, source account, name
 // and year are shown with those lines, then a summary.
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "AlreadyConverted.h"
 #include "BlockOutcome.h"
 #include "BlockWarnings.h"
 #include "ClientReview.h"
@@ -36,7 +38,8 @@
 #include "OutputGuard.h"
 #include "ReportWriter.h"
 #include "RunDisplay.h"
-#include "TemporaryFiles.h"
+#include "RunRecorder.h"
+#include "TemporaryFolder.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -54,6 +57,7 @@ struct Settings {
   std::string report;
   std::optional<TextEncoding> encoding;
   bool allowDuplicates = false;
+  bool keepIncomplete = false;
 };
 
 volatile std::sig_atomic_t g_interrupted = 0;
@@ -101,6 +105,12 @@ class DryRun {
   void BlockEnded(int code, const char* text) {
     std::vector<std::string> lines = capture_.TakeLines();
     if (blocks_ == 0) lines = TakeRunLines(std::move(lines));
+    if (review_.EmptyLinesAtEnd(blocks_ + 1)) {
+      // The empty lines after the file's last end line, which the library converts as
+      // one more client: no client block (Finished tells of them), as in convert.
+      db_.EndClient(false);
+      return;
+    }
     BlockOutcome o;
     o.block = ++blocks_;
     o.lines = std::move(lines);
@@ -115,9 +125,18 @@ class DryRun {
       told.scanned = true;
       told.firstLine = scanned->firstLine;
       told.lastLine = scanned->lastLine;
+      // As convert: the last block of a file cut short is not stored.
+      if (scanned->cutShort && !s_.keepIncomplete && o.status == BlockStatus::Stored) {
+        o.status = BlockStatus::Skipped;
+        o.reason = kReasonCutShort;
+        o.account = 0;
+      }
     }
+    // The lines said of an earlier conversion follow the library's, before the host's
+    // warnings, where convert puts them.
+    const size_t libraryLines = o.lines.size();
     review_.Complete(&o);
-    JudgeDuplicate(&o);
+    JudgeDuplicate(&o, libraryLines);
     EndClient(&o);
     review_.Row(o);
     // Only the blocks with something to say are kept for the listing at the end.
@@ -130,6 +149,9 @@ class DryRun {
   void Finished(std::vector<std::string> rest) {
     for (std::string& line : rest) FileWarning(std::move(line));
     for (std::string& line : review_.Unplaced()) FileWarning(std::move(line));
+    // A note, not a warning: nothing of the file is lost there.
+    if (std::string note = review_.EmptyLinesAtEndNote(); !note.empty())
+      fileLines_.push_back(std::move(note));
     if (review_.BlockCount() == 0)
       FileWarning(std::string(kWarningPrefix) + "the file holds no client block");
   }
@@ -176,32 +198,58 @@ class DryRun {
     db_.CommitBatch(false);
   }
 
-  // A client stored before, by an earlier run or an earlier block of this file, with the
-  // same source account and year n, would not be stored again.
-  void JudgeDuplicate(BlockOutcome* o) {
-    if (o->sourceAccount.empty() || o->status != BlockStatus::Stored) return;
-    std::string key = o->sourceAccount;
-    key += '\0';  // a source account holds no NUL: the year cannot run into it
-    key += std::to_string(o->year);
-    const int inFile = storedInFile_.Find(key);
-    std::string reason;
-    if (inFile > 0) {
-      reason = AlreadyConvertedReason(AccountOf(inFile),
-                                      "block " + std::to_string(inFile) + " of this file");
-    } else if (EarlierConversion found; earlier_.Find(o->sourceAccount, o->year, &found)) {
-      reason = AlreadyConvertedReason(static_cast<long>(found.account),
-                                      "run " + std::to_string(found.run));
+  // A block converted before, by an earlier run or an earlier block of this file, would
+  // not be stored again (see AlreadyConverted.h); one of the same source account and year
+  // n with another name would be stored with a warning. The earlier runs come first, as
+  // convert finds them. A line about it goes in at position at of the block's lines.
+  void JudgeDuplicate(BlockOutcome* o, size_t at) {
+    if (o->status != BlockStatus::Stored) return;
+    EarlierMatch match = earlier_.Find(o->block, o->sourceAccount, o->year, o->name);
+    // The first blocks of this file stored as the same client and with the same source
+    // account and year n.
+    std::string client;   // source account, year n and name
+    std::string account;  // source account and year n
+    int clientBlock = 0;
+    int accountBlock = 0;
+    std::string accountName;
+    if (!o->sourceAccount.empty()) {
+      account = o->sourceAccount;
+      account += '\0';  // a source account holds no NUL: the year cannot run into it
+      account += std::to_string(o->year);
+      client = account + '\0' + o->name;
+      clientBlock = storedInFile_.Find(client);
+      accountBlock = accountInFile_.Find(account, &accountName);
     }
-    if (reason.empty() || s_.allowDuplicates) {
-      if (!reason.empty())
-        o->lines.push_back(kWarningPrefix + reason +
-                           ": stored again because duplicates are allowed");
-      if (inFile == 0) RememberStored(key, *o);
+    if (!match.Duplicate() && clientBlock > 0) {
+      match = InFile(EarlierRule::SameClient, clientBlock, o->name);
+    } else if (match.rule == EarlierRule::None && accountBlock > 0) {
+      match = InFile(EarlierRule::SameAccount, accountBlock, accountName);
+    }
+    if (match.Duplicate() && !s_.allowDuplicates) {
+      o->status = BlockStatus::Duplicate;
+      o->reason = DuplicateReason(match);
+      o->account = 0;
       return;
     }
-    o->status = BlockStatus::Duplicate;
-    o->reason = reason;
-    o->account = 0;
+    std::string line;
+    if (match.Duplicate()) line = StoredAgainWarning(match);
+    if (match.rule == EarlierRule::SameAccount) line = SameAccountWarning(o->sourceAccount, match);
+    if (!line.empty()) {
+      o->lines.insert(o->lines.begin() + static_cast<long>(std::min(at, o->lines.size())),
+                      kWarningPrefix + line);
+    }
+    if (!client.empty() && clientBlock == 0) RememberStored(client, *o);
+    if (!account.empty() && accountBlock == 0) accountInFile_.Add(account, o->block, o->name);
+  }
+
+  // A match with block `block` of this file, stored with name.
+  EarlierMatch InFile(EarlierRule rule, int block, const std::string& name) const {
+    EarlierMatch match;
+    match.rule = rule;
+    match.account = AccountOf(block);
+    match.name = name;
+    match.where = ByBlockOfThisFile(block);
+    return match;
   }
 
   // The first block of this file stored with key, and the account it was stored as. The
@@ -228,10 +276,13 @@ class DryRun {
   std::vector<Told> told_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
-  // Source account and year n of the stored blocks: the first block with them (the index
-  // keeps its texts on file), and their accounts as runs: first block -> offset.
+  // Of the stored blocks with a source account: the first block of each client (source
+  // account, year n and name) and its account, the accounts kept as runs (first block ->
+  // offset); the first block of each source account and year n, with its name. The
+  // indexes keep their texts on file.
   FirstSeenIndex storedInFile_;
   std::map<int, long> accountOffsets_;
+  FirstSeenIndex accountInFile_;
 };
 
 int OnCheckMessage(void* context, int code, const char* text) {
@@ -282,22 +333,14 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   s->database = args.Value("--db");
   s->report = args.Value("--report");
   s->allowDuplicates = args.Has("--allow-duplicates");
-  s->year = CurrentYear();
-  if (args.Has("--year")) {
-    auto year = ParseWholeNumber(args.Value("--year"), INT_MIN, INT_MAX);
-    if (!year)
-      return *error = "--year needs a whole number, not \"" + args.Value("--year") + "\"", false;
-    s->year = static_cast<int>(*year);
+  s->keepIncomplete = args.Has("--keep-incomplete");
+  long long year = 0, first = 0;
+  if (!ReadNumberOption(args, kYearNumber, CurrentYear(), &year, error) ||
+      !ReadNumberOption(args, kFirstAccountNumber, 0, &first, error)) {
+    return false;
   }
-  if (args.Has("--first-account")) {
-    auto first = ParseWholeNumber(args.Value("--first-account"), LONG_MIN, LONG_MAX);
-    if (!first) {
-      return *error = "--first-account needs a whole number, not \"" +
-                      args.Value("--first-account") + "\"",
-             false;
-    }
-    s->firstAccount = static_cast<long>(*first);
-  }
+  s->year = static_cast<int>(year);
+  if (args.Has(kFirstAccountNumber.name)) s->firstAccount = static_cast<long>(first);
   if (args.Has("--input-encoding")) {
     s->encoding = ParseInputEncoding(args.Value("--input-encoding"));
     if (!s->encoding) return *error = kInputEncodingRefused, false;
@@ -305,14 +348,19 @@ bool ReadSettings(const ParsedArgs& args, Settings* s, std::string* error) {
   return true;
 }
 
-// Where numbering would start, and the earlier conversions, from the database when one
-// is given and exists (only read); a new database starts at 1 with none.
-bool ReadDatabase(const Settings& s, long* firstAccount, EarlierConversions* earlier,
-                  std::string* error) {
+// Where numbering would start, and the earlier conversions of the file's blocks, from the
+// database when one is given and exists (only read); a new database starts at 1 with
+// none. digest: the extraction file's, under way (null when no database is given).
+bool ReadDatabase(const Settings& s, const ExtractHeader& header, FileDigestTask* digest,
+                  long* firstAccount, EarlierConversions* earlier, std::string* error) {
   *firstAccount = 1;
   std::error_code ec;
-  if (s.database.empty() || !std::filesystem::exists(s.database, ec)) return true;
-  if (!earlier->Open(s.database, error)) return false;
+  if (digest == nullptr || !std::filesystem::exists(s.database, ec)) return true;
+  CheckedFile file;
+  file.packageCode = TypeCodeOf(header.typeText);
+  int64_t size = 0;
+  if (!digest->Wait(&size, &file.sha256)) file.sha256.clear();  // no block is looked up by place
+  if (!earlier->Open(s.database, file, error)) return false;
   const long highest = earlier->HighestAccount();
   if (highest < 0)
     return *error = "cannot read the client directory of \"" + s.database + "\"", false;
@@ -327,6 +375,10 @@ int Check(const Settings& s) {
   // The library's lines are captured in a temporary file: a temporary folder that cannot
   // take them would lose the diagnostics.
   if (!CheckTemporaryFolder(&error)) return Fail(error), kExitCheckFailed;
+  // The earlier conversions of a block are found by the file's digest too: taken on a
+  // thread of its own meanwhile.
+  std::optional<FileDigestTask> digest;
+  if (!s.database.empty()) digest.emplace(s.extract);
   ClientReview review;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   const ExtractHeader& header = review.Scan(s.year, false);
@@ -335,7 +387,8 @@ int Check(const Settings& s) {
 
   long firstAccount = 1;
   EarlierConversions earlier;
-  if (!ReadDatabase(s, &firstAccount, &earlier, &error)) return Fail(error), kExitNoStart;
+  if (!ReadDatabase(s, header, digest ? &*digest : nullptr, &firstAccount, &earlier, &error))
+    return Fail(error), kExitNoStart;
   // The temporary database has none of DB's accounts, so numbering from one of them
   // would pass here and be refused by convert: said at once.
   std::string accountsInUse;

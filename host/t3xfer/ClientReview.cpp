@@ -27,6 +27,19 @@ bool ClientReview::OpenReport(const std::string& path, const ReportRun& run, std
 
 const ScannedBlock* ClientReview::Block(int block) { return stream_.Block(block); }
 
+bool ClientReview::EmptyLinesAtEnd(int block) {
+  return Block(block) == nullptr && stream_.TrailingEmptyLines() > 0 &&
+         block == stream_.Ended() + 1;
+}
+
+std::string ClientReview::EmptyLinesAtEndNote() const {
+  const long lines = stream_.TrailingEmptyLines();
+  if (lines == 0) return "";
+  return "the file ends with " + std::to_string(lines) +
+         (lines == 1 ? " empty line" : " empty lines") +
+         (stream_.Ended() > 0 ? " after its last end line" : " after its header") + "; ignored";
+}
+
 void ClientReview::Complete(BlockOutcome* outcome) {
   const ScannedBlock* block = Block(outcome->block);
   if (block == nullptr || warnings_ == nullptr) return;
@@ -41,7 +54,7 @@ ReportNotes ClientReview::Notes(const BlockOutcome& outcome) {
   BlockOutcome judged;
   judged.block = outcome.block;
   DescribeFromScan(*block, &judged);
-  warnings_->Judge(*block, &judged);
+  warnings_->Judge(*block, &judged, &notes.warningKinds);
   notes.scanned = true;
   notes.sourceAccount = std::move(judged.sourceAccount);
   notes.name = std::move(judged.name);

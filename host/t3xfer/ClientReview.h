@@ -35,6 +35,7 @@ struct ReportNotes {
   std::string name;
   int year = 0;
   std::vector<std::string> warnings;  // after the outcome's lines
+  WarningKinds warningKinds = 0;      // the kinds of those warnings
 };
 
 class ClientReview {
@@ -67,6 +68,13 @@ class ClientReview {
 
   // The scanned block, null when the scan does not see it (or has gone past it).
   const ScannedBlock* Block(int block);
+  // True when the library's block `block` is the empty or blank lines after the file's
+  // last end line (an editor's newline): no client block, neither stored nor counted.
+  bool EmptyLinesAtEnd(int block);
+  // What the summary and the report say of those lines ("the file ends with 2 empty
+  // lines after its last end line; ignored"), once the scan reached the end of the file;
+  // "" when there are none.
+  std::string EmptyLinesAtEndNote() const;
   // Fills the source account, name and year n from the scan, and adds the host's
   // warnings to the outcome's lines.
   void Complete(BlockOutcome* outcome /* IN/OUT */);

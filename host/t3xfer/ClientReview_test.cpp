@@ -10,6 +10,7 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "ExtractFixture.h"
 #include "Generator.h"
@@ -78,8 +79,13 @@ TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
       << r.out;
   EXPECT_NE(r.out.find("warning: no end line \"####\""), std::string::npos);
   EXPECT_NE(r.out.find("warning: too few lines: "), std::string::npos);
+  // The last block, cut short, is skipped as convert skips it.
+  EXPECT_NE(r.out.find("client 12 (lines 12234-12415), source account (none), \"\", year 0: "
+                       "skipped (cut short: the file ends without the end line ####)\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find(
-                "12 client blocks: 11 would be stored, 1 skipped, 0 failed, 0 already converted; "),
+                "12 client blocks: 10 would be stored, 2 skipped, 0 failed, 0 already converted; "),
             std::string::npos)
       << r.out;
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
@@ -128,7 +134,8 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   const Result check =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (run 1))\n"),
+  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (same block of "
+                           "the same file, run 1))\n"),
             std::string::npos)
       << check.out;
   EXPECT_NE(check.out.find(
@@ -142,40 +149,51 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   // Allowed duplicates are stored again, after the accounts in use.
   const Result allowed =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
-  EXPECT_NE(allowed.out.find(
-                "would be stored as account 4\n  warning: already converted as account 1 (run 1): "
-                "stored again because duplicates are allowed\n"),
-            std::string::npos)
+  EXPECT_NE(
+      allowed.out.find(
+          "would be stored as account 4\n  warning: already converted as account 1 (same block "
+          "of the same file, run 1): stored again because duplicates are allowed\n"),
+      std::string::npos)
       << allowed.out;
 }
 
-TEST_F(CheckTest, SameSourceAccountAndYearTwiceIsADuplicate) {
+// The same client twice in a file is a duplicate; the same source account and year with
+// another name is another client, stored with a warning.
+TEST_F(CheckTest, SameClientTwiceIsADuplicateAndAnotherNameAWarning) {
   const kxtest::FieldMap client = {
       {1028, "WILSON404"}, {1031, "Estate of Wilson"}, {1032, "31-12-2023"}};
-  dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client}));
+  kxtest::FieldMap other = client;
+  other[1031] = "Wilson Spousal Trust";
+  dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client, other}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(
       r.out.find(
           "client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
-          "duplicate (already converted as account 1 (block 1 of this file))\n"
+          "duplicate (already converted as account 1 (same client, block 1 of this file))\n"
+          "  warning: source account WILSON404 also in block 1\n"
+          "client 3 (lines 2226-3337), source account WILSON404, \"Wilson Spousal Trust\", year "
+          "2023: would be stored as account 3\n"
+          "  warning: source account WILSON404 is also account 1 (Estate of Wilson), stored by "
+          "block 1 of this file\n"
           "  warning: source account WILSON404 also in block 1\n"),
       std::string::npos)
       << r.out;
   const std::string json = ReadFile(dir_.path() / "r.json");
   EXPECT_NE(
       json.find(
-          "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (block 1 of this "
-          "file)\""),
+          "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (same client, "
+          "block 1 of this file)\""),
       std::string::npos)
       << json;
   r = Run("check twice.xtr --keywords kw.bin --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(
       r.out.find(
-          "would be stored as account 2\n  warning: source account WILSON404 also in block 1\n"
-          "  warning: already converted as account 1 (block 1 of this file): stored again because "
-          "duplicates are allowed\n"),
+          "would be stored as account 2\n"
+          "  warning: already converted as account 1 (same client, block 1 of this file): stored "
+          "again because duplicates are allowed\n"
+          "  warning: source account WILSON404 also in block 1\n"),
       std::string::npos)
       << r.out;
 }
@@ -366,7 +384,8 @@ TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
   const std::string rows = ReadFile(dir_.path() / "convert.csv");
   const size_t row = rows.find("\r\n2500,");
   ASSERT_NE(row, std::string::npos);
-  EXPECT_NE(rows.substr(row, rows.find("\r\n", row + 2) - row).find(told), std::string::npos)
+  // The row's lines are one field, its lines apart by CR LF too: up to the next row.
+  EXPECT_NE(rows.substr(row, rows.find("\r\n2501,", row) - row).find(told), std::string::npos)
       << rows.substr(row, 300);
 }
 
@@ -412,6 +431,99 @@ TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos)
         << "left behind";
+  }
+}
+
+// A client stored without a name, one stored with year 0: convert says how many clients
+// it stored with warnings, by kind, and where they are listed; --verbose lists them.
+TEST_F(CheckTest, ConvertCountsTheClientsItStoredWithWarnings) {
+  const std::vector<kxtest::FieldMap> clients = {
+      {{1028, "S1"}, {1032, "31-12-2023"}},
+      {{1028, "S2"}, {1031, "Year Zero Trust"}},
+      {{1028, "S3"}, {1031, "Clean Trust"}, {1032, "31-12-2023"}},
+  };
+  dir_.Write("warned.xtr", kxtest::ExtractFile(kXferTypeFernwick, clients));
+  struct Case {
+    const char* options;
+    const char* where;
+  };
+  const Case cases[] = {
+      {"--quiet", "--verbose or --report FILE lists them"},
+      {"", "--verbose or --report FILE lists them"},
+      {"--report r.csv", "see the report r.csv"},
+      {"--verbose", "listed above"},
+  };
+  for (const Case& c : cases) {
+    const std::string db = "c" + std::to_string(&c - cases) + ".db";
+    const Result r =
+        Run("convert warned.xtr --keywords kw.bin --db " + db + " --year 2024 " + c.options);
+    EXPECT_EQ(r.status, 0) << c.options << r.out << r.err;
+    EXPECT_NE(r.out.find("3 clients merged, 0 skipped, 0 already converted, "), std::string::npos)
+        << r.out;
+    EXPECT_NE(
+        r.out.find(std::string("\n2 stored with warnings: 1 no name, 1 year 0; ") + c.where + "\n"),
+        std::string::npos)
+        << c.options << ": " << r.out;
+  }
+  const Result verbose =
+      Run("convert warned.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
+  EXPECT_NE(verbose.out.find("client 1, S1: stored as account 1\n"
+                             "client 1, S1: warning: no name (field 1031 is empty)\n"
+                             "client 2, S2, Year Zero Trust: stored as account 2\n"
+                             "client 2, S2, Year Zero Trust: warning: year 0: the taxation-year "
+                             "end (field 1032) gives no year\n"
+                             "client 3, S3, Clean Trust: stored as account 3\n"),
+            std::string::npos)
+      << verbose.out;
+  // A clean file says nothing of warnings.
+  Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
+  const Result clean = Run("convert typical.xtr --keywords kw.bin --db t.db --year 2024");
+  EXPECT_EQ(clean.out.find("with warnings"), std::string::npos) << clean.out;
+}
+
+// Terminal control sequences in a name and a source account (clear the screen, set the
+// window title), and ESC and a line feed in a file name: every command and every report
+// shows them as text that says what they were, never as the bytes a terminal obeys.
+TEST_F(CheckTest, ControlSequencesFromFilesAndTheDatabaseAreShownAsText) {
+  const kxtest::FieldMap client = {{1028, "SRC\x1b]0;pwned\x07"},
+                                   {1031, "Evil\x1b[2J\x1b]0;t\x07Trust\x7f"},
+                                   {1032, "31-12-2023"}};
+  // Twice, so that check and convert have the second block to tell of (a duplicate).
+  dir_.Write("evil\x1b[2J\n.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client}));
+  fs::create_directory(dir_.path() / "evil\x1b[2J\n.dir");
+  const std::string name = "Evil\\x1b[2J\\x1b]0;t\\x07Trust\\x7f";
+  const std::string source = "SRC\\x1b]0;pwned\\x07";
+  const std::string file = "evil\\x1b[2J\\n";
+  struct Step {
+    const char* args;  // the shell expands evil*.xtr to the file's name
+    std::vector<std::string> shown;
+  };
+  const Step steps[] = {
+      {"check evil*.xtr --keywords kw.bin --year 2024 --report r.html", {source, name}},
+      {"convert evil*.xtr --keywords kw.bin --db c.db --year 2024 --verbose --report r.csv",
+       {"client 1, " + source + ", " + name + ": stored as account 1"}},
+      {"convert evil*.xtr --keywords kw.bin --db c.db --year 2024 --report r.json",
+       {"client 1, " + source + ", " + name + ": duplicate: already converted"}},
+      {"runs --db c.db", {file + ".xtr"}},
+      {"clients --db c.db", {"      1  " + name + "  "}},
+      {"show --db c.db 1", {"  name         " + name + "\n"}},
+      {"count evil*.dir", {"extraction file \"" + file + ".dir\" is not a regular file"}},
+      {"undo 1 --db c.db", {"1 client removed, account 1 (" + source + ", " + name + ")"}},
+      {"show --db c.db 1", {"client block 1 of run 1 (" + source + ", " + name + "), removed"}},
+  };
+  for (const Step& step : steps) {
+    const Result r = Run(step.args);
+    const std::string said = r.out + r.err;
+    EXPECT_EQ(said.find_first_of("\x1b\x07\x7f"), std::string::npos) << step.args << ": " << said;
+    for (const std::string& text : step.shown)
+      EXPECT_NE(said.find(text), std::string::npos) << step.args << ": " << text << "\nin " << said;
+  }
+  for (const char* report : {"r.html", "r.csv", "r.json"}) {
+    const std::string text = ReadFile(dir_.path() / report);
+    EXPECT_EQ(text.find_first_of("\x1b\x07\x7f"), std::string::npos) << report;
+    const std::string expected =
+        std::string(report) == "r.json" ? "\"Evil\\u001b[2J\\u001b]0;t\\u0007Trust\\u007f\"" : name;
+    EXPECT_NE(text.find(expected), std::string::npos) << report << ": " << text.substr(0, 3000);
   }
 }
 

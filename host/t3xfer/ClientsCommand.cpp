@@ -89,9 +89,9 @@ void PrintJson(const std::vector<Client>& clients) {
 
 int RunClients(const ParsedArgs& args) {
   std::string path = args.Value("--db");
-  if (!DatabasePathUsable(path)) return kExitFailed;
+  if (!DatabasePathUsable(path)) return kExitNoStart;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return Fail(db.ErrorText());
+  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   std::vector<KxDbRec_t> records;
   if (!db.ListClients(&records))
     return Fail("cannot read the client directory of \"" + path + "\"");

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "DisplayText.h"
 #include "PathCheck.h"
 
 namespace t3xfer {
@@ -32,8 +33,8 @@ const char* const kConvertExitTable =
     "       that holds a database, an extraction file or a keyword source table);\n"
     "       nothing was read or stored\n"
     "  6    some client blocks were not stored; the summary says how many and why\n"
-    "       (image too large, refused account, store failure, stopped: also by a\n"
-    "       full disk or a temporary folder that filled up)\n"
+    "       (image too large, refused account, store failure, stopped, cut short;\n"
+    "       stopped also by a full disk or a temporary folder that filled up)\n"
     "  8    the report could not be written whole (a full disk): it ends where writing\n"
     "       failed, and standard error says why; instead of 0 or 6, whose clients the\n"
     "       summary tells\n"
@@ -51,7 +52,10 @@ constexpr size_t kOptionColumn = 21;  // where an option's help starts, after tw
 const char* const kUsagePrefix = "usage: t3xfer ";
 
 // The options convert and check share.
-const OptionSpec kYearOption{"--year", "Y", "the host's year (default: the current calendar year)"};
+const OptionSpec kYearOption{"--year",
+                             "Y",
+                             "the host's year, 1900 to 2100 (default: the current\n"
+                             "calendar year)"};
 const char* const kInputEncodingHelp =
     "the extraction file's character set: utf-8 or utf-16\n"
     "(converted to Windows-1252 for the conversion), or\n"
@@ -65,12 +69,24 @@ const char* ConvertMore() {
   static const std::string more =
       std::string(
           "Every run and every client block of it is recorded in the database's conversion\n"
-          "log (see 'runs'), in the transaction that stores the client. A client block whose\n"
-          "source account and year match a client that an earlier run (not undone) or an\n"
-          "earlier block of this run stored is not stored again: it is counted as already\n"
-          "converted (\"already converted as account N (run R)\"); a block without a source\n"
-          "account never is. Running the same command again after an interruption therefore\n"
-          "stores exactly the clients that were missing.\n") +
+          "log (see 'runs'), in the transaction that stores the client. A client block is\n"
+          "not stored again, and is counted as already converted, when a run not undone (or\n"
+          "an earlier block of this run) stored\n"
+          "  - the same block of the same file: the block at the same position of a file\n"
+          "    with the same SHA-256, whatever its fields (\"already converted as account N\n"
+          "    (same block of the same file, run R)\"), or\n"
+          "  - the same client: a block of the same package with the same source account\n"
+          "    (not empty), year and name (\"already converted as account N (same client,\n"
+          "    run R)\").\n"
+          "Running the same command again after an interruption therefore stores exactly\n"
+          "the blocks that were missing, also those without a source account. A block of\n"
+          "the same package, source account and year as a stored client but with another\n"
+          "name is stored, with the warning \"source account S is also account N (NAME),\n"
+          "stored by run R\". The last block of a file that ends without its end line\n"
+          "\"####\" (a file whose writing stopped) is not stored unless --keep-incomplete\n"
+          "is given: it is skipped as \"cut short: the file ends without the end line ####\".\n"
+          "Empty or blank lines after the last end line are no block: ignored, and said\n"
+          "so once in the summary.\n") +
       kConvertExitTable;
   return more.c_str();
 }
@@ -161,37 +177,48 @@ const std::vector<Command>& AllCommands() {
            "Converts every client of the extraction file EXTRACT into the client database DB\n"
            "(created when missing). The conversion's own lines go to standard output, each\n"
            "named after the client block it belongs to (\"client 17, SOURCE, NAME: ...\"),\n"
-           "then a summary; progress goes to standard error, never on a line with them. The\n"
+           "then a summary, which counts the clients stored with the host's warnings (as check\n"
+           "gives them) by kind; progress goes to standard error, never on a line with them. The\n"
            "check-point file CHKPT is read from the current directory. One conversion writes a\n"
            "database at a time; a second one is refused at once, while clients and show keep\n"
            "reading it.\n",
-       .options =
-           {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
-            {"--db", "DB", "the client database", Presence::Required},
-            kYearOption,
-            {"--first-account",
-             "N",
-             "the first account number handed out (default: one more\n"
-             "than the highest account any row of DB uses, 1 for a new\n"
-             "database)"},
-            {"--max-clients",
-             "N",
-             "stop after N clients were stored (default: no limit); blocks\n"
-             "found already converted do not count"},
-            {"--busy-timeout",
-             "MS",
-             "how long a store waits for another program's lock on DB\n"
-             "before the client fails (default: 10000)"},
-            {"--quiet", nullptr, "print only the summary (no progress, no lines about clients)"},
-            {"--verbose", nullptr, "also print each client block's result", Presence::OrPrevious},
-            {"--report",
-             "FILE",
-             "write one row per client block to FILE as the run goes:\n"
-             ".csv, .json or .html (a page to open in a browser)"},
-            kInputEncodingOption,
-            {"--allow-duplicates",
-             nullptr,
-             "store clients that were converted before all the same"}},
+       .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
+                   {"--db", "DB", "the client database", Presence::Required},
+                   kYearOption,
+                   {"--first-account",
+                    "N",
+                    "the first account number handed out, 1 to 2147483647\n"
+                    "(default: one more than the highest account any row of DB\n"
+                    "uses, 1 for a new database)"},
+                   {"--max-clients",
+                    "N",
+                    "stop after N clients were stored (default: no limit; 0\n"
+                    "stores none); blocks found already converted do not count"},
+                   {"--busy-timeout",
+                    "MS",
+                    "how long a store waits for another program's lock on DB\n"
+                    "before the client fails (default: 10000)"},
+                   {"--quiet",
+                    nullptr,
+                    "print only the summary (no progress, no lines about clients)"},
+                   {"--verbose",
+                    nullptr,
+                    "also print each client block's result and the host's\n"
+                    "warnings about it (no name, year 0, cut short, ...)",
+                    Presence::OrPrevious},
+                   {"--report",
+                    "FILE",
+                    "write one row per client block to FILE as the run goes:\n"
+                    ".csv, .json or .html (a page to open in a browser)"},
+                   kInputEncodingOption,
+                   {"--allow-duplicates",
+                    nullptr,
+                    "store clients that were converted before all the same\n"
+                    "(each with a warning)"},
+                   {"--keep-incomplete",
+                    nullptr,
+                    "store the last block of a file cut short (no end line\n"
+                    "\"####\") all the same"}},
        .more = ConvertMore(),
        .run = RunConvert},
       {.name = "check",
@@ -205,13 +232,18 @@ const std::vector<Command>& AllCommands() {
            "Prints, per client block with anything to say, its place in the file, source account,\n"
            "name and year, every line the conversion printed for it and the host's warnings: no\n"
            "name; year 0 or a year more than 5 years from the host year; no end line (file cut\n"
-           "short); too few or too many lines for the package; an image too large to store; a\n"
-           "source account seen twice; a client already converted into DB (same source account and\n"
-           "year); text that looks like UTF-8 or a byte-order mark. Then a summary.\n",
+           "short: its last block is skipped, as convert skips it); too few or too many\n"
+           "lines for the package; an image too large to store; a source account seen\n"
+           "twice; a block already converted, into DB or earlier in the file, by the rules\n"
+           "of convert (same block of the same file, or same client), or a client of the\n"
+           "same source account and year with another name; text that looks like UTF-8 or\n"
+           "a byte-order mark. Then a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
-                   {"--first-account", "N", "the first account number (default: as convert)"},
+                   {"--first-account",
+                    "N",
+                    "the first account number, 1 to 2147483647 (default: as\nconvert)"},
                    {"--report",
                     "FILE",
                     "also write one row per client block to FILE: .csv, .json\n"
@@ -219,7 +251,11 @@ const std::vector<Command>& AllCommands() {
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,
-                    "clients converted before are checked as stored again"}},
+                    "clients converted before are checked as stored again"},
+                   {"--keep-incomplete",
+                    nullptr,
+                    "a last block cut short is checked as stored, as convert\n"
+                    "--keep-incomplete stores it"}},
        .more = "Exit status: 0 every client block would be stored and nothing is to be said, 1\n"
                "clients to look at (skipped, already converted or warned), 2 bad command line, 3\n"
                "the file cannot be converted as it is (cannot be opened, no valid header, unknown\n"
@@ -237,15 +273,24 @@ const std::vector<Command>& AllCommands() {
        .about =
            "Lists the conversion runs recorded in the database DB: when each started and\n"
            "finished, the host year, the first account, how many client blocks were stored and\n"
-           "not stored, what became of the run (finished, failed, unfinished: still running or\n"
-           "killed, undone) and the extraction file. 'convert' records every run, and every client\n"
-           "block of it, in the tables conversion_run and conversion_client of the database.\n",
+           "not stored, what became of the run and the extraction file. A run is 'finished'\n"
+           "(through the file, or up to --max-clients), 'stopped (N not reached)' by a signal\n"
+           "(or a database that took no more) before the end of the file, 'stopped before its\n"
+           "first client', 'failed (result N)' when the conversion refused the file, 'in\n"
+           "progress' while a conversion writes DB, 'killed or lost' when no end was recorded\n"
+           "and none writes it (killed, crashed), or 'undone'. 'convert' records every run, and\n"
+           "every client block of it, in the tables conversion_run and conversion_client of\n"
+           "the database.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--json",
                     nullptr,
                     "print JSON: one object per run with the columns of\n"
-                    "conversion_run (times in seconds since 1970)"}},
-       .more = "",
+                    "conversion_run (times in seconds since 1970), \"state\"\n"
+                    "(finished, stopped, failed, in_progress, killed, undone)\n"
+                    "and \"not_reached\" (the blocks a stop left)"}},
+       .more = "Exit status: 0 listed (also when no run is recorded), 1 the conversion log cannot\n"
+               "be read or standard output cannot be written, 2 bad command line, 5 the database\n"
+               "is refused (missing, not a regular file, not a client database).\n",
        .run = RunRuns},
       {.name = "undo",
        .arguments = "RUN",
@@ -253,22 +298,27 @@ const std::vector<Command>& AllCommands() {
        .about =
            "Removes from the database DB, in one transaction, every client that conversion run\n"
            "RUN stored (client directory record, family files, members and their records) and\n"
-           "marks the run undone; an unfinished run can be undone too. When one of those clients\n"
-           "was changed after the run (its rows differ from what the run stored), nothing is\n"
-           "removed. Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
-           "clients, or the database is refused).\n",
+           "marks the run undone, and says which clients it removed; an unfinished run can be\n"
+           "undone too. When one of those clients was changed or removed after the run (its\n"
+           "rows differ from what the run stored), nothing is removed: undo names those\n"
+           "clients, says what became of each, and what can be done.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required}},
-       .more = "",
+       .more = "Exit status: 0 undone, 1 not undone (no such run, already undone, changed\n"
+               "clients, a database error: nothing was removed), 2 bad command line, 5 the\n"
+               "database is refused (missing, not a regular file, not a client database,\n"
+               "read-only, being written by a conversion).\n",
        .run = RunUndo},
       {.name = "count",
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
        .about =
            "Prints the number of clients of the extraction file EXTRACT. An EXTRACT that is not\n"
-           "a regular file is refused (status 1). A file that convert would refuse (empty, no\n"
-           "header, unknown type, another version) is counted all the same, with a warning.\n",
+           "a regular file is refused. A file that convert would refuse (empty, no header,\n"
+           "unknown type, another version) is counted all the same, with a warning.\n",
        .options = {},
-       .more = "",
+       .more = "Exit status: 0 counted (also a file convert would refuse), 1 standard output\n"
+               "cannot be written, 2 bad command line, 3 EXTRACT is missing, unreadable or not a\n"
+               "regular file.\n",
        .run = RunCount},
       {.name = "clients",
        .arguments = "",
@@ -278,26 +328,36 @@ const std::vector<Command>& AllCommands() {
            "family files. The name is the full name of the client's fixed record in its earliest\n"
            "year, or the 20 characters of the client directory record when there is none.\n"
            "Names are stored as Windows-1252 text; they are shown as UTF-8 when the locale is\n"
-           "UTF-8 or not set, as stored otherwise.\n",
+           "UTF-8 or not set, as stored otherwise, with control characters visible (a line\n"
+           "feed as \\n, ESC as \\x1b, a backslash as \\\\).\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--json",
                     nullptr,
                     "print a JSON array of {account, name, stamp, years}, UTF-8"}},
-       .more = "",
+       .more = "Exit status: 0 listed, 1 the client directory cannot be read or standard output\n"
+               "cannot be written, 2 bad command line, 5 the database is refused (missing, not a\n"
+               "regular file, not a client database).\n",
        .run = RunClients},
       {.name = "show",
        .arguments = "ACCOUNT",
        .argumentsAfterRequired = true,
        .about =
            "Shows one client of the database DB: the fixed record and the decoded client image\n"
-           "of its permanent record.\n",
+           "of its permanent record. For an account that holds no client, the conversion log\n"
+           "tells why when it knows: the client stored under it was removed (or its run\n"
+           "undone), or the client block that took the number was not stored, and why.\n",
        .options = {{"--db", "DB", nullptr, Presence::Required},
                    {"--year", "Y", "the family file's year (default: the client's earliest year)"},
                    {"--keywords", "KWFILE", "label items with the keyword file's display names"},
                    {"--json", nullptr, "print JSON instead of text"}},
-       .more = "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
-               "locale is UTF-8 or not set, as stored otherwise; --json gives them as UTF-8, with\n"
-               "control characters escaped.\n",
+       .more =
+           "Texts are stored as Windows-1252: the text output shows them as UTF-8 when the\n"
+           "locale is UTF-8 or not set, as stored otherwise, with control characters\n"
+           "visible (a line feed as \\n, ESC as \\x1b, a backslash as \\\\); --json gives them\n"
+           "as UTF-8, with control characters escaped.\n"
+           "Exit status: 0 shown, 1 no such client or year in DB (said why), a permanent\n"
+           "record too short to show, or standard output cannot be written, 2 bad command\n"
+           "line, 5 the database or the keyword file is refused.\n",
        .run = RunShow},
       {.name = "keywords build",
        .arguments = "SRC.tsv OUT",
@@ -311,15 +371,16 @@ const std::vector<Command>& AllCommands() {
                "when it is SRC.tsv itself (also through a link or a second name), when it exists\n"
                "and holds a client database (or any SQLite database, or the write-ahead log or\n"
                "journal beside one), an extraction file or a keyword source table, and when it\n"
-               "or SRC.tsv is not a regular file (a directory, a FIFO, a device). Exit status: 0\n"
-               "built, 1 not built (nothing written), 2 bad command line.\n",
+               "or SRC.tsv is not a regular file (a directory, a FIFO, a device).\n"
+               "Exit status: 0 built, 1 not built (nothing written), 2 bad command line.\n",
        .run = RunKeywordsBuild},
       {.name = "keywords show",
        .arguments = "KWFILE",
        .argumentsAfterRequired = false,
        .about = "Lists the records of the keyword file KWFILE as a keyword source table.\n",
        .options = {},
-       .more = "",
+       .more = "Exit status: 0 listed, 1 standard output cannot be written, 2 bad command line,\n"
+               "5 KWFILE is refused (missing, not a regular file, empty, not a keyword file).\n",
        .run = RunKeywordsShow},
   };
   return commands;
@@ -330,7 +391,7 @@ void PrintCommandUsage(const Command& command, std::FILE* to) {
 }
 
 int UsageError(const Command& command, const std::string& problem) {
-  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   PrintCommandUsage(command, stderr);
   return kExitUsage;
 }
@@ -339,13 +400,13 @@ int UsageError(const char* name, const std::string& problem) {
   for (const Command& c : AllCommands()) {
     if (std::string(c.name) == name) return UsageError(c, problem);
   }
-  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   return kExitUsage;
 }
 
 int Fail(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "t3xfer: %s\n", message.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(message).c_str());
   return kExitFailed;
 }
 

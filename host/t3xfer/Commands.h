@@ -14,11 +14,13 @@ namespace t3xfer {
 
 // Exit statuses of every command, and the table convert --help and the README print
 // (kConvertExitTable). Usage errors have a status of their own, distinct from every
-// conversion result.
+// conversion result. One cause gives one status on every command that meets it: a bad
+// command line 2, an extraction file that cannot be read 3, a database or a keyword file
+// refused 5; each command's --help lists its own.
 constexpr int kExitOk = 0;              // convert: every client block of the file was stored
 constexpr int kExitFailed = 1;          // the command could not do its work
 constexpr int kExitUsage = 2;           // bad command line
-constexpr int kExitExtractRefused = 3;  // convert: the extraction file is unusable
+constexpr int kExitExtractRefused = 3;  // the extraction file is unusable
 constexpr int kExitOutOfMemory = 4;     // convert: memory ran out
 constexpr int kExitNoStart = 5;         // the database, keyword file or report was refused
 constexpr int kExitNotAllStored = 6;    // convert: some client blocks were not stored
@@ -29,6 +31,12 @@ constexpr int kExitSignalBase = 128;   // convert: stopped by signal N: 128 + N
 constexpr int kExitInterrupted = kExitSignalBase + 2;  // stopped by Ctrl-C (SIGINT)
 // convert and check: the report could not be written whole (a full disk).
 constexpr int kExitReportIncomplete = 8;
+
+// The number options convert and check share, with the values that can be meant: a host
+// year of the years the host works in, and an account number of the 32-bit account
+// field, from 1.
+inline constexpr NumberOption kYearNumber{"--year", 1900, 2100};
+inline constexpr NumberOption kFirstAccountNumber{"--first-account", 1, 2147483647};
 
 // The exit statuses of convert, as its --help prints them.
 extern const char* const kConvertExitTable;

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "AlreadyConverted.h"
 #include "BlockOutcome.h"
 #include "BlockRanges.h"
+#include "BlockWarnings.h"
 #include "ClientReview.h"
 #include "Commands.h"
 #include "DisplayText.h"
@@ -31,7 +33,7 @@
 #include "OutputGuard.h"
 #include "RunDisplay.h"
 #include "RunRecorder.h"
-#include "TemporaryFiles.h"
+#include "TemporaryFolder.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -39,7 +41,8 @@ namespace t3xfer {
 namespace {
 
 // Reasons a client block was not stored, in the order the summary counts them.
-constexpr const char* kReasons[] = {kReasonImage, kReasonAccount, kReasonStore, kReasonStopped};
+constexpr const char* kReasons[] = {
+    kReasonImage, kReasonAccount, kReasonStore, kReasonStopped, kReasonCutShort};
 // Characters lost to Windows-1252 that are named on standard error (the report has all).
 constexpr size_t kLossesShown = 10;
 // Blocks not stored recorded in one transaction at the end of a run.
@@ -54,6 +57,7 @@ struct Settings {
   int maxClients = INT_MAX;
   int busyTimeoutMs = -1;        // -1: the library's default
   bool allowDuplicates = false;  // store clients converted before all the same
+  bool keepIncomplete = false;   // store a last block cut short all the same
   Verbosity verbosity = Verbosity::Normal;
   std::string library;  // the file the library reads: extract, or its Windows-1252 copy
   std::string report;   // --report FILE, "" for none
@@ -112,11 +116,18 @@ struct Tally {
   int stored = 0;
   int duplicates = 0;
   int reasons[std::size(kReasons)] = {};
+  // Stored clients the host warned of, and how many of them had a warning of each kind.
+  int storedWithWarnings = 0;
+  int kinds[static_cast<size_t>(WarningKind::Count)] = {};
 
-  void Add(const BlockOutcome& outcome) {
+  // warnings: the kinds of the host's warnings about the block.
+  void Add(const BlockOutcome& outcome, WarningKinds warnings) {
     ++blocks;
     if (outcome.status == BlockStatus::Stored) {
       ++stored;
+      if (warnings != 0) ++storedWithWarnings;
+      for (size_t k = 0; k < std::size(kinds); ++k)
+        if (warnings & KindBit(static_cast<WarningKind>(k))) ++kinds[k];
     } else if (outcome.status == BlockStatus::Duplicate) {
       ++duplicates;
     } else {
@@ -137,10 +148,11 @@ struct Tally {
 // temporary folder takes no more.
 //
 // Every block is recorded in the conversion log: a stored one inside its client (kept or
-// rolled back with it), any other once it has ended. A merged block with the source
-// account and year n of a client stored before (by an earlier run not undone, or by an
-// earlier block of this one) is rolled back as already converted, unless duplicates are
-// allowed.
+// rolled back with it), any other once it has ended. A merged block that was converted
+// before (the same block of the same file, or the same client, by an earlier run not
+// undone or an earlier block of this one) is rolled back as already converted, unless
+// duplicates are allowed; so is the last block of a file cut short, unless incomplete
+// blocks are kept.
 //
 // Hooks for what follows a client or the run: ClientEnded and RunEnded. Each block's
 // outcome carries the source account, name and year the review's scan read; its report
@@ -157,13 +169,14 @@ struct Tally {
 class ConversionRun {
  public:
   ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder,
-                bool allowDuplicates, int maxStored)
+                const Settings& s)
       : db_(db),
         display_(display),
         review_(review),
         recorder_(recorder),
-        allowDuplicates_(allowDuplicates),
-        maxStored_(maxStored) {
+        allowDuplicates_(s.allowDuplicates),
+        keepIncomplete_(s.keepIncomplete),
+        maxStored_(s.maxClients) {
     MarkCounters();
   }
 
@@ -191,8 +204,10 @@ class ConversionRun {
         BlockOutcome outcome = display_.Unreached(block);
         outcome.status = BlockStatus::Skipped;
         outcome.reason = kReasonStopped;
-        display_.Show(outcome);  // counted, so that the progress ends where the summary does
-        Hold(std::move(outcome));
+        HeldBlock held = Judged(std::move(outcome));
+        // Counted, so that the progress ends where the summary does.
+        display_.Show(held.outcome, held.notes.warnings);
+        held_.Push(held);
       }
     } else if (result == XFERT3_DONE && (maxStored_ <= 0 || stored_ >= maxStored_)) {
       const int reached = static_cast<int>(Reached());
@@ -238,23 +253,31 @@ class ConversionRun {
       return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
-    if (code == XFERT3_MSG_CLIENT_MERGED) ReadMergedText(text != nullptr ? text : "", &outcome);
-    if (display_.LinesLost()) {
-      // What the library said of the client is gone (a full temporary folder): neither
-      // its warnings nor the reason it was skipped can be told, so it is not stored; the
-      // run stops, and a later run converts it.
+    if (review_.EmptyLinesAtEnd(outcome.block)) {
+      // The empty lines after the file's last end line, which the library converts as
+      // one more client: no client block, so rolled back, neither recorded nor counted
+      // (the summary tells of them).
       db_.EndClient(false);
-      outcome.status = BlockStatus::Failed;
-      outcome.reason = kReasonStopped;
-      outcome.account = 0;
-      outcome.lines = {"the library's lines for this client were lost: " + TemporaryFailure()};
-    } else if (code == XFERT3_MSG_CLIENT_MERGED) {
-      EndMerged(&outcome);
+      MarkCounters();
     } else {
-      db_.EndClient(false);  // before SkippedReason, which reads what it says
-      SkippedReason(&outcome);
+      if (code == XFERT3_MSG_CLIENT_MERGED) ReadMergedText(text != nullptr ? text : "", &outcome);
+      if (display_.LinesLost()) {
+        // What the library said of the client is gone (a full temporary folder): neither
+        // its warnings nor the reason it was skipped can be told, so it is not stored;
+        // the run stops, and a later run converts it.
+        db_.EndClient(false);
+        outcome.status = BlockStatus::Failed;
+        outcome.reason = kReasonStopped;
+        outcome.account = 0;
+        outcome.lines = {"the library's lines for this client were lost: " + TemporaryFailure()};
+      } else if (code == XFERT3_MSG_CLIENT_MERGED) {
+        EndMerged(&outcome);
+      } else {
+        db_.EndClient(false);  // before SkippedReason, which reads what it says
+        SkippedReason(&outcome);
+      }
+      ClientEnded(std::move(outcome));
     }
-    ClientEnded(std::move(outcome));
     if (!db_.CommitBatch(false) || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
     ReportUpTo(pending_.Empty() ? Reached() : pending_.Front());
@@ -266,18 +289,30 @@ class ConversionRun {
   // went to a closed pipe), a commit failed, or the temporary folder took no more.
   bool Stopping() const { return g_stopSignal != 0 || stopAsked_ || TemporaryFailed(); }
 
-  // Ends a client the library merged: rolled back when it was converted before, else
-  // kept with its log row.
+  // Ends a client the library merged: rolled back when it is the last block of a file
+  // cut short or was converted before, else kept with its log row.
   void EndMerged(BlockOutcome* outcome) {
-    if (!allowDuplicates_) {
-      const kxwflat::Converted earlier = recorder_.Earlier(*outcome);
-      if (earlier.run != 0) {
-        db_.EndClient(false);
-        outcome->status = BlockStatus::Duplicate;
-        outcome->reason = RunRecorder::DuplicateReason(earlier);
-        outcome->account = 0;
-        return;
-      }
+    const ScannedBlock* scanned = review_.Block(outcome->block);
+    if (!keepIncomplete_ && scanned != nullptr && scanned->cutShort) {
+      db_.EndClient(false);
+      outcome->status = BlockStatus::Skipped;
+      outcome->reason = kReasonCutShort;
+      outcome->account = 0;
+      return;
+    }
+    const EarlierMatch earlier = recorder_.Earlier(*outcome);
+    if (earlier.Duplicate() && !allowDuplicates_) {
+      db_.EndClient(false);
+      outcome->status = BlockStatus::Duplicate;
+      outcome->reason = DuplicateReason(earlier);
+      outcome->account = 0;
+      return;
+    }
+    if (earlier.Duplicate()) {
+      outcome->lines.push_back(kWarningPrefix + StoredAgainWarning(earlier));
+    } else if (earlier.rule == EarlierRule::SameAccount) {
+      outcome->lines.push_back(kWarningPrefix +
+                               SameAccountWarning(outcome->sourceAccount, earlier));
     }
     outcome->status = BlockStatus::Stored;
     std::string error;
@@ -309,17 +344,19 @@ class ConversionRun {
     } else {
       Log(outcome);
     }
-    display_.Show(outcome);
-    Hold(std::move(outcome));
+    // Kept until it is reported.
+    HeldBlock held = Judged(std::move(outcome));
+    display_.Show(held.outcome, held.notes.warnings);
+    held_.Push(held);
     MarkCounters();
   }
 
-  // Keeps the outcome until it is reported, with the review's notes on the block, taken
-  // now, in the order of the file, while the scan has the block.
-  void Hold(BlockOutcome outcome) {
+  // The outcome with the review's notes on the block (the host's warnings), taken now, in
+  // the order of the file, while the scan has the block.
+  HeldBlock Judged(BlockOutcome outcome) {
     HeldBlock held{std::move(outcome), {}};
     held.notes = review_.Notes(held.outcome);
-    held_.Push(held);
+    return held;
   }
 
   // Blocks that ended so far (reported or held).
@@ -333,7 +370,7 @@ class ConversionRun {
       if (!lost_.empty() && lost_.front().first <= reported_)
         TurnLost(lost_.front().why, &held.outcome);
       review_.ReportRow(held.outcome, held.notes);
-      tally_.Add(held.outcome);
+      tally_.Add(held.outcome, held.notes.warningKinds);
       if (held.outcome.status != BlockStatus::Stored)
         releasedNotStored_.Push({std::move(held.outcome), {}});
     }
@@ -421,6 +458,7 @@ class ConversionRun {
   ClientReview& review_;
   RunRecorder& recorder_;
   bool allowDuplicates_;
+  bool keepIncomplete_;
   // --max-clients: the run stops once this many clients were stored (the library's own
   // count would take the clients rolled back as already converted too).
   int maxStored_;
@@ -451,32 +489,21 @@ class ConversionRun {
 
 // Reads the numeric options; false with *error set.
 bool ReadNumbers(const ParsedArgs& args, Settings* s, std::string* error) {
-  struct Numeric {
-    const char* option;
-    long long min;
-    long long max;
-  };
-  const Numeric numerics[] = {{"--year", INT_MIN, INT_MAX},
-                              {"--first-account", LONG_MIN, LONG_MAX},
-                              {"--max-clients", INT_MIN, INT_MAX},
-                              {"--busy-timeout", 0, INT_MAX}};
-  long long values[4] = {CurrentYear(), 0, INT_MAX, -1};
-  for (size_t i = 0; i < std::size(numerics); ++i) {
-    if (!args.Has(numerics[i].option)) continue;
-    auto value = ParseWholeNumber(args.Value(numerics[i].option), numerics[i].min, numerics[i].max);
-    if (!value) {
-      *error = std::string(numerics[i].option) + " needs a whole number from " +
-               std::to_string(numerics[i].min) + " to " + std::to_string(numerics[i].max) +
-               ", not \"" + args.Value(numerics[i].option) + "\"";
-      return false;
-    }
-    values[i] = *value;
+  // --max-clients 0 converts none (the run reads the first block and stops).
+  constexpr NumberOption kMaxClients{"--max-clients", 0, INT_MAX};
+  constexpr NumberOption kBusyTimeout{"--busy-timeout", 0, INT_MAX};
+  long long year = 0, first = 0, most = 0, busy = 0;
+  if (!ReadNumberOption(args, kYearNumber, CurrentYear(), &year, error) ||
+      !ReadNumberOption(args, kFirstAccountNumber, 0, &first, error) ||
+      !ReadNumberOption(args, kMaxClients, INT_MAX, &most, error) ||
+      !ReadNumberOption(args, kBusyTimeout, -1, &busy, error)) {
+    return false;
   }
-  s->year = static_cast<int>(values[0]);
-  s->firstAccount = static_cast<long>(values[1]);
-  s->firstAccountGiven = args.Has("--first-account");
-  s->maxClients = static_cast<int>(values[2]);
-  s->busyTimeoutMs = static_cast<int>(values[3]);
+  s->year = static_cast<int>(year);
+  s->firstAccount = static_cast<long>(first);
+  s->firstAccountGiven = args.Has(kFirstAccountNumber.name);
+  s->maxClients = static_cast<int>(most);
+  s->busyTimeoutMs = static_cast<int>(busy);
   return true;
 }
 
@@ -504,8 +531,28 @@ int ResultStatus(int result) {
   }
 }
 
+// "12 stored with warnings: 5 no name, 7 year 0; see the report r.html": the stored clients
+// the host warned of, counted by kind, and where they are listed; "" when none.
+std::string WarnedLine(const Tally& tally, const Settings& s) {
+  if (tally.storedWithWarnings == 0) return "";
+  std::string kinds;
+  for (size_t k = 0; k < std::size(tally.kinds); ++k) {
+    if (tally.kinds[k] == 0) continue;
+    kinds += (kinds.empty() ? "" : ", ") + std::to_string(tally.kinds[k]) + " " +
+             WarningKindName(static_cast<WarningKind>(k));
+  }
+  const std::string where = s.verbosity == Verbosity::Verbose ? "listed above"
+                            : !s.report.empty()               ? "see the report " + s.report
+                                                : "--verbose or --report FILE lists them";
+  return std::to_string(tally.storedWithWarnings) + " stored with warnings: " + kinds + "; " +
+         where;
+}
+
 // The summary on standard output, the failures on standard error, and the exit status.
-int Report(const ConversionRun& run, int result, double seconds, int maxClients) {
+// emptyLinesAtEnd: the note on the empty lines after the last end line ("" for none).
+int Report(const ConversionRun& run, int result, double seconds, const Settings& s,
+           const std::string& emptyLinesAtEnd) {
+  const int maxClients = s.maxClients;
   const Tally& tally = run.Counted();
   const int stored = tally.stored;
   const int duplicates = tally.duplicates;
@@ -526,6 +573,9 @@ int Report(const ConversionRun& run, int result, double seconds, int maxClients)
     }
     std::printf("skipped: %s\n", why.c_str());
   }
+  if (const std::string warned = WarnedLine(tally, s); !warned.empty())
+    std::printf("%s\n", ForDisplayAsIs(warned).c_str());
+  if (!emptyLinesAtEnd.empty()) std::printf("%s\n", emptyLinesAtEnd.c_str());
   if (run.NotConverted() > 0) {
     std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
   }
@@ -612,8 +662,13 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   std::string error;
   // The library starts numbering at 1 for a first account below 1.
   const long numberedFrom = firstAccount < 1 ? 1 : firstAccount;
-  bool recorded = recorder.Start(
-      RunFacts{s.extract, PackageOf(review.Header()), s.year, numberedFrom, &digest}, &error);
+  bool recorded = recorder.Start(RunFacts{s.extract,
+                                          PackageOf(review.Header()),
+                                          TypeCodeOf(review.Header().typeText),
+                                          s.year,
+                                          numberedFrom,
+                                          &digest},
+                                 &error);
   if (recorded && !db.CommitBatch(true)) {
     recorded = false;
     error = db.ErrorText();
@@ -626,8 +681,11 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   }
   if (g_stopSignal != 0) {
     // Stopped while the run started up (the extraction file's digest takes a while):
-    // no client is converted, and a database this run created is removed again.
+    // no client is converted, and a database this run created is removed again. The log
+    // of one that stays tells the run ended without a result.
     db.EndBatch();
+    if (!recorder.Finish(std::nullopt, &error))
+      Fail("cannot record the end of the run in the conversion log: " + error);
     std::printf("stopped by a signal before the first client; nothing was stored\n");
     return Converted{kExitSignalBase + g_stopSignal, true};
   }
@@ -635,7 +693,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   // The blocks as the library reads them, read along with it: their count is the progress
   // display's denominator, and each gives its source account, name and year to its lines.
   RunDisplay display(review.Blocks(), s.verbosity, isatty(STDERR_FILENO) == 1, stderr);
-  ConversionRun run(db, display, review, recorder, s.allowDuplicates, s.maxClients);
+  ConversionRun run(db, display, review, recorder, s);
   std::string captureError;
   if (!display.Start(&captureError))
     Fail("the library's lines are shown as it prints them: " + captureError);
@@ -675,7 +733,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
     out.status = ResultStatus(result);
     return out;
   }
-  out.status = Report(run, result, seconds, s.maxClients);
+  out.status = Report(run, result, seconds, s, review.EmptyLinesAtEndNote());
   return out;
 }
 
@@ -722,6 +780,7 @@ int RunConvert(const ParsedArgs& args) {
   if (args.Has("--verbose")) s.verbosity = Verbosity::Verbose;
   s.report = args.Value("--report");
   s.allowDuplicates = args.Has("--allow-duplicates");
+  s.keepIncomplete = args.Has("--keep-incomplete");
   std::string error;
   if (!ReadNumbers(args, &s, &error)) return UsageError("convert", error);
   if (args.Has("--input-encoding")) {
@@ -749,7 +808,7 @@ int RunConvert(const ParsedArgs& args) {
   s.library = review.LibraryPath();
   for (const std::string& line :
        SummarizeLosses(s.extract, review.Input().Losses(), kLossesShown)) {
-    std::fprintf(stderr, "t3xfer: %s\n", line.c_str());
+    std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(line).c_str());
   }
   // One the library would refuse (or end the process for) is refused here, naming what
   // was found and what was expected.
@@ -781,7 +840,9 @@ int RunConvert(const ParsedArgs& args) {
   if (converted.reachedNoClient && !existed && !replaced) RemoveNewDatabase(dbPath);
   // A report cut short is told whatever became of the clients; the status says so unless
   // the run failed or was stopped, which its own status tells.
-  if (!review.Finish(ResultWords(converted.status), review.Unplaced(), &error)) {
+  std::vector<std::string> fileLines = review.Unplaced();
+  if (std::string note = review.EmptyLinesAtEndNote(); !note.empty()) fileLines.push_back(note);
+  if (!review.Finish(ResultWords(converted.status), fileLines, &error)) {
     Fail(error);
     if (converted.status == kExitOk || converted.status == kExitNotAllStored)
       return kExitReportIncomplete;

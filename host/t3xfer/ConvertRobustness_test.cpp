@@ -22,7 +22,9 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -265,6 +267,14 @@ class ConvertRobustness : public testing::Test {
     const size_t start = out.rfind('\n', at);
     return std::atol(out.c_str() + (start == std::string::npos ? 0 : start + 1));
   }
+  // A file of 30,000 clients, made once: a run of it lasts seconds.
+  static std::string Long() {
+    const std::string extract = "f30000.xtr";
+    if (!fs::exists(Dir() / extract))
+      kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 30000, 13},
+                   (Dir() / extract).string());
+    return extract;
+  }
 
   static kxtest::TempDir* dir_;
 };
@@ -359,6 +369,67 @@ TEST_F(ConvertRobustness, StopWhileTheRunStartsUpLeavesNoNewDatabase) {
       ExpectWhole(Check(Dir() / db), db);
     }
   }
+}
+
+// The line of run `run` in the listing of `runs --db db`, "" when there is none.
+std::string RunLine(const fs::path& dir, const std::string& db, int run) {
+  T3xferProcess list(dir, "runs", {"runs", "--db", db});
+  list.Wait();
+  std::istringstream lines(list.Out());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(std::string(5 - std::to_string(run).size(), ' ') + std::to_string(run) + "  ",
+                   0) == 0)
+      return line;
+  }
+  return "";
+}
+
+// Waits until runs lists run `run` as in progress, or the process has ended; true for the
+// first.
+bool WaitInProgress(const fs::path& dir, const std::string& db, int run,
+                    const kxtest::Process& process) {
+  while (process.Running()) {
+    if (RunLine(dir, db, run).find("  in progress  ") != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
+// runs tells a finished run, one in progress, one stopped by a signal (its blocks not
+// reached counted), one killed (no end recorded, no lock held) and an undone one apart.
+TEST_F(ConvertRobustness, RunsTellsHowEachRunEnded) {
+  const std::string db = "states.db";
+  const std::string big = Long();  // runs for seconds: seen in progress, stopped mid-file
+  T3xferProcess finished(Dir(), "states1", Convert("q300.xtr", db));
+  ASSERT_EQ(finished.Wait(), (Ended{true, 0})) << finished.Err();
+  EXPECT_NE(RunLine(Dir(), db, 1).find("  finished  "), std::string::npos);
+
+  T3xferProcess stopped(Dir(), "states2", Convert(big, db));
+  EXPECT_TRUE(WaitInProgress(Dir(), db, 2, stopped)) << RunLine(Dir(), db, 2);
+  stopped.Signal(SIGTERM);
+  EXPECT_EQ(stopped.Wait(), (Ended{true, 128 + SIGTERM})) << stopped.Out() << stopped.Err();
+  const std::string stoppedLine = RunLine(Dir(), db, 2);
+  EXPECT_TRUE(
+      std::regex_search(stoppedLine, std::regex("  stopped \\([1-9][0-9]* not reached\\)  ")))
+      << stoppedLine;
+
+  T3xferProcess killed(Dir(), "states3", Convert(big, db));
+  EXPECT_TRUE(WaitInProgress(Dir(), db, 3, killed));
+  killed.Signal(SIGKILL);
+  EXPECT_EQ(killed.Wait(), (Ended{false, SIGKILL}));
+  EXPECT_NE(RunLine(Dir(), db, 3).find("  killed or lost  "), std::string::npos)
+      << RunLine(Dir(), db, 3);
+
+  T3xferProcess undo(Dir(), "undo", {"undo", "1", "--db", db});
+  ASSERT_EQ(undo.Wait(), (Ended{true, 0})) << undo.Err();
+  EXPECT_NE(RunLine(Dir(), db, 1).find("  undone 2"), std::string::npos) << RunLine(Dir(), db, 1);
+  T3xferProcess json(Dir(), "json", {"runs", "--db", db, "--json"});
+  ASSERT_EQ(json.Wait(), (Ended{true, 0}));
+  for (const char* state : {"{\"run\":1,",
+                            "\"state\":\"undone\",\"not_reached\":0}",
+                            "\"state\":\"stopped\",\"not_reached\":",
+                            "\"state\":\"killed\""})
+    EXPECT_NE(json.Out().find(state), std::string::npos) << state << " in " << json.Out();
 }
 
 TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
@@ -540,10 +611,7 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
   // The batch commits at least once a second: the run must last several seconds so that
   // the lock is taken between two of its commits, not after its last one.
   constexpr int kClients = 30000;
-  const std::string extract = "f30000.xtr";
-  if (!fs::exists(Dir() / extract))
-    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, kClients, 13},
-                 (Dir() / extract).string());
+  const std::string extract = Long();
   for (const bool shortTimeout : {true, false}) {
     bool tried = false;
     for (int attempt = 0; attempt < 3 && !tried; ++attempt) {

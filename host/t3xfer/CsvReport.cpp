@@ -3,11 +3,13 @@
 // client's lines are one field, separated by line ends inside the quotes. A text that a
 // spreadsheet would take for a formula (it begins with '=', '+', '-', '@', a tab or a CR;
 // names and source accounts come from the extraction file) gets a leading apostrophe, so
-// that it is shown as text and never evaluated.
+// that it is shown as text and never evaluated. Control characters of the texts are
+// written in their visible form (MakeControlsVisible), as on the screen.
 #include <string>
 #include <string_view>
 
 #include "Cp1252.h"
+#include "DisplayText.h"
 #include "ReportWriter.h"
 
 namespace t3xfer {
@@ -18,8 +20,13 @@ constexpr const char* kHeader = "block,account,source_account,name,year,status,r
 
 constexpr const char* kFormulaStarts = "=+-@\t\r";
 
-std::string Field(const std::string& cp1252) {
-  std::string text = Cp1252ToUtf8(cp1252);
+// A host text as UTF-8, control characters visible.
+std::string Visible(const std::string& cp1252) {
+  return MakeControlsVisible(Cp1252ToUtf8(cp1252), true);
+}
+
+// A field of UTF-8 text: guarded against formulas, quoted when it must be.
+std::string Field(std::string text) {
   if (!text.empty() && std::string_view(kFormulaStarts).find(text[0]) != std::string_view::npos)
     text.insert(0, "'");
   if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
@@ -41,11 +48,11 @@ class CsvReport : public ReportWriter {
   void Row(const BlockOutcome& row) override {
     std::string diagnostics;
     for (const std::string& line : row.lines)
-      diagnostics += (diagnostics.empty() ? "" : kLineEnd) + line;
+      diagnostics += (diagnostics.empty() ? "" : kLineEnd) + Visible(line);
     Put(std::to_string(row.block) + "," + (row.account != 0 ? std::to_string(row.account) : "") +
-        "," + Field(row.sourceAccount) + "," + Field(row.name) + "," + std::to_string(row.year) +
-        "," + StatusWord(row.status) + "," + Field(row.reason) + "," + Field(diagnostics) +
-        kLineEnd);
+        "," + Field(Visible(row.sourceAccount)) + "," + Field(Visible(row.name)) + "," +
+        std::to_string(row.year) + "," + StatusWord(row.status) + "," + Field(Visible(row.reason)) +
+        "," + Field(diagnostics) + kLineEnd);
     Flush();
   }
   void End(const ReportSummary&) override { Flush(); }

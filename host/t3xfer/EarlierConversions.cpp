@@ -2,7 +2,8 @@
 
 namespace t3xfer {
 
-bool EarlierConversions::Open(const std::string& path, std::string* error) {
+bool EarlierConversions::Open(const std::string& path, const CheckedFile& file,
+                              std::string* error) {
   log_.reset();
   db_ = std::make_unique<CKxDb>(path.c_str(), KxDbMode::ReadOnly);
   if (!db_->Ok()) {
@@ -11,6 +12,8 @@ bool EarlierConversions::Open(const std::string& path, std::string* error) {
     return false;
   }
   log_ = std::make_unique<kxwflat::ConversionLog>(*db_);
+  file_ = file;
+  stored_ = RunsThatStored(*log_, file_.sha256, file_.packageCode);
   return true;
 }
 
@@ -18,14 +21,16 @@ long EarlierConversions::HighestAccount() const {
   return db_ != nullptr ? db_->HighestAccount() : -1;
 }
 
-bool EarlierConversions::Find(const std::string& sourceAccount, int year,
-                              EarlierConversion* found) {
-  kxwflat::Converted converted;
-  if (log_ == nullptr || !log_->FindConverted(sourceAccount, year, &converted) ||
-      converted.run == 0)
-    return false;
-  *found = {converted.account, converted.run};
-  return true;
+EarlierMatch EarlierConversions::Find(int block, const std::string& sourceAccount, int year,
+                                      const std::string& name) {
+  if (log_ == nullptr) return EarlierMatch{};
+  return FindInLog(*log_,
+                   block <= stored_.lastSameFileBlock ? file_.sha256 : std::string(),
+                   stored_.samePackage ? file_.packageCode : std::string(),
+                   block,
+                   sourceAccount,
+                   year,
+                   name);
 }
 
 }  // namespace t3xfer

@@ -1,22 +1,24 @@
 // A client database as check reads it: only read, never written, for where numbering
-// would start and for the earlier conversions its conversion log records (the client a
-// run stored with a given source account and year n, while that run was not undone and
-// the client is still in the client directory). A database without the log (made by an
-// earlier version or another host) has no earlier conversions.
+// would start and for the earlier conversions its conversion log records (clients that
+// a run not undone stored and that are still in the client directory), by the rules of
+// AlreadyConverted.h. A database without the log (made by an earlier version or another
+// host) has no earlier conversions.
 #ifndef T3XFER_EARLIERCONVERSIONS_H
 #define T3XFER_EARLIERCONVERSIONS_H
 
 #include <memory>
 #include <string>
 
+#include "AlreadyConverted.h"
 #include "kxwflat/ConversionLog.h"
 #include "kxwflat/kxwflat.h"
 
 namespace t3xfer {
 
-struct EarlierConversion {
-  long long account = 0;
-  long long run = 0;
+// The extraction file that is checked, as the log knows files.
+struct CheckedFile {
+  std::string sha256;       // lower-case hex
+  std::string packageCode;  // the type code of its header ("FW3", "QL")
 };
 
 class EarlierConversions {
@@ -25,18 +27,23 @@ class EarlierConversions {
   EarlierConversions(const EarlierConversions&) = delete;
   EarlierConversions& operator=(const EarlierConversions&) = delete;
 
-  // Opens the database file read-only; false with *error set when it is refused.
-  bool Open(const std::string& path, std::string* error /* OUT */);
+  // Opens the database file read-only, for blocks of file; false with *error set when it
+  // is refused.
+  bool Open(const std::string& path, const CheckedFile& file, std::string* error /* OUT */);
   // The highest account any row of the database uses (0 for none, -1 on error or when
   // nothing is open).
   long HighestAccount() const;
-  // The earliest such client; false when there is none, for an empty source account, and
-  // always when no database is open.
-  bool Find(const std::string& sourceAccount, int year, EarlierConversion* found /* OUT */);
+  // The earliest client stored from the same block of a file with the same digest, else
+  // one of the package with the block's source account and year n (the same client when
+  // the name is the block's too); EarlierRule::None when there is none, and always when no
+  // database is open.
+  EarlierMatch Find(int block, const std::string& sourceAccount, int year, const std::string& name);
 
  private:
   std::unique_ptr<CKxDb> db_;
   std::unique_ptr<kxwflat::ConversionLog> log_;
+  CheckedFile file_;
+  StoringRuns stored_;
 };
 
 }  // namespace t3xfer

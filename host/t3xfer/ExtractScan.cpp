@@ -3,14 +3,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "Cp1252.h"
 #include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "converters/PackageConverters.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
-#include "run/ClientFields.h"
 
 using namespace kx;
 
@@ -111,6 +112,23 @@ void CountEncodingEvidence(ScannedBlock* block) {
   }
 }
 
+// True when the block just loaded holds nothing but its data lines (no start line; the
+// block began after the line linesBefore), each stored and of blanks only. The reader drops a data
+// line's leading spaces and reads a CR inside a line as a blank.
+bool OnlyBlankLines(long linesBefore) {
+  const int lines = BlockLineCount();
+  if (LinesRead() - linesBefore != lines || lines >= kCltFieldIdxSize) return false;
+  const char* buffer = CltBuff();
+  const uint32_t* index = CltFieldIdx();
+  for (int k = 1; k <= lines; ++k) {
+    if (index[k] == 0) return false;  // a line the reader could not keep
+    for (const char* c = buffer + index[k]; *c != '\0'; ++c) {
+      if (*c != ' ' && *c != '\t') return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 ExtractScan::~ExtractScan() { Close(); }
@@ -126,6 +144,9 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   Close();
   header_ = ExtractHeader{};
   blocks_ = 0;
+  readAhead_ = false;
+  afterEndLine_ = true;
+  trailingEmptyLines_ = 0;
   QuietDiagnostics quiet;
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
@@ -146,17 +167,40 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   return header_;
 }
 
-bool ExtractScan::Next(ScannedBlock* block) {
+bool ExtractScan::Load(long* before) {
+  if (readAhead_) {
+    readAhead_ = false;
+    *before = readAheadBefore_;
+    return true;
+  }
+  *before = LinesRead();
+  return LoadClient();
+}
+
+bool ExtractScan::ReadAhead(long before, bool blank) {
+  readAheadBefore_ = LinesRead();
+  readAhead_ = LoadClient();
+  if (readAhead_) return false;
+  if (blank) trailingEmptyLines_ = readAheadBefore_ - before;
+  return true;
+}
+
+bool ExtractScan::Next(ScannedBlock* out) {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
-  const long before = LinesRead();
-  if (!LoadClient()) return false;
-  *block = ScannedBlock{};
-  block->block = ++blocks_;
+  long before = 0;
+  if (!Load(&before)) return false;
+  // Read into a block of its own: *out keeps the block before when this one ends the file.
+  ScannedBlock read;
+  ScannedBlock* block = &read;
+  block->block = blocks_ + 1;
   block->firstLine = before + 1;
   block->lastLine = LinesRead();
   block->dataLines = BlockLineCount();
   block->endLine = BlockHadEndLine();
+  // Judged on the lines as read, before reading the fields cleans them in place.
+  const bool blank = afterEndLine_ && !block->endLine && OnlyBlankLines(before);
+  afterEndLine_ = block->endLine;
   // The block's data lines come last, after its last start line; the lines before that
   // start line were read and discarded by it.
   const long lastStartLine = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
@@ -171,13 +215,29 @@ bool ExtractScan::Next(ScannedBlock* block) {
   block->year = ClientYearEnd();
   GetField(kClientSourceAccountField, text);
   block->sourceAccount = text;
+  // Without its end line the block ended at the end of the file, or early (a full buffer,
+  // a line beyond the sequence) with more to read: the block after it tells which. Its
+  // fields were read above, before the reader's buffer takes the next one. Empty lines
+  // that end the file are no block.
+  if (!block->endLine) {
+    block->cutShort = ReadAhead(before, blank);
+    if (block->cutShort && blank) return false;
+  }
+  ++blocks_;
+  *out = std::move(read);
   return true;
 }
 
 bool ExtractScan::Skip() {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;
-  if (!LoadClient()) return false;
+  long before = 0;
+  if (!Load(&before)) return false;
+  // Only a block without its end line may be the empty lines that end the file.
+  const bool endLine = BlockHadEndLine();
+  const bool blank = afterEndLine_ && !endLine && OnlyBlankLines(before);
+  afterEndLine_ = endLine;
+  if (blank && ReadAhead(before, true)) return false;
   ++blocks_;
   return true;
 }
@@ -186,6 +246,14 @@ std::vector<std::string> KnownTypeCodes() {
   std::vector<std::string> codes;
   for (const ConverterType& type : PackageConverters()) codes.emplace_back(type.typeCode);
   return codes;
+}
+
+std::string TypeCodeOf(const std::string& typeText) {
+  // The rows in the order the library tries them.
+  for (const ConverterType& type : PackageConverters()) {
+    if (StartsWithNoCase(typeText.c_str(), type.typeCode)) return type.typeCode;
+  }
+  return "";
 }
 
 bool IsExtractionHeader(const std::string& line) {

@@ -38,6 +38,7 @@ struct ScannedBlock {
   long lastLine = 0;
   int dataLines = 0;          // data lines after the block's last start line
   bool endLine = false;       // ended with its end line ("####")
+  bool cutShort = false;      // the last block of the file, without its end line
   long discardedFirst = 0;    // lines of the block that a later start line discarded
   long discardedLast = 0;     // (0 for none): the data of a block without its end line
   std::string sourceAccount;  // field 1028, cleaned and through the converter's hook
@@ -58,25 +59,52 @@ class ExtractScan {
   // Opens the file with the library's reader and judges its header.
   const ExtractHeader& Open(const std::string& path);
   // Reads the next client block; false at the end of the file (or when Open failed).
-  bool Next(ScannedBlock* block /* OUT */);
+  // Empty lines after the file's last end line (or its header), which the library reads
+  // as one more block without its end line, are no client block: they end the file
+  // (TrailingEmptyLines). After a block without its end line they are read as a block.
+  bool Next(ScannedBlock* out /* OUT */);
   // Passes over the next client block as Next reads it, without reading its fields: for
   // counting the blocks. False at the end of the file.
   bool Skip();
   // Blocks read or passed over so far.
   int BlocksRead() const { return blocks_; }
+  // Once Next or Skip returned false: the lines of the last block the library reads
+  // when all of them are empty or blanks and follow an end line (an editor's newline
+  // after the last "####"), which the scan does not give as a block; 0 when the file has
+  // none. The library converts them as block BlocksRead() + 1.
+  long TrailingEmptyLines() const { return trailingEmptyLines_; }
   // Releases the reader; done by the destructor too.
   void Close();
 
   const ExtractHeader& Header() const { return header_; }
 
  private:
+  // Loads the next block into the reader, or takes the one read ahead; *before: the
+  // lines read before it. False at the end of the file.
+  bool Load(long* before /* OUT */);
+  // For the block just loaded (before: the lines read before it), which has no end
+  // line: reads the next block ahead, to be taken by the next Load. True when none
+  // follows: the block is the last of the file; blank: it holds only empty or blank
+  // lines, then counted in trailingEmptyLines_.
+  bool ReadAhead(long before, bool blank);
+
   ExtractHeader header_;
   bool open_ = false;
   int blocks_ = 0;
+  // A block without its end line is cut short when no block follows it: the next one is
+  // then read at once and held in the reader for the next Next or Skip.
+  bool readAhead_ = false;
+  long readAheadBefore_ = 0;  // the lines read before that block
+  // The block being loaded follows an end line or the header.
+  bool afterEndLine_ = true;
+  long trailingEmptyLines_ = 0;
 };
 
 // The type codes the library knows, as a type text must begin: "QL", "FW3".
 std::vector<std::string> KnownTypeCodes();
+// The type code that selects the converter of a header's type text (compared in any
+// case, as the library does): "FW3" for "FW3 T3 extract 2024.2 V2024"; "" for none.
+std::string TypeCodeOf(const std::string& typeText);
 // True when line, a file's first line, is an extraction file's header: "#{" or "#[" and a
 // type text that begins with a type code the library knows (any case), whatever version.
 bool IsExtractionHeader(const std::string& line);

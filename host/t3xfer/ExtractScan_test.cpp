@@ -52,6 +52,7 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   EXPECT_EQ(a.lastLine, 2 + lines + 1);
   EXPECT_EQ(a.dataLines, lines);
   EXPECT_TRUE(a.endLine);
+  EXPECT_FALSE(a.cutShort);
   EXPECT_EQ(a.sourceAccount, "WILSON404");
   EXPECT_EQ(a.name, "Estate of Jean-Fran\xE7ois");
   EXPECT_EQ(a.year, 2023);
@@ -69,6 +70,7 @@ TEST(ExtractScan, ReadsEveryBlockAsTheLibraryDoes) {
   const ScannedBlock c = Read(stream, 3);
   EXPECT_EQ(c.block, 3);
   EXPECT_FALSE(c.endLine);
+  EXPECT_TRUE(c.cutShort);  // the last block, at the end of the file
   EXPECT_GT(c.dataLines, 0);
   EXPECT_LT(c.dataLines, lines);
   EXPECT_EQ(stream.Block(4), nullptr);
@@ -96,6 +98,84 @@ TEST(ExtractScan, LinesDiscardedByAStartLineAreTold) {
   ASSERT_EQ(whole.Count(), 1);
   EXPECT_EQ(Read(whole, 1).block, 1);
   EXPECT_EQ(Read(whole, 1).discardedFirst, 0);  // one start line discards nothing
+}
+
+// A block that ends early without its end line (a line beyond the field sequence) is
+// followed by the rest of its lines as a block of their own: not cut short, and every
+// block after it read and counted as without the look past its end.
+TEST(ExtractScan, OnlyTheLastBlockWithoutItsEndLineIsCutShort) {
+  kxtest::TempDir dir;
+  std::string first = kxtest::ExtractBlock(kXferTypeFernwick, kFirst);
+  const size_t end = first.rfind("####\n");
+  ASSERT_NE(end, std::string::npos);
+  first.insert(end, "one more\ntwo more\n");
+  const std::string path = dir.Write("long.xtr",
+                                     kxtest::ExtractHeader(kXferTypeFernwick) + first +
+                                         kxtest::ExtractBlock(kXferTypeFernwick, kSecond));
+  for (const bool counted : {false, true}) {
+    BlockStream stream;
+    const int lines = stream.Open(path, counted).blockLines;
+    const ScannedBlock a = Read(stream, 1);
+    EXPECT_FALSE(a.endLine);
+    EXPECT_FALSE(a.cutShort);
+    EXPECT_EQ(a.sourceAccount, "WILSON404");
+    EXPECT_EQ(a.lastLine, 2 + lines + 1);  // the line beyond the sequence read with it
+    const ScannedBlock rest = Read(stream, 2);
+    EXPECT_EQ(rest.firstLine, a.lastLine + 1);
+    EXPECT_TRUE(rest.endLine);
+    EXPECT_FALSE(rest.cutShort);
+    const ScannedBlock b = Read(stream, 3);
+    EXPECT_EQ(b.firstLine, rest.lastLine + 1);
+    EXPECT_EQ(b.sourceAccount, "SMITH7");
+    EXPECT_TRUE(b.endLine);
+    EXPECT_EQ(stream.Block(4), nullptr);
+    EXPECT_EQ(stream.Count(), 3);
+  }
+}
+
+// Empty or blank lines after the last end line (or the header), which the reader reads as
+// one more block, are no block: counted apart, as the file's end. After a block that
+// lacks its end line, or with any other character, they are a block cut short.
+TEST(ExtractScan, EmptyLinesAfterTheLastEndLineAreNoBlock) {
+  const std::string header = kxtest::ExtractHeader(kXferTypeFernwick);
+  const std::string whole = header + kxtest::ExtractBlock(kXferTypeFernwick, kFirst);
+  std::string noEndLine = kxtest::ExtractBlock(kXferTypeFernwick, kFirst);
+  noEndLine.replace(noEndLine.rfind("####\n"), 5, "one more\n");  // a line beyond the sequence
+  struct Case {
+    const char* name;
+    std::string content;
+    int blocks;
+    long emptyLines;  // TrailingEmptyLines
+    bool lastCutShort;
+  };
+  const Case cases[] = {
+      {"end line last", whole, 1, 0, false},
+      {"an empty line", whole + "\n", 1, 1, false},
+      {"empty and blank lines", whole + "\n\r\n \t \n  \r\n", 1, 4, false},
+      {"blank lines without a line end", whole + "\n  ", 1, 2, false},
+      {"after the header", header + "\n\n", 0, 2, false},
+      {"a character", whole + "\n.\n", 2, 0, true},
+      {"a start line", whole + "#{\n", 2, 0, true},
+      {"after a block without its end line", header + noEndLine + "\n", 2, 0, true},
+  };
+  kxtest::TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir.Write("e.xtr", c.content);
+    for (const bool counted : {false, true}) {
+      BlockStream stream;
+      stream.Open(path, counted);
+      const ScannedBlock last = Read(stream, c.blocks);
+      EXPECT_EQ(stream.Block(c.blocks + 1), nullptr);
+      EXPECT_EQ(stream.Count(), c.blocks);
+      EXPECT_EQ(stream.TrailingEmptyLines(), c.emptyLines);
+      EXPECT_EQ(stream.Ended(), c.blocks);
+      if (c.blocks > 0) {
+        EXPECT_EQ(last.block, c.blocks);  // the block before the empty lines stays at hand
+        EXPECT_EQ(last.cutShort, c.lastCutShort);
+      }
+    }
+  }
 }
 
 TEST(ExtractScan, JudgesTheHeader) {
@@ -133,6 +213,9 @@ TEST(ExtractScan, JudgesTheHeader) {
   EXPECT_EQ(missing.Block(1), nullptr);
   EXPECT_EQ(missing.Count(), 0);
   EXPECT_EQ(KnownTypeCodes(), (std::vector<std::string>{"QL", "FW3"}));
+  EXPECT_EQ(TypeCodeOf("FW3 T3 extract 2024.2 V2024"), "FW3");
+  EXPECT_EQ(TypeCodeOf("qlx extract"), "QL");
+  EXPECT_EQ(TypeCodeOf("FW T3"), "");
 }
 
 // The scan's reader lives in t3xfer, the run's inside the shared library: a whole

@@ -6,10 +6,12 @@
 // and what was said about the file, and offers the
 // filters (all, stored, not stored, with diagnostics), a search of the rows' text and
 // sorting by any column. The fragment "#show=warned&q=wilson&sort=name&order=desc"
-// chooses them from the address. Every text is escaped.
+// chooses them from the address. Every text is escaped, its control characters in their
+// visible form (MakeControlsVisible), as on the screen.
 #include <string>
 
 #include "Cp1252.h"
+#include "DisplayText.h"
 #include "ReportWriter.h"
 
 namespace t3xfer {
@@ -180,9 +182,13 @@ std::string Escape(const std::string& utf8) {
 }
 
 // A Windows-1252 text, escaped for the page.
-std::string Text(const std::string& cp1252) { return Escape(Cp1252ToUtf8(cp1252)); }
+std::string Text(const std::string& cp1252) {
+  return Escape(MakeControlsVisible(Cp1252ToUtf8(cp1252), true));
+}
 // A file name from the command line: bytes of the operating system, not host text.
-std::string FileName(const std::string& name) { return Escape(SystemNameToUtf8(name)); }
+std::string FileName(const std::string& name) {
+  return Escape(MakeControlsVisible(SystemNameToUtf8(name), true));
+}
 
 class HtmlReport : public ReportWriter {
  public:

@@ -70,30 +70,37 @@ class Decoder {
   std::vector<std::vector<ImageNode>*> open_;  // where items go, innermost last
 };
 
-std::string Label(int keyword, const KeywordNames& names) {
+std::string Shown(const std::string& text, TextForm form) {
+  return form != nullptr ? form(text) : text;
+}
+
+std::string Label(int keyword, const KeywordNames& names, TextForm form) {
   std::string label = std::to_string(keyword);
   auto found = names.find(static_cast<int16_t>(keyword));
-  if (found != names.end()) label += " " + found->second;
+  if (found != names.end()) label += " " + Shown(found->second, form);
   return label;
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string Quoted(const std::string& text, TextForm form) {
+  return "\"" + Shown(text, form) + "\"";
+}
 
 void RenderText(const std::vector<ImageNode>& nodes, const KeywordNames& names, int indent,
-                std::string* out) {
+                TextForm form, std::string* out) {
   std::string pad(static_cast<size_t>(indent), ' ');
   for (const ImageNode& n : nodes) {
     if (n.kind == ImageNode::Kind::Item) {
-      *out += pad + Label(n.keyword, names) + ": " + Quoted(n.text) + "\n";
+      *out += pad + Label(n.keyword, names, form) + ": " + Quoted(n.text, form) + "\n";
       for (const auto& [key, text] : n.alternatives) {
-        *out += pad + "  alternative " + std::to_string(key) + ": " + Quoted(text) + "\n";
+        *out += pad + "  alternative " + std::to_string(key) + ": " + Quoted(text, form) + "\n";
       }
       continue;
     }
     bool column = n.kind == ImageNode::Kind::Column;
-    std::string group = column ? Label(std::atoi(n.text.c_str()), names) : n.text;
+    std::string group =
+        column ? Label(std::atoi(n.text.c_str()), names, form) : Shown(n.text, form);
     *out += pad + (column ? "Column " : "sub-Column of ") + group + "\n";
-    RenderText(n.children, names, indent + 2, out);
+    RenderText(n.children, names, indent + 2, form, out);
     *out += pad +
             (n.closed ? (column ? "end of Column\n" : "end of sub-Column\n") : "(no end marker)\n");
   }
@@ -158,9 +165,10 @@ ImageTree DecodeImage(const unsigned char* bytes, size_t count) {
   return tree;
 }
 
-std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, int indent) {
+std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, int indent,
+                            TextForm textForm) {
   std::string out;
-  RenderText(tree.nodes, names, indent, &out);
+  RenderText(tree.nodes, names, indent, textForm, &out);
   if (!tree.problem.empty())
     out += std::string(static_cast<size_t>(indent), ' ') + "(" + tree.problem + ")\n";
   return out;

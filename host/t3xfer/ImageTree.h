@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace t3xfer {
@@ -41,8 +42,14 @@ ImageTree DecodeImage(const unsigned char* bytes, size_t count);
 // Display names by keyword, for labels (may be empty).
 using KeywordNames = std::map<int, std::string>;
 
-// The tree as indented lines, each level two blanks deeper than indent.
-std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, int indent);
+// How a text of the image (an item's text, a keyword's display name) is written into the
+// indented lines; null keeps it as it is.
+using TextForm = std::string (*)(std::string_view text);
+
+// The tree as indented lines, each level two blanks deeper than indent; every text of
+// the image in the form textForm gives (the lines themselves are ASCII).
+std::string RenderImageText(const ImageTree& tree, const KeywordNames& names, int indent,
+                            TextForm textForm = nullptr);
 // The tree as a JSON array of nodes.
 std::string RenderImageJson(const ImageTree& tree, const KeywordNames& names);
 

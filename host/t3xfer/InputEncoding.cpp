@@ -13,7 +13,7 @@
 #include <iterator>
 
 #include "Cp1252.h"
-#include "TemporaryFiles.h"
+#include "TemporaryFolder.h"
 
 namespace t3xfer {
 namespace {

@@ -8,19 +8,25 @@ namespace t3xfer {
 namespace {
 
 // text, already UTF-8, as a JSON string literal: quote and backslash escaped, control
-// characters as \u00XX (a newline as \n when newlineAsN).
+// characters (C0, DEL and the C1 controls U+0080-U+009F, which a terminal may act on)
+// as \u00XX (a newline as \n when newlineAsN).
 std::string Quoted(std::string_view utf8, bool newlineAsN) {
   std::string out = "\"";
-  for (char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (size_t at = 0; at < utf8.size(); ++at) {
+    const char c = utf8[at];
+    auto code = static_cast<unsigned char>(c);
+    // A C1 control in UTF-8: C2 followed by 80-9F.
+    const bool c1 = code == 0xC2 && at + 1 < utf8.size() &&
+                    (static_cast<unsigned char>(utf8[at + 1]) & 0xE0) == 0x80;
+    if (c1) code = static_cast<unsigned char>(utf8[++at]);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += c;
     } else if (c == '\n' && newlineAsN) {
       out += "\\n";
-    } else if (byte < 0x20 || byte == 0x7F) {
+    } else if (code < 0x20 || code == 0x7F || c1) {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+      std::snprintf(escape, sizeof escape, "\\u%04x", code);
       out += escape;
     } else {
       out += c;

@@ -90,6 +90,13 @@ TEST(JsonWriter, FileNamesThatAreUtf8AreNotEncodedTwice) {
   EXPECT_EQ(JsonWriter().FileName("q\xE9.xtr").Take(),
             "\"q\xC3\xA9.xtr\"");  // not UTF-8: Windows-1252
   EXPECT_EQ(JsonWriter().FileName("a\"b\n").Take(), R"("a\"b\u000a")");
+  // The C1 controls of a UTF-8 name (CSI, U+009B, acts on some terminals as ESC [ does)
+  // are escaped like the C0 ones; the letters around them are not.
+  EXPECT_EQ(JsonWriter()
+                .FileName("\xC2\x9B"
+                          "2J\x1B]0;t\x07\xC2\xA0\xC3\x80.xtr")
+                .Take(),
+            "\"\\u009b2J\\u001b]0;t\\u0007\xC2\xA0\xC3\x80.xtr\"");
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // t3xfer keywords build / keywords show.
 #include <cstdio>
+#include <string>
 
 #include "Commands.h"
+#include "DisplayText.h"
 #include "KeywordSource.h"
 #include "OutputGuard.h"
 #include "PathCheck.h"
@@ -21,10 +23,21 @@ int RunKeywordsBuild(const ParsedArgs& args) {
   return kExitOk;
 }
 
+namespace {
+
+// A display name as the listing writes it: as it is, so that the listing builds the same
+// file again; one that holds control characters (a tab or a line end would break the
+// table, others act on the terminal) in their visible form.
+std::string ShownName(const std::string& name) {
+  return HoldsControls(name, DisplayIsUtf8()) ? ForDisplayAsIs(name) : name;
+}
+
+}  // namespace
+
 int RunKeywordsShow(const ParsedArgs& args) {
   KeywordFile file;
   std::string error;
-  if (!ReadKeywordFile(args.positional[0], &file, &error)) return Fail(error);
+  if (!ReadKeywordFile(args.positional[0], &file, &error)) return Fail(error), kExitNoStart;
   // The listing is itself a keyword source table, so it can be edited and built again.
   std::printf("# keyword\tgroup\tvalue_type\tdata_type\tclass\tname\n");
   for (const KeywordRecord& r : file.records) {
@@ -35,7 +48,7 @@ int RunKeywordsShow(const ParsedArgs& args) {
                 r.valueType,
                 r.dataType,
                 r.cls,
-                name != file.names.end() ? name->second.c_str() : "");
+                name != file.names.end() ? ShownName(name->second).c_str() : "");
   }
   return kExitOk;
 }

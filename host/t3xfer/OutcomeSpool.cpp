@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "TemporaryFiles.h"
+#include "TemporaryFolder.h"
 #include "kxwhost/Formats.h"
 
 namespace t3xfer {
@@ -78,6 +78,7 @@ void Encode(const HeldBlock& held, std::string* bytes) {
   PutText(bytes, n.name);
   PutU32(bytes, static_cast<uint32_t>(n.year));
   PutTexts(bytes, n.warnings);
+  PutU32(bytes, n.warningKinds);
   unsigned char word[4];
   kxwhost::PutLEU32(word, 0, static_cast<uint32_t>(bytes->size() - start - 4));
   bytes->replace(start, 4, reinterpret_cast<const char*>(word), 4);
@@ -103,6 +104,7 @@ HeldBlock Decode(const char* bytes) {
   n.name = in.Text();
   n.year = in.I32();
   n.warnings = in.Texts();
+  n.warningKinds = in.U32();
   return held;
 }
 

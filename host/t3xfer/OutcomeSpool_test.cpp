@@ -29,8 +29,10 @@ HeldBlock Made(int i) {
   held.notes.sourceAccount = o.sourceAccount;
   held.notes.name = i % 6 == 0 ? "" : o.name;
   held.notes.year = -i;
-  if (i % 4 == 1)
+  if (i % 4 == 1) {
     held.notes.warnings = {"warning: one", std::string(static_cast<size_t>(i % 500), 'w')};
+    held.notes.warningKinds = 0x80000001u | static_cast<uint32_t>(i);
+  }
   return held;
 }
 
@@ -48,6 +50,7 @@ void ExpectSame(const HeldBlock& got, const HeldBlock& want) {
   EXPECT_EQ(got.notes.name, want.notes.name);
   EXPECT_EQ(got.notes.year, want.notes.year);
   EXPECT_EQ(got.notes.warnings, want.notes.warnings);
+  EXPECT_EQ(got.notes.warningKinds, want.notes.warningKinds);
 }
 
 TEST(OutcomeSpool, GivesBackEveryOutcomeInOrder) {

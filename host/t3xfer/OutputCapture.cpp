@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "TemporaryFiles.h"
+#include "TemporaryFolder.h"
 
 namespace t3xfer {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "StdoutRedirect_test.h"
-#include "TemporaryFiles.h"
+#include "TemporaryFolder.h"
 
 namespace t3xfer {
 namespace {

@@ -9,7 +9,7 @@
 #include "KeywordSource.h"
 #include "PathCheck.h"
 #include "kxwflat/kxwflat.h"
-#include "storage/AccountTable.h"
+#include "kxwhost/Formats.h"
 
 namespace t3xfer {
 namespace {
@@ -95,7 +95,7 @@ bool ReportAllowed(const std::string& report, const std::string& extract,
                        {{"extraction file", extract},
                         {"keyword file", keywords},
                         {"database", database},
-                        {"check-point file", kx::kCheckPointFile}},
+                        {"check-point file", kxwhost::kCheckPointFile}},
                        error);
 }
 

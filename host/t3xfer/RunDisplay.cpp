@@ -115,7 +115,7 @@ BlockOutcome RunDisplay::TakeBlock() {
   return outcome;
 }
 
-void RunDisplay::Show(const BlockOutcome& outcome) {
+void RunDisplay::Show(const BlockOutcome& outcome, const std::vector<std::string>& warnings) {
   if (outcome.status == BlockStatus::Stored) {
     progress_.Merged();
   } else if (outcome.status == BlockStatus::Duplicate) {
@@ -124,10 +124,14 @@ void RunDisplay::Show(const BlockOutcome& outcome) {
     progress_.Skipped();
   }
   for (const std::string& line : outcome.lines) ShowLine(&outcome, line);
-  // A client not stored because it was converted before is told also when not verbose:
-  // the library says nothing of it.
-  const bool untold = verbosity_ == Verbosity::Normal && outcome.status == BlockStatus::Duplicate;
+  // A client not stored because it was converted before, or a block cut short, is told
+  // also when not verbose: the library says nothing of it.
+  const bool untold =
+      verbosity_ == Verbosity::Normal &&
+      (outcome.status == BlockStatus::Duplicate || outcome.reason == kReasonCutShort);
   if (verbosity_ == Verbosity::Verbose || untold) ShowLine(&outcome, OutcomeText(outcome));
+  if (verbosity_ != Verbosity::Verbose) return;
+  for (const std::string& warning : warnings) ShowLine(&outcome, warning);
 }
 
 void RunDisplay::Finish(bool complete) {

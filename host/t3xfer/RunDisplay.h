@@ -64,8 +64,9 @@ class RunDisplay {
   // scan alone.
   BlockOutcome Unreached(int block) const;
   // A block whose status is known: counted in the progress, its lines shown (and its
-  // result, when verbose or when it was found already converted).
-  void Show(const BlockOutcome& outcome);
+  // result, when verbose or when it was found already converted). warnings: the host's
+  // warnings about the block, shown after its result when verbose.
+  void Show(const BlockOutcome& outcome, const std::vector<std::string>& warnings = {});
   // Ends the capture and the progress display. complete: every block of the file was
   // read. Lines printed after the last block taken belong to the block read but not
   // converted (the run ended on --max-clients or a stop), else (also when no block was

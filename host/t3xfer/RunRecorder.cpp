@@ -69,14 +69,6 @@ bool FileDigestTask::Wait(int64_t* size, std::string* sha256) {
 
 bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   if (!log_.Ensure()) return *error = log_.ErrorText(), false;
-  std::vector<kxwflat::LoggedRun> runs;
-  if (log_.ListRuns(&runs)) {
-    earlierStored_ = false;
-    for (const kxwflat::LoggedRun& earlier : runs) {
-      if (earlier.stored > 0 && !earlier.undone) earlierStored_ = true;
-    }
-    if (!earlierStored_) seen_.assign(kSeenBits, false);
-  }
   kxwflat::LoggedRun run;
   run.started = Now();
   run.fileName = facts.extract;
@@ -86,6 +78,12 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   if (!digested) {
     return *error = "cannot read extraction file \"" + facts.extract + "\"", false;
   }
+  fileSha256_ = run.fileSha256;
+  packageCode_ = facts.packageCode;
+  const StoringRuns stored = RunsThatStored(log_, fileSha256_, packageCode_);
+  lastSameFileBlock_ = stored.lastSameFileBlock;
+  earlierStored_ = stored.samePackage;
+  if (!earlierStored_) seen_.assign(kSeenBits, false);
   run.package = facts.package;
   run.hostYear = facts.hostYear;
   run.firstAccount = facts.firstAccount;
@@ -101,16 +99,19 @@ size_t RunRecorder::SeenBit(const std::string& sourceAccount, int year) {
   return static_cast<size_t>((hash ^ (hash >> 29)) & (kSeenBits - 1));
 }
 
-kxwflat::Converted RunRecorder::Earlier(const BlockOutcome& block) {
-  kxwflat::Converted found;
-  if (!earlierStored_ && !seen_[SeenBit(block.sourceAccount, block.year)]) return found;
-  if (!log_.FindConverted(block.sourceAccount, block.year, &found)) found = kxwflat::Converted{};
-  return found;
-}
-
-std::string RunRecorder::DuplicateReason(const kxwflat::Converted& earlier) {
-  return AlreadyConvertedReason(static_cast<long>(earlier.account),
-                                "run " + std::to_string(earlier.run));
+EarlierMatch RunRecorder::Earlier(const BlockOutcome& block) {
+  // The same client can only be one this run stored when no earlier run of the package
+  // stored any: the filter of this run's stored clients rules most blocks out.
+  const bool sameClientPossible =
+      !block.sourceAccount.empty() &&
+      (earlierStored_ || seen_[SeenBit(block.sourceAccount, block.year)]);
+  return FindInLog(log_,
+                   block.block <= lastSameFileBlock_ ? fileSha256_ : std::string(),
+                   sameClientPossible ? packageCode_ : std::string(),
+                   block.block,
+                   block.sourceAccount,
+                   block.year,
+                   block.name);
 }
 
 bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* client,
@@ -148,7 +149,7 @@ bool RunRecorder::RecordAll(const std::vector<BlockOutcome>& blocks, std::string
   return true;
 }
 
-bool RunRecorder::Finish(int result, std::string* error) {
+bool RunRecorder::Finish(std::optional<int> result, std::string* error) {
   if (!log_.FinishRun(run_, result, Now())) return *error = log_.ErrorText(), false;
   return true;
 }

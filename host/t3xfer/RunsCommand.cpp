@@ -1,12 +1,16 @@
-// t3xfer runs: the runs of the conversion log of a client database, as a table or JSON.
+// t3xfer runs: the runs of the conversion log of a client database, as a table or JSON,
+// each with what became of it (RunEnd).
 #include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "BlockOutcome.h"
 #include "Commands.h"
+#include "DisplayText.h"
 #include "JsonWriter.h"
+#include "RunEnd.h"
 #include "kxwflat/ConversionLog.h"
 #include "kxwflat/kxwflat.h"
 
@@ -26,20 +30,36 @@ std::string LocalTime(const std::optional<int64_t>& seconds) {
   return text;
 }
 
-// What became of the run: undone, finished (with the conversion's result when it failed)
-// or unfinished (still running, or killed).
-std::string RunState(const kxwflat::LoggedRun& run) {
-  if (run.undone) return "undone " + LocalTime(run.undone);
-  if (!run.finished || !run.result) return "unfinished";
-  if (*run.result != 0) return "failed (result " + std::to_string(*run.result) + ")";
+// A run of the log with what became of it.
+struct Listed {
+  kxwflat::LoggedRun run;
+  RunEnd end = RunEnd::Finished;
+  int64_t notReached = 0;  // blocks not reached because it stopped
+};
+
+// What became of the run, for people: "finished", "stopped (120 not reached)", "failed
+// (result 4)", "in progress", "killed or lost", "undone 2026-03-01 10:00:00".
+std::string StateText(const Listed& r) {
+  switch (r.end) {
+    case RunEnd::Finished: return "finished";
+    case RunEnd::Stopped:
+      if (!r.run.result) return "stopped before its first client";
+      return "stopped (" + std::to_string(r.notReached) + " not reached)";
+    case RunEnd::Failed: return "failed (result " + std::to_string(r.run.result.value_or(0)) + ")";
+    case RunEnd::InProgress: return "in progress";
+    case RunEnd::Killed: return "killed or lost";
+    case RunEnd::Undone: return "undone " + LocalTime(r.run.undone);
+  }
   return "finished";
 }
 
-// One object per run with the columns of conversion_run; the file name as it was given.
-void PrintJson(const std::vector<kxwflat::LoggedRun>& runs) {
+// One object per run with the columns of conversion_run, what became of it and the
+// blocks it did not reach; the file name as it was given.
+void PrintJson(const std::vector<Listed>& listed) {
   JsonWriter json;
   json.BeginArray();
-  for (const kxwflat::LoggedRun& r : runs) {
+  for (const Listed& l : listed) {
+    const kxwflat::LoggedRun& r = l.run;
     std::optional<int64_t> result;
     if (r.result) result = *r.result;
     json.BeginObject()
@@ -53,12 +73,14 @@ void PrintJson(const std::vector<kxwflat::LoggedRun>& runs) {
     json.Key("file_sha256").HostText(r.fileSha256).Key("package").HostText(r.package);
     json.Key("host_year").Number(r.hostYear).Key("first_account").Number(r.firstAccount);
     json.Key("result").Number(result).Key("undone").Number(r.undone);
-    json.Key("stored").Number(r.stored).Key("not_stored").Number(r.notStored).EndObject();
+    json.Key("stored").Number(r.stored).Key("not_stored").Number(r.notStored);
+    json.Key("state").HostText(RunEndWord(l.end)).Key("not_reached").Number(l.notReached);
+    json.EndObject();
   }
   std::printf("%s\n", json.EndArray().Take().c_str());
 }
 
-void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
+void PrintText(const std::vector<Listed>& listed) {
   std::printf("%5s  %-19s  %-19s  %4s  %7s  %7s  %10s  %-28s  %s\n",
               "run",
               "started",
@@ -69,7 +91,8 @@ void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
               "not stored",
               "state",
               "file");
-  for (const kxwflat::LoggedRun& r : runs) {
+  for (const Listed& l : listed) {
+    const kxwflat::LoggedRun& r = l.run;
     std::printf("%5lld  %-19s  %-19s  %4d  %7lld  %7lld  %10lld  %-28s  %s\n",
                 static_cast<long long>(r.run),
                 LocalTime(r.started).c_str(),
@@ -78,8 +101,8 @@ void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
                 static_cast<long long>(r.firstAccount),
                 static_cast<long long>(r.stored),
                 static_cast<long long>(r.notStored),
-                RunState(r).c_str(),
-                r.fileName.c_str());
+                StateText(l).c_str(),
+                ForDisplayAsIs(r.fileName).c_str());
   }
 }
 
@@ -87,19 +110,32 @@ void PrintText(const std::vector<kxwflat::LoggedRun>& runs) {
 
 int RunRuns(const ParsedArgs& args) {
   std::string path = args.Value("--db");
-  if (!DatabasePathUsable(path)) return kExitFailed;
+  if (!DatabasePathUsable(path)) return kExitNoStart;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return Fail(db.ErrorText());
+  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   kxwflat::ConversionLog log(db);
   std::vector<kxwflat::LoggedRun> runs;
   if (!log.ListRuns(&runs))
     return Fail("cannot read the conversion log of \"" + path + "\": " + log.ErrorText());
+  const bool converting = db.ConversionInProgress();
+  std::vector<Listed> listed;
+  for (kxwflat::LoggedRun& run : runs) {
+    Listed l;
+    l.run = std::move(run);
+    // The blocks a stop left are recorded with it, not reached.
+    if (l.run.finished && l.run.result == 0 && !l.run.undone &&
+        !log.CountBlocks(l.run.run, kReasonStopped, &l.notReached)) {
+      return Fail("cannot read the conversion log of \"" + path + "\": " + log.ErrorText());
+    }
+    l.end = EndOf(l.run, &run == &runs.back(), converting, l.notReached);
+    listed.push_back(std::move(l));
+  }
   if (args.Has("--json")) {
-    PrintJson(runs);
-  } else if (runs.empty()) {
-    std::printf("no conversion runs recorded in \"%s\"\n", path.c_str());
+    PrintJson(listed);
+  } else if (listed.empty()) {
+    std::printf("no conversion runs recorded in \"%s\"\n", ForDisplayAsIs(path).c_str());
   } else {
-    PrintText(runs);
+    PrintText(listed);
   }
   return kExitOk;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "AccountInLog.h"
 #include "Commands.h"
 #include "DisplayText.h"
 #include "FixedRecord.h"
@@ -32,6 +33,9 @@ bool ReadShown(CKxDb& db, long account, const ParsedArgs& args, Shown* out, std:
   if (!db.FamilyYears(account, &years) || years.empty()) {
     *error = "no client " + std::to_string(account) + " with a family file in the database \"" +
              args.Value("--db") + "\"";
+    // The log tells of a block stored under the account and removed since, or of one that
+    // took the number and was not stored.
+    if (const std::string told = AccountInLog(db, account); !told.empty()) *error += ": " + told;
     return false;
   }
   out->account = account;
@@ -58,7 +62,7 @@ void PrintText(const Shown& s, const std::vector<FixedFieldValue>& fixed, const 
   for (const FixedFieldValue& f : fixed)
     std::printf("  %-12s %s\n", f.name, ForDisplay(f.text).c_str());
   std::printf("client image, %zu bytes, %zu items\n", imageLength, tree.items);
-  std::fputs(ForDisplay(RenderImageText(tree, names, 2)).c_str(), stdout);
+  std::fputs(RenderImageText(tree, names, 2, ForDisplay).c_str(), stdout);
 }
 
 void PrintJson(const Shown& s, const std::vector<FixedFieldValue>& fixed, const ImageTree& tree,
@@ -90,12 +94,12 @@ int RunShow(const ParsedArgs& args) {
   KeywordFile keywords;
   std::string error;
   if (args.Has("--keywords") && !ReadKeywordFile(args.Value("--keywords"), &keywords, &error))
-    return Fail(error);
+    return Fail(error), kExitNoStart;
 
   std::string path = args.Value("--db");
-  if (!DatabasePathUsable(path)) return kExitFailed;
+  if (!DatabasePathUsable(path)) return kExitNoStart;
   CKxDb db(path.c_str(), KxDbMode::ReadOnly);
-  if (!db.Ok()) return Fail(db.ErrorText());
+  if (!db.Ok()) return Fail(db.ErrorText()), kExitNoStart;
   Shown shown;
   if (!ReadShown(db, static_cast<long>(*account), args, &shown, &error)) return Fail(error);
   if (shown.perm.size() < kxwhost::FixedRec::kSize) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "DisplayText.h"
 
 using namespace t3xfer;
 
@@ -24,7 +25,7 @@ void PrintOverallUsage(std::FILE* to) {
 
 int UsageError(const Command* c, const std::string& problem) {
   if (c != nullptr) return UsageError(*c, problem);
-  std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+  std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   PrintOverallUsage(stderr);
   return kExitUsage;
 }
@@ -57,7 +58,7 @@ int RunCommandGroup(const std::vector<const Command*>& group,
   if (!help) {
     std::string problem = args.size() < 2 ? "'" + args[0] + "' needs a command"
                                           : "unknown command '" + args[0] + " " + args[1] + "'";
-    std::fprintf(stderr, "t3xfer: %s\n", problem.c_str());
+    std::fprintf(stderr, "t3xfer: %s\n", ForDisplayAsIs(problem).c_str());
   }
   for (const Command* c : group) PrintCommandUsage(*c, to);
   if (help) std::fputs(kCommandHelpHint, to);

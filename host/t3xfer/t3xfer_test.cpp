@@ -110,13 +110,40 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
     EXPECT_TRUE(r.out.empty()) << line;
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
-  // A number refused says what was given.
-  EXPECT_NE(Run("convert x.xtr --keywords kw.bin --db c.db --busy-timeout -5")
-                .err.find("--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""),
-            std::string::npos);
-  EXPECT_NE(Run("check x.xtr --keywords kw.bin --year soon")
-                .err.find("--year needs a whole number, not \"soon\""),
-            std::string::npos);
+}
+
+// Numbers that cannot be meant are refused, by convert and check alike, with what was
+// given and what would be taken.
+TEST_F(T3xferTest, NumbersThatCannotBeMeantAreRefused) {
+  struct Case {
+    const char* options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--year -5", "--year needs a whole number from 1900 to 2100, not \"-5\""},
+      {"--year 1899", "--year needs a whole number from 1900 to 2100, not \"1899\""},
+      {"--year 2101", "--year needs a whole number from 1900 to 2100, not \"2101\""},
+      {"--year soon", "--year needs a whole number from 1900 to 2100, not \"soon\""},
+      {"--first-account -3",
+       "--first-account needs a whole number from 1 to 2147483647, not \"-3\""},
+      {"--first-account 0", "--first-account needs a whole number from 1 to 2147483647, not \"0\""},
+      {"--first-account 2147483648",
+       "--first-account needs a whole number from 1 to 2147483647, not \"2147483648\""},
+      {"--max-clients -1", "--max-clients needs a whole number from 0 to 2147483647, not \"-1\""},
+      {"--busy-timeout -5", "--busy-timeout needs a whole number from 0 to 2147483647, not \"-5\""},
+  };
+  for (const Case& c : cases) {
+    for (const char* command : {"convert", "check"}) {
+      const bool convertOnly = std::strstr(c.options, "--max") || std::strstr(c.options, "--busy");
+      if (convertOnly && std::string(command) == "check") continue;
+      const Result r =
+          Run(std::string(command) + " x.xtr --keywords kw.bin --db c.db " + c.options);
+      EXPECT_EQ(r.status, 2) << command << " " << c.options;
+      EXPECT_NE(r.err.find(std::string("t3xfer: ") + c.message + "\n"), std::string::npos)
+          << command << " " << c.options << ": " << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
 }
 
 TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
@@ -134,12 +161,24 @@ TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
   }
 }
 
-TEST_F(T3xferTest, EveryCommandHasHelp) {
-  for (const char* name :
-       {"convert", "count", "clients", "show", "runs", "undo", "keywords build", "keywords show"}) {
+TEST_F(T3xferTest, EveryCommandHasHelpWithItsExitStatuses) {
+  for (const char* name : {"convert",
+                           "check",
+                           "count",
+                           "clients",
+                           "show",
+                           "runs",
+                           "undo",
+                           "keywords build",
+                           "keywords show"}) {
     Result r = Run(std::string(name) + " --help");
     EXPECT_EQ(r.status, 0) << name;
     EXPECT_EQ(r.out.rfind(std::string("usage: t3xfer ") + name + " ", 0), 0u) << r.out;
+    const size_t exits = r.out.find("\nExit status:");
+    ASSERT_NE(exits, std::string::npos) << name << ":\n" << r.out;
+    const std::string statuses = std::regex_replace(r.out.substr(exits), std::regex(R"(\s+)"), " ");
+    EXPECT_NE(statuses.find(" 0 "), std::string::npos) << name << ": " << statuses;
+    EXPECT_NE(statuses.find(" 2 bad command line"), std::string::npos) << name << ": " << statuses;
   }
   Result group = Run("keywords --help");
   EXPECT_EQ(group.status, 0);
@@ -236,6 +275,15 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   ASSERT_EQ(Run("keywords build again.tsv again.bin").status, 0);
   EXPECT_EQ(ReadFile(dir_.path() / "again.bin"), ReadFile(kw));
 
+  // A name with a backslash is listed as it is, and builds the same file again; one with
+  // a control character is listed in its visible form.
+  Write("names.tsv", "1\t1\t1\t0\t0\tLine 1 \\ total\n2\t2\t1\t0\t0\tEsc\x1b[2J\x7f\n");
+  ASSERT_EQ(Run("keywords build names.tsv names.bin").status, 0);
+  const Result names = Run("keywords show names.bin");
+  EXPECT_NE(names.out.find("\n1\t1\t1\t0\t0\tLine 1 \\ total\n"), std::string::npos) << names.out;
+  EXPECT_NE(names.out.find("\n2\t2\t1\t0\t0\tEsc\\x1b[2J\\x7f\n"), std::string::npos) << names.out;
+  EXPECT_EQ(names.out.find_first_of("\x1b\x7f"), std::string::npos);
+
   Write("bad.tsv", "1\t0\t1\t0\t0\n# comment\n2\t0\tx\t0\t0\n");
   Result bad = Run("keywords build bad.tsv bad.bin");
   EXPECT_EQ(bad.status, 1);
@@ -244,7 +292,7 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
       << bad.err;
   EXPECT_FALSE(fs::exists(dir_.path() / "bad.bin"));
   Result notKw = Run("keywords show bad.tsv");
-  EXPECT_EQ(notKw.status, 1);
+  EXPECT_EQ(notKw.status, 5);
   EXPECT_NE(
       notKw.err.find(
           "keyword file \"bad.tsv\" is a keyword source table, not a built keyword file: build one "
@@ -259,7 +307,7 @@ TEST_F(T3xferTest, KeywordFileBuildsShowsAndRebuildsIdentically) {
   // An extraction file given where the keyword file belongs is not taken for a table.
   Write("clients.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\n");
   Result swapped = Run("keywords show clients.xtr");
-  EXPECT_EQ(swapped.status, 1);
+  EXPECT_EQ(swapped.status, 5);
   EXPECT_NE(swapped.err.find(
                 "keyword file \"clients.xtr\" is an extraction file (its first line is \"#{...\"), "
                 "not a keyword file"),
@@ -298,7 +346,7 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
             "conversion reads Windows-1252. Give --input-encoding utf-16 to convert it, or "
             "--input-encoding windows-1252 to read it as it is.\n");
   Result missing = Run("count none.xtr");
-  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.status, 3);
   EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
 }
 
@@ -374,12 +422,17 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       R"((\d+) of (\d+) clients \((\d+)%\), (\d+) skipped(, (\d+) already converted)?)");
   const std::regex attributed(
       R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
-      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(run 1\)))");
+      R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(same )"
+      R"(client, run 1\)|warning: source account GEN\d+ is also account \d+ \([^)]*\), stored )"
+      R"(by run 1|skipped: cut short: the file ends without the end line ####))");
   const std::regex summary(
       R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
+  const std::regex warned(
+      R"(\d+ stored with warnings: \d+ no name, .*; --verbose or --report FILE lists them)");
   std::smatch lastProgress, last;
   int attributedLines = 0;
   bool sawSummary = false;
+  bool sawWarned = false;
   for (const std::string& line : LinesOf(ReadFile(dir_.path() / "log.txt"))) {
     if (std::regex_match(line, last, progress)) {
       EXPECT_LE(std::stoi(last[3]), 100) << line;
@@ -387,7 +440,11 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
     } else if (std::regex_match(line, attributed)) {
       ++attributedLines;
     } else if (line.rfind("skipped: ", 0) == 0) {
-      EXPECT_EQ(line, "skipped: 2 image too large");  // the summary's second line
+      // The summary's second line.
+      EXPECT_EQ(line,
+                "skipped: 2 image too large, 1 cut short: the file ends without the end line ####");
+    } else if (std::regex_match(line, warned)) {
+      sawWarned = true;  // the summary's third line
     } else {
       ASSERT_TRUE(std::regex_match(line, last, summary)) << "a line of neither kind: " << line;
       ASSERT_FALSE(lastProgress.empty());
@@ -401,16 +458,18 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   }
   EXPECT_GT(attributedLines, 2);
   EXPECT_TRUE(sawSummary);
+  EXPECT_TRUE(sawWarned);
 
   Result quiet = Run("convert mixed.xtr --keywords kw.bin --db q.db --year 2024 --quiet");
   EXPECT_EQ(quiet.status, 6);
   EXPECT_EQ(quiet.err, "");
-  EXPECT_EQ(LinesOf(quiet.out).size(), 2u) << "the summary only: " << quiet.out;
+  EXPECT_EQ(LinesOf(quiet.out).size(), 3u) << "the summary only: " << quiet.out;
 
   Result verbose = Run("convert mixed.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
   EXPECT_EQ(verbose.status, 6);
   const std::regex result(
-      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|duplicate: already converted as .*))");
+      R"(client \d+(, .*)?: (stored as account \d+|skipped: image too large|skipped: cut short: .*|)"
+      R"(duplicate: already converted as .*))");
   int results = 0;
   for (const std::string& line : LinesOf(verbose.out)) results += std::regex_match(line, result);
   EXPECT_EQ(results, 40) << verbose.out.substr(0, 3000);
@@ -475,6 +534,83 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
   ASSERT_EQ(from.status, 0) << from.err;
   EXPECT_EQ(from.out.rfind("1 clients merged", 0), 0u) << from.out;
   EXPECT_NE(Run("clients --db d.db").out.find("\n    500  "), std::string::npos);
+}
+
+// Runs sql on the database file at path.
+void ExecSql(const fs::path& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+// An undo that cannot take the run back names the clients changed since, what became of
+// each and what to do, for one client and for many; an undo that can names what it
+// removed. show of an account that holds no client tells what the log knows of it.
+TEST_F(T3xferTest, UndoAndShowTellWhatBecameOfTheRunsClients) {
+  SampleKeywords();
+  kxgen::Write({.package = kxgen::Package::Fernwick,
+                .kind = kxgen::Kind::Mixed,
+                .clients = 12,
+                .seed = 3,
+                .cutLastBlock = true},
+               (dir_.path() / "mixed.xtr").string());
+  ASSERT_EQ(Run("convert mixed.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 6);
+  const Result skipped = Run("show --db c.db 5");
+  EXPECT_EQ(skipped.status, 1);
+  EXPECT_TRUE(std::regex_search(
+      skipped.err,
+      std::regex("no client 5 with a family file in the database \"c.db\": account 5 went to "
+                 "client block 5 of run 1 \\(GEN0000005, [^)]+\\), which was not stored: image "
+                 "too large\n")))
+      << skipped.err;
+
+  ExecSql(dir_.path() / "c.db", "UPDATE member SET perm_record = X'09' WHERE account = 1");
+  const Result one = Run("undo 1 --db c.db");
+  EXPECT_EQ(one.status, 1);
+  EXPECT_TRUE(std::regex_search(
+      one.err,
+      std::regex("^t3xfer: run 1 not undone: account 1 \\(GEN0000001, [^)]+\\) was changed after "
+                 "the run\\. Nothing was removed: undo takes a run back only while its clients "
+                 "are as it stored them\\. Keep the run, or put that client back as the run "
+                 "stored it and undo again \\('t3xfer show --db c\\.db 1' shows it\\)\\.\n$")))
+      << one.err;
+  ExecSql(dir_.path() / "c.db",
+          "DELETE FROM member_record WHERE account = 2; DELETE FROM member WHERE account = 2; "
+          "DELETE FROM family_file WHERE account = 2; DELETE FROM client_directory WHERE "
+          "account = 2");
+  const Result many = Run("undo 1 --db c.db");
+  EXPECT_EQ(many.status, 1);
+  EXPECT_TRUE(std::regex_search(
+      many.err,
+      std::regex("^t3xfer: run 1 not undone: 2 of the 10 clients it stored were changed or "
+                 "removed after the run: account 1 \\(GEN0000001, [^)]+\\) changed, account 2 "
+                 "\\(GEN0000002, [^)]+\\) removed\\. Nothing was removed: .* put those clients "
+                 "back as the run stored them and undo again \\('t3xfer show --db c\\.db "
+                 "ACCOUNT' shows one\\)\\.\n$")))
+      << many.err;
+
+  const std::string sample = "'" KXW_SOURCE_DIR "/examples/fernwick.xtr'";
+  ASSERT_EQ(
+      Run("convert " + sample + " --keywords kw.bin --db d.db --quiet --max-clients 1").status, 0);
+  const Result single = Run("undo 1 --db d.db");
+  EXPECT_EQ(single.status, 0) << single.err;
+  EXPECT_TRUE(std::regex_match(
+      single.out, std::regex("run 1 undone: 1 client removed, account 1 \\([^)]+\\)\n")))
+      << single.out;
+  ASSERT_EQ(Run("convert " + sample + " --keywords kw.bin --db d.db --quiet").status, 0);
+  const Result all = Run("undo 2 --db d.db");
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_TRUE(std::regex_match(
+      all.out, std::regex("run 2 undone: \\d+ clients removed \\(accounts 1-\\d+\\)\n")))
+      << all.out;
+  const Result undone = Run("show --db d.db 1");
+  EXPECT_EQ(undone.status, 1);
+  EXPECT_TRUE(std::regex_search(
+      undone.err,
+      std::regex(": account 1 held client block 1 of run 2 \\([^)]+\\), removed when the run was "
+                 "undone on \\d{4}-\\d\\d-\\d\\d\n")))
+      << undone.err;
 }
 
 TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeImages) {
@@ -567,7 +703,7 @@ TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
     EXPECT_EQ(ReadFile(db), before) << c.what;
   }
   Result list = Run("clients --db text.db");
-  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.status, 5);
   EXPECT_NE(list.err.find("is not a database"), std::string::npos);
   // A read-only database is still read.
   EXPECT_EQ(Run("clients --db readonly.db").status, 0);
@@ -587,7 +723,7 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
     const std::string message =
         "extraction file \"" + std::string(c.path) + "\" is not a regular file (" + c.kind + ")";
     Result count = Run(std::string("count ") + c.path);
-    EXPECT_EQ(count.status, 1) << c.path;
+    EXPECT_EQ(count.status, 3) << c.path;
     EXPECT_NE(count.err.find(message), std::string::npos) << count.err;
     EXPECT_TRUE(count.out.empty()) << c.path;
     Result convert = Run(std::string("convert ") + c.path + " --keywords kw.bin --db c.db");
@@ -598,6 +734,43 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
     EXPECT_EQ(check.status, 3) << c.path;
     EXPECT_NE(check.err.find(message), std::string::npos) << check.err;
   }
+}
+
+// One cause, one status, whichever command meets it: an extraction file that is a
+// directory 3, a database that is not one 5, a keyword file that is not one 5.
+TEST_F(T3xferTest, OneCauseGivesOneStatusOnEveryCommand) {
+  SampleKeywords();
+  fs::create_directory(dir_.path() / "folder.xtr");
+  Write("one.xtr", "#{FW3 T3 extract 2024.2 V2024\n####\n");
+  Write("text.db", "not a database\n");
+  Write("text.kw", "not a keyword file\n");
+  struct Case {
+    const char* args;
+    int status;
+  };
+  const Case cases[] = {
+      {"count folder.xtr", 3},
+      {"convert folder.xtr --keywords kw.bin --db c.db", 3},
+      {"check folder.xtr --keywords kw.bin", 3},
+      {"convert one.xtr --keywords kw.bin --db text.db", 5},
+      {"check one.xtr --keywords kw.bin --db text.db", 5},
+      {"clients --db text.db", 5},
+      {"show --db text.db 1", 5},
+      {"runs --db text.db", 5},
+      {"undo 1 --db text.db", 5},
+      {"undo 1 --db none.db", 5},
+      {"convert one.xtr --keywords text.kw --db c.db", 5},
+      {"check one.xtr --keywords text.kw", 5},
+      {"keywords show text.kw", 5},
+  };
+  for (const Case& c : cases) {
+    const Result r = Run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << c.args << ": " << r.err;
+  }
+  StoreClient(1, 2024, std::vector<unsigned char>(FixedRec::kSize, 0), "ONE");
+  EXPECT_EQ(Run("show --db c.db 1 --keywords text.kw").status, 5);
+  EXPECT_FALSE(fs::exists(dir_.path() / "none.db"));
 }
 
 TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
@@ -800,14 +973,14 @@ TEST_F(T3xferTest, PathsThatAreNotRegularFilesAreRefusedByWhatTheyAre) {
   const Role roles[] = {
       {"convert a.xtr --keywords @ --db c.db", "keyword file", 5},
       {"check a.xtr --keywords @", "keyword file", 5},
-      {"show --db c.db 1 --keywords @", "keyword file", 1},
-      {"keywords show @", "keyword file", 1},
+      {"show --db c.db 1 --keywords @", "keyword file", 5},
+      {"keywords show @", "keyword file", 5},
       {"convert a.xtr --keywords kw.bin --db @", "database", 5},
       {"check a.xtr --keywords kw.bin --db @", "database", 5},
-      {"clients --db @", "database", 1},
-      {"show --db @ 1", "database", 1},
-      {"runs --db @", "database", 1},
-      {"undo 1 --db @", "database", 1},
+      {"clients --db @", "database", 5},
+      {"show --db @ 1", "database", 5},
+      {"runs --db @", "database", 5},
+      {"undo 1 --db @", "database", 5},
       {"convert a.xtr --keywords kw.bin --db c.db --report @", "report", 5},
       {"check a.xtr --keywords kw.bin --report @", "report", 5},
       {"keywords build @ out.kw", "keyword source table", 1},
@@ -990,8 +1163,30 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
       otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"),
       std::string::npos)
       << otherYear.err;
-  EXPECT_EQ(Run("show --db missing.db 42").status, 1);
+  EXPECT_EQ(Run("show --db missing.db 42").status, 5);
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
+}
+
+// A name and an image text holding a line feed and terminal control sequences, as a
+// damaged or hostile database may: clients and show print them as text.
+TEST_F(T3xferTest, TextsOfTheDatabaseAreShownWithTheirControlCharactersVisible) {
+  std::vector<unsigned char> perm(FixedRec::kSize, 0);
+  const std::string name = "Two\nLines\x1b[2J\x7f";
+  std::memcpy(perm.data() + FixedRec::kName, name.data(), name.size());
+  kxwhost::AppendImageItem(&perm, 30272, "5\x1b]0;t\x07^");
+  StoreClient(7, 2024, perm, "");
+  for (const char* env : {"LC_ALL=C.UTF-8", "LC_ALL=fr_CA.ISO-8859-1"}) {
+    const Result list = Run("clients --db c.db", env);
+    const Result show = Run("show --db c.db 7", env);
+    ASSERT_EQ(list.status, 0) << list.err;
+    ASSERT_EQ(show.status, 0) << show.err;
+    EXPECT_NE(list.out.find("      7  Two\\nLines\\x1b[2J\\x7f  "), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find_first_of("\x1b\x7f"), std::string::npos) << list.out;
+    EXPECT_NE(show.out.find("  name         Two\\nLines\\x1b[2J\\x7f\n"), std::string::npos)
+        << show.out;
+    EXPECT_NE(show.out.find("  30272: \"5\\x1b]0;t\\x07^\"\n"), std::string::npos) << show.out;
+    EXPECT_EQ(show.out.find_first_of("\x1b\x07\x7f"), std::string::npos) << show.out;
+  }
 }
 
 // A damaged stored image of 18,000 Columns nested one in the other: show prints it as

@@ -8,8 +8,10 @@
 // callback. The library never ends its host: every failure is a result code.
 //
 // What a host sets up (the t3xfer command of this project is such a host):
-// - Linking: find_package(kxwxfrt3) and link kxwxfrt3::kxwxfrt3; it brings the host
-//   libraries kxwxfrt3::kxwflat (<kxwflat/kxwflat.h>) and kxwxfrt3::kxwkw with it.
+// - Linking: install the package (cmake --install BUILD --prefix DIR), configure the
+//   host's build with -DCMAKE_PREFIX_PATH=DIR, then find_package(kxwxfrt3) and link
+//   kxwxfrt3::kxwxfrt3; it brings the host libraries kxwxfrt3::kxwflat
+//   (<kxwflat/kxwflat.h>) and kxwxfrt3::kxwkw with it.
 // - The host objects, before Xfer_T3: the three process-wide pointers of kxwflat,
 //   g_pCKxDb (the open client database, a CKxDb), g_pCFamFileMgr (a CFamFileMgr_DB made on
 //   that same CKxDb) and g_pCKXFileDir (a CKXFileDir, told of every client created; may
@@ -22,6 +24,24 @@
 //   the folder its config names kxwxfrt3_SAMPLE_DIR.
 // - The check-point file "CHKPT" of earlier conversions is read, when present, from the
 //   current working directory at the start of every run; the library never writes it.
+// - firstAccount, the account number of the first client: each client takes the next
+//   number once it is mapped, also one then refused (image too large, account in use) or
+//   rolled back by the host; one that fails before (memory ran out while it was mapped)
+//   takes none. Below 1 the numbering starts at 1; above 2147483647 it stays at
+//   2147483647. Give one more than CKxDb::HighestAccount() (the highest account any row of
+//   the database uses, 0 for an empty one), read after CKxDb::BeginBatch so that no other
+//   writer takes a number meanwhile. A number already in use is refused by the client
+//   directory (orphanMakeNewKxDbRec, error 5): that client is reported with code 12 and
+//   not stored, and the next one gets the next number, so a run started inside the
+//   accounts in use loses every client that meets one.
+// - maxClients: the run stops once that many clients were merged (code 11; a client the
+//   host then rolls back still counts). 0 or less converts none: the run reads the first
+//   block and returns XFERT3_DONE. For no limit give 2147483647 (INT_MAX).
+// - The library keeps no record of its runs: a file converted again is stored again,
+//   every client under a new number. Recognising clients converted before, resuming an
+//   interrupted run and undoing one are the host's: t3xfer keeps a conversion log in the
+//   client database for them (kxwflat/ConversionLog.h, the tables conversion_run and
+//   conversion_client), which the library never reads.
 // - The callback's text is valid only during the call; copy it to keep it.
 // - Diagnostics: the library prints its messages with printf on standard output, one
 //   line each. A line printed after the callback's last code for one client (11 or 12)

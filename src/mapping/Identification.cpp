@@ -5,6 +5,7 @@
 #include <span>
 
 #include "base/Numbers.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
 #include "mapping/Primitives.h"
 #include "mapping/Schedules.h"
@@ -15,12 +16,8 @@ namespace kx {
 
 namespace {
 
-constexpr int kNameField = 1031;
-constexpr int kDateField = 1032;
 constexpr int kCodeField = 1029;
 constexpr int kDateOneYearOnKeyword = 30003;
-// The year of a date text starts after "dd-mm-".
-constexpr size_t kDateYearOffset = 6;
 
 // Kind code whose free text travels through the name table.
 constexpr int32_t kFreeTextKind = 3;
@@ -30,7 +27,7 @@ constexpr int kCodeListKeyword = 30044;
 
 // Steps 2 and 3: written for every client.
 constexpr CellRow kAlwaysTopRows[] = {
-    {.keyword = 30011, .field = 1028, .form = CellForm::Text},
+    {.keyword = 30011, .field = kClientSourceAccountField, .form = CellForm::Text},
     {.keyword = 30012, .field = 1030, .form = CellForm::Text},
 };
 
@@ -112,18 +109,16 @@ void PutTopRows(TableMgr& table, std::span<const CellRow> rows, bool onlyWithDat
   }
 }
 
-// The date of field 1032 one year on: the year after "dd-mm-" is increased by one.
+// The taxation-year end one year on: its year, by the client's year rule, increased by
+// one and written in place of what follows "dd-mm-" (a date ending there gets year 1; a
+// shorter one is kept as it is).
 void PutDateOneYearOn(TableMgr& table) {
   char text[kGetFieldBufferSize];
-  GetField(kDateField, text);
-  const size_t length = std::strlen(text);
-  if (length > kDateYearOffset) {
-    char* year = text + kDateYearOffset;
-    const int32_t next = SaturatingAdd(WholeValue(year), 1);
-    std::snprintf(year, sizeof text - kDateYearOffset, "%d", static_cast<int>(next));
-  } else if (length == kDateYearOffset) {
-    text[length] = '1';
-    text[length + 1] = '\0';
+  GetField(kClientYearEndField, text);
+  if (std::strlen(text) >= kYearEndYearOffset) {
+    const int32_t next = SaturatingAdd(YearOfYearEnd(text), 1);
+    std::snprintf(
+        text + kYearEndYearOffset, sizeof text - kYearEndYearOffset, "%d", static_cast<int>(next));
   }
   table.AddCell(kDateOneYearOnKeyword, 0, text);
 }
@@ -185,9 +180,9 @@ void PutCodeList(TableMgr& table, std::span<const CodeRow> rows) {
 }  // namespace
 
 void Identification(FixedRecord fixed, TableMgr& table) {
-  fixed.SetName(FieldText(kNameField));
+  fixed.SetName(FieldText(kClientNameField));
   PutTopRows(table, kAlwaysTopRows, false);
-  fixed.SetMonthDay(FieldText(kDateField));
+  fixed.SetMonthDay(FieldText(kClientYearEndField));
   PutDateOneYearOn(table);
   fixed.SetCode(FieldText(kCodeField));
 

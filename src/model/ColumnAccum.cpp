@@ -127,7 +127,7 @@ bool HeaderReadsAsZero(const char* header) {
 
 }  // namespace
 
-bool AppendItem(Accum& accum, int32_t keyword, const char* text) {
+bool AppendItem(ByteAccum& accum, int32_t keyword, const char* text) {
   unsigned char keywordBytes[ImageItem::kKeywordSize];
   WriteKeyword(keywordBytes, keyword);
   if (text == nullptr) text = "";
@@ -136,7 +136,7 @@ bool AppendItem(Accum& accum, int32_t keyword, const char* text) {
 }
 
 ColumnAccum::ColumnAccum(TableMgr& table, KeyWordTable& keywords)
-    : Accum(kColumnAccumSize, kColumnAccumGrowth), table_(table), keywords_(keywords) {}
+    : ByteAccum(kColumnAccumSize, kColumnAccumGrowth), table_(table), keywords_(keywords) {}
 
 bool ColumnAccum::WriteColumn(Column& column, bool nested) {
   for (int32_t keyword = column.NextCellKeyword(0); keyword != 0;

@@ -10,8 +10,7 @@
 
 #include <cstdint>
 
-#include <kxwflat/kxwflat.h>
-
+#include "model/ByteAccum.h"
 #include "model/TableMgr.h"
 
 namespace kx {
@@ -19,7 +18,7 @@ namespace kx {
 class KeyWordTable;
 class TableAccum;
 
-class ColumnAccum : public Accum {
+class ColumnAccum : public ByteAccum {
  public:
   // Room for every formatted text: the longest is a code with its name (70 characters).
   static constexpr int kTextSize = 128;
@@ -56,7 +55,7 @@ class ColumnAccum : public Accum {
 };
 
 // Appends one item (uint16 keyword, text, NUL) to an accumulator.
-bool AppendItem(Accum& accum, int32_t keyword, const char* text);
+bool AppendItem(ByteAccum& accum, int32_t keyword, const char* text);
 
 }  // namespace kx
 

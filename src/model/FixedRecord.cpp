@@ -57,4 +57,11 @@ void FixedRecord::SetCode(const char* text) {
   bytes_[FixedRec::kCode] = second ? '2' : '1';
 }
 
+void FixedRecord::SetStored(int32_t account, int32_t stamp, int32_t storedAt) {
+  if (!bytes_) return;
+  PutLE32(bytes_, FixedRec::kAccount, account);
+  PutLE32(bytes_, FixedRec::kStamp, stamp);
+  PutLE32(bytes_, FixedRec::kStoredAt, storedAt);
+}
+
 }  // namespace kx

@@ -17,7 +17,10 @@ constexpr int kImageAccumGrowth = 500;
 }  // namespace
 
 TableAccum::TableAccum(TableMgr& table, KeyWordTable& keywords, int flag)
-    : Accum(kImageAccumSize, kImageAccumGrowth), table_(table), keywords_(keywords), flag_(flag) {}
+    : ByteAccum(kImageAccumSize, kImageAccumGrowth),
+      table_(table),
+      keywords_(keywords),
+      flag_(flag) {}
 
 bool TableAccum::BuildImage() {
   for (Column* first = table_.FirstUsedColumn(); first != nullptr;

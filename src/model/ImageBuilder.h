@@ -12,14 +12,14 @@
 
 #include <cstdint>
 
-#include <kxwflat/kxwflat.h>
+#include "model/ByteAccum.h"
 
 namespace kx {
 
 class KeyWordTable;
 class TableMgr;
 
-class TableAccum : public Accum {
+class TableAccum : public ByteAccum {
  public:
   TableAccum(TableMgr& table, KeyWordTable& keywords, int flag);
   // False when any append (or the memory of a Column's accumulator) failed; the bytes

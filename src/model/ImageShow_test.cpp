@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 #include <kxwflat/kxwflat.h>
-#include <kxwkw/SysFileIn.h>
 
 #include "CapturedDiagnostics.h"
 #include "RunProgram.h"
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
 #include "model/FixedRecord.h"
 #include "model/ImageBuilder.h"
@@ -27,9 +27,9 @@ constexpr int kYear = 2024;
 
 // Builds the image of a small client with the sample keyword file.
 std::vector<unsigned char> SampleImage() {
-  SysFileIn file;
-  EXPECT_TRUE(file.Init(KXW_SAMPLE_KEYWORDS, kxwhost::kKeywordSectionFile, 0, 0, 0));
-  KeyWordTable keywords(file);
+  std::unique_ptr<HostSysFile, HostDelete> file(HostSysFileNew());
+  EXPECT_TRUE(HostSysFileInit(file.get(), KXW_SAMPLE_KEYWORDS, kxwhost::kKeywordSectionFile));
+  KeyWordTable keywords(file.get());
   TableMgr table(keywords);
   table.AddCell(30011, 0, "ACC-1");
   Column* beneficiary = table.NewColumn(30138, 0);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include <kxwkw/SysFileIn.h>
+#include "hostcalls/HostCalls.h"
 
 #include "kxwhost/Formats.h"
 
@@ -21,16 +21,16 @@ constexpr uint16_t kDefaultWord10 = 1;
 
 }  // namespace
 
-KeyWordTable::KeyWordTable(SysFileIn& file) {
-  file.OpenSectionRead(kxwhost::kKeywordRecordSection);
+KeyWordTable::KeyWordTable(HostSysFile* file) {
+  HostSysFileOpenSection(file, kxwhost::kKeywordRecordSection);
   uint8_t countBytes[kCountSize] = {0, 0};
-  file.Read(countBytes, kCountSize);
+  HostSysFileRead(file, countBytes, kCountSize);
   uint16_t count = GetLE16(countBytes, 0);
   if (count == 0) return;
   uint32_t size = static_cast<uint32_t>(count) * kRecordSize;
   records_ = new (std::nothrow) uint8_t[size];
   if (records_ == nullptr) return;
-  if (!file.Read(records_, size)) {
+  if (!HostSysFileRead(file, records_, size)) {
     delete[] records_;
     records_ = nullptr;
     return;

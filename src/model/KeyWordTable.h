@@ -13,7 +13,7 @@
 
 #include "kxwhost/Formats.h"
 
-class SysFileIn;
+struct HostSysFile;
 
 namespace kx {
 
@@ -23,8 +23,9 @@ using KeyWordRec = kxwhost::KeywordRecord;
 
 class KeyWordTable {
  public:
-  // Reads section 1 through the opened reader; an unreadable section gives 0 records.
-  explicit KeyWordTable(SysFileIn& file);
+  // Reads section 1 through the host's opened reader; an unreadable section gives 0
+  // records.
+  explicit KeyWordTable(HostSysFile* file);
   // From a section's bytes (count and records), as the file reader delivers them.
   KeyWordTable(const uint8_t* section, uint32_t length);
   ~KeyWordTable();

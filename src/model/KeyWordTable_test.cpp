@@ -1,14 +1,15 @@
 #include "model/KeyWordTable.h"
 
 #include <cstdio>
+#include <memory>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
-#include <kxwkw/SysFileIn.h>
 #include <kxwkw/SysFileOut.h>
 
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
 #include "model/KeywordSection.h"
 
@@ -117,9 +118,9 @@ uint16_t CountThroughSysFile(const std::vector<uint8_t>& section, const char* se
   SysFileOut out;
   EXPECT_TRUE(out.AddSection(sectionFile, kxwhost::kKeywordRecordSection, section));
   EXPECT_TRUE(out.Write(path));
-  SysFileIn file;
-  file.Init(path.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
-  KeyWordTable table(file);
+  std::unique_ptr<HostSysFile, HostDelete> file(HostSysFileNew());
+  HostSysFileInit(file.get(), path.c_str(), kxwhost::kKeywordSectionFile);
+  KeyWordTable table(file.get());
   int position = -1;
   if (table.Count() > 0) {
     EXPECT_TRUE(table.Find(20, &position));
@@ -137,10 +138,11 @@ TEST(KeyWordTable, LoadsSectionOneThroughTheSystemFileReader) {
   EXPECT_EQ(CountThroughSysFile(promised, kxwhost::kKeywordSectionFile), 0);
   EXPECT_EQ(CountThroughSysFile(section, "OTHER"), 0);
 
-  SysFileIn missing;
-  missing.Init(
-      (testing::TempDir() + "no-such-file.kw").c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0);
-  KeyWordTable table(missing);
+  std::unique_ptr<HostSysFile, HostDelete> missing(HostSysFileNew());
+  HostSysFileInit(missing.get(),
+                  (testing::TempDir() + "no-such-file.kw").c_str(),
+                  kxwhost::kKeywordSectionFile);
+  KeyWordTable table(missing.get());
   EXPECT_EQ(table.Count(), 0);
 }
 

@@ -8,12 +8,12 @@
 
 #include "base/Diagnostics.h"
 #include "converters/PackageConverters.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
-#include "kxwkw/SysFileIn.h"
 #include "model/KeyWordTable.h"
-#include "run/ClientFields.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
 #include "run/RunTestSeam.h"
@@ -79,7 +79,7 @@ void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& 
 // released, after the reader, in the order keyword table, keyword-file reader, account
 // table, client record buffer.
 struct RunObjects {
-  std::unique_ptr<SysFileIn> keywordFile;
+  std::unique_ptr<HostSysFile, HostDelete> keywordFile;
   std::unique_ptr<KeyWordTable> keywords;
   std::unique_ptr<unsigned char, decltype(&free)> record{nullptr, &free};
   std::unique_ptr<AccountTable> accounts;
@@ -100,9 +100,11 @@ struct RunObjects {
 int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
   try {
     const char* keywordPath = args.keywordFile != nullptr ? args.keywordFile : "";
-    run->keywordFile = std::make_unique<SysFileIn>();
-    const bool opened = run->keywordFile->Init(keywordPath, kxwhost::kKeywordSectionFile, 0, 0, 0);
-    run->keywords = std::make_unique<KeyWordTable>(*run->keywordFile);
+    run->keywordFile.reset(HostSysFileNew());
+    if (run->keywordFile == nullptr) return XFERT3_OUT_OF_MEMORY;
+    const bool opened =
+        HostSysFileInit(run->keywordFile.get(), keywordPath, kxwhost::kKeywordSectionFile) != 0;
+    run->keywords = std::make_unique<KeyWordTable>(run->keywordFile.get());
     if (!opened || run->keywords->Count() == 0) {
       Diagnostic(
           "Keyword file %s cannot be opened or holds no keyword records, no client converted\n",
@@ -112,7 +114,7 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
     run->record.reset(static_cast<unsigned char*>(calloc(kClientRecordSize, 1)));
     if (run->record == nullptr) return XFERT3_OUT_OF_MEMORY;
     run->accounts = std::make_unique<AccountTable>(
-        run->record.get(), args.firstAccount, kCheckPointFile, ClockSeconds);
+        run->record.get(), args.firstAccount, kxwhost::kCheckPointFile, ClockSeconds);
   } catch (const std::bad_alloc&) {
     return XFERT3_OUT_OF_MEMORY;
   }

@@ -1,8 +1,8 @@
 // Client numbering and the fixed client record. AccountTable hands out account numbers
 // (from firstAccount on) and stamps (strictly growing, from the clock it is given),
 // remembers every converted source account with its numbers, is seeded from the
-// check-point file it is given (the run's is "CHKPT" in the current directory), and owns
-// the 150-byte fixed record at the start of the client record buffer.
+// check-point file it is given (the run's is kxwhost::kCheckPointFile in the current
+// directory), and owns the 150-byte fixed record at the start of the client record buffer.
 //
 // REQUIRES: the client record buffer (16150 bytes) outlives the AccountTable.
 #ifndef KX_STORAGE_ACCOUNTTABLE_H
@@ -27,9 +27,6 @@ int32_t ClockSeconds();
 
 // Gives the time in seconds since 1970 (ClockSeconds for a run).
 using Clock = std::function<int32_t()>;
-
-// The check-point file of earlier conversions that a run reads: in the current directory.
-constexpr const char* kCheckPointFile = "CHKPT";
 
 class AccountTable {
  public:

@@ -1,14 +1,16 @@
 // Step 1 of storing a client: the fixed record and client image, the account number and
 // stamp, the client directory record and the permanent records of years n and n + 1.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
-#include <kxwflat/kxwflat.h>
-
 #include "base/Diagnostics.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
+#include "model/FixedRecord.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
@@ -18,7 +20,6 @@ namespace kx {
 
 namespace {
 
-constexpr int kSourceAccountField = 1028;
 constexpr int kClientKind = 1;
 constexpr int kDirectoryReserved = -1;
 
@@ -29,22 +30,15 @@ using kxwhost::GetLE32;
 using kxwhost::PutLE16;
 using kxwhost::PutLE32;
 
-// Writes the numbers and time of storing into the fixed record.
-void CompleteFixedRecord(unsigned char* record, int32_t account, int32_t stamp, int32_t storedAt) {
-  PutLE32(record, FixedRec::kAccount, account);
-  PutLE16(record, FixedRec::kTag, kxwhost::kRecordTag);
-  PutLE32(record, FixedRec::kStamp, stamp);
-  PutLE32(record, FixedRec::kOne120, 1);
-  PutLE32(record, FixedRec::kStoredAt, storedAt);
-  PutLE32(record, FixedRec::kZero112, 0);
-}
+using DirRecBytes = std::array<unsigned char, HOST_DIR_REC_SIZE>;
 
 // The directory record as step 1 stores it: a copy of the library's record with the
 // client's numbers, name, month-day word, tag and kind.
-KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed, int32_t account,
-                                 int32_t stamp) {
-  KxDbRec_t copy = *rec.GetKxDbRec();
-  unsigned char* bytes = copy.bytes;
+DirRecBytes ChangedDirectoryRecord(const HostDirRec* rec, const unsigned char* fixed,
+                                   int32_t account, int32_t stamp) {
+  DirRecBytes copy{};
+  HostDirRecGet(rec, copy.data());
+  unsigned char* bytes = copy.data();
   PutLE32(bytes, DirRec::kAccount, account);
   PutLE32(bytes, DirRec::kAccount2, account);
   const unsigned char* name = fixed + FixedRec::kName;
@@ -65,28 +59,30 @@ KxDbRec_t ChangedDirectoryRecord(const CKxDbRec& rec, const unsigned char* fixed
 // of the pass's year, adding the member when the file does not exist yet. In the pass
 // for n + 1 a permanent record that holds more than the fixed record is left alone.
 // False when the record or the file could not be stored.
-bool WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pass,
+bool WritePermanentRecord(HostDirRec* rec, int32_t account, int yearN, YearPass pass,
                           const unsigned char* record, int length) {
   const int y = PassYear(yearN, pass);
-  std::unique_ptr<CFamFile> file(g_pCFamFileMgr->OpenFamFile(account, y, kFamFileMode));
+  std::unique_ptr<HostFamFile, HostDelete> file(
+      HostOpenFamFile(HostFamMgrOf(), account, y, kFamFileMode));
   if (!file) return false;
   int error = 0;
-  if (file->Load(account, y, true, &error)) {
-    CFamMemAllData* member = file->GetMemberById(account);
-    CMemRecPerm* perm = member ? member->GetPermRec() : nullptr;
-    if (perm && (pass == YearPass::YearN || perm->StoredLength() <= FixedRec::kSize) &&
-        !perm->WriteRec(record, length, kRecordMode))
+  if (HostFamFileLoad(file.get(), account, y, 1, &error)) {
+    HostMember* member = HostFamFileMember(file.get(), account);
+    HostPermRec* perm = member ? HostMemberPermRec(member) : nullptr;
+    if (perm && (pass == YearPass::YearN || HostPermRecStoredLength(perm) <= FixedRec::kSize) &&
+        !HostPermRecWrite(perm, record, length, kRecordMode))
       return false;
-  } else if (error != KXWFLAT_ERR_NOT_FOUND) {
+  } else if (error != HOST_ERR_NOT_FOUND) {
     return false;  // the file could not be read: it is not written over blindly
   } else {
-    auto member = std::make_unique<CFamMemAllData>(file.get(), kFamFileMode);
-    member->Init(rec, yearN);
-    CMemRecPerm* perm = member->GetPermRec();
-    if (!perm || !perm->WriteRec(record, length, kRecordMode)) return false;
-    file->AddMemberAndTakeOwnership(member.release());
+    std::unique_ptr<HostMember, HostDelete> member(HostMemberNew(file.get(), kFamFileMode));
+    if (!member) return false;
+    HostMemberInit(member.get(), rec, yearN);
+    HostPermRec* perm = HostMemberPermRec(member.get());
+    if (!perm || !HostPermRecWrite(perm, record, length, kRecordMode)) return false;
+    HostFamFileAddMember(file.get(), member.release());
   }
-  return file->Commit(&error);
+  return HostFamFileCommit(file.get(), &error) != 0;
 }
 
 // Hands out the client's numbers: the account number an earlier conversion gave its
@@ -94,11 +90,11 @@ bool WritePermanentRecord(CKxDbRec* rec, int32_t account, int yearN, YearPass pa
 // current stamp are taken and recorded with the source account.
 StoredClient NumberClient(AccountTable& accounts, int year) {
   char source[kGetFieldBufferSize] = {};
-  GetField(kSourceAccountField, source);
+  GetField(kClientSourceAccountField, source);
   int32_t previous = 0;
   int32_t previousStamp = 0;
   accounts.Lookup(source, &previous, &previousStamp);
-  if (g_pCKXFileDir) g_pCKXFileDir->NotifyClient(previous, year);
+  if (HostFileDir* dir = HostFileDirOf()) HostNotifyClient(dir, previous, year);
 
   StoredClient numbers;
   numbers.family = numbers.member = accounts.NextAccountNumber();
@@ -111,7 +107,7 @@ StoredClient NumberClient(AccountTable& accounts, int year) {
 // when the image does not fit the client record: it is refused, never cut.
 bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t storedAt,
                 const ClientImage& image) {
-  CompleteFixedRecord(record, numbers.family, numbers.stamp, storedAt);
+  FixedRecord(record).SetStored(numbers.family, numbers.stamp, storedAt);
   if (image.Length() > kMaxImageSize) {
     Diagnostic("Client image too large (%d bytes), client not stored\n", image.Length());
     return false;
@@ -124,15 +120,18 @@ bool PlaceImage(unsigned char* record, const StoredClient& numbers, int32_t stor
 // Makes the client directory record, changes it as the fixed record says and commits it.
 // Null when the directory refuses the account or the record could not be stored: no
 // family file is then written for the client.
-CKxDbRec* StoreDirectoryRecord(const unsigned char* record, const StoredClient& numbers, int year) {
-  if (!g_pCKxDb) return nullptr;
+HostDirRec* StoreDirectoryRecord(const unsigned char* record, const StoredClient& numbers,
+                                 int year) {
+  HostDirectory* db = HostDirectoryOf();
+  if (!db) return nullptr;
   const int32_t account = numbers.family;
   int error = 0;
-  CKxDbRec* rec = g_pCKxDb->orphanMakeNewKxDbRec(
-      account, account, kClientKind, numbers.stamp, year, "", &error);
-  if (!rec || error == KXWFLAT_ERR_ACCOUNT_EXISTS) return nullptr;
-  const KxDbRec_t changed = ChangedDirectoryRecord(*rec, record, account, numbers.stamp);
-  if (!rec->SetKxDbRec(&changed, kDirectoryReserved) || !g_pCKxDb->Commit(rec, false, &error))
+  HostDirRec* rec =
+      HostDirectoryMakeRec(db, account, account, kClientKind, numbers.stamp, year, "", &error);
+  if (!rec || error == HOST_ERR_ACCOUNT_EXISTS) return nullptr;
+  const DirRecBytes changed = ChangedDirectoryRecord(rec, record, account, numbers.stamp);
+  if (!HostDirRecSet(rec, changed.data(), kDirectoryReserved) ||
+      !HostDirectoryCommit(db, rec, &error))
     return nullptr;
   return rec;
 }
@@ -145,8 +144,8 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
   const StoredClient numbers = NumberClient(accounts, year);
   unsigned char* record = accounts.ClientRecord();
   if (!PlaceImage(record, numbers, accounts.Now(), image)) return false;
-  CKxDbRec* rec = StoreDirectoryRecord(record, numbers, year);
-  if (!rec || !g_pCFamFileMgr) return false;
+  HostDirRec* rec = StoreDirectoryRecord(record, numbers, year);
+  if (!rec || !HostFamMgrOf()) return false;
   const int length = FixedRec::kSize + image.Length();
   for (const YearPass pass : kYearPasses)
     if (!WritePermanentRecord(rec, numbers.family, year, pass, record, length)) return false;

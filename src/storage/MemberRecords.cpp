@@ -4,9 +4,8 @@
 #include <memory>
 #include <vector>
 
-#include <kxwflat/kxwflat.h>
-
 #include "base/Numbers.h"
+#include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
@@ -28,12 +27,12 @@ using kxwhost::PutLE32;
 using kxwhost::PutLEU32;
 
 // The record prefix followed by the image.
-std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t stamp, int32_t kind,
+std::vector<unsigned char> PrefixedImage(const HostMember* member, int32_t stamp, int32_t kind,
                                          const ClientImage& image) {
   std::vector<unsigned char> block(Prefix::kSize + image.bytes.size(), 0);
   uint32_t flags = 0;
   if (image.flag) SetFlag(kImageFlagBit, &flags);
-  PutLE32(block.data(), Prefix::kIdentifier, member.Identifier());
+  PutLE32(block.data(), Prefix::kIdentifier, HostMemberIdentifier(member));
   PutLE16(block.data(), Prefix::kTag, kxwhost::kRecordTag);
   PutLE32(block.data(), Prefix::kStamp, stamp);
   PutLE32(block.data(), Prefix::kKind, kind);
@@ -44,10 +43,9 @@ std::vector<unsigned char> PrefixedImage(const CFamMemAllData& member, int32_t s
 
 // Writes bytes on the member's record recordNo when that record exists. False when the
 // record exists and refused the bytes.
-bool WriteMemberRecord(CFamMemAllData& member, int recordNo,
-                       const std::vector<unsigned char>& bytes) {
-  CMemRec* rec = member.GetRec(recordNo, 0, false);
-  return !rec || rec->WriteRec(bytes.data(), static_cast<int>(bytes.size()), kRecordMode);
+bool WriteMemberRecord(HostMember* member, int recordNo, const std::vector<unsigned char>& bytes) {
+  HostRec* rec = HostMemberRec(member, recordNo, 0, 0);
+  return !rec || HostRecWrite(rec, bytes.data(), static_cast<int>(bytes.size()), kRecordMode);
 }
 
 enum class Appended { No, Done, Failed };
@@ -56,17 +54,17 @@ enum class Appended { No, Done, Failed };
 // appended. No when the record is missing or holds 20 bytes or fewer. A record too
 // long for the read buffer, or one the image would push past it, is left as it is
 // rather than written back cut.
-Appended AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
-  CMemRec* rec = member.GetRec(kxwhost::kMemberRecordLater, 0, false);
+Appended AppendToLaterRecord(HostMember* member, const ClientImage& image) {
+  HostRec* rec = HostMemberRec(member, kxwhost::kMemberRecordLater, 0, 0);
   if (!rec) return Appended::No;
   std::vector<unsigned char> buffer(kReadBufferSize, 0);
   int length = 0;
-  const bool whole = rec->ReadRec(buffer.data(), kReadBufferSize, &length, kRecordMode);
+  const bool whole = HostRecRead(rec, buffer.data(), kReadBufferSize, &length, kRecordMode);
   if (whole && length <= Prefix::kSize) return Appended::No;
   if (!whole || length < 0 || length > kReadBufferSize - image.Length()) return Appended::Done;
   std::copy(image.bytes.begin(), image.bytes.end(), buffer.begin() + length);
-  return rec->WriteRec(buffer.data(), length + image.Length(), kRecordMode) ? Appended::Done
-                                                                            : Appended::Failed;
+  return HostRecWrite(rec, buffer.data(), length + image.Length(), kRecordMode) ? Appended::Done
+                                                                                : Appended::Failed;
 }
 
 // Step 2 for one year of the client's family file. A family file that does not exist
@@ -74,50 +72,51 @@ Appended AppendToLaterRecord(CFamMemAllData& member, const ClientImage& image) {
 bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass,
                      const StoredClient& client) {
   int error = 0;
-  CFamFile* file =
-      g_pCFamFileMgr->GetFamFile(client.family, PassYear(yearN, pass), 0, 0, 0, &error);
-  if (!file) return error == KXWFLAT_ERR_NOT_FOUND;
+  HostFamFile* file =
+      HostGetFamFile(HostFamMgrOf(), client.family, PassYear(yearN, pass), 0, 0, 0, &error);
+  if (!file) return error == HOST_ERR_NOT_FOUND;
   bool stored = true;
-  file->InitializeFromFile(false);
-  if (CFamMemAllData* member = file->GetMemberById(client.member)) {
+  HostFamFileInitializeFromFile(file, 0);
+  if (HostMember* member = HostFamFileMember(file, client.member)) {
     const bool later = pass == YearPass::YearAfter;
-    const Appended appended = later ? AppendToLaterRecord(*member, image) : Appended::No;
+    const Appended appended = later ? AppendToLaterRecord(member, image) : Appended::No;
     if (appended == Appended::Failed) stored = false;
     if (appended == Appended::No)
       stored =
-          WriteMemberRecord(*member,
+          WriteMemberRecord(member,
                             later ? kxwhost::kMemberRecordLater : kxwhost::kMemberRecordYearN,
-                            PrefixedImage(*member, client.stamp, kPrefixKindMemberYears, image));
+                            PrefixedImage(member, client.stamp, kPrefixKindMemberYears, image));
   }
-  stored = file->Commit(&error) && stored;
-  file->ReleaseFile();
+  stored = HostFamFileCommit(file, &error) && stored;
+  HostFamFileRelease(file);
   return stored;
 }
 
 bool WriteMemberYearsSteps(KeyWordTable& keywords, int year, const StoredClient& client) {
   ClientImage image;
-  if (!BuildClientImage(keywords, nullptr, &image) || !g_pCFamFileMgr) return false;
+  if (!BuildClientImage(keywords, nullptr, &image) || !HostFamMgrOf()) return false;
   for (const YearPass pass : kYearPasses)
     if (!WriteMemberYear(image, year, pass, client)) return false;
   return true;
 }
 
 bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
-  auto file = std::make_unique<CFamFile>(client.family, hostYear, kFamFileMode, false);
-  file->InitializeFromFile(false);
+  std::unique_ptr<HostFamFile, HostDelete> file(
+      HostFamFileNew(client.family, hostYear, kFamFileMode, 0));
+  if (!file) return false;
+  HostFamFileInitializeFromFile(file.get(), 0);
   bool stored = true;
-  CFamMemAllData* member = file->GetMemberById(client.member);
-  if (member) {
+  if (HostMember* member = HostFamFileMember(file.get(), client.member)) {
     ClientImage image;
     stored = BuildClientImage(keywords, nullptr, &image) &&
-             WriteMemberRecord(*member,
+             WriteMemberRecord(member,
                                kxwhost::kMemberRecordLater,
-                               PrefixedImage(*member, client.stamp, kPrefixKindHostYear, image));
+                               PrefixedImage(member, client.stamp, kPrefixKindHostYear, image));
     int error = 0;
-    stored = stored && file->Commit(&error);
-    file->SetModified(0);
+    stored = stored && HostFamFileCommit(file.get(), &error);
+    HostFamFileSetModified(file.get(), 0);
   }
-  file->ReleaseFile();
+  HostFamFileRelease(file.get());
   return stored;
 }
 

@@ -1,7 +1,7 @@
 // The three steps that store a converted client in the host: step 1 creates the client
 // (directory record, fixed record with the client image, family files of year n and
 // n + 1), step 2 writes records 23 and 22 of its member, step 3 writes record 22 in the
-// family file of the host's year. All host calls go through kxwflat.
+// family file of the host's year. Every host call goes through hostcalls/HostCalls.h.
 //
 // The run calls them in this order for every client block; steps 2 and 3 only after
 // step 1 succeeded. Each step builds and releases its own TableMgr and image; none of

@@ -11,6 +11,7 @@
 
 #include "converters/BeneficiaryBlocks.h"
 #include "converters/PackageConverters.h"
+#include "extract/ClientFields.h"
 #include "extract/XferProg.h"
 
 using namespace kx;
@@ -571,7 +572,7 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
   const std::string family = rng.Pick(kSurnames);
   const std::string founder = rng.Pick(kFirstNames);
 
-  c.Set(1028, SourceAccount(index));
+  c.Set(kClientSourceAccountField, SourceAccount(index));
   c.Set(1029, quebec ? (q ? "Fran\347ais" : "F") : "E");
   c.Set(1030, "T3-" + Digits(rng, 8));
   std::string name;
@@ -585,10 +586,10 @@ void Trust(Block& c, Rng& rng, int index, bool full) {
                                  " Education Trust"};
     name = rng.Percent(20) ? "Estate of " + founder + " " + family : family + rng.Pick(forms);
   }
-  c.Set(1031, name);
+  c.Set(kClientNameField, name);
   const int yearEnds[][2] = {{31, 12}, {31, 12}, {31, 12}, {31, 12}, {30, 6}, {30, 9}, {31, 3}};
   const auto& end = rng.Pick(yearEnds);
-  c.Set(1032, Date(end[0], end[1], 2024));
+  c.Set(kClientYearEndField, Date(end[0], end[1], 2024));
   c.Set(1397, ProvinceText(rng, home));
   c.Set(1398, NineDigits(rng));
   c.Set(1368, RandomDate(rng, 1990, 2020));
@@ -788,13 +789,15 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
   Trust(c, rng, index, false);
   const Odd flavour = static_cast<Odd>(oddNumber % kOddFlavours);
   switch (flavour) {
-    case Odd::EmptyName: c.Set(1031, ""); break;
-    case Odd::NoAccount: c.Set(1028, ""); break;
-    case Odd::MaskedYearDash: c.Set(1032, "DD-MM-2023"); break;
-    case Odd::MaskedYearBlank: c.Set(1032, "____/2023"); break;
-    case Odd::YearZero: c.Set(1032, rng.Percent(50) ? "31-12-0000" : "00-00-0"); break;
+    case Odd::EmptyName: c.Set(kClientNameField, ""); break;
+    case Odd::NoAccount: c.Set(kClientSourceAccountField, ""); break;
+    case Odd::MaskedYearDash: c.Set(kClientYearEndField, "DD-MM-2023"); break;
+    case Odd::MaskedYearBlank: c.Set(kClientYearEndField, "____/2023"); break;
+    case Odd::YearZero:
+      c.Set(kClientYearEndField, rng.Percent(50) ? "31-12-0000" : "00-00-0");
+      break;
     case Odd::LongLines:
-      c.Set(1031, LongText(rng, 300 + static_cast<size_t>(rng.Below(200))));
+      c.Set(kClientNameField, LongText(rng, 300 + static_cast<size_t>(rng.Below(200))));
       c.Set(1421, LongText(rng, 320));
       c.Set(Ben(0, kCity), LongText(rng, 250));
       c.Set(1373, std::string(1200, 'x'));
@@ -804,7 +807,7 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
                                    "Fran\xE7ois C\xF4t\xE9",
                                    "M\xFCller\x92s Trust",
                                    "Ren\xE9\x96Tr\xE8s \xC0 la fa\xE7on"};
-      c.Set(1031, rng.Pick(names));
+      c.Set(kClientNameField, rng.Pick(names));
       c.Set(1408, "Trois-Rivi\xE8res");
       c.Set(1413, "Qu\351bec");
       c.Set(Ben(0, kFirst), "\xC9lodie");
@@ -812,7 +815,7 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
       break;
     }
     case Odd::DuplicateAccount:
-      if (index > 0) c.Set(1028, SourceAccount(rng.Below(index)));
+      if (index > 0) c.Set(kClientSourceAccountField, SourceAccount(rng.Below(index)));
       break;
     case Odd::LineEnds: {
       // CR LF on most lines, with LF CR, CR NUL and plain LF between; a lone CR inside a
@@ -825,7 +828,7 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
         e[k] = rng.Pick(ends);
         if (e[k - 1] == "\n" && c.lines()[k - 1].empty() && e[k][0] == '\r') e[k] = "\n\r";
       }
-      c.Set(1031, c.Get(1031) + "\r(" + std::to_string(index) + ")");
+      c.Set(kClientNameField, c.Get(kClientNameField) + "\r(" + std::to_string(index) + ")");
       break;
     }
     case Odd::BlankBlock:
@@ -868,7 +871,7 @@ void OddClient(Block& c, Rng& rng, int index, int oddNumber) {
     case Odd::BadCodes:
       c.Set(1397, "Atlantis");
       c.Set(1413, "XX");
-      c.Set(1032, rng.Percent(50) ? "31-12-24" : "2024/12/31");
+      c.Set(kClientYearEndField, rng.Percent(50) ? "31-12-24" : "2024/12/31");
       c.Set(1399, "77");
       c.Set(1400, "abc");
       c.Set(1404, "t3m");

@@ -16,6 +16,7 @@
 #include "CapturedDiagnostics.h"
 #include "ExtractFixture.h"
 #include "converters/PackageConverters.h"
+#include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 
@@ -88,14 +89,15 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
       EXPECT_LT(LinesOfBlock(), lines);
     } else {
       EXPECT_EQ(LinesOfBlock(), lines) << "client " << blocks;
-      // The source account is on field 1028's line, wherever the kind put it.
+      // The source account is on its own field's line, wherever the kind put it.
       const auto fields = kxgen::ClientFields(options, blocks);
-      const auto account = fields.find(1028);
+      const auto account = fields.find(kClientSourceAccountField);
       if (kxgen::ClientKind(kind, blocks) != Kind::Odd) {
         ASSERT_NE(account, fields.end());
         EXPECT_EQ(account->second, kxgen::SourceAccount(blocks));
       }
-      EXPECT_STREQ(RawFieldText(1028), account == fields.end() ? "" : account->second.c_str())
+      EXPECT_STREQ(RawFieldText(kClientSourceAccountField),
+                   account == fields.end() ? "" : account->second.c_str())
           << "client " << blocks;
     }
     ++blocks;
@@ -161,7 +163,7 @@ TEST(Generator, SourceAccountsAreUniqueOutsideOddClients) {
   const Options options{Package::Fernwick, Kind::Typical, 3, 1};
   EXPECT_EQ(kxgen::SourceAccount(0), "GEN0000001");
   EXPECT_EQ(kxgen::SourceAccount(1233), "GEN0001234");
-  EXPECT_EQ(kxgen::ClientFields(options, 2).at(1028), "GEN0000003");
+  EXPECT_EQ(kxgen::ClientFields(options, 2).at(kClientSourceAccountField), "GEN0000003");
 }
 
 uint64_t Fnv1a64(const std::string& bytes) {

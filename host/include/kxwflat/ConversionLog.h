@@ -50,10 +50,12 @@ struct LoggedClient {
   std::optional<Sha256Digest> digest;  // of the client's rows as stored (ClientDigest)
 };
 
-// An earlier conversion of a client: the account and the run that stored it.
+// An earlier conversion of a client: the account and the run that stored it, and the
+// name it was stored with.
 struct Converted {
   int64_t account = 0;
   int64_t run = 0;  // 0: not converted before
+  std::string name;
 };
 
 // What Undo did.
@@ -88,8 +90,12 @@ class KXWFLAT_API ConversionLog {
   bool LogClient(int64_t run, const LoggedClient& client);
   // LogClient for each block, all in one transaction (or savepoint): all or none.
   bool LogClients(int64_t run, const std::vector<LoggedClient>& clients);
-  // Records the end of the run: the conversion's result and the time.
-  bool FinishRun(int64_t run, int result, int64_t finished);
+  // Records the end of the run: the conversion's result (none when the run ended before
+  // the conversion was called, stopped while it started up) and the time.
+  bool FinishRun(int64_t run, std::optional<int> result, int64_t finished);
+  // *count := the client blocks of the run recorded with exactly this reason. False on a
+  // database error; 0 when the database has no log.
+  bool CountBlocks(int64_t run, const std::string& reason, int64_t* count /* OUT */);
 
   // SHA-256 over the client's rows as they are stored now. The bytes hashed, in order,
   // every integer as 8 bytes little-endian (two's complement), every blob as its length
@@ -103,14 +109,29 @@ class KXWFLAT_API ConversionLog {
   // where the letters are single bytes. False on a database error.
   bool ClientDigest(int64_t account, Sha256Digest* digest /* OUT */);
 
-  // The earliest client stored with this source account and year n by a run that was not
-  // undone, and that is still in the client directory; found->run is 0 when there is none,
-  // and always for an empty source account. Also finds the clients logged in the current
-  // transaction. False on a database error. A database without the log finds nothing.
-  bool FindConverted(const std::string& sourceAccount, int year, Converted* found /* OUT */);
+  // Earlier conversions of a client block: clients stored by a run that was not undone
+  // and still in the client directory, the earliest first (by run, then block). Both
+  // also find the clients logged in the current transaction. found->run is 0 when there
+  // is none; false on a database error. A database without the log finds nothing.
+  //
+  // The client stored from the block at this position (from 1) of an extraction file with
+  // this SHA-256 (lower-case hex), whatever its fields.
+  bool FindSameBlock(const std::string& fileSha256, int block, Converted* found /* OUT */);
+  // The last position FindSameBlock can find a client at for the file: the highest block
+  // a run not undone of the file stored (0 for none); false on a database error.
+  bool LastStoredBlock(const std::string& fileSha256, int* block /* OUT */);
+  // A client stored with this source account and year n from a file of the package whose
+  // type code is packageCode (the run's package begins with it, in any case): the earliest
+  // stored with this name when there is one, else the earliest with another name (compare
+  // found->name). Nothing for an empty source account or type code.
+  bool FindSameClient(const std::string& packageCode, const std::string& sourceAccount, int year,
+                      const std::string& name, Converted* found /* OUT */);
 
   // Every run, in the order they started (none when the database has no log).
   bool ListRuns(std::vector<LoggedRun>* runs /* OUT */);
+  // The client blocks the run recorded, in the order of the file, without their digests
+  // (none when the database has no log). False on a database error.
+  bool RunClients(int64_t run, std::vector<LoggedClient>* clients /* OUT */);
 
   // In one transaction, removes every client the run stored (client directory record,
   // family files, members, member records) and marks the run undone at `now`; refuses,
@@ -127,7 +148,11 @@ class KXWFLAT_API ConversionLog {
   CKxDb& db_;
   Statements* statements_;
   std::string error_;
-  bool logSeen_ = false;  // the log's tables were found (FindConverted)
+  // Runs one of the Find queries, bound by bind (a function of the statement), and reads
+  // its first row into *found.
+  template <typename BindFn>
+  bool FindFirst(const char* sql, BindFn bind, Converted* found);
+  bool logSeen_ = false;  // the log's tables were found (the Find queries)
 };
 
 }  // namespace kxwflat

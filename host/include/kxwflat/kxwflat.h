@@ -25,6 +25,7 @@
 #define KXWFLAT_KXWFLAT_H
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "kxwhost/Formats.h"
@@ -177,6 +178,10 @@ class KXWFLAT_API CKxDb {
   // are not in the database the path names.
   bool FileReplaced() const;
   bool InBatch() const;
+  // True when a conversion batch holds the database file's writers' lock now: this
+  // CKxDb's, or one of another CKxDb or process (a reader asks, to tell a run in progress
+  // from one that was killed). False where the platform has no such lock.
+  bool ConversionInProgress() const;
   // Clients kept by EndClient since the last durable commit of the batch.
   int PendingClients() const;
   // Clients made durable by the commits of the current (or last) batch. The host that
@@ -211,7 +216,8 @@ class KXWFLAT_API CKxDb {
   Impl* impl_;
 };
 
-// Notified of every client a conversion creates.
+// Notified of every client a conversion creates. NotifyClient keeps the host's second
+// virtual slot (see CMemRec).
 class KXWFLAT_API CKXFileDir {
  public:
   virtual ~CKXFileDir();
@@ -225,7 +231,19 @@ class Database;  // the connection behind a CKxDb (internal)
 }
 class CFamMemAllData;
 
+// The host's layouts of a member and of its records, which the conversion reads directly:
+// the member's identifier word sits at offset 12 of the member object and a record's
+// stored length at offset 28 of the record object. The reserved words fill the space
+// behind the vtable pointer up to those words, fewer of them where a pointer takes 8 bytes,
+// so that the words keep their offsets in every build.
+constexpr int KXWFLAT_MEMBER_IDENTIFIER_OFFSET = 12;
+constexpr int KXWFLAT_RECORD_LENGTH_OFFSET = 28;
+
 // A member record (22, 23, ...) of a family file member. Owned by its member.
+//
+// The virtual functions of these classes keep the host's slots, counted from 1 in the
+// host compiler's (Microsoft C++) vtable, where the destructor takes the first slot: of
+// a record, ReadRec is the second and WriteRec the third.
 class KXWFLAT_API CMemRec {
  public:
   CMemRec() = default;
@@ -238,12 +256,19 @@ class KXWFLAT_API CMemRec {
   // Replaces the record's bytes; false (record unchanged) for a negative length, null
   // bytes or no memory.
   virtual bool WriteRec(const void* bytes, int length, int reserved);
-  int32_t StoredLength() const { return static_cast<int32_t>(bytes_.size()); }
+  int32_t StoredLength() const { return storedLength_; }
   const std::vector<unsigned char>& Bytes() const { return bytes_; }
 
  protected:
   friend class CFamMemAllData;
   friend class CFamFile;
+  // Replaces the bytes and their stored length together.
+  void SetBytes(std::vector<unsigned char> bytes) {
+    bytes_ = std::move(bytes);
+    storedLength_ = static_cast<int32_t>(bytes_.size());
+  }
+  int32_t reserved_[(KXWFLAT_RECORD_LENGTH_OFFSET - sizeof(void*)) / sizeof(int32_t)] = {};
+  int32_t storedLength_ = 0;  // always bytes_.size()
   std::vector<unsigned char> bytes_;
 };
 
@@ -261,6 +286,7 @@ class KXWFLAT_API CFamMem {
   int32_t MemberId() const { return memberId_; }
 
  protected:
+  int32_t reserved_[(KXWFLAT_MEMBER_IDENTIFIER_OFFSET - sizeof(void*)) / sizeof(int32_t)] = {};
   int32_t identifier_ = 0;
   int32_t memberId_ = 0;
 };
@@ -343,14 +369,28 @@ class KXWFLAT_API CFamFile : public CFam {
 
 // Family file manager of the client database. Files it hands out with GetFamFile that
 // were not given back are destroyed with the manager.
+//
+// Its virtual functions keep the host's slots (see CMemRec): OpenFamFile is the eighth
+// and GetFamFile the thirteenth; the Reserved ones only hold the slots between them and
+// do nothing.
 class KXWFLAT_API CFamFileMgr_DB {
  public:
   explicit CFamFileMgr_DB(CKxDb* db);
   virtual ~CFamFileMgr_DB();
   CFamFileMgr_DB(const CFamFileMgr_DB&) = delete;
   CFamFileMgr_DB& operator=(const CFamFileMgr_DB&) = delete;
+  virtual void Reserved2();
+  virtual void Reserved3();
+  virtual void Reserved4();
+  virtual void Reserved5();
+  virtual void Reserved6();
+  virtual void Reserved7();
   // A new file object for (account, year), owned by the caller.
   virtual CFamFile* OpenFamFile(long account, int year, int reserved);
+  virtual void Reserved9();
+  virtual void Reserved10();
+  virtual void Reserved11();
+  virtual void Reserved12();
   // A managed file object when the family file exists, else null; give it back with
   // CFamFile::ReleaseFile.
   virtual CFamFile* GetFamFile(long account, int year, int r1, int r2, int r3,

@@ -3,8 +3,9 @@
 // little-endian codec, the sectioned system file, the keyword file's section "T1KW" and
 // its 14-byte keyword records, the client image's items, the 150-byte fixed record, the
 // 90-byte client directory record, the 20-byte record prefix of the member records and
-// the record tag they share. Every layout is a set of named offsets (and sizes) that
-// callers read and write field by field through the codec, never by copying structures.
+// the record tag they share, and the name of the check-point file of earlier conversions. Every
+// layout is a set of named offsets (and sizes) that callers read and write field by field through
+// the codec, never by copying structures.
 //
 // Header-only and standard library only, so that every part of the library may include
 // it without depending on a host library.
@@ -158,6 +159,11 @@ inline void AppendImageItem(std::vector<unsigned char>* image /* IN/OUT */, int 
   image->insert(image->end(), text.begin(), text.end());
   image->push_back('\0');
 }
+
+// ---- The check-point file of earlier conversions, which the library reads (and never
+// writes) from the current directory at the start of a run: a text file, one client a
+// line (account number, stamp, source account text, separated by blanks).
+constexpr const char kCheckPointFile[] = "CHKPT";
 
 // ---- The record tag: the uint16 that the fixed record, the client directory record and
 // the record prefix all carry.

@@ -1,4 +1,4 @@
-#include "TemporaryFiles.h"
+#include "TemporaryFolder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -46,7 +46,7 @@ std::string NameOf(int fd) {
   return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
 }
 
-TEST(TemporaryFilesTest, MadeInTmpdirOrTmpAndWithoutAName) {
+TEST(TemporaryFolderTest, MadeInTmpdirOrTmpAndWithoutAName) {
   kxtest::TempDir dir;
   for (const auto& [tmpdir, folder] : {std::pair<std::optional<std::string>, std::string>{
                                            dir.path().string(), dir.path().string()},
@@ -61,7 +61,7 @@ TEST(TemporaryFilesTest, MadeInTmpdirOrTmpAndWithoutAName) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
   if (fs::exists("/proc/self/fd")) {
     const std::string name = NameOf(fileno(file));
-    EXPECT_EQ(name.rfind((dir.path() / "t3xfer-").string(), 0), 0u) << name;
+    EXPECT_EQ(name.rfind(dir.path().string() + "/", 0), 0u) << name;
     EXPECT_NE(name.find("(deleted)"), std::string::npos) << name;
   }
   EXPECT_TRUE(WriteTemporary(fileno(file), "bytes", 5, 3));
@@ -75,7 +75,7 @@ TEST(TemporaryFilesTest, MadeInTmpdirOrTmpAndWithoutAName) {
   EXPECT_FALSE(TemporaryFailed());
 }
 
-TEST(TemporaryFilesTest, AFolderThatTakesNoFileIsToldWithItsNameAndTheFirstReason) {
+TEST(TemporaryFolderTest, AFolderThatTakesNoFileIsToldWithItsNameAndTheFirstReason) {
   kxtest::TempDir dir;
   const std::string missing = (dir.path() / "none").string();
   TmpdirScope scope(missing);

@@ -1,21 +1,21 @@
-// The temporary files of t3xfer: in the folder TMPDIR names when it is set (and not
-// empty), else in /tmp. Each is made under a name of its own and removed from its
-// folder at once (a copy that a reader opens by name excepted), so that it goes when it
-// is closed, also when the process is killed.
-//
-// A temporary file that cannot be made or written is noted, once for the process, with
-// the folder and the system's reason ("cannot write temporary files in /tmp: No space
-// left on device"). What a run keeps in temporary files (the library's lines, the
-// outcomes held back from the report) would be lost or kept in memory without bound, so
-// a run asks TemporaryFailure() at every client and stops when there is one.
-#ifndef T3XFER_TEMPORARYFILES_H
-#define T3XFER_TEMPORARYFILES_H
+// The temporary folder of t3xfer's runs: the library's temporary files (base/
+// TemporaryFile: in the folder TMPDIR names, else /tmp, removed from it at once), and
+// whether the folder takes them. A temporary file that cannot be made or written is
+// noted, once for the process, with the folder and the system's reason ("cannot write
+// temporary files in /tmp: No space left on device"). What a run keeps in temporary
+// files (the library's lines, the outcomes held back from the report, the source
+// accounts seen) would be lost or kept in memory without bound, so a run asks
+// TemporaryFailed() at every client and stops when there is one.
+#ifndef T3XFER_TEMPORARYFOLDER_H
+#define T3XFER_TEMPORARYFOLDER_H
 
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <string>
+
+#include "base/TemporaryFile.h"
 
 namespace t3xfer {
 
@@ -25,6 +25,9 @@ std::string TemporaryFolder();
 // A new temporary file, open for reading and writing, no longer in its folder; null when
 // it cannot be made (the failure noted).
 std::FILE* NewTemporaryFile();
+
+// Where the disk-backed indexes of a run get their temporary files: a failure is noted.
+kx::TemporaryFiles NotedTemporaryFiles();
 
 // A new temporary file named PREFIX-XXXXXX in the folder, left there for a reader that
 // opens it by name (the caller removes it): its descriptor, open for writing, and *path;

@@ -1,12 +1,11 @@
-// Temporary files made with mkstemp in the temporary folder and unlinked at once; the
-// first failure to make or write one kept as an errno value.
-#include "TemporaryFiles.h"
+// The run's temporary files from the library's maker, named ones with mkstemp; the first
+// failure to make or write one kept as an errno value.
+#include "TemporaryFolder.h"
 
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -14,8 +13,6 @@
 namespace t3xfer {
 namespace {
 
-// The folder when TMPDIR is not set.
-constexpr const char* kDefaultFolder = "/tmp";
 // What the check of the folder writes: a page of the file system.
 constexpr size_t kCheckBytes = size_t{4} << 10;
 // The first failure: whether there is one (asked at every client), and under the mutex
@@ -44,22 +41,16 @@ int MakeTemporary(const std::string& prefix, std::string* path) {
 
 }  // namespace
 
-std::string TemporaryFolder() {
-  const char* folder = std::getenv("TMPDIR");
-  return folder != nullptr && *folder != '\0' ? folder : kDefaultFolder;
-}
+std::string TemporaryFolder() { return kx::TemporaryFolder(); }
 
 std::FILE* NewTemporaryFile() {
-  std::string path;
-  const int fd = MakeTemporary("t3xfer", &path);
-  if (fd < 0) return nullptr;
-  unlink(path.c_str());
-  std::FILE* file = fdopen(fd, "w+b");
-  if (file == nullptr) {
-    NoteTemporaryFailure(errno);
-    close(fd);
-  }
+  std::FILE* file = kx::MakeTemporaryFile();
+  if (file == nullptr) NoteTemporaryFailure(errno);
   return file;
+}
+
+kx::TemporaryFiles NotedTemporaryFiles() {
+  return kx::TemporaryFiles{kx::MakeTemporaryFile, NoteTemporaryFailure};
 }
 
 int NewNamedTemporaryFile(const std::string& prefix, std::string* path) {
