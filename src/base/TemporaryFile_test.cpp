@@ -57,11 +57,10 @@ void Told(int error) { g_told = error; }
 
 TEST(TemporaryFile, MadeInTmpdirOrTmpAndWithoutAName) {
   kxtest::TempDir dir;
-  for (const auto& [tmpdir, folder] :
-       {std::pair<std::optional<std::string>, std::string>{dir.path().string(),
-                                                           dir.path().string()},
-        {std::string(), "/tmp"},
-        {std::nullopt, "/tmp"}}) {
+  for (const auto& [tmpdir, folder] : {std::pair<std::optional<std::string>, std::string>{
+                                           dir.path().string(), dir.path().string()},
+                                       {std::string(), "/tmp"},
+                                       {std::nullopt, "/tmp"}}) {
     TmpdirScope scope(tmpdir);
     EXPECT_EQ(TemporaryFolder(), folder);
   }
