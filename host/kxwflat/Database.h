@@ -9,6 +9,9 @@
 // and a family file the client committed is loaded from there. When the client ends as
 // stored, every row is written once, inside the savepoint kx_client, so that the client
 // is stored whole or not at all.
+//
+// A dry run's Database (KxDbMode::DryRun) has no connection: its batch keeps the current
+// client's rows in memory in the same way and drops them when the client ends.
 #ifndef KXWFLAT_DATABASE_H
 #define KXWFLAT_DATABASE_H
 
@@ -45,6 +48,8 @@ enum class Stmt {
   SavepointObject,
   ReleaseObject,
   RollbackObject,
+  PageCount,
+  PageSize,
   Count
 };
 
@@ -76,6 +81,14 @@ struct ClientRows {
   }
 };
 
+// What a file's status says of its last write: a write changes its size or its times.
+struct FileMark {
+  long long size = 0;
+  long long modified = 0;  // nanoseconds since 1970
+  long long changed = 0;
+  bool operator==(const FileMark&) const = default;
+};
+
 // One open database file. Lives as long as its CKxDb.
 class Database {
  public:
@@ -87,7 +100,12 @@ class Database {
   // Opens path; on failure Ok() is false and ErrorText() says why. Nothing is written to
   // a file that is refused.
   void Open(const char* path, KxDbMode mode);
-  bool Ok() const { return db_ != nullptr; }
+  bool Ok() const { return db_ != nullptr || dryRun_; }
+  // Opened as a dry run's database: no connection, and nothing is ever stored.
+  bool DryRun() const { return dryRun_; }
+  // Opened StrictlyReadOnly from the file as it stood, and the file written since
+  // (StrictReading.cpp).
+  bool FileChanged() const;
   const std::string& ErrorText() const { return error_; }
 
   // The prepared statement, reset and with its bindings cleared; null when not open.
@@ -136,20 +154,59 @@ class Database {
   int PendingClients() const { return batch_.pending; }
   long DurableClients() const { return batch_.durable; }
   int BatchLosses() const { return batch_.losses; }
+  // True once a commit of the batch found that the database's path no longer names the
+  // file this connection opened (see CKxDb::FileReplaced).
+  bool FileReplaced() const { return replaced_; }
   // Inside a batch, opens its write transaction when it is not open, so that rows the
   // host writes beside its clients (a conversion log) become durable with the batch's
   // next commit; outside a client's savepoint they are not rolled back by EndClient.
   // Outside a batch does nothing. False when the transaction cannot be opened.
   bool EnsureTransaction();
 
+  // The conversion batch of a dry run (DryRun.cpp), in place of BeginBatch, EndClient,
+  // CommitBatch and EndBatch: the same client boundaries and counts, with nothing written.
+  bool BeginDryBatch();
+  bool EndDryClient(bool stored);
+  bool CommitDryBatch();
+  bool EndDryBatch();
+
  private:
   void OpenTemporary(const char* path);
+  void OpenDryRun(const char* path);
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
   bool CheckSchema(const std::string& path, KxDbMode mode);
   bool CheckWritable(const std::string& path);
   bool CreateSchema(const std::string& path);
   bool CreateWhole(const std::string& path);
   bool OpenWriterLock(const std::string& path);
+  // For StrictlyReadOnly: true when no program has the file open (no file beside it), the
+  // file then watched for writes from now on (StrictReading.cpp).
+  bool WatchUnshared(const std::string& path);
+  void EndWatch();
+  // False when path_ no longer names the file opened (deleted, moved, replaced); true
+  // also where that cannot be told.
+  bool StillAtPath() const;
+  // Once the file was found replaced, with the connection closed: removes the -wal and
+  // -shm files at the path that are still this connection's.
+  void RemoveOwnLogFiles();
+  // Copies the committed pages of the write-ahead log into the database file; truncate
+  // also cuts the log file to nothing, giving back the room of pages written and rolled
+  // back.
+  void Checkpoint(bool truncate);
+  // The bytes the file system of the database has room for (INT64_MAX when unknown).
+  int64_t RoomLeft() const;
+  // The client rows' bytes at which the batch commits: an eighth of the room left on the
+  // disk, between kLeastCommitBytes and kBatchCommitBytes.
+  static int64_t CommitBytes(int64_t room);
+  // The bytes of the database's pages as the open transaction sees them; -1 on error.
+  int64_t PagesBytes();
+  // Makes the database file long enough for the pages of the open transaction, so that
+  // the checkpoint after its commit cannot fail for lack of room; false (the failure
+  // noted) when the disk has no room for them.
+  bool ReserveCheckpointRoom();
+  // After a lost transaction: cuts the write-ahead log to nothing and the database file
+  // back to its pages, giving back the room that the lost clients took.
+  void GiveBackRoom();
   // Takes the writers' lock for a batch; false when a conversion holds it.
   bool TakeWriterLock();
   // True when a conversion batch holds the writers' lock of the file.
@@ -177,6 +234,8 @@ class Database {
     bool clientFailed = false;   // a statement of the current client failed
     bool clientWritten = false;  // rows of the current client were written before its end
     int pending = 0;             // clients kept since the last durable commit
+    int64_t pendingBytes = 0;    // bytes of client rows written since the last commit
+    int64_t commitBytes = 0;     // pendingBytes at which the batch commits
     long durable = 0;            // clients made durable by the batch's commits
     int losses = 0;              // times the open transaction was lost (failed commit, ...)
     std::chrono::steady_clock::time_point lastCommit{};
@@ -194,12 +253,33 @@ class Database {
   // held exclusively for a batch, probed when the file is opened for writing. It is
   // closed only after the connection, so that closing it cannot drop SQLite's own locks.
   int lockFd_ = -1;
+  bool lockWritable_ = false;  // lockFd_ is open for writing
   // A read-only connection opened where no -wal and no -shm file was: the ones SQLite
   // makes for it are removed again when it closes.
   bool readerMadeFiles_ = false;
   // The file was made whole and named by CreateWhole of this connection's opening: it
   // holds the schema as created, which is not looked at again.
   bool madeWhole_ = false;
+  bool dryRun_ = false;  // opened as KxDbMode::DryRun: no connection
+  bool strict_ = false;  // opened as KxDbMode::StrictlyReadOnly
+  // The file read as it stood (StrictlyReadOnly): a descriptor of it, and what its
+  // status said when it was opened.
+  int watchFd_ = -1;
+  FileMark mark_;
+  // The file opened for writing, as device and inode (known: taken from the open file),
+  // and whether a commit found another file, or none, at its path.
+  struct FileIdentity {
+    bool known = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  // The file at path; not known when there is none.
+  static FileIdentity IdentityAt(const std::string& path);
+  FileIdentity identity_;
+  // The -wal and -shm files of the file as a batch began.
+  FileIdentity walIdentity_;
+  FileIdentity shmIdentity_;
+  bool replaced_ = false;
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};

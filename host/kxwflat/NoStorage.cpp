@@ -48,12 +48,14 @@ bool CKxDb::ConversionInProgress() const { return false; }
 int CKxDb::PendingClients() const { return 0; }
 long CKxDb::DurableClients() const { return 0; }
 int CKxDb::BatchLosses() const { return 0; }
+bool CKxDb::FileReplaced() const { return false; }
 bool CKxDb::ListClients(std::vector<KxDbRec_t>*) const { return false; }
 void CKxDb::SetBusyTimeout(int) {}
 int CKxDb::StoreFailures() const { return 0; }
 long CKxDb::HighestAccount() const { return -1; }
 int CKxDb::RefusedAccounts() const { return 0; }
 bool CKxDb::FamilyYears(long, std::vector<int>*) const { return false; }
+bool CKxDb::FileChanged() const { return false; }
 
 CKXFileDir::~CKXFileDir() = default;
 int CKXFileDir::NotifyClient(long, int) { return 0; }

@@ -148,6 +148,7 @@ bool CKxDb::InBatch() const { return false; }
 int CKxDb::PendingClients() const { return 0; }
 long CKxDb::DurableClients() const { return 0; }
 int CKxDb::BatchLosses() const { return 0; }
+bool CKxDb::FileReplaced() const { return false; }
 void CKxDb::SetBusyTimeout(int) {}
 int CKxDb::StoreFailures() const { return 0; }
 int CKxDb::RefusedAccounts() const { return impl_ != nullptr ? impl_->refusedAccounts : 0; }
@@ -179,6 +180,8 @@ bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   std::sort(years->begin(), years->end());
   return true;
 }
+
+bool CKxDb::FileChanged() const { return false; }  // nothing but this CKxDb writes it
 
 CKXFileDir::~CKXFileDir() = default;
 int CKXFileDir::NotifyClient(long, int) { return 0; }

@@ -1,13 +1,14 @@
-// t3xfer check: a dry run of convert that stores nothing. The real conversion runs
-// against a temporary client database of its own, in a conversion batch as convert runs
-// it: the database's pages beyond a small cache are in a deleted file, and the batch keeps
-// only the current client's records, so memory stays the same however many clients the
-// file holds, and the database is gone when the run ends. A database given with --db is
-// only read, for its highest account (where numbering would start) and its earlier
-// conversions. The library's lines are captured and told to the client block they belong
-// to; the host adds its own warnings from a scan of the same file with the library's
-// reader. Per client with anything to say, its place in the file, source account, name
-// and year are shown with those lines, then a summary.
+// t3xfer check: a dry run of convert that stores nothing. The real conversion runs, every
+// client built and stored as convert stores it, into kxwflat's database of a dry run: a
+// conversion batch that keeps the current client's rows in memory until the client ends
+// and then drops them. Its memory stays the same however many clients the file holds,
+// and no database of them is made. A database given with --db is only read, strictly
+// (nothing is made beside it), for its highest account (where numbering would start) and
+// its earlier conversions. The library's lines are captured and told to the client block
+// they belong to; the host adds its own warnings from a scan of the same file with the
+// library's reader, which reads on a thread of its own beside the run. Per client with
+// anything to say, its place in the file, source account, name and year are shown with
+// those lines, then a summary.
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -39,6 +40,7 @@
 #include "ReportWriter.h"
 #include "RunDisplay.h"
 #include "RunRecorder.h"
+#include "TemporaryFolder.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -78,12 +80,12 @@ class InterruptStop {
   void (*previous_)(int);
 };
 
-// The temporary database as the process-wide host objects for the lifetime of the run.
-class TemporaryHost {
+// The dry run's database as the process-wide host objects for the lifetime of the run.
+class DryRunHost {
  public:
-  TemporaryHost() : db_("", KxDbMode::Temporary), scope_(db_) {}
-  TemporaryHost(const TemporaryHost&) = delete;
-  TemporaryHost& operator=(const TemporaryHost&) = delete;
+  DryRunHost() : db_("", KxDbMode::DryRun), scope_(db_) {}
+  DryRunHost(const DryRunHost&) = delete;
+  DryRunHost& operator=(const DryRunHost&) = delete;
   bool Ok() const { return db_.Ok(); }
   const char* ErrorText() const { return db_.ErrorText(); }
   CKxDb& Db() { return db_; }
@@ -113,6 +115,7 @@ class DryRun {
     BlockOutcome o;
     o.block = ++blocks_;
     o.lines = std::move(lines);
+    o.unread = std::move(unread_);  // its room, from the block before
     if (code == XFERT3_MSG_CLIENT_MERGED) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
     } else {
@@ -131,14 +134,18 @@ class DryRun {
         o.account = 0;
       }
     }
-    // The lines said of an earlier conversion follow the library's, before the host's
-    // warnings, where convert puts them.
+    review_.ExplainLines(&o);
+    // The lines said of an earlier conversion follow the library's (and the naming of the
+    // fields it cut), before the host's warnings, where convert puts them.
     const size_t libraryLines = o.lines.size();
     review_.Complete(&o);
     JudgeDuplicate(&o, libraryLines);
     EndClient(&o);
     review_.Row(o);
-    // Only the blocks with something to say are kept for the listing at the end.
+    // Only the blocks with something to say are kept for the listing at the end, which
+    // does not list the fields nothing reads (the report has them).
+    unread_ = std::move(o.unread);
+    unread_.clear();
     if (o.lines.empty() && o.status == BlockStatus::Stored) return;
     told.outcome = std::move(o);
     told_.push_back(std::move(told));
@@ -181,10 +188,8 @@ class DryRun {
     return block;
   }
 
-  // Ends the client in the batch as convert does: kept when stored, else rolled back. A
-  // client whose rows cannot be kept (the temporary file's disk is full) failed. What
-  // was kept is committed now and then, so that the transaction stays small; a failed
-  // commit loses only rows of the temporary database, which no later client reads.
+  // Ends the client in the batch as convert does: kept when stored, else rolled back (in
+  // a dry run both drop its rows). A client the batch could not keep failed.
   void EndClient(BlockOutcome* o) {
     const bool keep = o->status == BlockStatus::Stored;
     if (!db_.EndClient(keep) && keep) {
@@ -194,7 +199,6 @@ class DryRun {
       o->lines.push_back(std::string(kWarningPrefix) +
                          "the dry run could not keep the client: " + db_.ErrorText());
     }
-    db_.CommitBatch(false);
   }
 
   // A block converted before, by an earlier run or an earlier block of this file, would
@@ -273,6 +277,8 @@ class DryRun {
   OutputCapture& capture_;
   int blocks_ = 0;  // blocks ended so far
   std::vector<Told> told_;
+  // The room of the fields nothing reads, used again by every block's outcome.
+  std::vector<SourceField> unread_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
   // Of the stored blocks with a source account: the first block of each client (source
@@ -370,14 +376,17 @@ bool ReadDatabase(const Settings& s, const ExtractHeader& header, FileDigestTask
 int Check(const Settings& s) {
   // A FIFO, a device or a directory would hang the scan or read as a file without header.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  std::string error;
+  // The library's lines are captured in a temporary file: a temporary folder that cannot
+  // take them would lose the diagnostics.
+  if (!CheckTemporaryFolder(&error)) return Fail(error), kExitCheckFailed;
   // The earlier conversions of a block are found by the file's digest too: taken on a
   // thread of its own meanwhile.
   std::optional<FileDigestTask> digest;
   if (!s.database.empty()) digest.emplace(s.extract);
   ClientReview review;
-  std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
-  const ExtractHeader& header = review.Scan(s.year, false);
+  const ExtractHeader& header = review.Scan(s.year, false, true);
   if (HeaderStatus(header) != kHeaderOk)
     return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
@@ -385,7 +394,7 @@ int Check(const Settings& s) {
   EarlierConversions earlier;
   if (!ReadDatabase(s, header, digest ? &*digest : nullptr, &firstAccount, &earlier, &error))
     return Fail(error), kExitNoStart;
-  // The temporary database has none of DB's accounts, so numbering from one of them
+  // The dry run's database has none of DB's accounts, so numbering from one of them
   // would pass here and be refused by convert: said at once.
   std::string accountsInUse;
   if (s.firstAccount && *s.firstAccount < firstAccount) {
@@ -409,7 +418,7 @@ int Check(const Settings& s) {
     if (!review.OpenReport(s.report, about, &error)) return Fail(error), kExitNoStart;
   }
 
-  TemporaryHost host;
+  DryRunHost host;
   if (!host.Ok() || !host.Db().BeginBatch()) return Fail(host.ErrorText()), kExitCheckFailed;
   OutputCapture capture;
   if (!capture.Start(&error)) return Fail(error), kExitCheckFailed;
@@ -434,19 +443,21 @@ int Check(const Settings& s) {
                      INT_MAX);
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   }
-  host.Db().EndBatch();  // kept only until the database goes with the run
+  host.Db().EndBatch();
   run.Finished(capture.Stop());
 
   const std::string ended =
       g_interrupted ? "interrupted"
       : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
-                    : "done";
+                    : DoneWords(review.Summary(), true);
   const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
   if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();
   PrintResults(run, summary);
   // Lost output is not a list of warnings: main says why, with this status.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
+  if (TemporaryFailed())
+    return Fail(TemporaryFailure() + ": the diagnostics may be incomplete"), kExitCheckFailed;
   if (g_interrupted)
     return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;

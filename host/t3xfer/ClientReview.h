@@ -36,6 +36,7 @@ struct ReportNotes {
   int year = 0;
   std::vector<std::string> warnings;  // after the outcome's lines
   WarningKinds warningKinds = 0;      // the kinds of those warnings
+  std::vector<SourceField> unread;    // fields with data that nothing reads
 };
 
 class ClientReview {
@@ -57,7 +58,8 @@ class ClientReview {
 
   // Opens LibraryPath() with the library's reader; the header as judged. count: the
   // blocks are counted at once (in a pass that reads no field), else when asked for.
-  const ExtractHeader& Scan(int hostYear, bool count);
+  // ahead: the scan reads on a thread of its own, beside the run (see BlockStream).
+  const ExtractHeader& Scan(int hostYear, bool count, bool ahead = false);
   const ExtractHeader& Header() const { return stream_.Header(); }
   // The file's blocks as the scan reads them, in the order of the file.
   ScannedBlocks* Blocks() { return &stream_; }
@@ -75,8 +77,11 @@ class ClientReview {
   // lines after its last end line; ignored"), once the scan reached the end of the file;
   // "" when there are none.
   std::string EmptyLinesAtEndNote() const;
-  // Fills the source account, name and year n from the scan, and adds the host's
-  // warnings to the outcome's lines.
+  // Names the fields the library cut beside its "Data truncated in RawField" lines
+  // (the library's lines of outcome.block are in outcome->lines).
+  void ExplainLines(BlockOutcome* outcome /* IN/OUT */);
+  // Fills the source account, name, year n and the fields nothing reads from the scan,
+  // and adds the host's warnings to the outcome's lines.
   void Complete(BlockOutcome* outcome /* IN/OUT */);
   // What Complete would add to outcome.block's outcome, for a report row written later.
   ReportNotes Notes(const BlockOutcome& outcome);

@@ -17,7 +17,9 @@ const char* const kConvertExitTable =
     "Exit status:\n"
     "  0    every client block of the file was stored or found already converted (with\n"
     "       --max-clients N: every block up to the Nth client stored)\n"
-    "  1    the command could not do its work (an internal error)\n"
+    "  1    the command could not do its work (an internal error, a temporary folder\n"
+    "       that cannot be written, the database deleted, moved or replaced during\n"
+    "       the run: the clients it stored are not in the database its path names)\n"
     "  2    bad command line\n"
     "  3    the extraction file is unusable: missing, unreadable, not a regular file, no\n"
     "       valid header, unknown package, or the utility's version does not match;\n"
@@ -31,14 +33,15 @@ const char* const kConvertExitTable =
     "       that holds a database, an extraction file or a keyword source table);\n"
     "       nothing was read or stored\n"
     "  6    some client blocks were not stored; the summary says how many and why\n"
-    "       (image too large, refused account, store failure, stopped, cut short)\n"
+    "       (image too large, refused account, store failure, stopped, cut short;\n"
+    "       stopped also by a full disk or a temporary folder that filled up)\n"
     "  8    the report could not be written whole (a full disk): it ends where writing\n"
     "       failed, and standard error says why; instead of 0 or 6, whose clients the\n"
     "       summary tells\n"
     "  128+N  stopped by signal N after the client in progress (or, while the run\n"
     "       started up, before the first: nothing stored, a new database removed):\n"
     "       130 Ctrl-C (SIGINT), 143 SIGTERM, 129 SIGHUP; a second one ends the program\n"
-    "       at once\n"
+    "       at once; 141 standard output or error went to a pipe that was closed\n"
     "Every client is stored whole or not at all, also when the run is stopped, killed or\n"
     "the disk fills up.\n";
 
@@ -206,7 +209,9 @@ const std::vector<Command>& AllCommands() {
                    {"--report",
                     "FILE",
                     "write one row per client block to FILE as the run goes:\n"
-                    ".csv, .json or .html (a page to open in a browser)"},
+                    ".csv, .json or .html (a page to open in a browser), with\n"
+                    "the fields of each block that no part of the conversion\n"
+                    "reads"},
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,
@@ -222,9 +227,11 @@ const std::vector<Command>& AllCommands() {
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
        .about =
-           "A dry run of 'convert' that stores nothing: the conversion runs against a temporary\n"
-           "client database of its own, gone when the run ends; DB, when given, is only read, to\n"
-           "find where numbering would start and which clients were converted before. The\n"
+           "A dry run of 'convert' that stores nothing: every client is built and stored as\n"
+           "convert stores it, into a database of the dry run's own that keeps each client in\n"
+           "memory only until the client ends, so no database of the clients is made. DB, when\n"
+           "given, is only read (no file is made beside it, even when check is killed), to find\n"
+           "where numbering would start and which clients were converted before. The\n"
            "check-point file CHKPT is read from the current directory, as convert reads it.\n"
            "Prints, per client block with anything to say, its place in the file, source account,\n"
            "name and year, every line the conversion printed for it and the host's warnings: no\n"
@@ -234,7 +241,8 @@ const std::vector<Command>& AllCommands() {
            "twice; a block already converted, into DB or earlier in the file, by the rules\n"
            "of convert (same block of the same file, or same client), or a client of the\n"
            "same source account and year with another name; text that looks like UTF-8 or\n"
-           "a byte-order mark. Then a summary.\n",
+           "a byte-order mark. Each field the conversion cuts is named beside its \"Data\n"
+           "truncated in RawField\" line (convert names them too). Then a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
@@ -244,7 +252,8 @@ const std::vector<Command>& AllCommands() {
                    {"--report",
                     "FILE",
                     "also write one row per client block to FILE: .csv, .json\n"
-                    "or .html (a page to open in a browser)"},
+                    "or .html (a page to open in a browser), with the fields of\n"
+                    "each block that no part of the conversion reads"},
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,

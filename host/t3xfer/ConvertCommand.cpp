@@ -33,6 +33,7 @@
 #include "OutputGuard.h"
 #include "RunDisplay.h"
 #include "RunRecorder.h"
+#include "TemporaryFolder.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -64,34 +65,48 @@ struct Settings {
 };
 
 // The number of the first signal that asked the run to stop (Ctrl-C, termination,
-// hang-up); 0 while none did. The run stops after the client in progress, so no client
-// is left half stored; a second signal of the same kind ends the program as usual.
+// hang-up, or a write to a closed pipe); 0 while none did. The run stops after the
+// client in progress, so no client is left half stored; a second signal of the same
+// kind ends the program as usual (a closed pipe excepted: every write to it would send
+// one).
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 extern "C" void OnStopSignal(int signal) {
   if (g_stopSignal == 0) g_stopSignal = signal;
 }
 
-// Installs OnStopSignal for the lifetime of the run.
+// Installs OnStopSignal for the lifetime of the run. Standard output or error going to
+// a pipe whose reader has gone (`t3xfer convert ... | head -1`) stops the run as a signal
+// does: the writes fail (EPIPE) instead of ending the process, the run ends after the
+// client in progress and is recorded, and what it still writes to the pipe after the run
+// fails the same way.
 class StopSignals {
  public:
   StopSignals() {
     g_stopSignal = 0;
-    struct sigaction stop {};
-    stop.sa_handler = OnStopSignal;
-    stop.sa_flags =
-        static_cast<int>(SA_RESETHAND);  // the next one of the same signal acts as usual
-    sigemptyset(&stop.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &stop, &previous_[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction stop {};
+      stop.sa_handler = OnStopSignal;
+      // The next one of the same signal acts as usual.
+      stop.sa_flags = kSignals[i] == SIGPIPE ? 0 : static_cast<int>(SA_RESETHAND);
+      sigemptyset(&stop.sa_mask);
+      sigaction(kSignals[i], &stop, &previous_[i]);
+    }
   }
   ~StopSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      if (kSignals[i] == SIGPIPE && g_stopSignal == SIGPIPE) {
+        std::signal(SIGPIPE, SIG_IGN);
+      } else {
+        sigaction(kSignals[i], &previous_[i], nullptr);
+      }
+    }
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
   struct sigaction previous_[std::size(kSignals)]{};
 };
 
@@ -125,9 +140,12 @@ struct Tally {
 // One conversion into an open batch. Follows the library's messages client by client:
 // every client block ends with code 11 or 12, where the client is ended in the batch
 // (kept or rolled back) and its outcome recorded with the library's lines for it, and
-// shown; the batch commits at least once a
-// second at those boundaries. Clients kept but not yet committed are tracked, so that a
-// failed commit turns exactly those into failures.
+// shown; the batch commits at those boundaries, at least once a second and whenever
+// the rows written grow large. Clients kept but not yet committed are tracked, so that a
+// failed commit turns exactly those into failures. The run stops after the client in
+// progress when a signal asks for it (or the output goes to a closed pipe), when a commit
+// fails, when the database's path no longer names the file opened, or when the
+// temporary folder takes no more.
 //
 // Every block is recorded in the conversion log: a stored one inside its client (kept or
 // rolled back with it), any other once it has ended. A merged block that was converted
@@ -180,7 +198,7 @@ class ConversionRun {
     }
     if (!db_.EndBatch() || db_.BatchLosses() > lossesSeen_) CommitFailed();
     SyncDurable();
-    if (result == XFERT3_DONE && (g_stopSignal != 0 || stopAsked_)) {
+    if (result == XFERT3_DONE && Stopping()) {
       // The blocks after the last one reached, read on by the scan to the end of the file.
       for (int block = static_cast<int>(Reached()) + 1; display_.Reads(block); ++block) {
         BlockOutcome outcome = display_.Unreached(block);
@@ -197,6 +215,8 @@ class ConversionRun {
       notConverted_ = blocks > reached ? blocks - reached : 0;
     }
     ReportUpTo(Reached());
+    // Nothing more is written to a file that is no longer the database.
+    if (db_.FileReplaced()) return;
     // Every block not stored is recorded (again), in transactions of a chunk of blocks:
     // those the run did not reach, and those whose rows a failed commit or a transaction
     // SQLite rolled back by itself (a full disk) lost with their clients. A block
@@ -221,6 +241,7 @@ class ConversionRun {
   const std::string& CommitError() const { return commitError_; }
   const std::string& FirstStoreError() const { return firstStoreError_; }
   const std::string& LogError() const { return logError_; }
+  bool DatabaseReplaced() const { return db_.FileReplaced(); }
 
  private:
   int OnMessage(int code, const char* text) {
@@ -232,6 +253,7 @@ class ConversionRun {
       return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
+    review_.ExplainLines(&outcome);
     if (review_.EmptyLinesAtEnd(outcome.block)) {
       // The empty lines after the file's last end line, which the library converts as
       // one more client: no client block, so rolled back, neither recorded nor counted
@@ -239,8 +261,17 @@ class ConversionRun {
       db_.EndClient(false);
       MarkCounters();
     } else {
-      if (code == XFERT3_MSG_CLIENT_MERGED) {
-        ReadMergedText(text != nullptr ? text : "", &outcome);
+      if (code == XFERT3_MSG_CLIENT_MERGED) ReadMergedText(text != nullptr ? text : "", &outcome);
+      if (display_.LinesLost()) {
+        // What the library said of the client is gone (a full temporary folder): neither
+        // its warnings nor the reason it was skipped can be told, so it is not stored;
+        // the run stops, and a later run converts it.
+        db_.EndClient(false);
+        outcome.status = BlockStatus::Failed;
+        outcome.reason = kReasonStopped;
+        outcome.account = 0;
+        outcome.lines = {"the library's lines for this client were lost: " + TemporaryFailure()};
+      } else if (code == XFERT3_MSG_CLIENT_MERGED) {
         EndMerged(&outcome);
       } else {
         db_.EndClient(false);  // before SkippedReason, which reads what it says
@@ -252,8 +283,12 @@ class ConversionRun {
     SyncDurable();
     ReportUpTo(pending_.Empty() ? Reached() : pending_.Front());
     const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
-    return g_stopSignal != 0 || stopAsked_ || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
+    return Stopping() || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
   }
+
+  // The run stops after the client in progress: a signal asked for it (or the output
+  // went to a closed pipe), a commit failed, or the temporary folder took no more.
+  bool Stopping() const { return g_stopSignal != 0 || stopAsked_ || TemporaryFailed(); }
 
   // Ends a client the library merged: rolled back when it is the last block of a file
   // cut short or was converted before, else kept with its log row.
@@ -545,10 +580,16 @@ int Report(const ConversionRun& run, int result, double seconds, const Settings&
   if (run.NotConverted() > 0) {
     std::printf("%d clients not converted (--max-clients %d)\n", run.NotConverted(), maxClients);
   }
-  if (run.CommitFailedOnce()) {
+  if (run.DatabaseReplaced()) {
+    // The clients went into a file the path no longer names: the database there lacks them.
+    Fail(run.CommitError() + ": the run stopped, and the " + std::to_string(stored) +
+         " clients it stored are not in the database that path names now");
+  } else if (run.CommitFailedOnce()) {
     Fail("the database took no more: " + run.CommitError() +
          "; the clients kept since its last commit were rolled back, and the run stopped");
   }
+  if (TemporaryFailed())
+    Fail(TemporaryFailure() + "; the run stopped after the last complete client");
   if (!run.LogError().empty())
     Fail("the conversion log could not record every client block: " + run.LogError());
   if (!run.FirstStoreError().empty() && run.FirstStoreError() != run.CommitError()) {
@@ -557,6 +598,11 @@ int Report(const ConversionRun& run, int result, double seconds, const Settings&
   if (result != XFERT3_DONE) {
     Fail(std::string("conversion failed: ") + ResultText(result));
     return ResultStatus(result);
+  }
+  if (run.DatabaseReplaced()) return kExitFailed;
+  if (g_stopSignal == SIGPIPE) {
+    Fail("stopped after the last complete client: the output went to a pipe that was closed");
+    return kExitSignalBase + g_stopSignal;
   }
   if (g_stopSignal != 0) {
     Fail("stopped by a signal after the last complete client");
@@ -672,11 +718,12 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   run.RunEnded(result);
-  if (!recorder.Finish(result, &error))
+  if (!run.DatabaseReplaced() && !recorder.Finish(result, &error))
     Fail("cannot record the end of the run in the conversion log: " + error);
   // Every block was read unless the run was refused, stopped or reached --max-clients.
   display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
-  if (display.OutFailed()) {
+  // A closed pipe stopped the run: the summary tells what was stored (where it can).
+  if (display.OutFailed() && g_stopSignal != SIGPIPE) {
     Fail("cannot write standard output");
     out.status = kExitFailed;
     return out;
@@ -703,10 +750,9 @@ ReportRun AboutRun(const Settings& s, const std::string& database, const ClientR
   return about;
 }
 
-// How the run ended, in the report's words, from its exit status.
-std::string ResultWords(int status) {
-  if (status == kExitOk) return "done";
-  if (status == kExitNotAllStored) return "done; some client blocks were not stored";
+// How the run ended, in the report's words, from its exit status and the rows reported.
+std::string ResultWords(int status, const ReportSummary& reported) {
+  if (status == kExitOk || status == kExitNotAllStored) return DoneWords(reported, false);
   if (status > kExitSignalBase)
     return "stopped by signal " + std::to_string(status - kExitSignalBase);
   return "failed (exit status " + std::to_string(status) + ")";
@@ -750,6 +796,9 @@ int RunConvert(const ParsedArgs& args) {
   if (!DatabasePathUsable(dbPath)) return kExitNoStart;
   if (!s.report.empty() && !ReportAllowed(s.report, s.extract, keywordPath, dbPath, &error))
     return Fail(error), kExitNoStart;
+  // The run keeps the library's lines and the outcomes it holds back in temporary files:
+  // a temporary folder that cannot take them stops it before anything is written.
+  if (!CheckTemporaryFolder(&error)) return Fail(error);
   // The log records the file's digest: taken on a thread of its own meanwhile.
   FileDigestTask digest(s.extract);
   // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
@@ -778,6 +827,7 @@ int RunConvert(const ParsedArgs& args) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(dbPath, ec);
   Converted converted;
+  bool replaced = false;  // the path no longer names the database the run opened
   {
     // From the moment the database may be created, a stop asked for waits for the run:
     // before the first client nothing is converted, later the client in progress ends.
@@ -785,13 +835,14 @@ int RunConvert(const ParsedArgs& args) {
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
     converted = Convert(s, *db, review, digest);
+    replaced = db->FileReplaced();
   }
-  if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
+  if (converted.reachedNoClient && !existed && !replaced) RemoveNewDatabase(dbPath);
   // A report cut short is told whatever became of the clients; the status says so unless
   // the run failed or was stopped, which its own status tells.
   std::vector<std::string> fileLines = review.Unplaced();
   if (std::string note = review.EmptyLinesAtEndNote(); !note.empty()) fileLines.push_back(note);
-  if (!review.Finish(ResultWords(converted.status), fileLines, &error)) {
+  if (!review.Finish(ResultWords(converted.status, review.Summary()), fileLines, &error)) {
     Fail(error);
     if (converted.status == kExitOk || converted.status == kExitNotAllStored)
       return kExitReportIncomplete;

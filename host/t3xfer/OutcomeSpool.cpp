@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "TemporaryFolder.h"
 #include "kxwhost/Formats.h"
 
 namespace t3xfer {
@@ -30,6 +31,15 @@ void PutTexts(std::string* bytes, const std::vector<std::string>& texts) {
   for (const std::string& text : texts) PutText(bytes, text);
 }
 
+void PutFields(std::string* bytes, const std::vector<SourceField>& fields) {
+  PutU32(bytes, static_cast<uint32_t>(fields.size()));
+  for (const SourceField& f : fields) {
+    PutU32(bytes, static_cast<uint32_t>(f.field));
+    PutU32(bytes, static_cast<uint32_t>(f.line));
+    PutText(bytes, f.text);
+  }
+}
+
 // Reads what the Put functions wrote, in the same order.
 class Reader {
  public:
@@ -51,6 +61,15 @@ class Reader {
     for (std::string& text : texts) text = Text();
     return texts;
   }
+  std::vector<SourceField> Fields() {
+    std::vector<SourceField> fields(U32());
+    for (SourceField& f : fields) {
+      f.field = I32();
+      f.line = static_cast<long>(U32());
+      f.text = Text();
+    }
+    return fields;
+  }
 
  private:
   const unsigned char* p_;
@@ -71,6 +90,7 @@ void Encode(const HeldBlock& held, std::string* bytes) {
   PutU32(bytes, static_cast<uint32_t>(o.status));
   PutText(bytes, o.reason);
   PutTexts(bytes, o.lines);
+  PutFields(bytes, o.unread);
   const ReportNotes& n = held.notes;
   PutU32(bytes, n.scanned ? 1 : 0);
   PutText(bytes, n.sourceAccount);
@@ -78,6 +98,7 @@ void Encode(const HeldBlock& held, std::string* bytes) {
   PutU32(bytes, static_cast<uint32_t>(n.year));
   PutTexts(bytes, n.warnings);
   PutU32(bytes, n.warningKinds);
+  PutFields(bytes, n.unread);
   unsigned char word[4];
   kxwhost::PutLEU32(word, 0, static_cast<uint32_t>(bytes->size() - start - 4));
   bytes->replace(start, 4, reinterpret_cast<const char*>(word), 4);
@@ -97,6 +118,7 @@ HeldBlock Decode(const char* bytes) {
   o.status = static_cast<BlockStatus>(in.U32());
   o.reason = in.Text();
   o.lines = in.Texts();
+  o.unread = in.Fields();
   ReportNotes& n = held.notes;
   n.scanned = in.U32() != 0;
   n.sourceAccount = in.Text();
@@ -104,6 +126,7 @@ HeldBlock Decode(const char* bytes) {
   n.year = in.I32();
   n.warnings = in.Texts();
   n.warningKinds = in.U32();
+  n.unread = in.Fields();
   return held;
 }
 
@@ -113,7 +136,7 @@ uint32_t RecordLength(const char* bytes) {
 
 }  // namespace
 
-OutcomeSpool::OutcomeSpool() : file_(std::tmpfile()) {
+OutcomeSpool::OutcomeSpool() : file_(NewTemporaryFile()) {
   // Room for the buffer and one more outcome, so that neither string grows by doubling.
   tail_.reserve(2 * kBuffer);
   head_.reserve(2 * kBuffer);
@@ -132,11 +155,10 @@ void OutcomeSpool::Push(const HeldBlock& held) {
 void OutcomeSpool::Spill() {
   if (file_ == nullptr || !writable_) return;
   const size_t bytes = tail_.size() - tailPos_;
-  const ssize_t written =
-      pwrite(fileno(file_), tail_.data() + tailPos_, bytes, static_cast<off_t>(fileEnd_));
-  if (written != static_cast<ssize_t>(bytes)) {
-    // A full disk: what is pushed from now on stays in memory (what the file holds is
-    // still read back).
+  if (!WriteTemporary(
+          fileno(file_), tail_.data() + tailPos_, bytes, static_cast<off_t>(fileEnd_))) {
+    // A full disk (noted as a failure of the temporary folder): what is pushed from now
+    // on stays in memory (what the file holds is still read back).
     writable_ = false;
     return;
   }

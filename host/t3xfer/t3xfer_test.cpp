@@ -405,7 +405,8 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
 
 // A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
 // lines): in a log of both streams every line is whole and is a progress line, a library
-// line named after its block, or the summary; the last progress line agrees with it.
+// line (or the host's naming of the field it cut) named after its block, or the summary;
+// the last progress line agrees with it.
 TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   SampleKeywords();
   kxgen::Write({.package = kxgen::Package::Fernwick,
@@ -424,7 +425,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
       R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(same )"
       R"(client, run 1\)|warning: source account GEN\d+ is also account \d+ \([^)]*\), stored )"
-      R"(by run 1|skipped: cut short: the file ends without the end line ####))");
+      R"(by run 1|skipped: cut short: the file ends without the end line ####|)"
+      R"(warning: field \d+ \(line \d+\) holds \d+ characters.*))");
   const std::regex summary(
       R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   const std::regex warned(
@@ -795,6 +797,25 @@ TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
   EXPECT_EQ(Run("convert " + sample + " --keywords empty.kw --db c.db").status, 5);
   EXPECT_TRUE(fs::exists(dir_.path() / "c.db"));
   EXPECT_EQ(Run("clients --db c.db").status, 0);
+}
+
+TEST_F(T3xferTest, ATemporaryFolderThatTakesNoFileIsToldBeforeAnythingIsWritten) {
+  SampleKeywords();
+  const std::string missing = (dir_.path() / "none").string();
+  const std::string sample = "'" KXW_SOURCE_DIR "/examples/quillan.xtr' --keywords kw.bin";
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {{"convert " + sample + " --db c.db", 1}, {"check " + sample, 9}};
+  for (const auto& c : cases) {
+    Result r = Run(c.args, "TMPDIR=" + kxtest::ShellQuoted(missing));
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(
+        r.err.find("cannot write temporary files in " + missing + ": No such file or directory"),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
+  }
 }
 
 TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {

@@ -14,7 +14,8 @@
 // ends every client with EndClient, as stored (its rows are kept, and become durable
 // together with the batch's next commit) or not stored (its rows are rolled back, as if
 // none of its Commits had happened). CommitBatch makes the kept clients durable, at
-// least once a second when called at every client boundary; EndBatch commits the rest.
+// least once a second and whenever the rows written since the last commit reach a few
+// megabytes, when called at every client boundary; EndBatch commits the rest.
 // A client is thus in the database whole or not at all, also when the process is killed
 // or the disk fills up: what was not committed is rolled back by SQLite when the file is
 // next opened. The host learns which clients are durable from PendingClients and
@@ -108,14 +109,32 @@ enum class KxDbMode {
   ReadWrite,  // creates the database when the file does not exist; refuses read-only files
   ReadOnly,   // the file must exist; nothing is ever written
   // A private database of its own, made empty with the schema, for a run whose stores are
-  // thrown away (a dry run). It has no name (the path must be empty): SQLite keeps it in
-  // a temporary file, removed from its folder as soon as it is made, so no other program
-  // can open it and it is gone when the CKxDb is destroyed, also when the process is
-  // killed. Its pages beyond a small cache are in that file, not in memory, so memory
-  // does not grow with the clients stored (the rollback journal is in memory: the pages
-  // one transaction changes; a batch keeps its transactions short). Nothing in it is ever
-  // synced to the disk. Batches, rollbacks and every read work as on a file.
-  Temporary
+  // read back and then thrown away (DryRun keeps nothing at all). It has no name (the path must be
+  // empty): SQLite keeps it in a temporary file, removed from its folder as soon as it is made, so
+  // no other program can open it and it is gone when the CKxDb is destroyed, also when the process
+  // is killed. Its pages beyond a small cache are in that file, not in memory, so memory does not
+  // grow with the clients stored (the rollback journal is in memory: the pages one transaction
+  // changes; a batch keeps its transactions short). Nothing in it is ever synced to the disk.
+  // Batches, rollbacks and every read work as on a file.
+  Temporary,
+  // ReadOnly that leaves nothing beside the file either, for a reader that may be killed
+  // at any moment: while no program has the database open (no -wal, -shm or -journal
+  // file beside it), the file is read as it stands on disk, without a lock and without the
+  // -wal and -shm files SQLite makes for a reader of a write-ahead-log database. It reads
+  // the database as it was when opened until a program writes the file (FileChanged);
+  // the reader then opens it again. Beside a program that has the database open, the
+  // file is read as ReadOnly reads it.
+  StrictlyReadOnly,
+  // A database that keeps nothing, for a run whose stores are thrown away (a dry run): it
+  // has no file (the path must be empty) and no SQLite connection, so nothing is read or
+  // written anywhere, and it takes no more memory than one client's rows. It holds no row
+  // and never will: whatever reads what is stored finds nothing (ListClients,
+  // HighestAccount and FamilyYears answer as for an empty database). Inside a conversion
+  // batch a client's Commits keep its rows in memory, where the client's own reads find
+  // them (the family files it committed), until EndClient drops them, the client stored
+  // or not; CommitBatch has nothing to write. Outside a batch a Commit succeeds and keeps
+  // nothing. An account this CKxDb made before is refused, as in every mode.
+  DryRun
 };
 
 // The client directory.
@@ -156,13 +175,26 @@ class KXWFLAT_API CKxDb {
   // failed (a Commit, or a read), or its savepoint could not be released. A client that
   // wrote nothing is kept or dropped without touching the database.
   bool EndClient(bool stored);
-  // Makes the kept clients durable: when force, or when at least a second has passed
-  // since the last commit. False on failure (ErrorText says why; the clients since the
-  // last commit are then lost and must be reported as not stored). A client not yet
-  // ended is rolled back first.
+  // Makes the kept clients durable: when force, when at least a second has passed since
+  // the last commit, or when the client rows written since then reach 8 MB (an eighth
+  // of the room left on the disk when that is less), so that a nearly full disk takes
+  // the clients it has room for, a commit short. The room the database file needs for
+  // the commit's pages is reserved first; when the disk has none, the commit fails. False
+  // on failure (ErrorText says why; the clients since the last commit are then lost and
+  // must be reported as not stored). A client not yet ended is rolled back first.
+  // Every commit first checks that the database's path still names the file opened
+  // (see FileReplaced).
   bool CommitBatch(bool force);
-  // CommitBatch(true) and leaves batch mode (also when the commit failed).
+  // CommitBatch(true) and leaves batch mode (also when the commit failed). After a lost
+  // transaction (a full disk) the write-ahead log is cut back to what was committed, so
+  // that the room the lost clients took is free again.
   bool EndBatch();
+  // True once a commit of the batch found that the database's path no longer names the
+  // file opened: it was deleted, moved or replaced by another file meanwhile. That
+  // commit failed (its clients are lost, like those of any failed commit), and nothing
+  // more is written to the file: the host stops and says that the clients it stored
+  // are not in the database the path names.
+  bool FileReplaced() const;
   bool InBatch() const;
   // True when a conversion batch holds the database file's writers' lock now: this
   // CKxDb's, or one of another CKxDb or process (a reader asks, to tell a run in progress
@@ -195,6 +227,10 @@ class KXWFLAT_API CKxDb {
   int RefusedAccounts() const;
   // The years of the family files of account, ascending. False on a database error.
   bool FamilyYears(long account, std::vector<int>* years /* OUT */) const;
+  // Opened StrictlyReadOnly from the file as it stood: true once a program has written
+  // the file since, so that what was read may be torn and is to be read again from the
+  // database opened anew. False for a database opened any other way.
+  bool FileChanged() const;
 
  private:
   friend class kxwflat::DatabaseAccess;
