@@ -1,10 +1,12 @@
 // The storage floors: a plain SQLite program that writes the rows a conversion stored
 // (read beforehand from its database) into a fresh database of the same schema, each row
 // once, with prepared statements, in one write transaction committed at least once a
-// second and at the end. The connection is set as kxwflat sets a conversion's: the new
-// file made with its schema without a journal and without syncs, switched to the
-// write-ahead log and synced once with its folder; then synchronous=FULL, temp_store=MEMORY
-// (savepoint journals in memory, not in temporary files) and a busy timeout of 10 s.
+// second, once the client rows since the last commit reach 8 MB (less on a disk nearly
+// full), and at the end, as kxwflat's batch commits. The connection is set as kxwflat
+// sets a conversion's: the new file made with its schema without a journal and without
+// syncs, switched to the write-ahead log and synced once with its folder; then
+// synchronous=FULL, temp_store=MEMORY (savepoint journals in memory, not in temporary
+// files) and a busy timeout of 10 s.
 //
 // The matched floor writes as a conversion batch must: a savepoint per client, and the
 // conversion log's rows where t3xfer convert writes them (the run's row committed before
@@ -15,8 +17,10 @@
 // Prints "clients seconds" on standard error.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -312,14 +316,41 @@ bool Sync(const std::string& path, bool folder) {
   return synced;
 }
 
+// The folder that holds path.
+std::string FolderOf(const char* path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// How many bytes of client rows a commit may hold at most, as kxwflat's batch counts
+// them: 8 MB, or an eighth of the room left on the disk down to 64 KB.
+int64_t CommitBytes(const std::string& folder) {
+  constexpr int64_t kMost = int64_t{8} << 20;
+  constexpr int64_t kLeast = int64_t{64} << 10;
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) return kMost;
+  const auto room = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+  return std::clamp(room / 8, kLeast, kMost);
+}
+
+// The bytes of a client's rows towards that limit: each row's blob and 24 bytes of keys
+// (the family files' rows are not counted, as in kxwflat).
+int64_t RowBytes(const ClientRows& rows) {
+  constexpr int64_t kRowKeyBytes = 24;
+  int64_t bytes = static_cast<int64_t>(rows.directory.size()) + kRowKeyBytes;
+  for (const MemberRow& m : rows.members)
+    bytes += static_cast<int64_t>(m.perm.size()) + kRowKeyBytes;
+  for (const RecordRow& r : rows.records)
+    bytes += static_cast<int64_t>(r.data.size()) + kRowKeyBytes;
+  return bytes;
+}
+
 // Creates the fresh database with the schema and opens it for the run, with kxwflat's
 // settings (Database::Open and Database::CreateWhole).
-sqlite3* Create(const char* path, const std::string& schema) {
+sqlite3* Create(const char* path, const std::string& folder, const std::string& schema) {
   sqlite3* db = nullptr;
   const std::string made = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN IMMEDIATE;" +
                            schema + "COMMIT; PRAGMA journal_mode=WAL;";
-  std::string folder = std::filesystem::path(path).parent_path().string();
-  if (folder.empty()) folder = ".";
   const bool ok =
       Check(db, sqlite3_open(path, &db), "open") &&
       Check(db, sqlite3_exec(db, made.c_str(), nullptr, nullptr, nullptr), "schema") &&
@@ -355,7 +386,8 @@ int main(int argc, char** argv) {
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  sqlite3* db = Create(fresh, schema);
+  const std::string folder = FolderOf(fresh);
+  sqlite3* db = Create(fresh, folder, schema);
   if (db == nullptr) return 1;
   bool ok = true;
   {
@@ -364,10 +396,15 @@ int main(int argc, char** argv) {
          (writer.Run(Writer::kBegin) && writer.StartRun(run) && writer.Run(Writer::kCommit));
     ok = ok && writer.Run(Writer::kBegin);
     auto lastCommit = Clock::now();
+    int64_t pendingBytes = 0;
+    int64_t commitBytes = CommitBytes(folder);
     auto commitWhenDue = [&] {
-      if (ok && Clock::now() - lastCommit >= std::chrono::seconds(1)) {
+      if (ok &&
+          (Clock::now() - lastCommit >= std::chrono::seconds(1) || pendingBytes >= commitBytes)) {
         ok = writer.Run(Writer::kCommit) && writer.Run(Writer::kBegin);
         lastCommit = Clock::now();
+        pendingBytes = 0;
+        commitBytes = CommitBytes(folder);
       }
     };
     // The blocks in their order: a stored one with its client, any other on its own (in
@@ -379,6 +416,7 @@ int main(int argc, char** argv) {
       if (client != unlogged.end()) {
         ok =
             ok && writer.Client(client->first, *client->second, minimal ? nullptr : &row, !minimal);
+        pendingBytes += RowBytes(*client->second);
         unlogged.erase(client);
       } else if (!minimal) {
         ok = ok && writer.Logged(row);
@@ -387,6 +425,7 @@ int main(int argc, char** argv) {
     }
     for (const auto& [account, rows] : unlogged) {
       ok = ok && writer.Client(account, *rows, nullptr, !minimal);
+      pendingBytes += RowBytes(*rows);
       commitWhenDue();
     }
     if (!minimal) ok = ok && writer.FinishRun(static_cast<int64_t>(std::time(nullptr)));
