@@ -80,6 +80,7 @@ int ConversionRun::OnMessage(int code, const char* text) {
     return XFERT3_ANSWER_CONTINUE;
   clientOpen_ = false;
   BlockOutcome outcome = display_.TakeBlock();
+  review_.ExplainLines(&outcome);
   if (review_.EmptyLinesAtEnd(outcome.block)) {
     // No client block: neither recorded nor counted (the summary tells of them).
     ending_.NoBlock();

@@ -31,7 +31,7 @@ std::string RunSummary::WarnedLine(Verbosity verbosity, const std::string& repor
   }
   const std::string where = verbosity == Verbosity::Verbose ? "listed above"
                             : !report.empty()               ? "see the report " + report
-                                                            : "--verbose or --report FILE lists them";
+                                              : "--verbose or --report FILE lists them";
   return std::to_string(storedWithWarnings_) + " stored with warnings: " + kinds + "; " + where;
 }
 
@@ -56,7 +56,8 @@ void RunSummary::Print(const Told& told) const {
     std::printf("%s\n", ForDisplayAsIs(warned).c_str());
   if (!told.emptyLinesAtEnd.empty()) std::printf("%s\n", told.emptyLinesAtEnd.c_str());
   if (told.notConverted > 0) {
-    std::printf("%d clients not converted (--max-clients %d)\n", told.notConverted, told.maxClients);
+    std::printf(
+        "%d clients not converted (--max-clients %d)\n", told.notConverted, told.maxClients);
   }
 }
 

@@ -29,11 +29,11 @@ class RunSummary {
 
   // What the summary tells besides the counts.
   struct Told {
-    double seconds = 0;              // the run's time
+    double seconds = 0;  // the run's time
     Verbosity verbosity = Verbosity::Normal;
-    std::string report;              // --report FILE, "" for none
-    std::string emptyLinesAtEnd;     // the note on the empty lines after the last end line
-    int notConverted = 0;            // blocks after --max-clients was reached
+    std::string report;           // --report FILE, "" for none
+    std::string emptyLinesAtEnd;  // the note on the empty lines after the last end line
+    int notConverted = 0;         // blocks after --max-clients was reached
     int maxClients = 0;
   };
   // Prints the summary on standard output.
