@@ -121,11 +121,13 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
   };
   if (Made(impl_->madeAccounts, account)) return refuse();
   // Any row that carries the account refuses it: a family file or record left without
-  // its directory record must not end up with a second client.
-  Query used(impl_->db, Stmt::AccountUsed);
-  int rc = used.Bind(1, static_cast<int64_t>(account)).Step();
-  if (rc != SQLITE_ROW) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
-  if (used.Int(0) != 0) return refuse();
+  // its directory record must not end up with a second client. A dry run has no rows.
+  if (!impl_->db.DryRun()) {
+    Query used(impl_->db, Stmt::AccountUsed);
+    int rc = used.Bind(1, static_cast<int64_t>(account)).Step();
+    if (rc != SQLITE_ROW) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+    if (used.Int(0) != 0) return refuse();
+  }
   try {
     std::unique_ptr<CKxDbRec> rec(new CKxDbRec);
     rec->key_ = account;
@@ -179,6 +181,7 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
     }
     return SetError(error, KXWFLAT_OK), true;
   }
+  if (impl_->db.DryRun()) return SetError(error, KXWFLAT_OK), true;  // kept nowhere
   Transaction txn(impl_->db);
   bool stored = txn.Started() &&
                 Query(impl_->db, Stmt::DirectoryStore)
@@ -205,6 +208,7 @@ int CKxDb::StoreFailures() const { return Ok() ? impl_->db.StoreFailures() : 0; 
 bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
   if (!Ok() || records == nullptr) return false;
   records->clear();
+  if (impl_->db.DryRun()) return true;
   Query list(impl_->db, Stmt::DirectoryList);
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) {
@@ -218,27 +222,31 @@ bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
 
 long CKxDb::HighestAccount() const {
   if (!Ok()) return -1;
+  if (impl_->db.DryRun()) return 0;
   Query max(impl_->db, Stmt::HighestAccount);
   return max.Step() == SQLITE_ROW ? static_cast<long>(max.Int(0)) : -1;
 }
 
 int CKxDb::RefusedAccounts() const { return impl_ != nullptr ? impl_->refusedAccounts : 0; }
 
-bool CKxDb::BeginBatch() { return Ok() && impl_->db.BeginBatch(); }
+bool CKxDb::BeginBatch() {
+  if (!Ok()) return false;
+  return impl_->db.DryRun() ? impl_->db.BeginDryBatch() : impl_->db.BeginBatch();
+}
 bool CKxDb::EndClient(bool stored) {
   if (!Ok()) return false;
   impl_->clientRecords.clear();
-  return impl_->db.EndClient(stored);
+  return impl_->db.DryRun() ? impl_->db.EndDryClient(stored) : impl_->db.EndClient(stored);
 }
 bool CKxDb::CommitBatch(bool force) {
   if (!Ok()) return false;
   if (impl_->db.ClientOpen()) impl_->clientRecords.clear();  // the open client is rolled back
-  return impl_->db.CommitBatch(force);
+  return impl_->db.DryRun() ? impl_->db.CommitDryBatch() : impl_->db.CommitBatch(force);
 }
 bool CKxDb::EndBatch() {
   if (!Ok()) return false;
   impl_->clientRecords.clear();
-  return impl_->db.EndBatch();
+  return impl_->db.DryRun() ? impl_->db.EndDryBatch() : impl_->db.EndBatch();
 }
 bool CKxDb::InBatch() const { return Ok() && impl_->db.InBatch(); }
 bool CKxDb::ConversionInProgress() const { return Ok() && impl_->db.ConversionInProgress(); }
@@ -249,12 +257,15 @@ int CKxDb::BatchLosses() const { return Ok() ? impl_->db.BatchLosses() : 0; }
 bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   if (!Ok() || years == nullptr) return false;
   years->clear();
+  if (impl_->db.DryRun()) return true;
   Query list(impl_->db, Stmt::FamilyYears);
   list.Bind(1, static_cast<int64_t>(account));
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) years->push_back(static_cast<int>(list.Int(0)));
   return rc == SQLITE_DONE;
 }
+
+bool CKxDb::FileChanged() const { return Ok() && impl_->db.FileChanged(); }
 
 CKXFileDir::~CKXFileDir() = default;
 

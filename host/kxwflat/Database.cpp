@@ -273,6 +273,7 @@ void Database::Close() {
   lockFd_ = -1;
   if (readerMadeFiles_) RemoveReaderFiles(filePath_);
   readerMadeFiles_ = false;
+  EndWatch();
 }
 
 bool Database::Fail(const std::string& text) {
@@ -286,6 +287,12 @@ void Database::Open(const char* path, KxDbMode mode) {
     OpenTemporary(path);
     return;
   }
+  if (mode == KxDbMode::DryRun) {
+    OpenDryRun(path);
+    return;
+  }
+  strict_ = mode == KxDbMode::StrictlyReadOnly;
+  if (strict_) mode = KxDbMode::ReadOnly;
   if (path == nullptr || *path == '\0') {
     Fail("no database file given");
     return;
@@ -422,7 +429,9 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   // nothing can change it there. In a folder without a -wal and a -shm file no
   // connection has the database open for writing, and the database file holds
   // everything. Either way it is read as immutable. (With those files SQLite reads them,
-  // the -shm file read-only if need be.) They lie beside the file a link leads to.
+  // the -shm file read-only if need be.) They lie beside the file a link leads to. A
+  // strict reader reads it as immutable whenever no program has it open, so that it never
+  // makes them (StrictReading.cpp).
   std::string name = path;
   std::error_code ec;
   filePath_ = IsSpecialName(path) ? path : std::filesystem::weakly_canonical(path, ec).string();
@@ -432,7 +441,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   const bool noWal = ec || walSize == 0;
   const bool noWriterFiles = !FileExists(file + "-wal") && !FileExists(file + "-shm");
   if (mode == KxDbMode::ReadOnly && !IsSpecialName(path) &&
-      ((noWal && OnReadOnlyFileSystem(file)) ||
+      ((strict_ && WatchUnshared(file)) || (noWal && OnReadOnlyFileSystem(file)) ||
        (noWriterFiles && access(FolderOf(file).c_str(), W_OK) != 0))) {
     name = ImmutableUri(file);
     flags |= SQLITE_OPEN_URI;
@@ -653,6 +662,10 @@ bool Database::BeginBatch() {
 }
 
 bool Database::OpenClient() {
+  if (dryRun_) {
+    batch_.client = true;
+    return true;
+  }
   if (EnsureClient()) return true;
   batch_.clientFailed = true;
   return false;

@@ -9,6 +9,9 @@
 // and a family file the client committed is loaded from there. When the client ends as
 // stored, every row is written once, inside the savepoint kx_client, so that the client
 // is stored whole or not at all.
+//
+// A dry run's Database (KxDbMode::DryRun) has no connection: its batch keeps the current
+// client's rows in memory in the same way and drops them when the client ends.
 #ifndef KXWFLAT_DATABASE_H
 #define KXWFLAT_DATABASE_H
 
@@ -76,6 +79,14 @@ struct ClientRows {
   }
 };
 
+// What a file's status says of its last write: a write changes its size or its times.
+struct FileMark {
+  long long size = 0;
+  long long modified = 0;  // nanoseconds since 1970
+  long long changed = 0;
+  bool operator==(const FileMark&) const = default;
+};
+
 // One open database file. Lives as long as its CKxDb.
 class Database {
  public:
@@ -87,7 +98,12 @@ class Database {
   // Opens path; on failure Ok() is false and ErrorText() says why. Nothing is written to
   // a file that is refused.
   void Open(const char* path, KxDbMode mode);
-  bool Ok() const { return db_ != nullptr; }
+  bool Ok() const { return db_ != nullptr || dryRun_; }
+  // Opened as a dry run's database: no connection, and nothing is ever stored.
+  bool DryRun() const { return dryRun_; }
+  // Opened StrictlyReadOnly from the file as it stood, and the file written since
+  // (StrictReading.cpp).
+  bool FileChanged() const;
   const std::string& ErrorText() const { return error_; }
 
   // The prepared statement, reset and with its bindings cleared; null when not open.
@@ -142,14 +158,26 @@ class Database {
   // Outside a batch does nothing. False when the transaction cannot be opened.
   bool EnsureTransaction();
 
+  // The conversion batch of a dry run (DryRun.cpp), in place of BeginBatch, EndClient,
+  // CommitBatch and EndBatch: the same client boundaries and counts, with nothing written.
+  bool BeginDryBatch();
+  bool EndDryClient(bool stored);
+  bool CommitDryBatch();
+  bool EndDryBatch();
+
  private:
   void OpenTemporary(const char* path);
+  void OpenDryRun(const char* path);
   bool Connect(const std::string& path, KxDbMode mode, bool exists);
   bool CheckSchema(const std::string& path, KxDbMode mode);
   bool CheckWritable(const std::string& path);
   bool CreateSchema(const std::string& path);
   bool CreateWhole(const std::string& path);
   bool OpenWriterLock(const std::string& path);
+  // For StrictlyReadOnly: true when no program has the file open (no file beside it), the
+  // file then watched for writes from now on (StrictReading.cpp).
+  bool WatchUnshared(const std::string& path);
+  void EndWatch();
   // Takes the writers' lock for a batch; false when a conversion holds it.
   bool TakeWriterLock();
   // True when a conversion batch holds the writers' lock of the file.
@@ -200,6 +228,12 @@ class Database {
   // The file was made whole and named by CreateWhole of this connection's opening: it
   // holds the schema as created, which is not looked at again.
   bool madeWhole_ = false;
+  bool dryRun_ = false;  // opened as KxDbMode::DryRun: no connection
+  bool strict_ = false;  // opened as KxDbMode::StrictlyReadOnly
+  // The file read as it stood (StrictlyReadOnly): a descriptor of it, and what its
+  // status said when it was opened.
+  int watchFd_ = -1;
+  FileMark mark_;
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};

@@ -116,6 +116,8 @@ bool CFamFile::LoadMembers(int* error) {
       SetError(error, found ? KXWFLAT_OK : KXWFLAT_ERR_NOT_FOUND);
       return found;
     }
+    // A dry run's database holds no family file.
+    if (db->DryRun()) return SetError(error, KXWFLAT_ERR_NOT_FOUND), false;
     Members loaded;
     int rc;
     if (!FamilyExists(*db, account_, year_, &rc)) {
@@ -190,6 +192,10 @@ bool CFamFile::Commit(int* error) {
   // A family file comes into existence only with a member in it.
   if (members_->list.empty()) return SetError(error, KXWFLAT_OK), true;
   if (db->InBatch()) return KeepInClientRows(*db, error);
+  if (db->DryRun()) {  // kept nowhere
+    modified_ = false;
+    return SetError(error, KXWFLAT_OK), true;
+  }
   Transaction txn(*db);
   bool stored =
       txn.Started() &&

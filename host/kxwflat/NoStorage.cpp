@@ -54,6 +54,7 @@ int CKxDb::StoreFailures() const { return 0; }
 long CKxDb::HighestAccount() const { return -1; }
 int CKxDb::RefusedAccounts() const { return 0; }
 bool CKxDb::FamilyYears(long, std::vector<int>*) const { return false; }
+bool CKxDb::FileChanged() const { return false; }
 
 CKXFileDir::~CKXFileDir() = default;
 int CKXFileDir::NotifyClient(long, int) { return 0; }

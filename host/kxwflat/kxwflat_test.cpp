@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -137,6 +138,54 @@ TEST_F(KxwflatTest, ReaderLeavesTheDatabaseFolderAsItWas) {
   sqlite3_close(other);
   EXPECT_FALSE(fs::exists(dir_.path() / "clients.db-shm"));
   EXPECT_EQ(ReadFile(path_), before);
+}
+
+// The names in the database's folder.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A strict reader makes no file beside the database at any moment, also while it reads;
+// a program that writes the file meanwhile is noticed, and the file opened again reads
+// what it wrote. Beside a program that has the database open, it reads as ReadOnly does.
+TEST_F(KxwflatTest, StrictReaderMakesNoFileAndNoticesAWriter) {
+  OpenHost();
+  AddClient(1, 2024, Bytes(3, 'a'));
+  CloseHost();
+  const std::string before = ReadFile(path_);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::StrictlyReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 1);
+    EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"clients.db"});
+    EXPECT_FALSE(reader.FileChanged());
+    OpenHost();
+    AddClient(2, 2024, Bytes(3, 'b'));
+    CloseHost();  // the writer's last connection copies its log into the file
+    EXPECT_TRUE(reader.FileChanged());
+  }
+  EXPECT_NE(ReadFile(path_), before);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::StrictlyReadOnly);
+    EXPECT_EQ(reader.HighestAccount(), 2);
+    EXPECT_FALSE(reader.FileChanged());
+  }
+  EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"clients.db"});
+
+  OpenHost();
+  AddClient(3, 2024, Bytes(3, 'c'));
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::StrictlyReadOnly);
+    ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
+    EXPECT_EQ(reader.HighestAccount(), 3) << "read beside the writer, through its log";
+    EXPECT_FALSE(reader.FileChanged());
+  }
+  CloseHost();
+  EXPECT_EQ(FolderNames(dir_.path()), std::vector<std::string>{"clients.db"});
 }
 
 TEST(KxwflatMemoryTest, InMemoryDatabaseWorksLikeAFile) {
@@ -524,6 +573,89 @@ TEST_F(KxwflatTest, BatchKeepsEachClientWholeOrNotAtAll) {
   // Outside a batch every Commit is its own transaction again.
   ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 4));
   EXPECT_EQ(Sql(path_, "SELECT count(*) FROM client_directory"), std::vector<std::string>{"2"});
+}
+
+// The file descriptors this process has open; -1 where that cannot be told.
+int OpenDescriptors() {
+#ifdef __linux__
+  std::error_code ec;
+  const auto entries = fs::directory_iterator("/proc/self/fd", ec);
+  if (ec) return -1;
+  return static_cast<int>(std::distance(fs::begin(entries), fs::end(entries)));
+#else
+  return -1;
+#endif
+}
+
+// A dry run's database keeps a client's rows only until the client ends: within the
+// client its own reads find what it committed (its family file loaded back, its account
+// taken), afterwards nothing of it is found, and no file and no SQLite connection is ever
+// opened for it. A file name is refused without making the file.
+TEST(KxwflatDryRunTest, KeepsAClientsRowsUntilItEndsAndNothingAnywhere) {
+  kxtest::TempDir tmp;
+  {
+    CKxDb named((tmp.path() / "named.db").c_str(), KxDbMode::DryRun);
+    EXPECT_FALSE(named.Ok());
+    EXPECT_FALSE(fs::exists(tmp.path() / "named.db"));
+  }
+  const int descriptorsBefore = OpenDescriptors();
+  const sqlite3_int64 sqliteMemoryBefore = sqlite3_memory_used();
+  {
+    CKxDb db("", KxDbMode::DryRun);
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    CFamFileMgr_DB mgr(&db);
+    ASSERT_TRUE(db.BeginBatch()) << db.ErrorText();
+    EXPECT_FALSE(db.BeginBatch());
+    constexpr long kClients = 300;
+    const Bytes perm(32 << 10, 0x5A);  // 9.6 MB in all
+    int error = 0;
+    for (long account = 1; account <= kClients; ++account) {
+      CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error);
+      ASSERT_NE(rec, nullptr);
+      ASSERT_TRUE(db.Commit(rec, false, &error));
+      EXPECT_EQ(db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error), nullptr);
+      EXPECT_EQ(error, KXWFLAT_ERR_ACCOUNT_EXISTS);
+      std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, 2024, 1));
+      EXPECT_FALSE(file->Load(account, 2024, true, &error));
+      EXPECT_EQ(error, KXWFLAT_ERR_NOT_FOUND);
+      auto* member = new CFamMemAllData(file.get(), 1);
+      member->Init(rec, 2024);
+      member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
+      file->AddMemberAndTakeOwnership(member);
+      ASSERT_TRUE(file->Commit(&error));
+      // Read back within the client, as the later steps of storing a client do.
+      CFamFile* again = mgr.GetFamFile(account, 2024, 0, 0, 0, &error);
+      ASSERT_NE(again, nullptr);
+      ASSERT_NE(again->GetMemberById(account), nullptr);
+      EXPECT_EQ(again->GetMemberById(account)->GetPermRec()->Bytes(), perm);
+      again->ReleaseFile();
+      EXPECT_EQ(mgr.GetFamFile(account, 2025, 0, 0, 0, &error), nullptr);
+      EXPECT_EQ(error, KXWFLAT_ERR_NOT_FOUND);
+      ASSERT_TRUE(db.EndClient(account % 2 == 0));  // stored or not, its rows are dropped
+      ASSERT_TRUE(db.CommitBatch(false));
+    }
+    EXPECT_EQ(db.DurableClients(), kClients / 2);
+    EXPECT_EQ(db.PendingClients(), 0);
+    EXPECT_EQ(mgr.GetFamFile(8, 2024, 0, 0, 0, &error), nullptr);
+    EXPECT_EQ(error, KXWFLAT_ERR_NOT_FOUND);
+    EXPECT_EQ(db.orphanMakeNewKxDbRec(8, 8, 1, 1, 2024, "", &error), nullptr);
+    std::vector<KxDbRec_t> listed(1);
+    EXPECT_TRUE(db.ListClients(&listed));
+    EXPECT_TRUE(listed.empty());
+    std::vector<int> years{2024};
+    EXPECT_TRUE(db.FamilyYears(8, &years));
+    EXPECT_TRUE(years.empty());
+    EXPECT_EQ(db.HighestAccount(), 0);
+    ASSERT_TRUE(db.EndBatch());
+    EXPECT_FALSE(db.InBatch());
+    // Outside a batch a Commit succeeds and keeps nothing.
+    ASSERT_TRUE(StoreWholeClient(db, mgr, kClients + 1));
+    EXPECT_EQ(mgr.GetFamFile(kClients + 1, 2024, 0, 0, 0, &error), nullptr);
+    EXPECT_EQ(db.StoreFailures(), 0);
+    EXPECT_EQ(OpenDescriptors(), descriptorsBefore) << "a file was opened";
+    EXPECT_EQ(sqlite3_memory_used(), sqliteMemoryBefore) << "SQLite was used";
+  }
+  EXPECT_TRUE(fs::is_empty(tmp.path()));
 }
 
 TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {

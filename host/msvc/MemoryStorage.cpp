@@ -180,6 +180,8 @@ bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   return true;
 }
 
+bool CKxDb::FileChanged() const { return false; }  // nothing but this CKxDb writes it
+
 CKXFileDir::~CKXFileDir() = default;
 int CKXFileDir::NotifyClient(long, int) { return 0; }
 

@@ -108,14 +108,32 @@ enum class KxDbMode {
   ReadWrite,  // creates the database when the file does not exist; refuses read-only files
   ReadOnly,   // the file must exist; nothing is ever written
   // A private database of its own, made empty with the schema, for a run whose stores are
-  // thrown away (a dry run). It has no name (the path must be empty): SQLite keeps it in
-  // a temporary file, removed from its folder as soon as it is made, so no other program
-  // can open it and it is gone when the CKxDb is destroyed, also when the process is
-  // killed. Its pages beyond a small cache are in that file, not in memory, so memory
-  // does not grow with the clients stored (the rollback journal is in memory: the pages
-  // one transaction changes; a batch keeps its transactions short). Nothing in it is ever
-  // synced to the disk. Batches, rollbacks and every read work as on a file.
-  Temporary
+  // read back and then thrown away (DryRun keeps nothing at all). It has no name (the path must be
+  // empty): SQLite keeps it in a temporary file, removed from its folder as soon as it is made, so
+  // no other program can open it and it is gone when the CKxDb is destroyed, also when the process
+  // is killed. Its pages beyond a small cache are in that file, not in memory, so memory does not
+  // grow with the clients stored (the rollback journal is in memory: the pages one transaction
+  // changes; a batch keeps its transactions short). Nothing in it is ever synced to the disk.
+  // Batches, rollbacks and every read work as on a file.
+  Temporary,
+  // ReadOnly that leaves nothing beside the file either, for a reader that may be killed
+  // at any moment: while no program has the database open (no -wal, -shm or -journal
+  // file beside it), the file is read as it stands on disk, without a lock and without the
+  // -wal and -shm files SQLite makes for a reader of a write-ahead-log database. It reads
+  // the database as it was when opened until a program writes the file (FileChanged);
+  // the reader then opens it again. Beside a program that has the database open, the
+  // file is read as ReadOnly reads it.
+  StrictlyReadOnly,
+  // A database that keeps nothing, for a run whose stores are thrown away (a dry run): it
+  // has no file (the path must be empty) and no SQLite connection, so nothing is read or
+  // written anywhere, and it takes no more memory than one client's rows. It holds no row
+  // and never will: whatever reads what is stored finds nothing (ListClients,
+  // HighestAccount and FamilyYears answer as for an empty database). Inside a conversion
+  // batch a client's Commits keep its rows in memory, where the client's own reads find
+  // them (the family files it committed), until EndClient drops them, the client stored
+  // or not; CommitBatch has nothing to write. Outside a batch a Commit succeeds and keeps
+  // nothing. An account this CKxDb made before is refused, as in every mode.
+  DryRun
 };
 
 // The client directory.
@@ -195,6 +213,10 @@ class KXWFLAT_API CKxDb {
   int RefusedAccounts() const;
   // The years of the family files of account, ascending. False on a database error.
   bool FamilyYears(long account, std::vector<int>* years /* OUT */) const;
+  // Opened StrictlyReadOnly from the file as it stood: true once a program has written
+  // the file since, so that what was read may be torn and is to be read again from the
+  // database opened anew. False for a database opened any other way.
+  bool FileChanged() const;
 
  private:
   friend class kxwflat::DatabaseAccess;

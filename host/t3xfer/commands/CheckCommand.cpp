@@ -1,13 +1,14 @@
-// t3xfer check: a dry run of convert that stores nothing. The real conversion runs
-// against a temporary client database of its own, in a conversion batch as convert runs
-// it: the database's pages beyond a small cache are in a deleted file, and the batch keeps
-// only the current client's records, so memory stays the same however many clients the
-// file holds, and the database is gone when the run ends. A database given with --db is
-// only read, for its highest account (where numbering would start) and its earlier
-// conversions. The library's lines are captured and told to the client block they belong
-// to; the host adds its own warnings from a scan of the same file with the library's
-// reader. Per client with anything to say, its place in the file, source account, name
-// and year are shown with those lines, then a summary.
+// t3xfer check: a dry run of convert that stores nothing. The real conversion runs, every
+// client built and stored as convert stores it, into kxwflat's database of a dry run: a
+// conversion batch that keeps the current client's rows in memory until the client ends
+// and then drops them. Its memory stays the same however many clients the file holds,
+// and no database of them is made. A database given with --db is only read, strictly
+// (nothing is made beside it), for its highest account (where numbering would start) and
+// its earlier conversions. The library's lines are captured and told to the client block
+// they belong to; the host adds its own warnings from a scan of the same file with the
+// library's reader, which reads on a thread of its own beside the run. Per client with
+// anything to say, its place in the file, source account, name and year are shown with
+// those lines, then a summary.
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -78,12 +79,12 @@ class InterruptStop {
   void (*previous_)(int);
 };
 
-// The temporary database as the process-wide host objects for the lifetime of the run.
-class TemporaryHost {
+// The dry run's database as the process-wide host objects for the lifetime of the run.
+class DryRunHost {
  public:
-  TemporaryHost() : db_("", KxDbMode::Temporary), scope_(db_) {}
-  TemporaryHost(const TemporaryHost&) = delete;
-  TemporaryHost& operator=(const TemporaryHost&) = delete;
+  DryRunHost() : db_("", KxDbMode::DryRun), scope_(db_) {}
+  DryRunHost(const DryRunHost&) = delete;
+  DryRunHost& operator=(const DryRunHost&) = delete;
   bool Ok() const { return db_.Ok(); }
   const char* ErrorText() const { return db_.ErrorText(); }
   CKxDb& Db() { return db_; }
@@ -186,10 +187,8 @@ class DryRun {
     return block;
   }
 
-  // Ends the client in the batch as convert does: kept when stored, else rolled back. A
-  // client whose rows cannot be kept (the temporary file's disk is full) failed. What
-  // was kept is committed now and then, so that the transaction stays small; a failed
-  // commit loses only rows of the temporary database, which no later client reads.
+  // Ends the client in the batch as convert does: kept when stored, else rolled back (in
+  // a dry run both drop its rows). A client the batch could not keep failed.
   void EndClient(BlockOutcome* o) {
     const bool keep = o->status == BlockStatus::Stored;
     if (!db_.EndClient(keep) && keep) {
@@ -199,7 +198,6 @@ class DryRun {
       o->lines.push_back(std::string(kWarningPrefix) +
                          "the dry run could not keep the client: " + db_.ErrorText());
     }
-    db_.CommitBatch(false);
   }
 
   // A block converted before, by an earlier run or an earlier block of this file, would
@@ -384,7 +382,7 @@ int Check(const Settings& s) {
   ClientReview review;
   std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
-  const ExtractHeader& header = review.Scan(s.year, false);
+  const ExtractHeader& header = review.Scan(s.year, false, true);
   if (HeaderStatus(header) != kHeaderOk)
     return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
@@ -392,7 +390,7 @@ int Check(const Settings& s) {
   EarlierConversions earlier;
   if (!ReadDatabase(s, header, digest ? &*digest : nullptr, &firstAccount, &earlier, &error))
     return Fail(error), kExitNoStart;
-  // The temporary database has none of DB's accounts, so numbering from one of them
+  // The dry run's database has none of DB's accounts, so numbering from one of them
   // would pass here and be refused by convert: said at once.
   std::string accountsInUse;
   if (s.firstAccount && *s.firstAccount < firstAccount) {
@@ -416,7 +414,7 @@ int Check(const Settings& s) {
     if (!review.OpenReport(s.report, about, &error)) return Fail(error), kExitNoStart;
   }
 
-  TemporaryHost host;
+  DryRunHost host;
   if (!host.Ok() || !host.Db().BeginBatch()) return Fail(host.ErrorText()), kExitCheckFailed;
   OutputCapture capture;
   if (!capture.Start(&error)) return Fail(error), kExitCheckFailed;
@@ -441,7 +439,7 @@ int Check(const Settings& s) {
                      INT_MAX);
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   }
-  host.Db().EndBatch();  // kept only until the database goes with the run
+  host.Db().EndBatch();
   run.Finished(capture.Stop());
 
   const std::string ended =

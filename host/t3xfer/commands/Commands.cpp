@@ -224,9 +224,11 @@ const std::vector<Command>& AllCommands() {
        .arguments = "EXTRACT",
        .argumentsAfterRequired = false,
        .about =
-           "A dry run of 'convert' that stores nothing: the conversion runs against a temporary\n"
-           "client database of its own, gone when the run ends; DB, when given, is only read, to\n"
-           "find where numbering would start and which clients were converted before. The\n"
+           "A dry run of 'convert' that stores nothing: every client is built and stored as\n"
+           "convert stores it, into a database of the dry run's own that keeps each client in\n"
+           "memory only until the client ends, so no database of the clients is made. DB, when\n"
+           "given, is only read (no file is made beside it, even when check is killed), to find\n"
+           "where numbering would start and which clients were converted before. The\n"
            "check-point file CHKPT is read from the current directory, as convert reads it.\n"
            "Prints, per client block with anything to say, its place in the file, source account,\n"
            "name and year, every line the conversion printed for it and the host's warnings: no\n"

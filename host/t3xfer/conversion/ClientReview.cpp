@@ -14,8 +14,8 @@ bool ClientReview::PrepareInput(const std::string& extract, std::optional<TextEn
   return input_.Prepare(extract, encoding, error);
 }
 
-const ExtractHeader& ClientReview::Scan(int hostYear, bool count) {
-  const ExtractHeader& header = stream_.Open(input_.Path(), count);
+const ExtractHeader& ClientReview::Scan(int hostYear, bool count, bool ahead) {
+  const ExtractHeader& header = stream_.Open(input_.Path(), count, ahead);
   warnings_ = std::make_unique<BlockWarnings>(header, hostYear, input_.Losses());
   return header;
 }

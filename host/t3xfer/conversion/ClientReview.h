@@ -58,7 +58,8 @@ class ClientReview {
 
   // Opens LibraryPath() with the library's reader; the header as judged. count: the
   // blocks are counted at once (in a pass that reads no field), else when asked for.
-  const ExtractHeader& Scan(int hostYear, bool count);
+  // ahead: the scan reads on a thread of its own, beside the run (see BlockStream).
+  const ExtractHeader& Scan(int hostYear, bool count, bool ahead = false);
   const ExtractHeader& Header() const { return stream_.Header(); }
   // The file's blocks as the scan reads them, in the order of the file.
   ScannedBlocks* Blocks() { return &stream_; }

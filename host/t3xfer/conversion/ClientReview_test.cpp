@@ -4,12 +4,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ExtractFixture.h"
@@ -125,6 +128,58 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
       << low.out;
   const Result other = Run("check more.xtr --keywords kw.bin --db kw.bin");
   EXPECT_EQ(other.status, 5) << other.out << other.err;
+}
+
+// The names in the test's folder, sorted.
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A check killed at any moment leaves the database's folder as it was: the database is
+// read without a file beside it, before the run and during it.
+TEST_F(CheckTest, KilledCheckLeavesNothingBesideTheDatabase) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 3, false);
+  ASSERT_EQ(Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet").status, 0);
+  Generated("big.xtr", kxgen::Kind::Typical, 3000, false);
+  const std::vector<std::string> names = FolderNames(dir_.path());
+  const std::string database = ReadFile(dir_.path() / "c.db");
+  for (int afterMs : {10, 30, 60, 100}) {
+    kxtest::Process check(
+        T3XFER_PATH,
+        {"check", "big.xtr", "--keywords", "kw.bin", "--db", "c.db", "--year", "2024"},
+        dir_.path(),
+        "/dev/null",
+        "/dev/null");
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    check.Signal(SIGKILL);
+    check.Wait();
+    EXPECT_EQ(FolderNames(dir_.path()), names) << "killed after " << afterMs << " ms";
+  }
+  EXPECT_EQ(ReadFile(dir_.path() / "c.db"), database);
+}
+
+// The dry run keeps none of the clients it builds: with every file limited to 1 MB (a
+// disk too small for a database of them), checking 2,000 clients tells what it tells
+// without the limit.
+TEST_F(CheckTest, DryRunKeepsNoDatabaseOfItsClients) {
+  Generated("typical.xtr", kxgen::Kind::Typical, 2000, false);
+  const Result unlimited = Run("check typical.xtr --keywords kw.bin --year 2024");
+  ASSERT_EQ(unlimited.status, 0) << unlimited.out << unlimited.err;
+  const fs::path out = dir_.path() / "limited.out";
+  const fs::path err = dir_.path() / "limited.err";
+  kxtest::Process limited(T3XFER_PATH,
+                          {"check", "typical.xtr", "--keywords", "kw.bin", "--year", "2024"},
+                          dir_.path(),
+                          out,
+                          err,
+                          1 << 20);
+  EXPECT_EQ(limited.Wait(), (kxtest::Ended{true, 0}));
+  EXPECT_EQ(ReadFile(out), unlimited.out);
+  EXPECT_EQ(ReadFile(err), "");
 }
 
 // Converting the same file again: check foretells the duplicates the second convert finds.

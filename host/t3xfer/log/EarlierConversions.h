@@ -3,6 +3,11 @@
 // a run not undone stored and that are still in the client directory), by the rules of
 // AlreadyConverted.h. A database without the log (made by an earlier version or another
 // host) has no earlier conversions.
+//
+// The file is opened strictly read-only (KxDbMode::StrictlyReadOnly): no file is ever
+// made beside it, so a check killed at any moment leaves the database's folder as it
+// was. When a program writes the file meanwhile, what was read is read again from the
+// file opened anew.
 #ifndef T3XFER_EARLIERCONVERSIONS_H
 #define T3XFER_EARLIERCONVERSIONS_H
 
@@ -32,7 +37,7 @@ class EarlierConversions {
   bool Open(const std::string& path, const CheckedFile& file, std::string* error /* OUT */);
   // The highest account any row of the database uses (0 for none, -1 on error or when
   // nothing is open).
-  long HighestAccount() const;
+  long HighestAccount();
   // The earliest client stored from the same block of a file with the same digest, else
   // one of the package with the block's source account and year n (the same client when
   // the name is the block's too); EarlierRule::None when there is none, and always when no
@@ -40,6 +45,13 @@ class EarlierConversions {
   EarlierMatch Find(int block, const std::string& sourceAccount, int year, const std::string& name);
 
  private:
+  bool Reopen(std::string* error /* OUT */);
+  // Runs read, again on the database opened anew for as long as the file was written
+  // while it ran (a few times at most: beside a writer the file is read through its log).
+  template <class Read>
+  void ReadWhole(Read read);
+
+  std::string path_;
   std::unique_ptr<CKxDb> db_;
   std::unique_ptr<kxwflat::ConversionLog> log_;
   CheckedFile file_;

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "ExtractFixture.h"
 
 namespace t3xfer {
 namespace {
+
+namespace fs = std::filesystem;
 
 // Rows of the log and of the client directory; the tables are made by kxwflat. Runs 1 and
 // 3 converted the file with digest 'aa', run 3 was undone; run 4 is of another package.
@@ -104,6 +108,33 @@ TEST(EarlierConversions, SameBlockOfTheFileOrSameClientStoredByARunNotUndoneAndS
     EXPECT_EQ(found.name, c.earlierName) << what;
     EXPECT_EQ(found.where, c.where) << what;
   }
+}
+
+// A database a program writes while check reads it is read again, from the file as the
+// writer left it; nothing but the file is ever in its folder on the reader's account.
+TEST(EarlierConversions, ReadsAgainWhatAProgramWroteMeanwhile) {
+  kxtest::TempDir dir;
+  const std::string path = (dir.path() / "log.db").string();
+  MakeDatabase(path, true, kRows);
+  EarlierConversions earlier;
+  std::string error;
+  ASSERT_TRUE(earlier.Open(path, CheckedFile{"dd", "FW3"}, &error)) << error;
+  EXPECT_EQ(earlier.Find(1, "LATER", 2023, "Later").rule, EarlierRule::None);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
+  MakeDatabase(
+      path,
+      true,
+      "INSERT INTO client_directory VALUES (40, x''); INSERT INTO conversion_client VALUES "
+      "(2, 3, 40, 'LATER', 'Later', 2023, 'stored', NULL, NULL);");
+  const EarlierMatch found = earlier.Find(1, "LATER", 2023, "Later");
+  EXPECT_EQ(found.rule, EarlierRule::SameClient);
+  EXPECT_EQ(found.account, 40);
+  EXPECT_EQ(found.where, "run 2");
+  EXPECT_EQ(earlier.HighestAccount(), 40);
+  EXPECT_EQ(earlier.Find(1, "WILSON404", 2024, "Wilson").account, 11);
+  EXPECT_FALSE(fs::exists(path + "-wal"));
+  EXPECT_FALSE(fs::exists(path + "-shm"));
 }
 
 TEST(EarlierConversions, DatabaseWithoutTheLogHasNone) {

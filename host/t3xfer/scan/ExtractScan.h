@@ -8,7 +8,8 @@
 // The scan runs the library's own reader and field access, linked into t3xfer from the
 // library's archives. That copy has its own process-wide reader state, separate from the
 // one inside the shared library, so a scan may be open while Xfer_T3 runs. The copy's
-// own diagnostic lines are not shown: the run prints the same ones. One scan at a time.
+// own diagnostic lines are not shown: the run prints the same ones. One scan at a time,
+// used by one thread at a time (which may be another than the run's: see BlockStream).
 // A scan reads along with a run as well as ahead of it: it writes nothing anywhere.
 #ifndef T3XFER_EXTRACTSCAN_H
 #define T3XFER_EXTRACTSCAN_H
