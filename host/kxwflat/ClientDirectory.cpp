@@ -253,6 +253,7 @@ bool CKxDb::ConversionInProgress() const { return Ok() && impl_->db.ConversionIn
 int CKxDb::PendingClients() const { return Ok() ? impl_->db.PendingClients() : 0; }
 long CKxDb::DurableClients() const { return Ok() ? impl_->db.DurableClients() : 0; }
 int CKxDb::BatchLosses() const { return Ok() ? impl_->db.BatchLosses() : 0; }
+bool CKxDb::FileReplaced() const { return Ok() && impl_->db.FileReplaced(); }
 
 bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   if (!Ok() || years == nullptr) return false;

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #ifndef _WIN32
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #endif
@@ -105,6 +106,8 @@ constexpr const char* kStatements[] = {
     /* SavepointObject */ "SAVEPOINT kx_object",
     /* ReleaseObject */ "RELEASE kx_object",
     /* RollbackObject */ "ROLLBACK TO kx_object",
+    /* PageCount */ "PRAGMA page_count",
+    /* PageSize */ "PRAGMA page_size",
 };
 static_assert(sizeof kStatements / sizeof kStatements[0] == static_cast<size_t>(Stmt::Count));
 
@@ -112,8 +115,25 @@ std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
 bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
 
-// Batch commits come at least this often, so that a crash loses little.
+// Batch commits come at least this often, so that a crash loses little, and at least
+// once the client rows written since the last one reach a few megabytes: the
+// write-ahead log holds an open transaction whole, so a larger one would need room on
+// the disk for all of it at once, and would be lost whole when the disk fills up.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
+constexpr int64_t kBatchCommitBytes = int64_t{8} << 20;
+// On a disk with room left for less than this many such commits a commit takes that
+// share of the room, down to kLeastCommitBytes: the log and the database file both need
+// room for what a commit holds, and what the last one held is lost when the disk fills
+// up (its room then takes the conversion log's rows of the clients not stored).
+constexpr int64_t kCommitsOfRoom = 8;
+constexpr int64_t kLeastCommitBytes = int64_t{64} << 10;
+// With less room than this left, every commit is copied into the database file at once
+// (a checkpoint), so that the log never holds more than one commit: its room is the
+// database's. With more, SQLite copies once the log holds a few megabytes.
+constexpr int64_t kNearlyFullRoom = int64_t{32} << 20;
+// What a stored row takes besides the bytes of its blobs (its key columns), as counted
+// towards kBatchCommitBytes.
+constexpr int64_t kRowKeyBytes = 24;
 
 // How a temporary database is named in messages.
 constexpr const char* kTemporaryName = "(temporary database)";
@@ -144,6 +164,13 @@ std::string ImmutableUri(const std::string& path) {
 // descriptor of -1 stands for "no lock", and SQLite's locks alone keep writers apart.
 #ifndef _WIN32
 int OpenLockFile(const std::string& path) { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+// The writer's descriptor: open for writing where it may be, so that room can be
+// reserved in the file through it (*writable), else for reading.
+int OpenWriterLockFile(const std::string& path, bool* writable) {
+  const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  *writable = fd >= 0;
+  return fd >= 0 ? fd : OpenLockFile(path);
+}
 void CloseLockFile(int fd) { close(fd); }
 // 1 locked, 0 held by another descriptor, -1 cannot tell.
 int TryLock(int fd, bool exclusive) {
@@ -159,6 +186,10 @@ bool OnReadOnlyFileSystem(const std::string& path) {
 }
 #else
 int OpenLockFile(const std::string&) { return -1; }
+int OpenWriterLockFile(const std::string&, bool* writable) {
+  *writable = false;
+  return -1;
+}
 void CloseLockFile(int) {}
 int TryLock(int, bool) { return 1; }
 void Unlock(int) {}
@@ -187,6 +218,40 @@ std::string FolderOf(const std::string& path) {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   return folder.empty() ? std::string(".") : folder.string();
 }
+
+// A program ended while it created a database (CreateWhole) leaves the file under the
+// name of its own, "PATH.new-PID", perhaps with a journal beside it. The next opening of
+// PATH for writing removes those whose process is gone; a file of a process that still
+// runs (or that cannot be asked) is left alone.
+#ifndef _WIN32
+void RemoveStaleCreations(const std::string& path) {
+  const std::string prefix = std::filesystem::path(path).filename().string() + ".new-";
+  std::error_code ec;
+  std::filesystem::directory_iterator entry(FolderOf(path), ec);
+  for (; !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
+    std::string id = entry->path().filename().string();
+    if (id.rfind(prefix, 0) != 0) continue;
+    id.erase(0, prefix.size());
+    for (const std::string end : {"-wal", "-shm", "-journal"}) {
+      if (id.size() > end.size() && id.compare(id.size() - end.size(), end.size(), end) == 0) {
+        id.resize(id.size() - end.size());
+        break;
+      }
+    }
+    constexpr size_t kMaxPidDigits = 9;
+    if (id.empty() || id.size() > kMaxPidDigits ||
+        !std::all_of(id.begin(), id.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    const auto pid = static_cast<pid_t>(std::stol(id));
+    if (pid <= 0 || pid == getpid() || kill(pid, 0) == 0 || errno != ESRCH) continue;
+    std::error_code removed;
+    std::filesystem::remove(entry->path(), removed);
+  }
+}
+#else
+void RemoveStaleCreations(const std::string&) {}
+#endif
 
 // The first column of every row of sql, as texts; *rc is SQLITE_OK or the error.
 std::vector<std::string> Strings(sqlite3* db, const char* sql, int* rc) {
@@ -269,8 +334,10 @@ void Database::Close() {
   }
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
+  if (replaced_) RemoveOwnLogFiles();
   if (lockFd_ >= 0) CloseLockFile(lockFd_);
   lockFd_ = -1;
+  lockWritable_ = false;
   if (readerMadeFiles_) RemoveReaderFiles(filePath_);
   readerMadeFiles_ = false;
   EndWatch();
@@ -305,6 +372,7 @@ void Database::Open(const char* path, KxDbMode mode) {
     return;
   }
   if (exists && mode == KxDbMode::ReadWrite && !CheckWritable(path)) return;
+  if (mode == KxDbMode::ReadWrite && !IsSpecialName(path)) RemoveStaleCreations(path);
   if (!exists && mode == KxDbMode::ReadWrite && !IsSpecialName(path)) {
     if (!CreateWhole(path)) return;
     exists = true;
@@ -413,11 +481,120 @@ bool Database::TakeWriterLock() {
 }
 
 bool Database::OpenWriterLock(const std::string& path) {
-  lockFd_ = OpenLockFile(path);
+  lockFd_ = OpenWriterLockFile(path, &lockWritable_);
   if (lockFd_ < 0) return true;  // nothing to lock on; SQLite's own locks still hold
   if (ConversionWriting())
     return Fail(Quoted(path) + " is being written by a conversion in progress");
+#ifndef _WIN32
+  struct stat st {};
+  if (fstat(lockFd_, &st) == 0) identity_ = FileIdentity{true, st.st_dev, st.st_ino};
+#endif
   return true;
+}
+
+Database::FileIdentity Database::IdentityAt(const std::string& path) {
+#ifndef _WIN32
+  struct stat st {};
+  if (stat(path.c_str(), &st) == 0) return FileIdentity{true, st.st_dev, st.st_ino};
+#endif
+  return FileIdentity{};
+}
+
+bool Database::StillAtPath() const {
+#ifndef _WIN32
+  if (!identity_.known) return true;
+  struct stat st {};
+  if (stat(path_.c_str(), &st) != 0) return errno != ENOENT && errno != ENOTDIR;
+  return static_cast<uint64_t>(st.st_dev) == identity_.device &&
+         static_cast<uint64_t>(st.st_ino) == identity_.inode;
+#else
+  return true;
+#endif
+}
+
+void Database::RemoveOwnLogFiles() {
+  // SQLite leaves them when its file was moved; beside another file, or beside a new
+  // database made under the name, they would be taken for that file's.
+  const std::pair<const char*, const FileIdentity*> files[] = {{"-wal", &walIdentity_},
+                                                               {"-shm", &shmIdentity_}};
+  for (const auto& [end, identity] : files) {
+    const FileIdentity found = IdentityAt(filePath_ + end);
+    if (identity->known && found.known && found.device == identity->device &&
+        found.inode == identity->inode) {
+      std::remove((filePath_ + end).c_str());
+    }
+  }
+}
+
+void Database::Checkpoint(bool truncate) {
+  // A reader that holds an old snapshot keeps the pages it reads: the checkpoint copies
+  // what it can and the rest waits for the next one. A failure leaves them in the log,
+  // where they are as durable.
+  sqlite3_wal_checkpoint_v2(db_,
+                            nullptr,
+                            truncate ? SQLITE_CHECKPOINT_TRUNCATE : SQLITE_CHECKPOINT_PASSIVE,
+                            nullptr,
+                            nullptr);
+}
+
+int64_t Database::RoomLeft() const {
+  int64_t room = INT64_MAX;
+#ifndef _WIN32
+  struct statvfs fs {};
+  if (lockFd_ >= 0 && fstatvfs(lockFd_, &fs) == 0)
+    room = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+#endif
+  return room;
+}
+
+int64_t Database::CommitBytes(int64_t room) {
+  return std::clamp(room / kCommitsOfRoom, kLeastCommitBytes, kBatchCommitBytes);
+}
+
+int64_t Database::PagesBytes() {
+  Query count(*this, Stmt::PageCount);
+  if (count.Step() != SQLITE_ROW) return -1;
+  const int64_t pages = count.Int(0);
+  Query size(*this, Stmt::PageSize);
+  if (size.Step() != SQLITE_ROW) return -1;
+  return pages * size.Int(0);
+}
+
+bool Database::ReserveCheckpointRoom() {
+#ifndef _WIN32
+  if (lockFd_ < 0 || !lockWritable_) return true;
+  const int64_t need = PagesBytes();
+  struct stat st {};
+  if (need < 0 || fstat(lockFd_, &st) != 0 || need <= st.st_size) return true;
+  const int rc = posix_fallocate(lockFd_, st.st_size, need - st.st_size);
+  if (rc == ENOSPC || rc == EFBIG || rc == EDQUOT) {
+    lastFailure_ = std::string("no room on the disk for the clients since the last commit (") +
+                   std::strerror(rc) + ")";
+    return false;
+  }
+#endif
+  // Reserved, or the file system reserves nothing ahead: the commit goes on.
+  return true;
+}
+
+void Database::GiveBackRoom() {
+  Checkpoint(true);
+  // The disk is nearly full: whatever is written from now on (the conversion log's rows
+  // of the clients not stored) goes into the database file at each commit, so that the
+  // log never holds more than one transaction that the file may lack the room for.
+  sqlite3_wal_autocheckpoint(db_, 1);
+#ifndef _WIN32
+  // Room reserved for a commit that did not take place lies beyond the database's last
+  // page: cut off, under the write lock, as SQLite's own checkpoint does.
+  if (lockFd_ < 0 || !lockWritable_) return;
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  const int64_t used = PagesBytes();
+  struct stat st {};
+  if (used > 0 && fstat(lockFd_, &st) == 0 && st.st_size > used) {
+    if (ftruncate(lockFd_, used) == 0) fsync(lockFd_);
+  }
+  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+#endif
 }
 
 bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
@@ -589,6 +766,7 @@ void Database::LoseTransaction() {
   batch_.transaction = false;
   batch_.client = false;
   batch_.pending = 0;
+  batch_.pendingBytes = 0;
 }
 
 void Database::CheckTransactionLost() {
@@ -609,12 +787,19 @@ bool Database::EnsureClient() {
 
 bool Database::EnsureTransaction() {
   if (!batch_.active || batch_.transaction) return true;
+  if (replaced_) return BatchFail(error_);
   if (!Exec(Stmt::Begin)) return false;
   batch_.transaction = true;
   return true;
 }
 
 bool Database::BeginWrite() {
+  if (replaced_) {
+    // Nothing more goes into a file that is no longer the user's database.
+    lastFailure_ = error_;
+    if (batch_.active) batch_.clientFailed = true;
+    return false;
+  }
   if (!batch_.active) return Exec(Stmt::Begin);
   if (!EnsureClient()) {
     batch_.clientFailed = true;
@@ -658,6 +843,11 @@ bool Database::BeginBatch() {
   batch_.active = true;
   batch_.transaction = true;
   batch_.lastCommit = std::chrono::steady_clock::now();
+  if (identity_.known) {
+    walIdentity_ = IdentityAt(filePath_ + "-wal");
+    shmIdentity_ = IdentityAt(filePath_ + "-shm");
+  }
+  batch_.commitBytes = CommitBytes(RoomLeft());
   return true;
 }
 
@@ -673,6 +863,7 @@ bool Database::OpenClient() {
 
 bool Database::WriteClientRows() {
   for (const auto& [account, bytes] : rows_.directory) {
+    batch_.pendingBytes += KXDBREC_SIZE + kRowKeyBytes;
     if (!Query(*this, Stmt::DirectoryStore)
              .Bind(1, account)
              .Bind(2, bytes.bytes, KXDBREC_SIZE)
@@ -690,6 +881,8 @@ bool Database::WriteClientRows() {
     for (const ClientRows::Member& m : family.members) {
       const std::pair<int, const std::vector<unsigned char>*> records[] = {{22, &m.rec22},
                                                                            {23, &m.rec23}};
+      batch_.pendingBytes +=
+          static_cast<int64_t>(m.perm.size() + m.rec22.size() + m.rec23.size()) + 3 * kRowKeyBytes;
       stored = stored && Query(*this, Stmt::MemberStore)
                              .Bind(1, family.account)
                              .Bind(2, family.year)
@@ -738,6 +931,12 @@ const ClientRows* Database::CompleteRowsOf(int64_t account) const {
 
 bool Database::EndClient(bool stored) {
   if (!batch_.active) return true;
+  // A statement of the host's own on this connection (the conversion log's) may have
+  // failed so that SQLite rolled the whole transaction back.
+  if (batch_.transaction && sqlite3_get_autocommit(db_) != 0) {
+    NoteFailure(sqlite3_extended_errcode(db_));
+    LoseTransaction();
+  }
   bool kept = stored && !batch_.clientFailed;
   // The client's rows reach the database now, each once.
   if (kept && batch_.client && !WriteClientRows()) {
@@ -777,18 +976,45 @@ bool Database::CommitBatch(bool force) {
   if (!batch_.active) return BatchFail("no conversion batch is open");
   if (batch_.client) EndClient(false);
   auto now = std::chrono::steady_clock::now();
-  if (!force && now - batch_.lastCommit < kBatchCommitInterval) return true;
+  if (!force && now - batch_.lastCommit < kBatchCommitInterval &&
+      batch_.pendingBytes < batch_.commitBytes) {
+    return true;
+  }
   batch_.lastCommit = now;
   batch_.clientFailed = false;  // what fails here belongs to no client
+  if (replaced_) return BatchFail(error_);
+  if (!StillAtPath()) {
+    // Deleted, moved or replaced by another file: what the batch holds is not committed
+    // into a file that is no longer the database, and nothing more is written to it.
+    if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
+    lastFailure_ = Quoted(path_) + " was deleted, moved or replaced while it was being written";
+    LoseTransaction();
+    replaced_ = true;
+    // What was committed goes into the file (wherever it is now), so that the log, which
+    // is removed with the connection, holds nothing of it.
+    Checkpoint(true);
+    error_ = lastFailure_;
+    return false;
+  }
   if (!batch_.transaction) {
     batch_.durable += batch_.pending;
     batch_.pending = 0;
     return true;
   }
-  if (Exec(Stmt::Commit)) {
+  // The room the database file needs for the pages of this commit is reserved first, so
+  // that every checkpoint (SQLite's own, after the commits that fill the log) finds room
+  // for the pages it copies: when the disk has none, the clients since the last commit
+  // are rolled back instead, for once committed they would stay in the log, which then
+  // could not be cut back.
+  const bool reserved = ReserveCheckpointRoom();
+  if (reserved && Exec(Stmt::Commit)) {
     batch_.transaction = false;
     batch_.durable += batch_.pending;
     batch_.pending = 0;
+    batch_.pendingBytes = 0;
+    const int64_t room = RoomLeft();
+    if (room < kNearlyFullRoom) Checkpoint(false);
+    batch_.commitBytes = CommitBytes(room);
     return true;
   }
   std::string why = lastFailure_;
@@ -804,6 +1030,10 @@ bool Database::EndBatch() {
   if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
   batch_.active = false;
   batch_.transaction = false;
+  // A transaction lost to a full disk leaves its pages in the log, beyond its committed
+  // end: cut off, so that the room they took is free again for what follows (and for
+  // the next run).
+  if (batch_.losses > 0 && !replaced_) GiveBackRoom();
   if (lockFd_ >= 0) Unlock(lockFd_);
   return committed;
 }

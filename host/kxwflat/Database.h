@@ -48,6 +48,8 @@ enum class Stmt {
   SavepointObject,
   ReleaseObject,
   RollbackObject,
+  PageCount,
+  PageSize,
   Count
 };
 
@@ -152,6 +154,9 @@ class Database {
   int PendingClients() const { return batch_.pending; }
   long DurableClients() const { return batch_.durable; }
   int BatchLosses() const { return batch_.losses; }
+  // True once a commit of the batch found that the database's path no longer names the
+  // file this connection opened (see CKxDb::FileReplaced).
+  bool FileReplaced() const { return replaced_; }
   // Inside a batch, opens its write transaction when it is not open, so that rows the
   // host writes beside its clients (a conversion log) become durable with the batch's
   // next commit; outside a client's savepoint they are not rolled back by EndClient.
@@ -178,6 +183,30 @@ class Database {
   // file then watched for writes from now on (StrictReading.cpp).
   bool WatchUnshared(const std::string& path);
   void EndWatch();
+  // False when path_ no longer names the file opened (deleted, moved, replaced); true
+  // also where that cannot be told.
+  bool StillAtPath() const;
+  // Once the file was found replaced, with the connection closed: removes the -wal and
+  // -shm files at the path that are still this connection's.
+  void RemoveOwnLogFiles();
+  // Copies the committed pages of the write-ahead log into the database file; truncate
+  // also cuts the log file to nothing, giving back the room of pages written and rolled
+  // back.
+  void Checkpoint(bool truncate);
+  // The bytes the file system of the database has room for (INT64_MAX when unknown).
+  int64_t RoomLeft() const;
+  // The client rows' bytes at which the batch commits: an eighth of the room left on the
+  // disk, between kLeastCommitBytes and kBatchCommitBytes.
+  static int64_t CommitBytes(int64_t room);
+  // The bytes of the database's pages as the open transaction sees them; -1 on error.
+  int64_t PagesBytes();
+  // Makes the database file long enough for the pages of the open transaction, so that
+  // the checkpoint after its commit cannot fail for lack of room; false (the failure
+  // noted) when the disk has no room for them.
+  bool ReserveCheckpointRoom();
+  // After a lost transaction: cuts the write-ahead log to nothing and the database file
+  // back to its pages, giving back the room that the lost clients took.
+  void GiveBackRoom();
   // Takes the writers' lock for a batch; false when a conversion holds it.
   bool TakeWriterLock();
   // True when a conversion batch holds the writers' lock of the file.
@@ -205,6 +234,8 @@ class Database {
     bool clientFailed = false;   // a statement of the current client failed
     bool clientWritten = false;  // rows of the current client were written before its end
     int pending = 0;             // clients kept since the last durable commit
+    int64_t pendingBytes = 0;    // bytes of client rows written since the last commit
+    int64_t commitBytes = 0;     // pendingBytes at which the batch commits
     long durable = 0;            // clients made durable by the batch's commits
     int losses = 0;              // times the open transaction was lost (failed commit, ...)
     std::chrono::steady_clock::time_point lastCommit{};
@@ -222,6 +253,7 @@ class Database {
   // held exclusively for a batch, probed when the file is opened for writing. It is
   // closed only after the connection, so that closing it cannot drop SQLite's own locks.
   int lockFd_ = -1;
+  bool lockWritable_ = false;  // lockFd_ is open for writing
   // A read-only connection opened where no -wal and no -shm file was: the ones SQLite
   // makes for it are removed again when it closes.
   bool readerMadeFiles_ = false;
@@ -234,6 +266,20 @@ class Database {
   // status said when it was opened.
   int watchFd_ = -1;
   FileMark mark_;
+  // The file opened for writing, as device and inode (known: taken from the open file),
+  // and whether a commit found another file, or none, at its path.
+  struct FileIdentity {
+    bool known = false;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+  };
+  // The file at path; not known when there is none.
+  static FileIdentity IdentityAt(const std::string& path);
+  FileIdentity identity_;
+  // The -wal and -shm files of the file as a batch began.
+  FileIdentity walIdentity_;
+  FileIdentity shmIdentity_;
+  bool replaced_ = false;
   BatchState batch_;
   ClientRows rows_;
   sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};

@@ -48,6 +48,7 @@ bool CKxDb::ConversionInProgress() const { return false; }
 int CKxDb::PendingClients() const { return 0; }
 long CKxDb::DurableClients() const { return 0; }
 int CKxDb::BatchLosses() const { return 0; }
+bool CKxDb::FileReplaced() const { return false; }
 bool CKxDb::ListClients(std::vector<KxDbRec_t>*) const { return false; }
 void CKxDb::SetBusyTimeout(int) {}
 int CKxDb::StoreFailures() const { return 0; }

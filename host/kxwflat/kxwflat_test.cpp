@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -516,15 +517,16 @@ TEST_F(KxwflatTest, AnAccountUsedByAnyRowIsRefusedAndCountsAsTheHighest) {
 }
 
 // Stores one whole client in the open host: directory record and a member in the
-// family file of 2024. False when a Commit failed.
-bool StoreWholeClient(CKxDb& db, CFamFileMgr_DB& mgr, long account) {
+// family file of 2024 with a permanent record of permBytes. False when a Commit failed.
+bool StoreWholeClient(CKxDb& db, CFamFileMgr_DB& mgr, long account, size_t permBytes = 4) {
   int error = 0;
   CKxDbRec* rec = db.orphanMakeNewKxDbRec(account, account, 1, 1, 2024, "", &error);
   if (rec == nullptr || !db.Commit(rec, false, &error)) return false;
   std::unique_ptr<CFamFile> file(mgr.OpenFamFile(account, 2024, 1));
   auto* member = new CFamMemAllData(file.get(), 1);
   member->Init(rec, 2024);
-  member->GetPermRec()->WriteRec("perm", 4, 1);
+  const Bytes perm(permBytes, 'p');
+  member->GetPermRec()->WriteRec(perm.data(), static_cast<int>(perm.size()), 1);
   file->AddMemberAndTakeOwnership(member);
   return file->Commit(&error);
 }
@@ -656,6 +658,82 @@ TEST(KxwflatDryRunTest, KeepsAClientsRowsUntilItEndsAndNothingAnywhere) {
     EXPECT_EQ(sqlite3_memory_used(), sqliteMemoryBefore) << "SQLite was used";
   }
   EXPECT_TRUE(fs::is_empty(tmp.path()));
+}
+
+TEST_F(KxwflatTest, BatchCommitsOnceItsClientRowsGrowLarge) {
+  // However fast the clients come, the open transaction stays a few megabytes: a nearly
+  // full disk takes the clients it has room for, not none of them.
+  OpenHost();
+  ASSERT_TRUE(db_->BeginBatch());
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 1));
+  ASSERT_TRUE(db_->EndClient(true));
+  ASSERT_TRUE(db_->CommitBatch(false));
+  EXPECT_EQ(db_->DurableClients(), 0);  // small, and well within the second
+  constexpr size_t kLargeImage = size_t{1} << 20;
+  long account = 2;
+  for (; account <= 16 && db_->DurableClients() == 0; ++account) {
+    ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, account, kLargeImage));
+    ASSERT_TRUE(db_->EndClient(true));
+    ASSERT_TRUE(db_->CommitBatch(false));
+  }
+  EXPECT_GT(db_->DurableClients(), 1);
+  EXPECT_LE(account, 12) << "committed only after " << account - 1 << " clients";
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM client_directory"),
+            std::vector<std::string>{std::to_string(db_->DurableClients())});
+  EXPECT_TRUE(db_->EndBatch());
+}
+
+TEST_F(KxwflatTest, DatabaseDeletedMovedOrReplacedDuringABatchIsNoticedAtTheCommit) {
+  struct Case {
+    const char* what;
+    void (*act)(const fs::path& db);
+  };
+  const Case cases[] = {
+      {"deleted", [](const fs::path& db) { fs::remove(db); }},
+      {"moved", [](const fs::path& db) { fs::rename(db, db.string() + ".moved"); }},
+      {"replaced",
+       [](const fs::path& db) {
+         std::ofstream(db.string() + ".other") << "another file";
+         fs::rename(db.string() + ".other", db);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path path = dir_.path() / (std::string(c.what) + ".db");
+    {
+      CKxDb db(path.c_str());
+      ASSERT_TRUE(db.Ok()) << db.ErrorText();
+      CFamFileMgr_DB mgr(&db);
+      ASSERT_TRUE(db.BeginBatch());
+      ASSERT_TRUE(StoreWholeClient(db, mgr, 1));
+      ASSERT_TRUE(db.EndClient(true));
+      ASSERT_TRUE(db.CommitBatch(true));
+      c.act(path);
+      ASSERT_TRUE(StoreWholeClient(db, mgr, 2));
+      ASSERT_TRUE(db.EndClient(true));
+      EXPECT_FALSE(db.FileReplaced());
+      EXPECT_FALSE(db.CommitBatch(true));
+      EXPECT_TRUE(db.FileReplaced());
+      EXPECT_NE(std::string(db.ErrorText()).find("was deleted, moved or replaced"),
+                std::string::npos)
+          << db.ErrorText();
+      EXPECT_EQ(db.DurableClients(), 1);
+      EXPECT_EQ(db.BatchLosses(), 1);
+      // Nothing more is written to the file.
+      EXPECT_FALSE(StoreWholeClient(db, mgr, 3));
+      EXPECT_FALSE(db.EndBatch());
+    }
+    // No log of the old file is left beside what the path names now.
+    EXPECT_FALSE(fs::exists(path.string() + "-wal"));
+    EXPECT_FALSE(fs::exists(path.string() + "-shm"));
+    if (std::string(c.what) == "replaced") {
+      EXPECT_EQ(ReadFile(path), "another file");
+    }
+    if (std::string(c.what) == "moved") {
+      EXPECT_EQ(Rows(path.string() + ".moved"),
+                (std::vector<std::string>{"d1", "f1", "m1", "r1.22", "r1.23"}));
+    }
+  }
 }
 
 TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {
@@ -859,6 +937,51 @@ TEST_F(KxwflatTest, RefusesReadOnlyAndLockedDatabases) {
   CKxDb missing((dir_.path() / "none.db").c_str(), KxDbMode::ReadOnly);
   EXPECT_FALSE(missing.Ok());
   EXPECT_FALSE(fs::exists(dir_.path() / "none.db"));
+}
+
+TEST_F(KxwflatTest, NewDatabaseFilesLeftByEndedProcessesAreRemovedOnTheNextOpening) {
+  // A program ended while it made the database leaves it under a name of its own.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(0);
+  ASSERT_EQ(waitpid(child, nullptr, 0), child);
+  const std::string ended = std::to_string(child);
+  const std::string running = std::to_string(getppid());
+  const std::vector<std::string> stale = {"clients.db.new-" + ended,
+                                          "clients.db.new-" + ended + "-journal",
+                                          "clients.db.new-" + ended + "-wal"};
+  const std::vector<std::string> kept = {"clients.db.new-" + running,
+                                         "other.db.new-" + ended,
+                                         "clients.db.new-" + ended + "x",
+                                         "clients.db.new-"};
+  auto make = [&](const std::vector<std::string>& names) {
+    for (const std::string& name : names) std::ofstream(dir_.path() / name) << "left";
+  };
+  auto present = [&](const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    for (const std::string& name : names)
+      if (fs::exists(dir_.path() / name)) found.push_back(name);
+    return found;
+  };
+  make(stale);
+  make(kept);
+  {
+    CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);  // none yet, and readers write nothing
+  }
+  EXPECT_EQ(present(stale), stale);
+  {
+    CKxDb db(path_.c_str());  // made new
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+  }
+  EXPECT_EQ(present(stale), std::vector<std::string>{});
+  EXPECT_EQ(present(kept), kept);
+  make(stale);
+  {
+    CKxDb db(path_.c_str());  // opened as it is
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+  }
+  EXPECT_EQ(present(stale), std::vector<std::string>{});
+  EXPECT_EQ(present(kept), kept);
 }
 
 TEST(AccumTest, GrowsAndKeepsEveryByte) {

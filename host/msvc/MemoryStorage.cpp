@@ -148,6 +148,7 @@ bool CKxDb::InBatch() const { return false; }
 int CKxDb::PendingClients() const { return 0; }
 long CKxDb::DurableClients() const { return 0; }
 int CKxDb::BatchLosses() const { return 0; }
+bool CKxDb::FileReplaced() const { return false; }
 void CKxDb::SetBusyTimeout(int) {}
 int CKxDb::StoreFailures() const { return 0; }
 int CKxDb::RefusedAccounts() const { return impl_ != nullptr ? impl_->refusedAccounts : 0; }

@@ -1,12 +1,15 @@
 // The temporary files of the conversion library and of the host's tools: open for
-// reading and writing, without a name (they go when closed). None on Windows, where
-// tmpfile() makes its file in the root folder of the current drive, which an ordinary
-// user may not write (and under Wine it is not safe across processes running at once):
-// there what would go to a temporary file stays in memory.
+// reading and writing, made in the folder TMPDIR names when it is set (else /tmp) under
+// a name of their own, and removed from it at once, so that they go when closed, also
+// when the process is killed. None on Windows, where tmpfile() makes its file in the
+// root folder of the current drive, which an ordinary user may not write (and under
+// Wine it is not safe across processes running at once): there what would go to a
+// temporary file stays in memory.
 #ifndef KX_BASE_TEMPORARYFILE_H
 #define KX_BASE_TEMPORARYFILE_H
 
 #include <cstdio>
+#include <string>
 
 namespace kx {
 
@@ -15,6 +18,9 @@ inline constexpr bool kTemporaryFiles = false;
 #else
 inline constexpr bool kTemporaryFiles = true;
 #endif
+
+// The folder of temporary files: TMPDIR when it is set and not empty, else /tmp.
+std::string TemporaryFolder();
 
 // A new temporary file; null when none can be made (errno says why) or where
 // kTemporaryFiles is false.

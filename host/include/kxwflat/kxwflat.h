@@ -14,7 +14,8 @@
 // ends every client with EndClient, as stored (its rows are kept, and become durable
 // together with the batch's next commit) or not stored (its rows are rolled back, as if
 // none of its Commits had happened). CommitBatch makes the kept clients durable, at
-// least once a second when called at every client boundary; EndBatch commits the rest.
+// least once a second and whenever the rows written since the last commit reach a few
+// megabytes, when called at every client boundary; EndBatch commits the rest.
 // A client is thus in the database whole or not at all, also when the process is killed
 // or the disk fills up: what was not committed is rolled back by SQLite when the file is
 // next opened. The host learns which clients are durable from PendingClients and
@@ -174,13 +175,26 @@ class KXWFLAT_API CKxDb {
   // failed (a Commit, or a read), or its savepoint could not be released. A client that
   // wrote nothing is kept or dropped without touching the database.
   bool EndClient(bool stored);
-  // Makes the kept clients durable: when force, or when at least a second has passed
-  // since the last commit. False on failure (ErrorText says why; the clients since the
-  // last commit are then lost and must be reported as not stored). A client not yet
-  // ended is rolled back first.
+  // Makes the kept clients durable: when force, when at least a second has passed since
+  // the last commit, or when the client rows written since then reach 8 MB (an eighth
+  // of the room left on the disk when that is less), so that a nearly full disk takes
+  // the clients it has room for, a commit short. The room the database file needs for
+  // the commit's pages is reserved first; when the disk has none, the commit fails. False
+  // on failure (ErrorText says why; the clients since the last commit are then lost and
+  // must be reported as not stored). A client not yet ended is rolled back first.
+  // Every commit first checks that the database's path still names the file opened
+  // (see FileReplaced).
   bool CommitBatch(bool force);
-  // CommitBatch(true) and leaves batch mode (also when the commit failed).
+  // CommitBatch(true) and leaves batch mode (also when the commit failed). After a lost
+  // transaction (a full disk) the write-ahead log is cut back to what was committed, so
+  // that the room the lost clients took is free again.
   bool EndBatch();
+  // True once a commit of the batch found that the database's path no longer names the
+  // file opened: it was deleted, moved or replaced by another file meanwhile. That
+  // commit failed (its clients are lost, like those of any failed commit), and nothing
+  // more is written to the file: the host stops and says that the clients it stored
+  // are not in the database the path names.
+  bool FileReplaced() const;
   bool InBatch() const;
   // True when a conversion batch holds the database file's writers' lock now: this
   // CKxDb's, or one of another CKxDb or process (a reader asks, to tell a run in progress

@@ -29,6 +29,7 @@
 #include "display/OutputCapture.h"
 #include "display/RunDisplay.h"
 #include "files/KeywordRecord.h"
+#include "files/TemporaryFolder.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 #include "log/AlreadyConverted.h"
@@ -375,12 +376,15 @@ bool ReadDatabase(const Settings& s, const ExtractHeader& header, FileDigestTask
 int Check(const Settings& s) {
   // A FIFO, a device or a directory would hang the scan or read as a file without header.
   if (!ExtractionFileUsable(s.extract)) return kExitExtractRefused;
+  std::string error;
+  // The library's lines are captured in a temporary file: a temporary folder that cannot
+  // take them would lose the diagnostics.
+  if (!CheckTemporaryFolder(&error)) return Fail(error), kExitCheckFailed;
   // The earlier conversions of a block are found by the file's digest too: taken on a
   // thread of its own meanwhile.
   std::optional<FileDigestTask> digest;
   if (!s.database.empty()) digest.emplace(s.extract);
   ClientReview review;
-  std::string error;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
   const ExtractHeader& header = review.Scan(s.year, false, true);
   if (HeaderStatus(header) != kHeaderOk)
@@ -452,6 +456,8 @@ int Check(const Settings& s) {
   PrintResults(run, summary);
   // Lost output is not a list of warnings: main says why, with this status.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
+  if (TemporaryFailed())
+    return Fail(TemporaryFailure() + ": the diagnostics may be incomplete"), kExitCheckFailed;
   if (g_interrupted)
     return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;

@@ -24,6 +24,7 @@
 #include "display/RunDisplay.h"
 #include "display/RunSummary.h"
 #include "files/KeywordRecord.h"
+#include "files/TemporaryFolder.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 #include "log/RunRecorder.h"
@@ -55,34 +56,48 @@ struct Settings {
 };
 
 // The number of the first signal that asked the run to stop (Ctrl-C, termination,
-// hang-up); 0 while none did. The run stops after the client in progress, so no client
-// is left half stored; a second signal of the same kind ends the program as usual.
+// hang-up, or a write to a closed pipe); 0 while none did. The run stops after the
+// client in progress, so no client is left half stored; a second signal of the same
+// kind ends the program as usual (a closed pipe excepted: every write to it would send
+// one).
 volatile std::sig_atomic_t g_stopSignal = 0;
 
 extern "C" void OnStopSignal(int signal) {
   if (g_stopSignal == 0) g_stopSignal = signal;
 }
 
-// Installs OnStopSignal for the lifetime of the run.
+// Installs OnStopSignal for the lifetime of the run. Standard output or error going to
+// a pipe whose reader has gone (`t3xfer convert ... | head -1`) stops the run as a signal
+// does: the writes fail (EPIPE) instead of ending the process, the run ends after the
+// client in progress and is recorded, and what it still writes to the pipe after the run
+// fails the same way.
 class StopSignals {
  public:
   StopSignals() {
     g_stopSignal = 0;
-    struct sigaction stop {};
-    stop.sa_handler = OnStopSignal;
-    stop.sa_flags =
-        static_cast<int>(SA_RESETHAND);  // the next one of the same signal acts as usual
-    sigemptyset(&stop.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &stop, &previous_[i]);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      struct sigaction stop {};
+      stop.sa_handler = OnStopSignal;
+      // The next one of the same signal acts as usual.
+      stop.sa_flags = kSignals[i] == SIGPIPE ? 0 : static_cast<int>(SA_RESETHAND);
+      sigemptyset(&stop.sa_mask);
+      sigaction(kSignals[i], &stop, &previous_[i]);
+    }
   }
   ~StopSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) sigaction(kSignals[i], &previous_[i], nullptr);
+    for (size_t i = 0; i < std::size(kSignals); ++i) {
+      if (kSignals[i] == SIGPIPE && g_stopSignal == SIGPIPE) {
+        std::signal(SIGPIPE, SIG_IGN);
+      } else {
+        sigaction(kSignals[i], &previous_[i], nullptr);
+      }
+    }
   }
   StopSignals(const StopSignals&) = delete;
   StopSignals& operator=(const StopSignals&) = delete;
 
  private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
   struct sigaction previous_[std::size(kSignals)]{};
 };
 
@@ -137,10 +152,16 @@ int Report(const ConversionRun& run, int result, double seconds, const Settings&
   const RunSummary& summary = run.Counted();
   summary.Print(RunSummary::Told{
       seconds, s.verbosity, s.report, emptyLinesAtEnd, run.NotConverted(), s.maxClients});
-  if (run.CommitFailedOnce()) {
+  if (run.DatabaseReplaced()) {
+    // The clients went into a file the path no longer names: the database there lacks them.
+    Fail(run.CommitError() + ": the run stopped, and the " + std::to_string(summary.Stored()) +
+         " clients it stored are not in the database that path names now");
+  } else if (run.CommitFailedOnce()) {
     Fail("the database took no more: " + run.CommitError() +
          "; the clients kept since its last commit were rolled back, and the run stopped");
   }
+  if (TemporaryFailed())
+    Fail(TemporaryFailure() + "; the run stopped after the last complete client");
   if (!run.LogError().empty())
     Fail("the conversion log could not record every client block: " + run.LogError());
   if (!run.FirstStoreError().empty() && run.FirstStoreError() != run.CommitError()) {
@@ -149,6 +170,11 @@ int Report(const ConversionRun& run, int result, double seconds, const Settings&
   if (result != XFERT3_DONE) {
     Fail(std::string("conversion failed: ") + ResultText(result));
     return ResultStatus(result);
+  }
+  if (run.DatabaseReplaced()) return kExitFailed;
+  if (g_stopSignal == SIGPIPE) {
+    Fail("stopped after the last complete client: the output went to a pipe that was closed");
+    return kExitSignalBase + g_stopSignal;
   }
   if (g_stopSignal != 0) {
     Fail("stopped by a signal after the last complete client");
@@ -269,11 +295,12 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, nullptr, nullptr);
   run.RunEnded(result);
-  if (!recorder.Finish(result, &error))
+  if (!run.DatabaseReplaced() && !recorder.Finish(result, &error))
     Fail("cannot record the end of the run in the conversion log: " + error);
   // Every block was read unless the run was refused, stopped or reached --max-clients.
   display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
-  if (display.OutFailed()) {
+  // A closed pipe stopped the run: the summary tells what was stored (where it can).
+  if (display.OutFailed() && g_stopSignal != SIGPIPE) {
     Fail("cannot write standard output");
     out.status = kExitFailed;
     return out;
@@ -346,6 +373,9 @@ int RunConvert(const ParsedArgs& args) {
   if (!DatabasePathUsable(dbPath)) return kExitNoStart;
   if (!s.report.empty() && !ReportAllowed(s.report, s.extract, keywordPath, dbPath, &error))
     return Fail(error), kExitNoStart;
+  // The run keeps the library's lines and the outcomes it holds back in temporary files:
+  // a temporary folder that cannot take them stops it before anything is written.
+  if (!CheckTemporaryFolder(&error)) return Fail(error);
   // The log records the file's digest: taken on a thread of its own meanwhile.
   FileDigestTask digest(s.extract);
   // A file saved as UTF-8 or UTF-16 would be stored garbled: refused unless its character
@@ -374,6 +404,7 @@ int RunConvert(const ParsedArgs& args) {
   std::error_code ec;
   const bool existed = std::filesystem::exists(dbPath, ec);
   Converted converted;
+  bool replaced = false;  // the path no longer names the database the run opened
   {
     // From the moment the database may be created, a stop asked for waits for the run:
     // before the first client nothing is converted, later the client in progress ends.
@@ -381,8 +412,9 @@ int RunConvert(const ParsedArgs& args) {
     auto db = std::make_unique<CKxDb>(dbPath.c_str(), KxDbMode::ReadWrite);
     if (!db->Ok()) return Fail(db->ErrorText()), kExitNoStart;
     converted = Convert(s, *db, review, digest);
+    replaced = db->FileReplaced();
   }
-  if (converted.reachedNoClient && !existed) RemoveNewDatabase(dbPath);
+  if (converted.reachedNoClient && !existed && !replaced) RemoveNewDatabase(dbPath);
   // A report cut short is told whatever became of the clients; the status says so unless
   // the run failed or was stopped, which its own status tells.
   std::vector<std::string> fileLines = review.Unplaced();

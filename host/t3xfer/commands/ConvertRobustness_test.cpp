@@ -1,8 +1,9 @@
 // t3xfer convert as a process against real database files, when things go wrong: killed
-// with SIGKILL or stopped with SIGTERM and SIGHUP at random moments, a file-size limit
-// that fills the "disk", another program holding the write lock in the middle of a run,
-// two conversions started at once, and a database on a read-only file system. After each,
-// the database passes PRAGMA integrity_check and every client in it is whole.
+// with SIGKILL or stopped with SIGTERM and SIGHUP at random moments, a file-size limit or
+// a small file system that fills the "disk", a full temporary folder, the database
+// deleted or replaced while it is written, output to a pipe that is closed, another
+// program holding the write lock in the middle of a run, two conversions started at once.
+// After each, the database passes PRAGMA integrity_check and every client in it is whole.
 //
 // The crash test is seeded: KXW_CRASH_SEED=N replays a failing sequence of kills.
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@
 
 #include "Generator.h"
 #include "RunProgram.h"
+#include "SqlRows.h"
 #include "TempDir.h"
 #include "kxwhost/Formats.h"
 
@@ -41,6 +44,7 @@ using Bytes = std::vector<unsigned char>;
 constexpr int kHostYear = 2025;  // year n + 1 of the generated clients
 constexpr int kExitNotAllStored = 6;
 constexpr int kExitRefused = 5;
+constexpr int kExitFailed = 1;
 
 using kxtest::Ended;
 using kxtest::ReadFile;
@@ -202,6 +206,8 @@ class ConvertRobustness : public testing::Test {
                  (Dir() / "f2000.xtr").string());
     kxgen::Write({kxgen::Package::Quillan, kxgen::Kind::Typical, 300, 12},
                  (Dir() / "q300.xtr").string());
+    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 8000, 15},
+                 (Dir() / "f8000.xtr").string());
   }
   static void TearDownTestSuite() { delete dir_; }
   // The convert arguments of extract into db. These runs convert the same files again and
@@ -223,6 +229,44 @@ class ConvertRobustness : public testing::Test {
     return args;
   }
   static fs::path Dir() { return dir_->path(); }
+  // The same arguments as one line for the shell (--verbose in more instead of --quiet).
+  static std::string ConvertLine(const std::string& extract, const std::string& db,
+                                 std::vector<std::string> more = {}) {
+    const bool verbose = std::find(more.begin(), more.end(), "--verbose") != more.end();
+    std::string line = kxtest::ShellQuoted(T3XFER_PATH);
+    for (const std::string& arg : Convert(extract, db, std::move(more)))
+      if (!verbose || arg != "--quiet") line += " " + kxtest::ShellQuoted(arg);
+    return line;
+  }
+  // Runs a shell script in the folder in a mount namespace of its own, where it may
+  // mount small file systems that no other program sees; false when this machine does
+  // not allow that (the script exits 77 when its mount fails).
+  static bool RunPrivately(const std::string& script, std::string* why) {
+    const std::string file = (Dir() / "private.sh").string();
+    std::ofstream(file) << script << "\nexit 0\n";
+    const kxtest::ProgramResult r =
+        kxtest::RunShell("unshare -rm sh " + kxtest::ShellQuoted(file), Dir());
+    *why = "status " + std::to_string(r.status) + ": " + r.err;
+    return r.status == 0;
+  }
+  // The disk space one client of f8000.xtr takes in a database, from a conversion of
+  // all of it.
+  static double BytesPerClient() {
+    static double bytes = 0;
+    if (bytes == 0) {
+      T3xferProcess sizing(Dir(), "sizing", Convert("f8000.xtr", "sizing.db"));
+      EXPECT_EQ(sizing.Wait(), (Ended{true, 0})) << sizing.Err();
+      bytes = static_cast<double>(fs::file_size(Dir() / "sizing.db")) / 8000;
+    }
+    return bytes;
+  }
+  // The clients the summary in out says were merged; -1 when it has none.
+  static long Merged(const std::string& out) {
+    const size_t at = out.find(" clients merged");
+    if (at == std::string::npos) return -1;
+    const size_t start = out.rfind('\n', at);
+    return std::atol(out.c_str() + (start == std::string::npos ? 0 : start + 1));
+  }
   // A file of 30,000 clients, made once: a run of it lasts seconds.
   static std::string Long() {
     const std::string extract = "f30000.xtr";
@@ -294,6 +338,10 @@ TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunCont
     }
     T3xferProcess last(Dir(), "crash", Convert("f2000.xtr", db));
     EXPECT_EQ(last.Wait(), (Ended{true, 0})) << last.Err();
+    // A run killed while it made the database left it under a name of its own: removed
+    // by the next run's opening.
+    for (const auto& entry : fs::directory_iterator(Dir()))
+      EXPECT_NE(entry.path().filename().string().rfind(db + ".new-", 0), 0u) << entry.path();
     const DbState state = Check(Dir() / db);
     ExpectWhole(state, db + " after the last run");
     EXPECT_EQ(state.accounts, OneTo(stored + 2000)) << db;
@@ -413,6 +461,147 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   T3xferProcess again(Dir(), "full3", Convert("q300.xtr", db));
   EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
   EXPECT_EQ(Check(Dir() / db).accounts, OneTo(state.accounts.size() + 300));
+}
+
+TEST_F(ConvertRobustness, NearlyFullDiskTakesMostOfTheClientsItHasRoomFor) {
+  // A file may grow to 24 MB: room for some 7,000 of the 8,000 clients, which the run
+  // converts in well under a second, so that only commits by size store any (one
+  // transaction of them all does not fit in the write-ahead log).
+  constexpr long long kRoom = 24 << 20;
+  const double capacity = kRoom / BytesPerClient();
+  const std::string db = "nearly.db";
+  T3xferProcess full(Dir(), "nearly1", Convert("f8000.xtr", db), kRoom);
+  EXPECT_EQ(full.Wait(), (Ended{true, kExitNotAllStored})) << full.Err();
+  EXPECT_NE(full.Err().find("the run stopped"), std::string::npos) << full.Err();
+  // The room of the clients rolled back is given back: no log is left beside the file.
+  EXPECT_FALSE(fs::exists(Dir() / (db + "-wal"))) << full.Out() << full.Err();
+  const DbState state = Check(Dir() / db);
+  ExpectWhole(state, "after the full disk");
+  EXPECT_EQ(state.accounts, OneTo(state.accounts.size()));
+  EXPECT_GT(static_cast<double>(state.accounts.size()), 0.6 * capacity)
+      << "capacity " << capacity << "\n"
+      << full.Out() << full.Err();
+  EXPECT_EQ(Merged(full.Out()), static_cast<long>(state.accounts.size())) << full.Out();
+  T3xferProcess again(Dir(), "nearly2", Convert("q300.xtr", db));
+  EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
+  EXPECT_EQ(Check(Dir() / db).accounts, OneTo(state.accounts.size() + 300));
+}
+
+TEST_F(ConvertRobustness, SmallFileSystemIsFilledAndItsRoomGivenBackForTheNextRun) {
+  // A 12 MB file system holds the database: room for some 3,500 of the 8,000 clients.
+  // After the run that filled it, only the database is left there, and the next run
+  // starts and stores what still fits.
+  const double capacity = (12 << 20) / BytesPerClient();
+  const std::string script =
+      "mkdir -p small && mount -t tmpfs -o size=12m tmpfs small || exit 77\n" +
+      ConvertLine("f8000.xtr", "small/c.db") +
+      " >small1.out 2>small1.err; echo $? >small1.status\n" + "ls small >small1.ls\n" +
+      ConvertLine("q300.xtr", "small/c.db") +
+      " >small2.out 2>small2.err; echo $? >small2.status\n"
+      "cp small/c.db small.db\n";
+  std::string why;
+  if (!RunPrivately(script, &why)) GTEST_SKIP() << "no small file system here: " << why;
+  auto read = [](const std::string& name) { return ReadFile(Dir() / name); };
+  EXPECT_EQ(read("small1.status"), "6\n") << read("small1.err");
+  EXPECT_EQ(read("small1.ls"), "c.db\n");
+  const long first = Merged(read("small1.out"));
+  EXPECT_GT(static_cast<double>(first), 0.7 * capacity) << "capacity " << capacity << "\n"
+                                                        << read("small1.out") << read("small1.err");
+  // Not refused at once: it stores what fits, in whole clients, and records its run.
+  EXPECT_TRUE(read("small2.status") == "0\n" || read("small2.status") == "6\n")
+      << read("small2.err");
+  const long second = Merged(read("small2.out"));
+  EXPECT_GE(second, 0) << read("small2.out") << read("small2.err");
+  const DbState state = Check(Dir() / "small.db");
+  ExpectWhole(state, "the small file system");
+  EXPECT_EQ(state.accounts, OneTo(static_cast<size_t>(first + second)));
+  EXPECT_EQ(kxtest::SqlRows(Dir() / "small.db", "SELECT count(*) FROM conversion_run"),
+            std::vector<std::string>{"2"});
+}
+
+TEST_F(ConvertRobustness, TemporaryFolderThatFillsUpStopsTheRunCleanly) {
+  // A temporary folder with about 80 KB left: enough to start, not for the run.
+  const std::string script =
+      "mkdir -p tmp && mount -t tmpfs -o size=256k tmpfs tmp || exit 77\n"
+      "head -c 180000 /dev/zero >tmp/fill\n"
+      "TMPDIR=\"$PWD/tmp\" " +
+      ConvertLine("f8000.xtr", "tmpfull.db", {"--verbose"}) +
+      " >tmpfull.out 2>tmpfull.err; echo $? >tmpfull.status\n";
+  std::string why;
+  if (!RunPrivately(script, &why)) GTEST_SKIP() << "no small file system here: " << why;
+  auto read = [](const std::string& name) { return ReadFile(Dir() / name); };
+  const std::string out = read("tmpfull.out");
+  const std::string err = read("tmpfull.err");
+  EXPECT_EQ(read("tmpfull.status"), "6\n") << err;
+  EXPECT_NE(err.find("cannot write temporary files in " + (Dir() / "tmp").string() +
+                     ": No space left on device; the run stopped"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(err.find("cannot write standard output"), std::string::npos) << err;
+  EXPECT_EQ(out.find("store failure"), std::string::npos) << out.substr(out.size() - 2000);
+  const DbState state = Check(Dir() / "tmpfull.db");
+  ExpectWhole(state, "after the full temporary folder");
+  EXPECT_GT(state.accounts.size(), 0u);
+  EXPECT_LT(state.accounts.size(), 8000u);
+  EXPECT_EQ(state.accounts, OneTo(state.accounts.size()));
+  EXPECT_EQ(Merged(out), static_cast<long>(state.accounts.size())) << out;
+  EXPECT_EQ(
+      kxtest::SqlRows(Dir() / "tmpfull.db", "SELECT finished IS NOT NULL FROM conversion_run"),
+      std::vector<std::string>{"1"});
+}
+
+TEST_F(ConvertRobustness, DatabaseDeletedOrReplacedDuringTheRunIsToldAndLeftAlone) {
+  for (const bool replace : {false, true}) {
+    const std::string db = replace ? "replaced.db" : "deleted.db";
+    T3xferProcess run(Dir(), db, Convert("f8000.xtr", db));
+    // Once the run has committed clients.
+    while (run.Running() &&
+           kxtest::SqlRows(Dir() / db, "SELECT count(*) > 0 FROM client_directory") !=
+               std::vector<std::string>{"1"}) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_TRUE(run.Running()) << "the run was over before the database could be " << db;
+    if (replace) {
+      std::ofstream(Dir() / "other") << "the user's other file";
+      fs::rename(Dir() / "other", Dir() / db);
+    } else {
+      fs::remove(Dir() / db);
+    }
+    EXPECT_EQ(run.Wait(), (Ended{true, kExitFailed})) << run.Err();
+    EXPECT_NE(run.Err().find("was deleted, moved or replaced"), std::string::npos) << run.Err();
+    EXPECT_NE(run.Err().find("are not in the database that path names now"), std::string::npos)
+        << run.Err();
+    // Nothing of the run's is left at the path: the file there now is untouched.
+    EXPECT_EQ(fs::exists(Dir() / db), replace);
+    if (replace) {
+      EXPECT_EQ(ReadFile(Dir() / db), "the user's other file");
+    }
+    EXPECT_FALSE(fs::exists(Dir() / (db + "-wal")));
+    EXPECT_FALSE(fs::exists(Dir() / (db + "-shm")));
+  }
+}
+
+TEST_F(ConvertRobustness, OutputToAClosedPipeStopsTheRunLikeASignal) {
+  // head ends after the first line the run shows; the writes after it meet a pipe that
+  // nobody reads.
+  const std::string line = "( " + ConvertLine("f8000.xtr", "pipe.db", {"--verbose"}) +
+                           " 2>pipe.err; echo $? >pipe.status ) | head -1 >pipe.first";
+  const kxtest::ProgramResult r = kxtest::RunShell(line, Dir());
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(ReadFile(Dir() / "pipe.status"), std::to_string(128 + SIGPIPE) + "\n");
+  EXPECT_NE(ReadFile(Dir() / "pipe.first"), "");
+  const std::string err = ReadFile(Dir() / "pipe.err");
+  EXPECT_NE(err.find("the output went to a pipe that was closed"), std::string::npos) << err;
+  const DbState state = Check(Dir() / "pipe.db");
+  ExpectWhole(state, "after the closed pipe");
+  EXPECT_GT(state.accounts.size(), 0u);
+  EXPECT_LT(state.accounts.size(), 8000u);
+  EXPECT_EQ(state.accounts, OneTo(state.accounts.size()));
+  // The run is recorded as ended, with what it stored, not left unfinished.
+  EXPECT_EQ(kxtest::SqlRows(Dir() / "pipe.db",
+                            "SELECT (finished IS NOT NULL) || '|' || result || '|' || stored "
+                            "FROM conversion_run"),
+            std::vector<std::string>{"1|0|" + std::to_string(state.accounts.size())});
 }
 
 TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {

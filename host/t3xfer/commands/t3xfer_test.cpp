@@ -799,6 +799,25 @@ TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
   EXPECT_EQ(Run("clients --db c.db").status, 0);
 }
 
+TEST_F(T3xferTest, ATemporaryFolderThatTakesNoFileIsToldBeforeAnythingIsWritten) {
+  SampleKeywords();
+  const std::string missing = (dir_.path() / "none").string();
+  const std::string sample = "'" KXW_SOURCE_DIR "/examples/quillan.xtr' --keywords kw.bin";
+  const struct {
+    std::string args;
+    int status;
+  } cases[] = {{"convert " + sample + " --db c.db", 1}, {"check " + sample, 9}};
+  for (const auto& c : cases) {
+    Result r = Run(c.args, "TMPDIR=" + kxtest::ShellQuoted(missing));
+    EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
+    EXPECT_NE(
+        r.err.find("cannot write temporary files in " + missing + ": No such file or directory"),
+        std::string::npos)
+        << r.err;
+    EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
+  }
+}
+
 TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {
   // A private mount namespace with a small file system that is made read-only after a
   // conversion into it; not every machine lets a test do that.

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "files/TemporaryFolder.h"
 #include "log/AlreadyConverted.h"
 #include "scan/BlockWarnings.h"
 #include "scan/ExtractScan.h"
@@ -13,11 +14,20 @@ ClientEnding::ClientEnding(CKxDb& db, ClientReview& review, RunRecorder& recorde
   MarkCounters();
 }
 
-void ClientEnding::Merged(const std::string& text, BlockOutcome* outcome) {
+void ClientEnding::ReadMergedText(const std::string& text, BlockOutcome* outcome) {
   const size_t comma = text.find(", ");
   outcome->account = std::strtol(text.c_str(), nullptr, 10);
   if (outcome->name.empty() && comma != std::string::npos) outcome->name = text.substr(comma + 2);
-  EndMerged(outcome);
+}
+
+void ClientEnding::Merged(BlockOutcome* outcome) { EndMerged(outcome); }
+
+void ClientEnding::LinesLost(BlockOutcome* outcome) {
+  RollBack();
+  outcome->status = BlockStatus::Failed;
+  outcome->reason = kReasonStopped;
+  outcome->account = 0;
+  outcome->lines = {"the library's lines for this client were lost: " + TemporaryFailure()};
 }
 
 // Why the library skipped the client: what kxwflat counted for it since the last

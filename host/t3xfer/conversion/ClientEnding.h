@@ -26,15 +26,21 @@ class ClientEnding {
   // db, review and recorder must outlive the ending.
   ClientEnding(CKxDb& db, ClientReview& review, RunRecorder& recorder, Rules rules);
 
-  // Code 11, with its text "member number, name" (the scan of the file, when it read
-  // the block, already gave the same name).
-  void Merged(const std::string& text, BlockOutcome* outcome);
+  // The text of code 11, "member number, name", into the outcome (the scan of the file,
+  // when it read the block, already gave the same name).
+  static void ReadMergedText(const std::string& text, BlockOutcome* outcome);
+  // Code 11, its text read.
+  void Merged(BlockOutcome* outcome);
   // Code 12: the client is rolled back, and the outcome says why.
   void Skipped(BlockOutcome* outcome);
   // The client the library left open when the run ended: rolled back; its block's
   // outcome is then Stopped.
   void RollBack() { db_.EndClient(false); }
   static void Stopped(BlockOutcome* outcome);
+  // What the library said of the client is gone (a full temporary folder): neither its
+  // warnings nor the reason it was skipped can be told, so it is rolled back, as
+  // stopped; the run stops, and a later run converts it.
+  void LinesLost(BlockOutcome* outcome);
   // The empty lines after the file's last end line, which the library converts as one
   // more client: no client block, so rolled back.
   void NoBlock();

@@ -1,10 +1,10 @@
 // When the clients of a conversion become durable, and what a lost batch takes with it.
 // The batch of the client database commits at client boundaries, at least once a second
-// (kxwflat judges the time); the clients kept since the last commit are pending until
-// one makes them durable. A commit that fails, or a transaction SQLite rolled back by
-// itself after a disk-full or I/O error, loses exactly the clients still pending: each
-// is told as a failure with why, and the run stops (the database cannot take more).
-// Positions are those of the run's blocks, in increasing order.
+// and whenever the rows written grow large (kxwflat judges when); the clients kept since the last
+// commit are pending until one makes them durable. A commit that fails, or a transaction SQLite
+// rolled back by itself after a disk-full or I/O error, loses exactly the clients still pending:
+// each is told as a failure with why, and the run stops (the database cannot take more). Positions
+// are those of the run's blocks, in increasing order.
 #ifndef T3XFER_COMMITPOLICY_H
 #define T3XFER_COMMITPOLICY_H
 
@@ -38,6 +38,9 @@ class CommitPolicy {
 
   // A commit failed: the run stops after this client.
   bool StopAsked() const { return stopAsked_; }
+  // The path no longer names the file the batch commits to (a commit found it so): the
+  // clients went into a file that is no longer the database, and nothing more is written.
+  bool DatabaseReplaced() const { return db_.FileReplaced(); }
   // The database's words for the first commit that failed ("" when none did).
   const std::string& CommitError() const { return commitError_; }
 

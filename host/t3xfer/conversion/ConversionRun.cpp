@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/TemporaryFolder.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
 namespace t3xfer {
@@ -54,6 +55,8 @@ void ConversionRun::RunEnded(int result) {
     notConverted_ = blocks > reached ? blocks - reached : 0;
   }
   ReportUpTo(Reached());
+  // Nothing more is written to a file that is no longer the database.
+  if (commits_.DatabaseReplaced()) return;
   // Every block not stored is recorded (again), in transactions of a chunk of blocks:
   // those the run did not reach, and those whose rows a failed commit or a transaction
   // SQLite rolled back by itself (a full disk) lost with their clients. A block
@@ -85,8 +88,12 @@ int ConversionRun::OnMessage(int code, const char* text) {
     // No client block: neither recorded nor counted (the summary tells of them).
     ending_.NoBlock();
   } else {
-    if (code == XFERT3_MSG_CLIENT_MERGED) {
-      ending_.Merged(text != nullptr ? text : "", &outcome);
+    if (code == XFERT3_MSG_CLIENT_MERGED)
+      ClientEnding::ReadMergedText(text != nullptr ? text : "", &outcome);
+    if (display_.LinesLost()) {
+      ending_.LinesLost(&outcome);
+    } else if (code == XFERT3_MSG_CLIENT_MERGED) {
+      ending_.Merged(&outcome);
     } else {
       ending_.Skipped(&outcome);
     }
@@ -96,6 +103,10 @@ int ConversionRun::OnMessage(int code, const char* text) {
   ReportUpTo(commits_.FirstPending(Reached()));
   const bool enough = maxStored_ > 0 && stored_ >= maxStored_;
   return StopAsked() || enough ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
+}
+
+bool ConversionRun::StopAsked() const {
+  return stopSignal_ != 0 || commits_.StopAsked() || TemporaryFailed();
 }
 
 void ConversionRun::Log(const BlockOutcome& outcome) {

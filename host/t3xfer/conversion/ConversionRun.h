@@ -2,7 +2,10 @@
 // client: every client block ends with code 11 or 12, where its client is ended in the
 // batch (ClientEnding) and its outcome, with the library's lines for it, is shown on
 // the run display; the batch commits at those boundaries (CommitPolicy), and a failed
-// commit turns exactly the clients it lost into failures.
+// commit turns exactly the clients it lost into failures. The run stops after the client
+// in progress when a signal asks for it (or the output goes to a closed pipe), when a
+// commit fails, when the database's path no longer names the file opened, or when the
+// temporary folder takes no more.
 //
 // Every block is recorded in the conversion log: a stored one inside its client (kept or
 // rolled back with it), any other once it has ended. Each block's outcome carries the
@@ -63,6 +66,7 @@ class ConversionRun {
   const std::string& CommitError() const { return commits_.CommitError(); }
   const std::string& FirstStoreError() const { return ending_.FirstStoreError(); }
   const std::string& LogError() const { return logError_; }
+  bool DatabaseReplaced() const { return commits_.DatabaseReplaced(); }
 
  private:
   int OnMessage(int code, const char* text);
@@ -77,7 +81,9 @@ class ConversionRun {
   size_t Reached() const { return reported_ + held_.Size(); }
   // Writes the report rows of the blocks before end, counts them and releases them.
   void ReportUpTo(size_t end);
-  bool StopAsked() const { return stopSignal_ != 0 || commits_.StopAsked(); }
+  // The run stops after the client in progress: a signal asked for it (or the output
+  // went to a closed pipe), a commit failed, or the temporary folder took no more.
+  bool StopAsked() const;
 
   RunDisplay& display_;
   ClientReview& review_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "files/TemporaryFolder.h"
 #include "kxwhost/Formats.h"
 
 namespace t3xfer {
@@ -135,7 +136,7 @@ uint32_t RecordLength(const char* bytes) {
 
 }  // namespace
 
-OutcomeSpool::OutcomeSpool() : file_(std::tmpfile()) {
+OutcomeSpool::OutcomeSpool() : file_(NewTemporaryFile()) {
   // Room for the buffer and one more outcome, so that neither string grows by doubling.
   tail_.reserve(2 * kBuffer);
   head_.reserve(2 * kBuffer);
@@ -154,11 +155,10 @@ void OutcomeSpool::Push(const HeldBlock& held) {
 void OutcomeSpool::Spill() {
   if (file_ == nullptr || !writable_) return;
   const size_t bytes = tail_.size() - tailPos_;
-  const ssize_t written =
-      pwrite(fileno(file_), tail_.data() + tailPos_, bytes, static_cast<off_t>(fileEnd_));
-  if (written != static_cast<ssize_t>(bytes)) {
-    // A full disk: what is pushed from now on stays in memory (what the file holds is
-    // still read back).
+  if (!WriteTemporary(
+          fileno(file_), tail_.data() + tailPos_, bytes, static_cast<off_t>(fileEnd_))) {
+    // A full disk (noted as a failure of the temporary folder): what is pushed from now
+    // on stays in memory (what the file holds is still read back).
     writable_ = false;
     return;
   }

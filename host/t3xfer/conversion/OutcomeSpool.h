@@ -3,7 +3,8 @@
 // clients), and the blocks after it wait with it. They go through a spool whose bytes
 // beyond a small buffer are kept in an unlinked temporary file, so that what the process
 // holds stays the same however fast the clients come. Without a temporary file (or once
-// writing it failed) the spool keeps everything in memory.
+// writing it failed, which is noted as a failure of the temporary folder) the spool
+// keeps everything in memory.
 #ifndef T3XFER_OUTCOMESPOOL_H
 #define T3XFER_OUTCOMESPOOL_H
 

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/TemporaryFolder.h"
+
 namespace t3xfer {
 namespace {
 
@@ -39,9 +41,11 @@ OutputCapture::~OutputCapture() {
 bool OutputCapture::Start(std::string* error) {
   if (Running()) return true;
   std::fflush(stdout);
-  std::FILE* temporary = std::tmpfile();
-  if (temporary == nullptr)
-    return *error = std::string("no temporary file: ") + std::strerror(errno), false;
+  // A failure of the standard output before the capture is its own, told by Stop; the
+  // indicator is cleared so that it is not taken for the capture's.
+  const bool failedBefore = std::ferror(stdout) != 0;
+  std::FILE* temporary = NewTemporaryFile();
+  if (temporary == nullptr) return *error = TemporaryFailure(), false;
   captureFd_ = dup(fileno(temporary));
   std::fclose(temporary);  // the copy keeps the unlinked file open
   savedFd_ = dup(kStdout);
@@ -58,14 +62,29 @@ bool OutputCapture::Start(std::string* error) {
     CloseIfOpen(&savedFd_);
     return false;
   }
-  outFailed_ = false;
+  outFailed_ = failedBefore;
+  std::clearerr(stdout);
+  lost_ = false;
   consumed_ = 0;
   pending_.clear();
   return true;
 }
 
 void OutputCapture::ReadCaptured() {
-  std::fflush(stdout);
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int error = errno;
+  if (std::ferror(stdout)) {
+    // A write into the capture failed (a full temporary folder): what it held is gone.
+    // The standard output itself is not at fault, and the capture goes on.
+    lost_ = true;
+    std::clearerr(stdout);
+    std::string why;
+    if (!flushed && error != 0)
+      NoteTemporaryFailure(error);
+    else if (CheckTemporaryFolder(&why))  // the failing write's reason is not known
+      NoteTemporaryFailure(0);
+  }
   off_t end = lseek(captureFd_, 0, SEEK_CUR);
   if (end <= consumed_) return;
   size_t old = pending_.size();
@@ -81,12 +100,14 @@ void OutputCapture::ReadCaptured() {
 
 std::vector<std::string> OutputCapture::TakeLines() {
   if (!Running()) return {};
+  lost_ = false;
   ReadCaptured();
   return TakeCompleteLines(&pending_);
 }
 
 std::vector<std::string> OutputCapture::Stop() {
   if (!Running()) return {};
+  lost_ = false;
   ReadCaptured();
   dup2(savedFd_, kStdout);
   CloseIfOpen(&savedFd_);

@@ -4,6 +4,11 @@
 // each client boundary of the callback, so that every line can be told to the client
 // block it belongs to. The host's own output goes to Out(), the standard output as it was
 // before the capture. convert and check both use it.
+//
+// The temporary file is made in the temporary folder (TemporaryFiles.h). When a write
+// into it fails (a full folder), the lines it held are lost: the next TakeLines (or Stop)
+// says so (LinesLost), the failure is noted as a temporary-file failure, and the
+// standard output's error indicator, which the failed write set, is cleared again.
 #ifndef T3XFER_OUTPUTCAPTURE_H
 #define T3XFER_OUTPUTCAPTURE_H
 
@@ -29,6 +34,8 @@ class OutputCapture {
   // the blank lines the library frames some warnings with; a line not yet ended is kept
   // for the next call. Flushes the standard output's buffer first.
   std::vector<std::string> TakeLines();
+  // True when lines printed before the last TakeLines or Stop could not be captured.
+  bool LinesLost() const { return lost_; }
   // Restores the standard output and gives the lines not taken yet (as TakeLines), a last
   // line without its line end included.
   std::vector<std::string> Stop();
@@ -47,6 +54,7 @@ class OutputCapture {
   int savedFd_ = -1;          // the standard output before Start
   std::FILE* out_ = nullptr;  // a stream on a copy of savedFd_
   bool outFailed_ = false;
+  bool lost_ = false;    // lines of the last take were lost
   off_t consumed_ = 0;   // bytes of the temporary file already read
   std::string pending_;  // captured bytes after the last complete line
 };

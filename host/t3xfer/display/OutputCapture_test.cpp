@@ -1,12 +1,15 @@
 #include "display/OutputCapture.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "display/StdoutRedirect_test.h"
+#include "files/TemporaryFolder.h"
 
 namespace t3xfer {
 namespace {
@@ -57,6 +60,42 @@ TEST(OutputCaptureTest, AWriteErrorOnTheRealOutputIsKept) {
   std::fprintf(capture.Out(), "summary\n");
   capture.Stop();
   EXPECT_TRUE(capture.OutFailed());
+}
+
+// When the capture's file takes no more (a full temporary folder) the lines are gone: the
+// next take says so and the failure is noted as the temporary folder's, never left on the
+// standard output, which was not at fault; the capture goes on once writes succeed again.
+TEST(OutputCaptureTest, LinesTheCaptureCouldNotWriteAreToldAsLost) {
+  ForgetTemporaryFailure();
+  StdoutRedirect terminal;
+  OutputCapture capture;
+  std::string error;
+  ASSERT_TRUE(capture.Start(&error)) << error;
+  std::printf("kept\n");
+  EXPECT_EQ(capture.TakeLines(), Lines{"kept"});
+  EXPECT_FALSE(capture.LinesLost());
+  std::fflush(stdout);
+  const int captureFd = dup(1);
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  dup2(full, 1);  // as a capture file on a full disk
+  close(full);
+  for (int i = 0; i < 1000; ++i) std::printf("lost line %d\n", i);  // beyond a stdio buffer
+  EXPECT_EQ(capture.TakeLines(), Lines{});
+  EXPECT_TRUE(capture.LinesLost());
+  EXPECT_EQ(std::ferror(stdout), 0);
+  EXPECT_NE(TemporaryFailure().find(": No space left on device"), std::string::npos)
+      << TemporaryFailure();
+  dup2(captureFd, 1);
+  close(captureFd);
+  std::printf("after\n");
+  EXPECT_EQ(capture.TakeLines(), Lines{"after"});
+  EXPECT_FALSE(capture.LinesLost());
+  EXPECT_EQ(capture.Stop(), Lines{});
+  EXPECT_FALSE(capture.OutFailed());
+  EXPECT_EQ(std::ferror(stdout), 0);
+  EXPECT_EQ(terminal.Restore(), "");
+  ForgetTemporaryFailure();
 }
 
 }  // namespace

@@ -83,6 +83,9 @@ class RunDisplay {
   std::FILE* Out() const { return capture_.Out(); }
   // A write to the standard output failed during the capture.
   bool OutFailed() const { return capture_.OutFailed(); }
+  // Lines the library printed for the block last taken (or after it, once finished)
+  // were lost: the capture could not write them (a full temporary folder).
+  bool LinesLost() const { return capture_.LinesLost(); }
   const Progress& progress() const { return progress_; }
 
  private:

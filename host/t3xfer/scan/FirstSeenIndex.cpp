@@ -1,6 +1,7 @@
 // The payload of a text: its block (int32, little-endian), then the value's bytes.
 #include "scan/FirstSeenIndex.h"
 
+#include "files/TemporaryFolder.h"
 #include "kxwhost/Formats.h"
 
 namespace t3xfer {
@@ -9,6 +10,8 @@ namespace {
 constexpr size_t kBlockSize = 4;
 
 }  // namespace
+
+FirstSeenIndex::FirstSeenIndex() : index_(kx::DiskIndex::kRecentSlots, NotedTemporaryFiles()) {}
 
 int FirstSeenIndex::Find(std::string_view text, std::string* value) const {
   std::string payload;

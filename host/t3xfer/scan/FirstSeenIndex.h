@@ -1,8 +1,9 @@
 // The first client block in which each text (a source account) was seen, and a value
 // given with it, for a file of any length in memory that does not grow with it: the
 // library's disk-backed index (base/DiskIndex), keyed by the text's bytes, with the
-// block and the value as its payload. Without temporary files everything stays in
-// memory.
+// block and the value as its payload, in the run's temporary folder (a file that cannot
+// be made or written is noted as the folder's failure). Without temporary files
+// everything stays in memory.
 #ifndef T3XFER_FIRSTSEENINDEX_H
 #define T3XFER_FIRSTSEENINDEX_H
 
@@ -16,7 +17,7 @@ namespace t3xfer {
 
 class FirstSeenIndex {
  public:
-  FirstSeenIndex() = default;
+  FirstSeenIndex();
 
   // The block the text was added with, and its value when value is not null; 0 (value
   // left as it is) when it was not added.

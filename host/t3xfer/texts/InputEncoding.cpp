@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "files/TemporaryFolder.h"
 #include "texts/Cp1252.h"
 
 namespace t3xfer {
@@ -334,21 +335,20 @@ bool PreparedInput::Convert(const std::string& path, TextEncoding from, std::str
   const std::string text = from == TextEncoding::Utf8
                                ? Utf8FileToCp1252(bytes, &losses_)
                                : Utf16FileToCp1252(bytes, from == TextEncoding::Utf16LE, &losses_);
-  std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "t3xfer-input-XXXXXX").string();
-  if (ec) pattern = "/tmp/t3xfer-input-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0)
-    return *error = "cannot make a temporary copy of \"" + path + "\" in Windows-1252", false;
-  temporary_ = name.data();
-  std::FILE* out = fdopen(fd, "wb");
-  const bool written =
-      out != nullptr && std::fwrite(text.data(), 1, text.size(), out) == text.size();
-  const bool closed = out != nullptr ? std::fclose(out) == 0 : (close(fd), false);
-  if (!written || !closed)
-    return *error = "cannot write the temporary copy \"" + temporary_ + "\"", false;
+  const int fd = NewNamedTemporaryFile("t3xfer-input", &temporary_);
+  if (fd < 0) {
+    return *error = "cannot make a temporary copy of \"" + path +
+                    "\" in Windows-1252: " + TemporaryFailure(),
+           false;
+  }
+  const bool written = WriteTemporary(fd, text.data(), text.size(), 0);
+  const bool closed = close(fd) == 0;
+  if (written && !closed) NoteTemporaryFailure(errno);
+  if (!written || !closed) {
+    return *error = "cannot write the temporary copy of \"" + path +
+                    "\" in Windows-1252: " + TemporaryFailure(),
+           false;
+  }
   path_ = temporary_;
   converted_ = true;
   KeepOnlyOpen();
