@@ -21,6 +21,7 @@
 #include "commands/Commands.h"
 #include "conversion/ClientReview.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/StopSignals.h"
 #include "display/RunDisplay.h"
 #include "display/RunSummary.h"
 #include "files/KeywordRecord.h"
@@ -53,52 +54,6 @@ struct Settings {
   std::string library;  // the file the library reads: extract, or its Windows-1252 copy
   std::string report;   // --report FILE, "" for none
   std::optional<TextEncoding> encoding;  // --input-encoding
-};
-
-// The number of the first signal that asked the run to stop (Ctrl-C, termination,
-// hang-up, or a write to a closed pipe); 0 while none did. The run stops after the
-// client in progress, so no client is left half stored; a second signal of the same
-// kind ends the program as usual (a closed pipe excepted: every write to it would send
-// one).
-volatile std::sig_atomic_t g_stopSignal = 0;
-
-extern "C" void OnStopSignal(int signal) {
-  if (g_stopSignal == 0) g_stopSignal = signal;
-}
-
-// Installs OnStopSignal for the lifetime of the run. Standard output or error going to
-// a pipe whose reader has gone (`t3xfer convert ... | head -1`) stops the run as a signal
-// does: the writes fail (EPIPE) instead of ending the process, the run ends after the
-// client in progress and is recorded, and what it still writes to the pipe after the run
-// fails the same way.
-class StopSignals {
- public:
-  StopSignals() {
-    g_stopSignal = 0;
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      struct sigaction stop {};
-      stop.sa_handler = OnStopSignal;
-      // The next one of the same signal acts as usual.
-      stop.sa_flags = kSignals[i] == SIGPIPE ? 0 : static_cast<int>(SA_RESETHAND);
-      sigemptyset(&stop.sa_mask);
-      sigaction(kSignals[i], &stop, &previous_[i]);
-    }
-  }
-  ~StopSignals() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) {
-      if (kSignals[i] == SIGPIPE && g_stopSignal == SIGPIPE) {
-        std::signal(SIGPIPE, SIG_IGN);
-      } else {
-        sigaction(kSignals[i], &previous_[i], nullptr);
-      }
-    }
-  }
-  StopSignals(const StopSignals&) = delete;
-  StopSignals& operator=(const StopSignals&) = delete;
-
- private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
-  struct sigaction previous_[std::size(kSignals)]{};
 };
 
 // Reads the numeric options; false with *error set.
@@ -172,13 +127,13 @@ int Report(const ConversionRun& run, int result, double seconds, const Settings&
     return ResultStatus(result);
   }
   if (run.DatabaseReplaced()) return kExitFailed;
-  if (g_stopSignal == SIGPIPE) {
+  if (StopSignal() == SIGPIPE) {
     Fail("stopped after the last complete client: the output went to a pipe that was closed");
-    return kExitSignalBase + g_stopSignal;
+    return kExitSignalBase + StopSignal();
   }
-  if (g_stopSignal != 0) {
+  if (StopSignal() != 0) {
     Fail("stopped by a signal after the last complete client");
-    return kExitSignalBase + g_stopSignal;
+    return kExitSignalBase + StopSignal();
   }
   return summary.NotStored() > 0 ? kExitNotAllStored : kExitOk;
 }
@@ -252,7 +207,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
     return Fail("cannot record the run in the conversion log of the database: " + error),
            Converted{kExitNoStart, true};
   }
-  if (g_stopSignal != 0) {
+  if (StopSignal() != 0) {
     // Stopped while the run started up (the extraction file's digest takes a while):
     // no client is converted, and a database this run created is removed again. The log
     // of one that stays tells the run ended without a result.
@@ -260,7 +215,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
     if (!recorder.Finish(std::nullopt, &error))
       Fail("cannot record the end of the run in the conversion log: " + error);
     std::printf("stopped by a signal before the first client; nothing was stored\n");
-    return Converted{kExitSignalBase + g_stopSignal, true};
+    return Converted{kExitSignalBase + StopSignal(), true};
   }
   KxHostScope host(db);
   // The blocks as the library reads them, read along with it: their count is the progress
@@ -270,8 +225,7 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
                     display,
                     review,
                     recorder,
-                    ConversionRun::Rules{{s.allowDuplicates, s.keepIncomplete}, s.maxClients},
-                    g_stopSignal);
+                    ConversionRun::Rules{{s.allowDuplicates, s.keepIncomplete}, s.maxClients});
   std::string captureError;
   if (!display.Start(&captureError))
     Fail("the library's lines are shown as it prints them: " + captureError);
@@ -298,9 +252,9 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
   if (!run.DatabaseReplaced() && !recorder.Finish(result, &error))
     Fail("cannot record the end of the run in the conversion log: " + error);
   // Every block was read unless the run was refused, stopped or reached --max-clients.
-  display.Finish(result == XFERT3_DONE && g_stopSignal == 0 && run.NotConverted() == 0);
+  display.Finish(result == XFERT3_DONE && StopSignal() == 0 && run.NotConverted() == 0);
   // A closed pipe stopped the run: the summary tells what was stored (where it can).
-  if (display.OutFailed() && g_stopSignal != SIGPIPE) {
+  if (display.OutFailed() && StopSignal() != SIGPIPE) {
     Fail("cannot write standard output");
     out.status = kExitFailed;
     return out;

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "conversion/StopSignals.h"
 #include "files/TemporaryFolder.h"
 #include "kxwxfrt3/kxwxfrt3.h"
 
@@ -15,12 +16,10 @@ constexpr size_t kRecordedTogether = 1024;
 }  // namespace
 
 ConversionRun::ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review,
-                             RunRecorder& recorder, Rules rules,
-                             const volatile std::sig_atomic_t& stopSignal)
+                             RunRecorder& recorder, Rules rules)
     : display_(display),
       review_(review),
       recorder_(recorder),
-      stopSignal_(stopSignal),
       ending_(db, review, recorder, rules.ending),
       commits_(db),
       maxStored_(rules.maxStored) {}
@@ -106,7 +105,7 @@ int ConversionRun::OnMessage(int code, const char* text) {
 }
 
 bool ConversionRun::StopAsked() const {
-  return stopSignal_ != 0 || commits_.StopAsked() || TemporaryFailed();
+  return StopSignal() != 0 || commits_.StopAsked() || TemporaryFailed();
 }
 
 void ConversionRun::Log(const BlockOutcome& outcome) {

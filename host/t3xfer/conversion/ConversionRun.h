@@ -22,7 +22,6 @@
 #ifndef T3XFER_CONVERSIONRUN_H
 #define T3XFER_CONVERSIONRUN_H
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 
@@ -46,10 +45,9 @@ class ConversionRun {
     // count would take the clients rolled back as already converted too).
     int maxStored = 0;
   };
-  // stopSignal: the number of the signal that asked the run to stop, 0 while none did.
   // Everything given must outlive the run.
   ConversionRun(CKxDb& db, RunDisplay& display, ClientReview& review, RunRecorder& recorder,
-                Rules rules, const volatile std::sig_atomic_t& stopSignal);
+                Rules rules);
 
   // The library's message callback; context is the run.
   static int Callback(void* context, int code, const char* text);
@@ -88,7 +86,6 @@ class ConversionRun {
   RunDisplay& display_;
   ClientReview& review_;
   RunRecorder& recorder_;
-  const volatile std::sig_atomic_t& stopSignal_;
   ClientEnding ending_;
   CommitPolicy commits_;
   int maxStored_;
