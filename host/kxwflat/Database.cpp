@@ -68,49 +68,15 @@ constexpr const char* kDescribeSchema =
 constexpr int kOpenBusyTimeoutMs = 1000;
 constexpr int kBusyTimeoutMs = 10000;
 
-constexpr const char* kStatements[] = {
-    /* DirectoryStore */
-    "INSERT OR REPLACE INTO client_directory (account, record) VALUES (?1, ?2)",
-    /* DirectoryList */ "SELECT record FROM client_directory ORDER BY account",
-    /* AccountUsed */
-    "SELECT EXISTS (SELECT 1 FROM client_directory WHERE account = ?1) "
-    "OR EXISTS (SELECT 1 FROM family_file WHERE account = ?1) "
-    "OR EXISTS (SELECT 1 FROM member WHERE account = ?1) "
-    "OR EXISTS (SELECT 1 FROM member_record WHERE account = ?1)",
-    /* HighestAccount */
-    "SELECT MAX((SELECT COALESCE(MAX(account), 0) FROM client_directory), "
-    "(SELECT COALESCE(MAX(account), 0) FROM family_file), "
-    "(SELECT COALESCE(MAX(account), 0) FROM member), "
-    "(SELECT COALESCE(MAX(account), 0) FROM member_record))",
-    /* FamilyHas */ "SELECT 1 FROM family_file WHERE account = ?1 AND year = ?2",
-    /* FamilyStore */ "INSERT OR IGNORE INTO family_file (account, year) VALUES (?1, ?2)",
-    /* FamilyYears */ "SELECT year FROM family_file WHERE account = ?1 ORDER BY year",
-    /* MemberList */
-    "SELECT member_id, identifier, perm_record FROM member WHERE account = ?1 AND year = ?2 "
-    "ORDER BY member_id",
-    /* MemberStore */
-    "INSERT OR REPLACE INTO member (account, year, member_id, identifier, perm_record) "
-    "VALUES (?1, ?2, ?3, ?4, ?5)",
-    /* RecordList */
-    "SELECT member_id, record_no, data FROM member_record WHERE account = ?1 AND year = ?2",
-    /* RecordStore */
-    "INSERT OR REPLACE INTO member_record (account, year, member_id, record_no, data) "
-    "VALUES (?1, ?2, ?3, ?4, ?5)",
-    /* Begin */ "BEGIN IMMEDIATE",
-    /* Commit */ "COMMIT",
-    /* Rollback */ "ROLLBACK",
-    /* SavepointClient */ "SAVEPOINT kx_client",
-    /* ReleaseClient */ "RELEASE kx_client",
-    /* RollbackClient */ "ROLLBACK TO kx_client",
-    /* SavepointObject */ "SAVEPOINT kx_object",
-    /* ReleaseObject */ "RELEASE kx_object",
-    /* RollbackObject */ "ROLLBACK TO kx_object",
-};
-static_assert(sizeof kStatements / sizeof kStatements[0] == static_cast<size_t>(Stmt::Count));
-
 std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 
-bool IsBusy(int rc) { return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED; }
+// The statements that bound the batch's write transaction and its current client.
+constexpr const char* kBegin = "BEGIN IMMEDIATE";
+constexpr const char* kCommit = "COMMIT";
+constexpr const char* kRollback = "ROLLBACK";
+constexpr const char* kSavepointClient = "SAVEPOINT kx_client";
+constexpr const char* kReleaseClient = "RELEASE kx_client";
+constexpr const char* kRollbackClient = "ROLLBACK TO kx_client";
 
 // Batch commits come at least this often, so that a crash loses little.
 constexpr auto kBatchCommitInterval = std::chrono::seconds(1);
@@ -256,6 +222,12 @@ void RemoveReaderFiles(const std::string& path) {
 
 }  // namespace
 
+Database::Database() {
+  statements_.OnFailure([this] {
+    if (batch_.active) batch_.clientFailed = true;
+  });
+}
+
 Database::~Database() {
   // A batch that was not ended loses what it did not commit: the host never heard it
   // was durable.
@@ -263,10 +235,7 @@ Database::~Database() {
 }
 
 void Database::Close() {
-  for (sqlite3_stmt*& s : statements_) {
-    sqlite3_finalize(s);
-    s = nullptr;
-  }
+  statements_.Attach(nullptr);
   if (db_ != nullptr) sqlite3_close(db_);
   db_ = nullptr;
   if (lockFd_ >= 0) CloseLockFile(lockFd_);
@@ -338,6 +307,7 @@ void Database::OpenTemporary(const char* path) {
   }
   path_ = kTemporaryName;
   const int rc = sqlite3_open_v2("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  statements_.Attach(db_);
   if (rc != SQLITE_OK) {
     Fail(std::string("cannot open a temporary database: ") +
          (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
@@ -440,6 +410,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   readerMadeFiles_ =
       mode == KxDbMode::ReadOnly && name == path && !IsSpecialName(path) && noWriterFiles;
   int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  statements_.Attach(db_);
   if (rc != SQLITE_OK) {
     std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
     return Fail("cannot open database " + Quoted(path) + ": " + why);
@@ -558,16 +529,10 @@ bool Database::CreateSchema(const std::string& path) {
 const char* Database::StoreFailed() {
   ++storeFailures_;
   if (db_ == nullptr) return "no database";
-  return lastFailure_.empty() ? sqlite3_errmsg(db_) : lastFailure_.c_str();
+  return LastFailure().empty() ? sqlite3_errmsg(db_) : LastFailure().c_str();
 }
 
-void Database::NoteFailure(int rc) {
-  lastFailure_ = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-  if (lastFailure_.empty() || lastFailure_ == "not an error") lastFailure_ = sqlite3_errstr(rc);
-  if (batch_.active) batch_.clientFailed = true;
-}
-
-bool Database::Exec(Stmt which) { return Query(*this, which).Run(); }
+bool Database::Exec(const char* sql) { return Statement(statements_, sql).Run(); }
 
 bool Database::BatchFail(const std::string& text) {
   error_ = text;
@@ -576,7 +541,7 @@ bool Database::BatchFail(const std::string& text) {
 
 void Database::LoseTransaction() {
   ++batch_.losses;
-  error_ = "the open transaction was rolled back: " + lastFailure_;
+  error_ = "the open transaction was rolled back: " + LastFailure();
   batch_.transaction = false;
   batch_.client = false;
   batch_.pending = 0;
@@ -589,7 +554,7 @@ void Database::CheckTransactionLost() {
 bool Database::EnsureClient() {
   if (!EnsureTransaction()) return false;
   if (!batch_.client) {
-    if (!Exec(Stmt::SavepointClient)) {
+    if (!Exec(kSavepointClient)) {
       CheckTransactionLost();
       return false;
     }
@@ -600,37 +565,21 @@ bool Database::EnsureClient() {
 
 bool Database::EnsureTransaction() {
   if (!batch_.active || batch_.transaction) return true;
-  if (!Exec(Stmt::Begin)) return false;
+  if (!Exec(kBegin)) return false;
   batch_.transaction = true;
   return true;
 }
 
-bool Database::BeginWrite() {
-  if (!batch_.active) return Exec(Stmt::Begin);
-  if (!EnsureClient()) {
-    batch_.clientFailed = true;
-    return false;
-  }
-  if (Exec(Stmt::SavepointObject)) return true;
+bool Database::PrepareWrite() {
+  if (!batch_.active || EnsureClient()) return true;
   batch_.clientFailed = true;
-  CheckTransactionLost();
   return false;
 }
 
-bool Database::EndWrite(bool ok) {
-  if (!batch_.active) {
-    if (ok && Exec(Stmt::Commit)) return true;
-    if (sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
-    return false;
-  }
-  if (ok && Exec(Stmt::ReleaseObject)) return true;
+void Database::WriteFailed() {
+  if (!batch_.active) return;
   batch_.clientFailed = true;
   CheckTransactionLost();
-  if (batch_.transaction) {
-    Exec(Stmt::RollbackObject);
-    Exec(Stmt::ReleaseObject);
-  }
-  return false;
 }
 
 bool Database::BeginBatch() {
@@ -640,9 +589,9 @@ bool Database::BeginBatch() {
     return BatchFail(Quoted(path_) + " is being written by a conversion in progress");
   }
   batch_ = BatchState{};
-  if (!Exec(Stmt::Begin)) {
+  if (!Exec(kBegin)) {
     std::string why =
-        IsBusy(sqlite3_errcode(db_)) ? "it is locked by another program" : lastFailure_;
+        IsBusy(sqlite3_errcode(db_)) ? "it is locked by another program" : LastFailure();
     if (lockFd_ >= 0) Unlock(lockFd_);
     return BatchFail("cannot write to " + Quoted(path_) + ": " + why);
   }
@@ -660,7 +609,7 @@ bool Database::OpenClient() {
 
 bool Database::WriteClientRows() {
   for (const auto& [account, bytes] : rows_.directory) {
-    if (!Query(*this, Stmt::DirectoryStore)
+    if (!Statement(statements_, kDirectoryStore)
              .Bind(1, account)
              .Bind(2, bytes.bytes, KXDBREC_SIZE)
              .Run()) {
@@ -673,11 +622,11 @@ bool Database::WriteClientRows() {
   }
   for (const ClientRows::Family& family : rows_.families) {
     bool stored =
-        Query(*this, Stmt::FamilyStore).Bind(1, family.account).Bind(2, family.year).Run();
+        Statement(statements_, kFamilyStore).Bind(1, family.account).Bind(2, family.year).Run();
     for (const ClientRows::Member& m : family.members) {
-      const std::pair<int, const std::vector<unsigned char>*> records[] = {{22, &m.rec22},
-                                                                           {23, &m.rec23}};
-      stored = stored && Query(*this, Stmt::MemberStore)
+      const std::pair<int, const std::vector<unsigned char>*> records[] = {
+          {kxwhost::kMemberRecordLater, &m.rec22}, {kxwhost::kMemberRecordYearN, &m.rec23}};
+      stored = stored && Statement(statements_, kMemberStore)
                              .Bind(1, family.account)
                              .Bind(2, family.year)
                              .Bind(3, m.memberId)
@@ -685,7 +634,7 @@ bool Database::WriteClientRows() {
                              .Bind(5, m.perm)
                              .Run();
       for (const auto& [recordNo, bytes] : records) {
-        stored = stored && Query(*this, Stmt::RecordStore)
+        stored = stored && Statement(statements_, kRecordStore)
                                .Bind(1, family.account)
                                .Bind(2, family.year)
                                .Bind(3, m.memberId)
@@ -737,16 +686,16 @@ bool Database::EndClient(bool stored) {
   batch_.clientFailed = false;
   if (batch_.client) {
     batch_.client = false;
-    if (kept && !Exec(Stmt::ReleaseClient)) {
+    if (kept && !Exec(kReleaseClient)) {
       kept = false;  // the savepoint is still open: rolled back below
       CheckTransactionLost();
     }
     if (!kept && batch_.transaction) {
-      if (!Exec(Stmt::RollbackClient) || !Exec(Stmt::ReleaseClient)) {
+      if (!Exec(kRollbackClient) || !Exec(kReleaseClient)) {
         // The savepoint cannot be undone alone: the whole transaction goes.
-        Exec(Stmt::Rollback);
+        Exec(kRollback);
         LoseTransaction();
-        error_ = "cannot undo a client: " + lastFailure_;
+        error_ = "cannot undo a client: " + LastFailure();
         return false;
       }
     }
@@ -756,7 +705,7 @@ bool Database::EndClient(bool stored) {
     ++batch_.pending;
     return true;
   }
-  if (failed || stored) error_ = lastFailure_;
+  if (failed || stored) error_ = LastFailure();
   return !stored;
 }
 
@@ -772,14 +721,14 @@ bool Database::CommitBatch(bool force) {
     batch_.pending = 0;
     return true;
   }
-  if (Exec(Stmt::Commit)) {
+  if (Exec(kCommit)) {
     batch_.transaction = false;
     batch_.durable += batch_.pending;
     batch_.pending = 0;
     return true;
   }
-  std::string why = lastFailure_;
-  if (sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
+  std::string why = LastFailure();
+  if (sqlite3_get_autocommit(db_) == 0) Exec(kRollback);
   LoseTransaction();
   batch_.clientFailed = false;
   return BatchFail("cannot commit to " + Quoted(path_) + ": " + why);
@@ -788,82 +737,32 @@ bool Database::CommitBatch(bool force) {
 bool Database::EndBatch() {
   if (!batch_.active) return BatchFail("no conversion batch is open");
   bool committed = CommitBatch(true);
-  if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(Stmt::Rollback);
+  if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(kRollback);
   batch_.active = false;
   batch_.transaction = false;
   if (lockFd_ >= 0) Unlock(lockFd_);
   return committed;
 }
 
-sqlite3_stmt* Database::Get(Stmt which) {
-  if (db_ == nullptr) return nullptr;
-  sqlite3_stmt*& stmt = statements_[static_cast<int>(which)];
-  if (stmt == nullptr) {
-    if (sqlite3_prepare_v3(db_,
-                           kStatements[static_cast<int>(which)],
-                           -1,
-                           SQLITE_PREPARE_PERSISTENT,
-                           &stmt,
-                           nullptr) != SQLITE_OK) {
-      stmt = nullptr;
-    }
-  }
-  return stmt;
+Transaction::Transaction(Database& db) : db_(db) {
+  if (!db_.PrepareWrite()) return;
+  scope_.emplace(db_.Statements(), "kx_object");
+  if (!scope_->Started()) db_.WriteFailed();
 }
-
-Query::~Query() {
-  if (stmt_ == nullptr) return;
-  sqlite3_reset(stmt_);
-  sqlite3_clear_bindings(stmt_);
-}
-
-Query& Query::Bind(int index, int64_t value) {
-  if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, index, value);
-  return *this;
-}
-
-Query& Query::Bind(int index, const std::vector<unsigned char>& bytes) {
-  return Bind(index, bytes.data(), static_cast<int>(bytes.size()));
-}
-
-Query& Query::Bind(int index, const void* bytes, int count) {
-  // A zero-length blob, not NULL: the blob columns are NOT NULL.
-  if (stmt_ != nullptr)
-    sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, SQLITE_TRANSIENT);
-  return *this;
-}
-
-int Query::Step() {
-  int rc = stmt_ != nullptr ? sqlite3_step(stmt_) : SQLITE_MISUSE;
-  if (rc != SQLITE_ROW && rc != SQLITE_DONE) db_.NoteFailure(rc);
-  return rc;
-}
-
-bool Query::Run() {
-  int rc = Step();
-  while (rc == SQLITE_ROW) rc = Step();
-  return rc == SQLITE_DONE;
-}
-
-int64_t Query::Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-
-std::vector<unsigned char> Query::Blob(int column) const {
-  const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
-  int count = sqlite3_column_bytes(stmt_, column);
-  if (data == nullptr || count <= 0) return {};
-  return std::vector<unsigned char>(data, data + count);
-}
-
-Transaction::Transaction(Database& db) : db_(db) { started_ = db_.BeginWrite(); }
 
 Transaction::~Transaction() {
-  if (started_ && !done_) db_.EndWrite(false);
+  if (!Started() || done_) return;
+  db_.WriteFailed();
+  scope_->Rollback();
 }
 
 bool Transaction::Commit() {
-  if (!started_ || done_) return false;
+  if (!Started() || done_) return false;
   done_ = true;
-  return db_.EndWrite(true);
+  if (scope_->Commit()) return true;
+  db_.WriteFailed();
+  scope_->Rollback();
+  return false;
 }
 
 }  // namespace kxwflat

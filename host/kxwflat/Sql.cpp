@@ -100,8 +100,9 @@ std::optional<int64_t> Statement::MaybeInt(int column) const {
 
 std::string Statement::Text(int column) const {
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-  return text != nullptr ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-                         : std::string();
+  return text != nullptr
+             ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
+             : std::string();
 }
 
 const unsigned char* Statement::Blob(int column, int* count) const {
@@ -141,7 +142,8 @@ void WriteScope::Rollback() {
     if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return;
   }
-  sqlite3_exec(db, ("ROLLBACK TO " + name_ + "; RELEASE " + name_).c_str(), nullptr, nullptr, nullptr);
+  sqlite3_exec(
+      db, ("ROLLBACK TO " + name_ + "; RELEASE " + name_).c_str(), nullptr, nullptr, nullptr);
 }
 
 }  // namespace kxwflat
