@@ -8,7 +8,8 @@ namespace kxwflat {
 
 inline constexpr const char kDirectoryStore[] =
     "INSERT OR REPLACE INTO client_directory (account, record) VALUES (?1, ?2)";
-inline constexpr const char kDirectoryList[] = "SELECT record FROM client_directory ORDER BY account";
+inline constexpr const char kDirectoryList[] =
+    "SELECT record FROM client_directory ORDER BY account";
 // Whether any row of any client table carries the account.
 inline constexpr const char kAccountUsed[] =
     "SELECT EXISTS (SELECT 1 FROM client_directory WHERE account = ?1) "
@@ -20,7 +21,8 @@ inline constexpr const char kHighestAccount[] =
     "(SELECT COALESCE(MAX(account), 0) FROM family_file), "
     "(SELECT COALESCE(MAX(account), 0) FROM member), "
     "(SELECT COALESCE(MAX(account), 0) FROM member_record))";
-inline constexpr const char kFamilyHas[] = "SELECT 1 FROM family_file WHERE account = ?1 AND year = ?2";
+inline constexpr const char kFamilyHas[] =
+    "SELECT 1 FROM family_file WHERE account = ?1 AND year = ?2";
 inline constexpr const char kFamilyStore[] =
     "INSERT OR IGNORE INTO family_file (account, year) VALUES (?1, ?2)";
 inline constexpr const char kFamilyYears[] =
