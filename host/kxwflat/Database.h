@@ -26,6 +26,15 @@
 
 namespace kxwflat {
 
+// The client tables as a new database gets them (the schema check compares a database
+// with them).
+extern const char* const kClientSchema;
+
+// A path as messages quote it, and what they say of a database file another writer holds.
+inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+inline constexpr const char kBeingConverted[] = " is being written by a conversion in progress";
+inline constexpr const char kLockedByAnother[] = " is locked by another program";
+
 // The rows of the current client of a batch, until the client ends.
 struct ClientRows {
   struct Member {
@@ -133,6 +142,10 @@ class Database {
   bool TakeWriterLock();
   // True when a conversion batch holds the writers' lock of the file.
   bool ConversionWriting() const;
+  // Refuses path, held by another writer: a conversion's batch or another program.
+  bool FailHeld(const std::string& path);
+  // Gives up the writers' lock a batch took.
+  void ReleaseWriterLock();
   // SQLite's busy handler while the file is opened for writing.
   static int WaitWhileOpening(void* self, int attempts);
   bool Fail(const std::string& text);
