@@ -98,8 +98,7 @@ bool Database::CheckSchema(const std::string& path, KxDbMode mode) {
   if (madeWhole_) return true;
   int rc = SQLITE_OK;
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
-  if (IsBusy(rc))
-    return FailHeld(path);
+  if (IsBusy(rc)) return FailHeld(path);
   if (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY || (rc & 0xFF) == SQLITE_IOERR) {
     return Fail("cannot read database " + Quoted(path) + ": " + sqlite3_errstr(rc));
   }
@@ -126,8 +125,7 @@ bool Database::CreateSchema(const std::string& path) {
     return Fail("cannot create the client database " + Quoted(path) + ": " + why);
   };
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (IsBusy(rc))
-    return FailHeld(path);
+  if (IsBusy(rc)) return FailHeld(path);
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
   std::vector<std::string> found = Strings(db_, kDescribeSchema, &rc);
   if (rc != SQLITE_OK) return failed(sqlite3_errmsg(db_));
@@ -137,7 +135,8 @@ bool Database::CreateSchema(const std::string& path) {
       return Fail(Quoted(path) + " is a database of another schema, not a client database");
     return true;
   }
-  if (sqlite3_exec(db_, (std::string(kClientSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) !=
+  if (sqlite3_exec(
+          db_, (std::string(kClientSchema) + "COMMIT;").c_str(), nullptr, nullptr, nullptr) !=
       SQLITE_OK) {
     return failed(sqlite3_errmsg(db_));
   }
