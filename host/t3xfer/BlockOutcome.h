@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "SourceField.h"
+
 namespace t3xfer {
 
 enum class BlockStatus {
@@ -46,6 +48,8 @@ struct BlockOutcome {
                                    // "stopped", "cut short: ...", "already converted as
                                    // account N (same client, run R)"
   std::vector<std::string> lines;  // the library's lines and the host's warnings for it
+  // The fields of the block that hold data but that no part of the conversion reads.
+  std::vector<SourceField> unread;
 };
 
 }  // namespace t3xfer

@@ -113,6 +113,7 @@ class DryRun {
     BlockOutcome o;
     o.block = ++blocks_;
     o.lines = std::move(lines);
+    o.unread = std::move(unread_);  // its room, from the block before
     if (code == XFERT3_MSG_CLIENT_MERGED) {
       o.account = std::strtol(text != nullptr ? text : "", nullptr, 10);
     } else {
@@ -131,14 +132,18 @@ class DryRun {
         o.account = 0;
       }
     }
-    // The lines said of an earlier conversion follow the library's, before the host's
-    // warnings, where convert puts them.
+    review_.ExplainLines(&o);
+    // The lines said of an earlier conversion follow the library's (and the naming of the
+    // fields it cut), before the host's warnings, where convert puts them.
     const size_t libraryLines = o.lines.size();
     review_.Complete(&o);
     JudgeDuplicate(&o, libraryLines);
     EndClient(&o);
     review_.Row(o);
-    // Only the blocks with something to say are kept for the listing at the end.
+    // Only the blocks with something to say are kept for the listing at the end, which
+    // does not list the fields nothing reads (the report has them).
+    unread_ = std::move(o.unread);
+    unread_.clear();
     if (o.lines.empty() && o.status == BlockStatus::Stored) return;
     told.outcome = std::move(o);
     told_.push_back(std::move(told));
@@ -273,6 +278,8 @@ class DryRun {
   OutputCapture& capture_;
   int blocks_ = 0;  // blocks ended so far
   std::vector<Told> told_;
+  // The room of the fields nothing reads, used again by every block's outcome.
+  std::vector<SourceField> unread_;
   std::vector<std::string> fileLines_;
   bool fileWarned_ = false;
   // Of the stored blocks with a source account: the first block of each client (source
@@ -440,7 +447,7 @@ int Check(const Settings& s) {
   const std::string ended =
       g_interrupted ? "interrupted"
       : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
-                    : "done";
+                    : DoneWords(review.Summary(), true);
   const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
   if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();

@@ -1,5 +1,7 @@
 #include "ClientReview.h"
 
+#include "DroppedFields.h"
+
 namespace t3xfer {
 
 ClientReview::~ClientReview() {
@@ -40,10 +42,16 @@ std::string ClientReview::EmptyLinesAtEndNote() const {
          (stream_.Ended() > 0 ? " after its last end line" : " after its header") + "; ignored";
 }
 
+void ClientReview::ExplainLines(BlockOutcome* outcome) {
+  if (const ScannedBlock* block = Block(outcome->block); block != nullptr)
+    ExplainTruncation(*block, outcome);
+}
+
 void ClientReview::Complete(BlockOutcome* outcome) {
   const ScannedBlock* block = Block(outcome->block);
   if (block == nullptr || warnings_ == nullptr) return;
   DescribeFromScan(*block, outcome);
+  outcome->unread.assign(block->unread.begin(), block->unread.end());
   warnings_->Judge(*block, outcome);
 }
 
@@ -60,6 +68,7 @@ ReportNotes ClientReview::Notes(const BlockOutcome& outcome) {
   notes.name = std::move(judged.name);
   notes.year = judged.year;
   notes.warnings = std::move(judged.lines);
+  notes.unread = block->unread;
   return notes;
 }
 
@@ -70,6 +79,7 @@ void ClientReview::ReportRow(const BlockOutcome& outcome, const ReportNotes& not
   row.name = notes.name;
   row.year = notes.year;
   row.lines.insert(row.lines.end(), notes.warnings.begin(), notes.warnings.end());
+  row.unread = notes.unread;
   Row(row);
 }
 

@@ -36,6 +36,7 @@ struct ReportNotes {
   int year = 0;
   std::vector<std::string> warnings;  // after the outcome's lines
   WarningKinds warningKinds = 0;      // the kinds of those warnings
+  std::vector<SourceField> unread;    // fields with data that nothing reads
 };
 
 class ClientReview {
@@ -75,8 +76,11 @@ class ClientReview {
   // lines after its last end line; ignored"), once the scan reached the end of the file;
   // "" when there are none.
   std::string EmptyLinesAtEndNote() const;
-  // Fills the source account, name and year n from the scan, and adds the host's
-  // warnings to the outcome's lines.
+  // Names the fields the library cut beside its "Data truncated in RawField" lines
+  // (the library's lines of outcome.block are in outcome->lines).
+  void ExplainLines(BlockOutcome* outcome /* IN/OUT */);
+  // Fills the source account, name, year n and the fields nothing reads from the scan,
+  // and adds the host's warnings to the outcome's lines.
   void Complete(BlockOutcome* outcome /* IN/OUT */);
   // What Complete would add to outcome.block's outcome, for a report row written later.
   ReportNotes Notes(const BlockOutcome& outcome);

@@ -346,7 +346,7 @@ TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
             std::string::npos)
       << rows;
   EXPECT_NE(
-      rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty)\r\n"),
+      rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty),0\r\n"),
       std::string::npos)
       << rows;
   // The HTML report of a run that failed before its first client still ends.
@@ -358,6 +358,37 @@ TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
   EXPECT_EQ(Run("convert mixed.xtr --keywords kw.bin --db new.db --report no/such/dir.csv").status,
             5);
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
+}
+
+// The library says "Data truncated in RawField" without naming the field: check and
+// convert name it beside that line, with its length and what was kept, in their output
+// and in the reports.
+TEST_F(CheckTest, TruncatedFieldsAreNamed) {
+  const std::string name = "Estate of " + std::string(80, 'W') + " Tail";  // 95 characters
+  dir_.Write("long.xtr",
+             kxtest::ExtractFile(kXferTypeFernwick,
+                                 {{{1028, "LONG1"}, {1031, name}, {1032, "31-12-2023"}}}));
+  const std::vector<int>& sequence = kxtest::FieldsInLineOrder(kXferTypeFernwick);
+  // After the header and the block's start line.
+  const long line = 3 + (std::find(sequence.begin(), sequence.end(), 1031) - sequence.begin());
+  const std::string told = "Data truncated in RawField\n  warning: field 1031 (line " +
+                           std::to_string(line) +
+                           ") holds 95 characters: the conversion keeps the first 80 (\"" +
+                           name.substr(0, 80) + "\"), and loses \"" + name.substr(80) + "\"\n";
+  const Result check = Run("check long.xtr --keywords kw.bin --year 2024 --report r.json");
+  EXPECT_EQ(check.status, 1) << check.err;
+  EXPECT_NE(check.out.find("\n  " + told), std::string::npos) << check.out;
+  const std::string json = ReadFile(dir_.path() / "r.json");
+  EXPECT_NE(json.find("\"Data truncated in RawField\", \"warning: field 1031 (line "),
+            std::string::npos)
+      << json;
+  const Result convert = Run("convert long.xtr --keywords kw.bin --db c.db --year 2024");
+  EXPECT_EQ(convert.status, 0) << convert.err;
+  const std::string label = "client 1, LONG1, Estate of " + std::string(29, 'W') + "\xE2\x80\xA6: ";
+  EXPECT_NE(convert.out.find(label + "Data truncated in RawField\n" + label +
+                             told.substr(told.find("warning"))),
+            std::string::npos)
+      << convert.out;
 }
 
 // The scan reads along with the run and keeps no list of the file's blocks: a source

@@ -206,7 +206,9 @@ const std::vector<Command>& AllCommands() {
                    {"--report",
                     "FILE",
                     "write one row per client block to FILE as the run goes:\n"
-                    ".csv, .json or .html (a page to open in a browser)"},
+                    ".csv, .json or .html (a page to open in a browser), with\n"
+                    "the fields of each block that no part of the conversion\n"
+                    "reads"},
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,
@@ -234,7 +236,8 @@ const std::vector<Command>& AllCommands() {
            "twice; a block already converted, into DB or earlier in the file, by the rules\n"
            "of convert (same block of the same file, or same client), or a client of the\n"
            "same source account and year with another name; text that looks like UTF-8 or\n"
-           "a byte-order mark. Then a summary.\n",
+           "a byte-order mark. Each field the conversion cuts is named beside its \"Data\n"
+           "truncated in RawField\" line (convert names them too). Then a summary.\n",
        .options = {{"--keywords", "KWFILE", kKeywordFileHelp, Presence::Required},
                    {"--db", "DB", "the client database convert would store into (only read)"},
                    kYearOption,
@@ -244,7 +247,8 @@ const std::vector<Command>& AllCommands() {
                    {"--report",
                     "FILE",
                     "also write one row per client block to FILE: .csv, .json\n"
-                    "or .html (a page to open in a browser)"},
+                    "or .html (a page to open in a browser), with the fields of\n"
+                    "each block that no part of the conversion reads"},
                    kInputEncodingOption,
                    {"--allow-duplicates",
                     nullptr,

@@ -232,6 +232,7 @@ class ConversionRun {
       return XFERT3_ANSWER_CONTINUE;
     clientOpen_ = false;
     BlockOutcome outcome = display_.TakeBlock();
+    review_.ExplainLines(&outcome);
     if (review_.EmptyLinesAtEnd(outcome.block)) {
       // The empty lines after the file's last end line, which the library converts as
       // one more client: no client block, so rolled back, neither recorded nor counted
@@ -703,10 +704,9 @@ ReportRun AboutRun(const Settings& s, const std::string& database, const ClientR
   return about;
 }
 
-// How the run ended, in the report's words, from its exit status.
-std::string ResultWords(int status) {
-  if (status == kExitOk) return "done";
-  if (status == kExitNotAllStored) return "done; some client blocks were not stored";
+// How the run ended, in the report's words, from its exit status and the rows reported.
+std::string ResultWords(int status, const ReportSummary& reported) {
+  if (status == kExitOk || status == kExitNotAllStored) return DoneWords(reported, false);
   if (status > kExitSignalBase)
     return "stopped by signal " + std::to_string(status - kExitSignalBase);
   return "failed (exit status " + std::to_string(status) + ")";
@@ -791,7 +791,7 @@ int RunConvert(const ParsedArgs& args) {
   // the run failed or was stopped, which its own status tells.
   std::vector<std::string> fileLines = review.Unplaced();
   if (std::string note = review.EmptyLinesAtEndNote(); !note.empty()) fileLines.push_back(note);
-  if (!review.Finish(ResultWords(converted.status), fileLines, &error)) {
+  if (!review.Finish(ResultWords(converted.status, review.Summary()), fileLines, &error)) {
     Fail(error);
     if (converted.status == kExitOk || converted.status == kExitNotAllStored)
       return kExitReportIncomplete;

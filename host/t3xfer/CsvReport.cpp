@@ -1,6 +1,8 @@
 // The CSV report: RFC 4180 (fields quoted where needed, quotes doubled, CR LF line ends),
 // UTF-8 without a byte-order mark, one header row and one row per client block. A
-// client's lines are one field, separated by line ends inside the quotes. A text that a
+// client's lines are one field, separated by line ends inside the quotes; the last
+// column counts the fields of its block that hold data but that no part of the
+// conversion reads (the JSON and HTML reports name them). A text that a
 // spreadsheet would take for a formula (it begins with '=', '+', '-', '@', a tab or a CR;
 // names and source accounts come from the extraction file) gets a leading apostrophe, so
 // that it is shown as text and never evaluated. Control characters of the texts are
@@ -16,7 +18,8 @@ namespace t3xfer {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-constexpr const char* kHeader = "block,account,source_account,name,year,status,reason,diagnostics";
+constexpr const char* kHeader =
+    "block,account,source_account,name,year,status,reason,diagnostics,unread_fields";
 
 constexpr const char* kFormulaStarts = "=+-@\t\r";
 
@@ -52,7 +55,7 @@ class CsvReport : public ReportWriter {
     Put(std::to_string(row.block) + "," + (row.account != 0 ? std::to_string(row.account) : "") +
         "," + Field(Visible(row.sourceAccount)) + "," + Field(Visible(row.name)) + "," +
         std::to_string(row.year) + "," + StatusWord(row.status) + "," + Field(Visible(row.reason)) +
-        "," + Field(diagnostics) + kLineEnd);
+        "," + Field(diagnostics) + "," + std::to_string(row.unread.size()) + kLineEnd);
     Flush();
   }
   void End(const ReportSummary&) override { Flush(); }

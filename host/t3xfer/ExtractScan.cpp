@@ -1,16 +1,19 @@
 #include "ExtractScan.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "Cp1252.h"
+#include "FieldsRead.h"
 #include "base/Diagnostics.h"
 #include "base/NoCase.h"
 #include "converters/PackageConverters.h"
 #include "extract/ClientFields.h"
 #include "extract/FieldAccess.h"
+#include "extract/FieldSet.h"
 #include "extract/Reader.h"
 
 using namespace kx;
@@ -81,11 +84,16 @@ bool BlockHasHighByte(const char* buffer, const uint32_t* index, int lines) {
   return index[first] < end && HasHighByte(buffer + index[first], end - index[first]);
 }
 
+// The line of the file before the block's first data line: the data lines are the last
+// lines of the block, before its end line.
+long LineBeforeData(const ScannedBlock& block) {
+  return block.lastLine - (block.endLine ? 1 : 0) - block.dataLines;
+}
+
 // Counts the UTF-8 evidence in the block's stored lines, before cleaning touches them.
-// The data lines are the last lines of the block, before its end line. A block of ASCII
-// only (most of them) says nothing, and is passed over in one look.
+// A block of ASCII only (most of them) says nothing, and is passed over in one look.
 void CountEncodingEvidence(ScannedBlock* block) {
-  const long lineBeforeFirst = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
+  const long lineBeforeFirst = LineBeforeData(*block);
   const char* buffer = CltBuff();
   const uint32_t* index = CltFieldIdx();
   const int lines = block->dataLines < kCltFieldIdxSize ? block->dataLines : kCltFieldIdxSize - 1;
@@ -159,12 +167,54 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
     const char* version = HeaderVersion(header_.line.c_str());
     header_.versionFound = version != nullptr ? version : "";
   }
+  lineField_.clear();
+  lineRead_.clear();
   if (const XferProg* converter = CurrentConverter(); converter != nullptr) {
     header_.knownType = true;
     header_.versionExpected = converter->VersionTag();
     header_.blockLines = static_cast<int>(converter->SequenceCount());
+    FieldSet read;
+    read.Add(FieldsReadOf(GetXferType()));
+    lineField_.assign(converter->SequenceCount() + 1, 0);
+    lineRead_.assign(lineField_.size(), false);
+    for (uint32_t field = 1; field <= converter->HighestField(); ++field) {
+      const uint32_t line = converter->FieldLineNo(field);
+      if (line == 0 || line >= lineField_.size()) continue;
+      lineField_[line] = static_cast<int>(field);
+      lineRead_[line] = read.Contains(static_cast<int>(field));
+    }
   }
   return header_;
+}
+
+void ExtractScan::NoteFields(ScannedBlock* block) const {
+  const char* buffer = CltBuff();
+  const uint32_t* index = CltFieldIdx();
+  const long lineBeforeFirst = LineBeforeData(*block);
+  const size_t lines = std::min<size_t>({static_cast<size_t>(block->dataLines) + 1,
+                                         lineField_.size(),
+                                         static_cast<size_t>(kCltFieldIdxSize)});
+  constexpr size_t kKept = kRawFieldBufferSize - 1;  // characters field access keeps
+  for (size_t k = 1; k < lines; ++k) {
+    if (index[k] == 0 || buffer[index[k]] == '\0' || lineField_[k] == 0) continue;
+    const char* text = buffer + index[k];
+    const long line = lineBeforeFirst + static_cast<long>(k);
+    if (lineRead_[k]) {
+      if (std::strlen(text) > kKept) block->overLong.push_back({lineField_[k], line, text});
+      continue;
+    }
+    char cleaned[kDataLineStored + 1];
+    std::snprintf(cleaned, sizeof cleaned, "%s", text);
+    CleanField(cleaned);
+    if (cleaned[0] != '\0') block->unread.push_back({lineField_[k], line, cleaned});
+  }
+}
+
+void ExtractScan::Spare(ScannedBlock* block) {
+  spareUnread_ = std::move(block->unread);
+  spareOverLong_ = std::move(block->overLong);
+  spareUnread_.clear();
+  spareOverLong_.clear();
 }
 
 bool ExtractScan::Load(long* before) {
@@ -193,6 +243,8 @@ bool ExtractScan::Next(ScannedBlock* out) {
   // Read into a block of its own: *out keeps the block before when this one ends the file.
   ScannedBlock read;
   ScannedBlock* block = &read;
+  block->unread = std::move(spareUnread_);
+  block->overLong = std::move(spareOverLong_);
   block->block = blocks_ + 1;
   block->firstLine = before + 1;
   block->lastLine = LinesRead();
@@ -209,6 +261,7 @@ bool ExtractScan::Next(ScannedBlock* out) {
     block->discardedLast = lastStartLine - 1;
   }
   CountEncodingEvidence(block);
+  NoteFields(block);  // before the reads below cut and clean their fields' texts
   char text[kGetFieldBufferSize];
   GetField(kClientNameField, text);
   block->name = text;
@@ -221,9 +274,13 @@ bool ExtractScan::Next(ScannedBlock* out) {
   // that end the file are no block.
   if (!block->endLine) {
     block->cutShort = ReadAhead(before, blank);
-    if (block->cutShort && blank) return false;
+    if (block->cutShort && blank) {
+      Spare(&read);
+      return false;
+    }
   }
   ++blocks_;
+  Spare(out);
   *out = std::move(read);
   return true;
 }

@@ -1,7 +1,9 @@
 // Reading an extraction file the way the conversion library reads it, for the commands
 // that check a file or report on its clients: the header the library found and what it
 // expected, and per client block its place in the file, its line count, whether it had
-// its end line, and the source account, name and year n as the library cleans them.
+// its end line, the source account, name and year n as the library cleans them, the
+// lines that hold data but that no part of the conversion reads, and the lines it reads
+// that are longer than it keeps.
 //
 // The scan runs the library's own reader and field access, linked into t3xfer from the
 // library's archives. That copy has its own process-wide reader state, separate from the
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "SourceField.h"
 #include "extract/Reader.h"
 
 namespace t3xfer {
@@ -47,6 +50,12 @@ struct ScannedBlock {
   int utf8Sequences = 0;      // multi-byte UTF-8 sequences in the block's lines
   int otherHighBytes = 0;     // bytes above 127 that are not part of one
   long bomLine = 0;           // a line of the block that begins with a byte-order mark
+  // Lines of fields that no part of the conversion reads, holding data once cleaned
+  // (text: the cleaned text), in line order.
+  std::vector<SourceField> unread;
+  // Lines of fields the conversion reads whose text is longer than the 80 characters
+  // that field access keeps (text: as stored, up to 100 characters), in line order.
+  std::vector<SourceField> overLong;
 };
 
 class ExtractScan {
@@ -87,6 +96,10 @@ class ExtractScan {
   // follows: the block is the last of the file; blank: it holds only empty or blank
   // lines, then counted in trailingEmptyLines_.
   bool ReadAhead(long before, bool blank);
+  // Sorts the block's lines into unread and overLong, before its fields are read.
+  void NoteFields(ScannedBlock* block) const;
+  // Keeps the room of the block's lists of fields for the next block (the lists emptied).
+  void Spare(ScannedBlock* block);
 
   ExtractHeader header_;
   bool open_ = false;
@@ -98,6 +111,15 @@ class ExtractScan {
   // The block being loaded follows an end line or the header.
   bool afterEndLine_ = true;
   long trailingEmptyLines_ = 0;
+  // Per line of a block of the file's package (from 1): its field, 0 for none, and
+  // whether some part of the conversion reads it.
+  std::vector<int> lineField_;
+  std::vector<bool> lineRead_;
+  // The room of the lists of fields of the block before, used again for the next one: a
+  // block of every field filled names over a hundred, and memory taken anew for each
+  // block would be left in pieces among what the run keeps.
+  std::vector<SourceField> spareUnread_;
+  std::vector<SourceField> spareOverLong_;
 };
 
 // The type codes the library knows, as a type text must begin: "QL", "FW3".

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "BlockStream.h"
 
 #include "ExtractFixture.h"
+#include "FieldsRead.h"
 #include "KeywordRecord.h"
+#include "extract/FieldSet.h"
 #include "extract/XferProg.h"
 #include "kxwkw/SysFileOut.h"
 #include "kxwxfrt3/kxwxfrt3.h"
@@ -216,6 +220,57 @@ TEST(ExtractScan, JudgesTheHeader) {
   EXPECT_EQ(TypeCodeOf("FW3 T3 extract 2024.2 V2024"), "FW3");
   EXPECT_EQ(TypeCodeOf("qlx extract"), "QL");
   EXPECT_EQ(TypeCodeOf("FW T3"), "");
+}
+
+// A block whose every line holds data names exactly the fields that no part of the
+// conversion reads, each with its line and its cleaned text, leaving out those that clean
+// to nothing; and the read fields longer than field access keeps, as the reader stored
+// them (leading blanks removed, at most 100 characters).
+TEST(ExtractScan, NamesTheFieldsNothingReadsAndTheReadFieldsThatAreCut) {
+  struct Package {
+    int xferType;
+    size_t unread;  // fields of the package's block that nothing reads
+  };
+  for (const Package& package : {Package{kXferTypeFernwick, 122}, Package{kXferTypeQuillan, 229}}) {
+    const std::vector<int>& sequence = kxtest::FieldsInLineOrder(package.xferType);
+    FieldMap filled;
+    for (int field : sequence) filled[field] = "v" + std::to_string(field);
+    kxtest::TempDir dir;
+    FieldSet read;
+    read.Add(FieldsReadOf(package.xferType));
+    std::vector<int> unread;
+    for (int field : sequence)
+      if (!read.Contains(field)) unread.push_back(field);
+    ASSERT_EQ(unread.size(), package.unread);
+    const std::string name(95, 'N');
+    filled[1031] = "   " + name;                // read, cut to 80
+    filled[unread[0]] = std::string(120, 'x');  // stored as 100
+    filled[unread[1]] = "NIL";                  // cleans to nothing
+    filled[unread[2]] = "<@note/@>";
+    BlockStream stream;
+    stream.Open(dir.Write("f.xtr", kxtest::ExtractFile(package.xferType, {{}, filled})), false);
+    EXPECT_TRUE(Read(stream, 1).unread.empty());
+    const ScannedBlock b = Read(stream, 2);
+    ASSERT_EQ(b.block, 2);
+    auto lineOf = [&](int field) {
+      const long k = std::find(sequence.begin(), sequence.end(), field) - sequence.begin();
+      return b.firstLine + 1 + k;  // after the block's start line
+    };
+    std::vector<int> told;
+    for (const SourceField& f : b.unread) {
+      told.push_back(f.field);
+      EXPECT_EQ(f.line, lineOf(f.field)) << f.field;
+      EXPECT_EQ(f.text, f.field == unread[0] ? std::string(100, 'x') : filled[f.field]) << f.field;
+    }
+    std::vector<int> expected(unread.begin(), unread.end());
+    expected.erase(expected.begin() + 1, expected.begin() + 3);
+    EXPECT_EQ(told, expected);
+    ASSERT_EQ(b.overLong.size(), 1u);
+    EXPECT_EQ(b.overLong[0].field, 1031);
+    EXPECT_EQ(b.overLong[0].line, lineOf(1031));
+    EXPECT_EQ(b.overLong[0].text, name);
+    EXPECT_EQ(b.name, name.substr(0, 80));  // the name as the library reads it, after the scan
+  }
 }
 
 // The scan's reader lives in t3xfer, the run's inside the shared library: a whole

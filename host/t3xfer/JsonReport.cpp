@@ -1,7 +1,9 @@
 // The JSON report: one document, an object with the run, the array "clients" (one object
 // per client block, each on a line of its own and flushed as it is written) and the
-// summary at the end. Texts are UTF-8 with control characters escaped; the file names
-// are written as they were given.
+// summary at the end. A client's "unread_fields" are the fields of its block that hold
+// data but that no part of the conversion reads (field, line of the file, value); the
+// summary's "unread_fields" count the clients of each such field. Texts are UTF-8 with control
+// characters escaped; the file names are written as they were given.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -50,7 +52,12 @@ class JsonReport : public ReportWriter {
     } else {
       json_.HostText(row.reason);
     }
-    json_.Key("diagnostics").HostTexts(row.lines).EndObject();
+    json_.Key("diagnostics").HostTexts(row.lines).Key("unread_fields").BeginArray();
+    for (const SourceField& field : row.unread) {
+      json_.BeginObject().Key("field").Number(field.field).Key("line").Number(field.line);
+      json_.Key("value").HostText(field.text).EndObject();
+    }
+    json_.EndArray().EndObject();
     ++rows_;
     Put(json_.Take());
     Flush();
@@ -61,12 +68,11 @@ class JsonReport : public ReportWriter {
     json_.Key("stored").Number(s.stored).Key("skipped").Number(s.skipped).Key("failed").Number(
         s.failed);
     json_.Key("duplicate").Number(s.duplicate).Key("with_diagnostics").Number(s.withDiagnostics);
-    json_.Key("result")
-        .HostText(s.result)
-        .Key("file_diagnostics")
-        .HostTexts(s.fileLines)
-        .EndObject()
-        .EndObject();
+    json_.Key("result").HostText(s.result).Key("file_diagnostics").HostTexts(s.fileLines);
+    json_.Key("unread_fields").BeginArray();
+    for (const auto& [field, clients] : s.UnreadByClients())
+      json_.BeginObject().Key("field").Number(field).Key("clients").Number(clients).EndObject();
+    json_.EndArray().EndObject().EndObject();
     Put(json_.Take() + "\n");
     Flush();
   }

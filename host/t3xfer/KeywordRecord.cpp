@@ -2,6 +2,9 @@
 // offsets, little-endian.
 #include "KeywordRecord.h"
 
+#include <sys/types.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +105,75 @@ bool LooksLikeSourceTable(const std::string& line) {
   return line.find('\t') != std::string::npos || line.rfind("#", 0) == 0;
 }
 
+// Reads count bytes at offset of the open file; false when the file ends first.
+bool ReadAt(std::FILE* in, uint64_t offset, unsigned char* bytes, size_t count) {
+  return fseeko(in, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+         std::fread(bytes, 1, count, in) == count;
+}
+
+// Why a system file whose directory announces more bytes than the file holds is cut
+// short, told by its keyword records: "is cut short (it ends 418 bytes early): it holds
+// 67 of the 97 keyword records it announces". "" for a file that is whole, and for one
+// that is no system file at all (the other checks say what it is).
+std::string CutShort(std::FILE* in) {
+  namespace SysFile = kxwhost::SysFile;
+  if (fseeko(in, 0, SEEK_END) != 0) return "";
+  const off_t end = ftello(in);
+  unsigned char header[SysFile::kHeaderSize] = {};
+  const size_t got =
+      end < 0 || std::fseek(in, 0, SEEK_SET) != 0 ? 0 : std::fread(header, 1, sizeof header, in);
+  if (got == 0 || std::memcmp(header, SysFile::kMagic, std::min(got, sizeof SysFile::kMagic)) != 0)
+    return "";
+  if (got < sizeof header) return "is cut short: the file ends within its header";
+  const uint64_t size = static_cast<uint64_t>(end);
+  const uint32_t sections = kxwhost::GetLEU32(header, SysFile::kHeaderEntryCount);
+  if (SysFile::kHeaderSize + static_cast<uint64_t>(sections) * SysFile::kEntrySize > size) {
+    return "is cut short: the file ends within its directory of " + std::to_string(sections) +
+           " sections";
+  }
+  uint64_t announced = size;  // the end of the last section, as the directory has it
+  uint64_t recordsAt = 0;     // where section 1 of the keyword file begins (0: none)
+  for (uint32_t i = 0; i < sections; ++i) {
+    unsigned char entry[SysFile::kEntrySize];
+    if (!ReadAt(in,
+                SysFile::kHeaderSize + static_cast<uint64_t>(i) * SysFile::kEntrySize,
+                entry,
+                sizeof entry))
+      return "";
+    const uint64_t offset = kxwhost::GetLEU32(entry, SysFile::kEntryOffset);
+    announced = std::max(announced, offset + kxwhost::GetLEU32(entry, SysFile::kEntryLength));
+    char name[SysFile::kEntryNameSize + 1] = {};
+    std::memcpy(name, entry + SysFile::kEntryName, SysFile::kEntryNameSize);
+    if (std::strcmp(name, kxwhost::kKeywordSectionFile) == 0 &&
+        GetLE16(entry, SysFile::kEntryNumber) == kxwhost::kKeywordRecordSection)
+      recordsAt = offset;
+  }
+  if (announced == size) return "";
+  const uint64_t missing = announced - size;
+  std::string why = "is cut short (it ends " + std::to_string(missing) +
+                    (missing == 1 ? " byte" : " bytes") + " early)";
+  unsigned char count[kCountSize];
+  if (recordsAt == 0 || !ReadAt(in, recordsAt, count, sizeof count)) return why;
+  const uint64_t records = GetLE16(count);
+  const uint64_t first = recordsAt + kCountSize;
+  const uint64_t held =
+      std::min<uint64_t>(records, size > first ? (size - first) / kRecordSize : 0);
+  if (held < records) {
+    return why + ": it holds " + std::to_string(held) + " of the " + std::to_string(records) +
+           " keyword records it announces";
+  }
+  return why + ": it holds all " + std::to_string(records) +
+         " keyword records it announces, but their display names are cut";
+}
+
+std::string CutShort(const std::string& path) {
+  std::FILE* in = std::fopen(path.c_str(), "rb");
+  if (in == nullptr) return "";
+  std::string why = CutShort(in);
+  std::fclose(in);
+  return why;
+}
+
 bool IsEmptyFile(const std::string& path) {
   std::FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return false;
@@ -123,7 +195,11 @@ bool ReadKeywordFile(const std::string& path, KeywordFile* file, std::string* er
     *error = "cannot open keyword file \"" + path + "\": " + std::strerror(errno);
     return false;
   }
-  if (!in.Init(path.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0)) {
+  // A file cut short reads as whole as far as it goes, and section 2 is optional: told
+  // before anything else is made of it.
+  if (const std::string cut = CutShort(path); !cut.empty()) {
+    why = cut;
+  } else if (!in.Init(path.c_str(), kxwhost::kKeywordSectionFile, 0, 0, 0)) {
     const std::string line = FirstLine(path);
     if (IsEmptyFile(path)) {
       why = "is empty";

@@ -153,5 +153,43 @@ TEST_F(KeywordFileTest, DamagedKeywordFilesAreRefused) {
   EXPECT_NE(error.find("not terminated"), std::string::npos) << error;
 }
 
+// A keyword file cut short is refused with the records it holds against those it
+// announces, wherever it was cut; the library's reader would take one cut in its display
+// names as whole (it reads only section 1).
+TEST_F(KeywordFileTest, KeywordFileCutShortIsRefusedWithItsRecords) {
+  std::string error;
+  const std::string out = (dir_.path() / "kw.bin").string();
+  ASSERT_TRUE(BuildKeywordFile(
+      dir_.Write("kw.tsv", "1\t0\t1\t0\t0\tOne\n2\t0\t1\t0\t0\tTwo\n"), out, &error));
+  const std::string bytes = kxtest::ReadFile(out);
+  constexpr size_t kRecords = 16 + 2 * 20 + 2;  // header, directory, count
+  const std::string names = "keyword records it announces, but their display names are cut";
+  struct Case {
+    size_t kept;  // bytes of the file
+    std::string why;
+  };
+  const Case cases[] = {
+      {bytes.size() - 1, "is cut short (it ends 1 byte early): it holds all 2 " + names},
+      {kRecords + 2 * 14,
+       "is cut short (it ends " + std::to_string(bytes.size() - kRecords - 28) +
+           " bytes early): it holds all 2 " + names},
+      {kRecords + 2 * 14 - 1, "it holds 1 of the 2 keyword records it announces"},
+      {kRecords + 13, "it holds 0 of the 2 keyword records it announces"},
+      {30, "is cut short: the file ends within its directory of 2 sections"},
+      {9, "is cut short: the file ends within its header"},
+  };
+  for (const Case& c : cases) {
+    KeywordFile file;
+    EXPECT_FALSE(ReadKeywordFile(dir_.Write("cut.kw", bytes.substr(0, c.kept)), &file, &error))
+        << c.kept;
+    EXPECT_NE(error.find("keyword file \"" + (dir_.path() / "cut.kw").string() + "\" "),
+              std::string::npos)
+        << error;
+    EXPECT_NE(error.find(c.why), std::string::npos) << c.kept << ": " << error;
+  }
+  KeywordFile whole;
+  EXPECT_TRUE(ReadKeywordFile(out, &whole, &error)) << error;
+}
+
 }  // namespace
 }  // namespace t3xfer

@@ -30,6 +30,15 @@ void PutTexts(std::string* bytes, const std::vector<std::string>& texts) {
   for (const std::string& text : texts) PutText(bytes, text);
 }
 
+void PutFields(std::string* bytes, const std::vector<SourceField>& fields) {
+  PutU32(bytes, static_cast<uint32_t>(fields.size()));
+  for (const SourceField& f : fields) {
+    PutU32(bytes, static_cast<uint32_t>(f.field));
+    PutU32(bytes, static_cast<uint32_t>(f.line));
+    PutText(bytes, f.text);
+  }
+}
+
 // Reads what the Put functions wrote, in the same order.
 class Reader {
  public:
@@ -51,6 +60,15 @@ class Reader {
     for (std::string& text : texts) text = Text();
     return texts;
   }
+  std::vector<SourceField> Fields() {
+    std::vector<SourceField> fields(U32());
+    for (SourceField& f : fields) {
+      f.field = I32();
+      f.line = static_cast<long>(U32());
+      f.text = Text();
+    }
+    return fields;
+  }
 
  private:
   const unsigned char* p_;
@@ -71,6 +89,7 @@ void Encode(const HeldBlock& held, std::string* bytes) {
   PutU32(bytes, static_cast<uint32_t>(o.status));
   PutText(bytes, o.reason);
   PutTexts(bytes, o.lines);
+  PutFields(bytes, o.unread);
   const ReportNotes& n = held.notes;
   PutU32(bytes, n.scanned ? 1 : 0);
   PutText(bytes, n.sourceAccount);
@@ -78,6 +97,7 @@ void Encode(const HeldBlock& held, std::string* bytes) {
   PutU32(bytes, static_cast<uint32_t>(n.year));
   PutTexts(bytes, n.warnings);
   PutU32(bytes, n.warningKinds);
+  PutFields(bytes, n.unread);
   unsigned char word[4];
   kxwhost::PutLEU32(word, 0, static_cast<uint32_t>(bytes->size() - start - 4));
   bytes->replace(start, 4, reinterpret_cast<const char*>(word), 4);
@@ -97,6 +117,7 @@ HeldBlock Decode(const char* bytes) {
   o.status = static_cast<BlockStatus>(in.U32());
   o.reason = in.Text();
   o.lines = in.Texts();
+  o.unread = in.Fields();
   ReportNotes& n = held.notes;
   n.scanned = in.U32() != 0;
   n.sourceAccount = in.Text();
@@ -104,6 +125,7 @@ HeldBlock Decode(const char* bytes) {
   n.year = in.I32();
   n.warnings = in.Texts();
   n.warningKinds = in.U32();
+  n.unread = in.Fields();
   return held;
 }
 

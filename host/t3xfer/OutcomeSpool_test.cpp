@@ -33,6 +33,10 @@ HeldBlock Made(int i) {
     held.notes.warnings = {"warning: one", std::string(static_cast<size_t>(i % 500), 'w')};
     held.notes.warningKinds = 0x80000001u | static_cast<uint32_t>(i);
   }
+  for (int k = 0; k < i % 4; ++k)
+    held.notes.unread.push_back(
+        {1000 + k, 2000000000L / (k + 1), std::string(static_cast<size_t>(k), 'u')});
+  if (i % 7 == 0) o.unread = {{i, i + 1, "\xE9"}};
   return held;
 }
 
@@ -45,6 +49,15 @@ void ExpectSame(const HeldBlock& got, const HeldBlock& want) {
   EXPECT_EQ(got.outcome.status, want.outcome.status);
   EXPECT_EQ(got.outcome.reason, want.outcome.reason);
   EXPECT_EQ(got.outcome.lines, want.outcome.lines);
+  auto same = [](const std::vector<SourceField>& a, const std::vector<SourceField>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t k = 0; k < a.size(); ++k)
+      if (a[k].field != b[k].field || a[k].line != b[k].line || a[k].text != b[k].text)
+        return false;
+    return true;
+  };
+  EXPECT_TRUE(same(got.outcome.unread, want.outcome.unread)) << want.outcome.block;
+  EXPECT_TRUE(same(got.notes.unread, want.notes.unread)) << want.outcome.block;
   EXPECT_EQ(got.notes.scanned, want.notes.scanned);
   EXPECT_EQ(got.notes.sourceAccount, want.notes.sourceAccount);
   EXPECT_EQ(got.notes.name, want.notes.name);

@@ -1,8 +1,10 @@
 // Rows for the report tests: stored, skipped, warned and duplicate clients, with texts
-// that need quoting, escaping and conversion from Windows-1252.
+// that need quoting, escaping and conversion from Windows-1252, and fields that nothing
+// reads (one of them in two clients).
 #ifndef T3XFER_REPORTROWS_H
 #define T3XFER_REPORTROWS_H
 
+#include <string>
 #include <vector>
 
 #include "BlockOutcome.h"
@@ -28,6 +30,7 @@ inline std::vector<BlockOutcome> SampleRows() {
   rows[0].sourceAccount = "WILSON404";
   rows[0].name = "Estate of Jean-Fran\xE7ois, \"JF\"";
   rows[0].year = 2023;
+  rows[0].unread = {{13, 2240, "Smith & <Co>"}, {562, 2300, "Fran\xE7ois"}};
   rows[1].block = 2;
   rows[1].sourceAccount = "BIG1";
   rows[1].name = "<script>alert(1)</script>";
@@ -36,6 +39,8 @@ inline std::vector<BlockOutcome> SampleRows() {
   rows[1].reason = "image too large";
   rows[1].lines = {"Client image too large (18811 bytes), client not stored",
                    "Data truncated in RawField"};
+  for (int field : {100, 101, 102, 103, 104, 105, 562})
+    rows[1].unread.push_back({field, 3000 + field, "v" + std::to_string(field)});
   rows[2].block = 3;
   rows[2].account = 103;
   rows[2].lines = {"no name", "year 0"};

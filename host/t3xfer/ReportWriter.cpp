@@ -1,5 +1,6 @@
 #include "ReportWriter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -27,6 +28,15 @@ void ReportSummary::Count(const BlockOutcome& row) {
     case BlockStatus::Duplicate: ++duplicate; break;
   }
   if (!row.lines.empty()) ++withDiagnostics;
+  for (const SourceField& field : row.unread) ++unreadFields[field.field];
+}
+
+std::vector<std::pair<int, int>> ReportSummary::UnreadByClients() const {
+  std::vector<std::pair<int, int>> fields(unreadFields.begin(), unreadFields.end());
+  std::stable_sort(fields.begin(), fields.end(), [](const auto& a, const auto& b) {
+    return a.second > b.second;
+  });
+  return fields;
 }
 
 ReportWriter::~ReportWriter() { Close(); }
@@ -79,6 +89,19 @@ std::unique_ptr<ReportWriter> OpenReport(const std::string& path, std::string* e
     return nullptr;
   }
   return make(file, path);
+}
+
+std::string DoneWords(const ReportSummary& summary, bool dryRun) {
+  const int notStored = summary.blocks - summary.stored;
+  if (notStored == 0) return "done";
+  std::string words = "done; " + std::to_string(notStored) +
+                      (notStored == 1 ? " client block " : " client blocks ") +
+                      (dryRun           ? "would not be stored"
+                       : notStored == 1 ? "was not stored"
+                                        : "were not stored");
+  if (summary.duplicate > 0)
+    words += " (" + std::to_string(summary.duplicate) + " already converted)";
+  return words;
 }
 
 std::string ReportTime(long long secondsSince1970) {

@@ -7,6 +7,7 @@
 #define T3XFER_REPORTWRITER_H
 
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -38,8 +39,12 @@ struct ReportSummary {
   std::string result;                  // "done", "interrupted", or what went wrong
   std::vector<std::string> fileLines;  // said about the file rather than a client
                                        // (Windows-1252)
+  // The fields never carried over: field -> rows whose block holds data in it.
+  std::map<int, int> unreadFields;
 
   void Count(const BlockOutcome& row);
+  // (field, rows) of unreadFields, the field of most rows first, then by field number.
+  std::vector<std::pair<int, int>> UnreadByClients() const;
 };
 
 class ReportWriter {
@@ -88,6 +93,11 @@ std::unique_ptr<ReportWriter> MakeHtmlReport(std::FILE* file, const std::string&
 
 // "2026-03-01 14:05:09 UTC"
 std::string ReportTime(long long secondsSince1970);
+
+// The result of a run that went through the file: "done", or "done; 54 client blocks were
+// not stored (3 already converted)" ("would not be stored" for a dry run), counting every
+// block not stored.
+std::string DoneWords(const ReportSummary& summary, bool dryRun);
 
 }  // namespace t3xfer
 

@@ -36,12 +36,12 @@ TEST(ReportWriter, CsvFollowsRfc4180InUtf8) {
   const std::string csv = WriteReport(dir, "r.CSV");
   EXPECT_EQ(
       csv,
-      "block,account,source_account,name,year,status,reason,diagnostics\r\n"
-      "1,101,WILSON404,\"Estate of Jean-Fran\xC3\xA7ois, \"\"JF\"\"\",2023,stored,,\r\n"
+      "block,account,source_account,name,year,status,reason,diagnostics,unread_fields\r\n"
+      "1,101,WILSON404,\"Estate of Jean-Fran\xC3\xA7ois, \"\"JF\"\"\",2023,stored,,,2\r\n"
       "2,,BIG1,<script>alert(1)</script>,2023,skipped,image too large,"
-      "\"Client image too large (18811 bytes), client not stored\r\nData truncated in RawField\"\r\n"
-      "3,103,,,0,stored,,\"no name\r\nyear 0\"\r\n"
-      "4,,WILSON404,Second \xE2\x82\xAC,2023,duplicate,already converted as account 101 (run 1),\r\n");
+      "\"Client image too large (18811 bytes), client not stored\r\nData truncated in RawField\",7\r\n"
+      "3,103,,,0,stored,,\"no name\r\nyear 0\",0\r\n"
+      "4,,WILSON404,Second \xE2\x82\xAC,2023,duplicate,already converted as account 101 (run 1),,0\r\n");
 }
 
 // Texts from the extraction file that a spreadsheet would evaluate are kept as text.
@@ -67,10 +67,10 @@ TEST(ReportWriter, CsvNeverHandsASpreadsheetAFormula) {
   const std::string csv = kxtest::ReadFile(path);
   EXPECT_NE(
       csv.find(
-          "\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\"\r\n"),
+          "\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\",0\r\n"),
       std::string::npos)
       << csv;
-  EXPECT_NE(csv.find("\r\n1,,A=1,Smith - Jones,0,stored,,\r\n"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n1,,A=1,Smith - Jones,0,stored,,,0\r\n"), std::string::npos) << csv;
 }
 
 TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
@@ -81,7 +81,8 @@ TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
       json.find(
           "{\"block\": 1, \"account\": 101, \"source_account\": \"WILSON404\", \"name\": "
           "\"Estate of Jean-Fran\xC3\xA7ois, \\\"JF\\\"\", \"year\": 2023, \"status\": \"stored\", "
-          "\"reason\": null, \"diagnostics\": []}"),
+          "\"reason\": null, \"diagnostics\": [], \"unread_fields\": [{\"field\": 13, \"line\": 2240, "
+          "\"value\": \"Smith & <Co>\"}, {\"field\": 562, \"line\": 2300, \"value\": \"Fran\xC3\xA7ois\"}]}"),
       std::string::npos)
       << json;
   EXPECT_NE(json.find("\"account\": null"), std::string::npos);
@@ -92,7 +93,14 @@ TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
           "\"with_diagnostics\": 2, \"result\": \"done\""),
       std::string::npos)
       << json;
-  EXPECT_EQ(json.substr(json.size() - 5), "\"]}}\n");
+  // The fields never carried over, the field of most clients first.
+  EXPECT_NE(
+      json.find(
+          "\"unread_fields\": [{\"field\": 562, \"clients\": 2}, {\"field\": 13, \"clients\": 1}, "
+          "{\"field\": 100, \"clients\": 1}, "),
+      std::string::npos)
+      << json;
+  EXPECT_EQ(json.substr(json.size() - 6), "1}]}}\n");
   // Control characters are escaped.
   std::string error;
   const std::string path = (dir.path() / "c.json").string();
@@ -121,6 +129,18 @@ TEST(ReportWriter, HtmlEscapesEveryTextAndNeedsNothingOutside) {
   EXPECT_NE(html.find("<tr data-block=\"2\" data-status=\"skipped\" data-warned=\"1\">"),
             std::string::npos);
   EXPECT_NE(html.find("data-result=\"done\""), std::string::npos);
+  // Each client with fields nothing reads has a detail row after its own, escaped; a block
+  // of many lists the first five.
+  EXPECT_NE(
+      html.find("<td class=\"unread\">2</td></tr>\n<tr class=\"fields\" data-of=\"1\" hidden><td "
+                "colspan=\"9\">13 (line 2240): Smith &amp; &lt;Co&gt;\n562 (line 2300): "
+                "Fran\xC3\xA7ois\n</td></tr>\n<tr data-block=\"2\""),
+      std::string::npos)
+      << html;
+  EXPECT_NE(html.find("104 (line 3104): v104\nand 2 more\n</td></tr>"), std::string::npos);
+  EXPECT_NE(html.find("Not carried over: 8 fields hold data that no part of the conversion reads."),
+            std::string::npos);
+  EXPECT_NE(html.find("field 562 (2 clients)\nfield 13 (1 client)\n"), std::string::npos);
 }
 
 // File names come from the operating system: a UTF-8 name is shown as it is, not read

@@ -405,7 +405,8 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
 
 // A file with skipped and warned clients and a last block cut short (40 blocks, 39 end
 // lines): in a log of both streams every line is whole and is a progress line, a library
-// line named after its block, or the summary; the last progress line agrees with it.
+// line (or the host's naming of the field it cut) named after its block, or the summary;
+// the last progress line agrees with it.
 TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
   SampleKeywords();
   kxgen::Write({.package = kxgen::Package::Fernwick,
@@ -424,7 +425,8 @@ TEST_F(T3xferTest, ConvertNamesEveryLibraryLineAfterItsClientInACleanLog) {
       R"(client \d+(, [^:]+)?: (Client image too large \(\d+ bytes\), client not )"
       R"(stored|Data truncated in RawField|duplicate: already converted as account \d+ \(same )"
       R"(client, run 1\)|warning: source account GEN\d+ is also account \d+ \([^)]*\), stored )"
-      R"(by run 1|skipped: cut short: the file ends without the end line ####))");
+      R"(by run 1|skipped: cut short: the file ends without the end line ####|)"
+      R"(warning: field \d+ \(line \d+\) holds \d+ characters.*))");
   const std::regex summary(
       R"((\d+) clients merged, (\d+) skipped, (\d+) already converted, .* clients per second)");
   const std::regex warned(

@@ -33,9 +33,10 @@ void NineDigitNumber(char* text, const RuleCall&) { FormatNineDigits(ParseNineDi
 void NoWhitespace(char* text, const RuleCall&) { RemoveWhitespace(text); }
 
 // arg: the unit field's distance from the street field.
-void UnitAndStreet(char* text, const RuleCall& call) {
+void UnitAndStreetText(char* text, const RuleCall& call) {
   JoinUnitToStreet(text, call.field + call.arg);
 }
+constexpr RuleAction kUnitAndStreet{UnitAndStreetText, ArgFields::Offset};
 
 // arg: the keyword that chooses the code set, 0 for the field number itself.
 void Province(char* text, const RuleCall& call) {
@@ -43,9 +44,10 @@ void Province(char* text, const RuleCall& call) {
 }
 
 // arg: the distance of the first name field from this one.
-void NamePair(char* text, const RuleCall& call) {
+void NamePairText(char* text, const RuleCall& call) {
   JoinFields(text, call.field + call.arg, call.field);
 }
+constexpr RuleAction kNamePair{NamePairText, ArgFields::Offset};
 
 // arg: the number of years.
 void DateYearsOn(char* text, const RuleCall& call) { AddYearsToDate(text, call.arg); }
@@ -74,10 +76,10 @@ constexpr int kTitleFields[] = {1442};
 constexpr FieldRuleRow kSharedRows[] = {
     {kIdNumberOffsets, kIdNumberFields, {.action = NineDigitNumber}},
     {kPostalOffsets, {}, {.action = NoWhitespace, .onlyIfText = true}},
-    {kStreetOffsets, {}, {.action = UnitAndStreet, .onlyIfText = true, .arg = 1}},
+    {kStreetOffsets, {}, {.action = kUnitAndStreet, .onlyIfText = true, .arg = 1}},
     {kProvinceOffsets, kProvinceFields, {.action = Province}},
     {{}, kProvinceSecondSetFields, {.action = Province, .arg = kProvinceSecondSetKeyword}},
-    {{}, kNamePairFields, {.action = NamePair, .arg = -1}},
+    {{}, kNamePairFields, {.action = kNamePair, .arg = -1}},
     {{}, kDateOneYearOnFields, {.action = DateYearsOn, .arg = 1}},
     {{}, kPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
     {{}, kYearEndFields, {.action = YearEnd, .onlyIfText = true, .word = "31-12-"}},
@@ -111,10 +113,23 @@ FieldRuleTable::FieldRuleTable(std::initializer_list<std::span<const FieldRuleRo
 bool FieldRuleTable::Apply(int field, char* text) const {
   if (field < 0 || static_cast<std::size_t>(field) >= byField_.size()) return false;
   const FieldRule& rule = byField_[static_cast<std::size_t>(field)];
-  if (rule.action == nullptr) return false;
+  if (rule.action.apply == nullptr) return false;
   if (text == nullptr || (rule.onlyIfText && *text == '\0')) return true;
-  rule.action(text, RuleCall{field, rule.arg, rule.word, rule.table});
+  rule.action.apply(text, RuleCall{field, rule.arg, rule.word, rule.table});
   return true;
+}
+
+void FieldRuleTable::AddReads(int field, FieldSet& reads) const {
+  if (field < 0 || static_cast<std::size_t>(field) >= byField_.size()) return;
+  const FieldRule& rule = byField_[static_cast<std::size_t>(field)];
+  switch (rule.action.reads) {
+    case ArgFields::None: return;
+    case ArgFields::Offset: reads.Add(field + rule.arg); return;
+    case ArgFields::Field: reads.Add(rule.arg); return;
+    case ArgFields::Run:
+      for (int i = 1; i < rule.arg; ++i) reads.Add(field + i);
+      return;
+  }
 }
 
 std::span<const FieldRuleRow> SharedFieldRules() { return kSharedRows; }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "converters/BeneficiaryBlocks.h"
+#include "extract/FieldSet.h"
 
 namespace kx {
 
@@ -40,10 +41,28 @@ struct RuleCall {
   const CodeTable* table;
 };
 // Rewrites the field text (a buffer of kGetFieldBufferSize bytes) in place.
-using RuleAction = void (*)(char* text, const RuleCall& call);
+using RuleFunction = void (*)(char* text, const RuleCall& call);
+
+// The fields an action reads besides the one it rewrites, named by its row's arg.
+enum class ArgFields {
+  None,    // no other field
+  Offset,  // field + arg
+  Field,   // arg itself
+  Run,     // the arg fields from this one on: field to field + arg - 1
+};
+
+// An action and the fields it reads: an action that reads other fields is declared
+// beside its function, with what its arg names; a function alone reads no other field.
+struct RuleAction {
+  constexpr RuleAction() = default;
+  constexpr RuleAction(RuleFunction function, ArgFields fields = ArgFields::None)
+      : apply(function), reads(fields) {}
+  RuleFunction apply = nullptr;
+  ArgFields reads = ArgFields::None;
+};
 
 struct FieldRule {
-  RuleAction action = nullptr;
+  RuleAction action;
   bool onlyIfText = false;  // an empty text is left alone
   int arg = 0;              // meaning given by the action (another field, a keyword, ...)
   const char* word = nullptr;
@@ -62,6 +81,8 @@ class FieldRuleTable {
   explicit FieldRuleTable(std::initializer_list<std::span<const FieldRuleRow>> rowSets);
   // Applies the field's rule to text (null: only answers). True when the field has a rule.
   bool Apply(int field, char* text) const;
+  // Adds the other fields that the field's rule reads (XferProg::AddHookReads).
+  void AddReads(int field, FieldSet& reads) const;
 
  private:
   std::vector<FieldRule> byField_;

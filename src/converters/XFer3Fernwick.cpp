@@ -85,10 +85,11 @@ void DashedNumber(char* text, const RuleCall&) {
 }
 
 // arg: the field whose raw text decides when this one is empty.
-void ResidenceFlag(char* text, const RuleCall& call) {
+void ResidenceFlagText(char* text, const RuleCall& call) {
   const bool other = *text == '\0' && *RawFieldText(call.arg) != '\0';
   SetFieldText(text, other ? "2" : "1");
 }
+constexpr RuleAction kResidenceFlag{ResidenceFlagText, ArgFields::Field};
 
 void PresenceCode(char* text, const RuleCall&) { SetFieldText(text, *text != '\0' ? "3" : "1"); }
 
@@ -99,10 +100,11 @@ void ScaledAmount(char* text, const RuleCall& call) {
 }
 
 // arg: the distance of the other addend from this field. Whole dollars, truncated.
-void DollarSum(char* text, const RuleCall& call) {
+void DollarSumText(char* text, const RuleCall& call) {
   const int32_t cents = AddAllFields(call.field + call.arg, call.field, kFieldListEnd);
   WriteNumber(text, SaturateToInt32(cents / static_cast<double>(kCentsPerUnit)));
 }
+constexpr RuleAction kDollarSum{DollarSumText, ArgFields::Offset};
 
 void AmountPresenceCode(char* text, const RuleCall& call) {
   SetFieldText(text, RawFieldAmount(call.field) != 0 ? "8" : "5");
@@ -115,18 +117,21 @@ void ShareClassCode(char* text, const RuleCall&) {
   SetFieldText(text, CodeOfWord(text, kShareClasses, SameText, kOtherShareClass));
 }
 
-void DistributionCode(char* text, const RuleCall&) {
+// arg: the field of the province that chooses the code table.
+void DistributionCodeText(char* text, const RuleCall& call) {
   const int n = WholeValue(text);
-  const bool quebec = FieldInt(kProvinceField) == kProvinceCodeQuebec;
+  const bool quebec = FieldInt(call.arg) == kProvinceCodeQuebec;
   WriteNumber(text, (quebec ? FernwickCode1400Quebec : FernwickCode1400).Lookup(n));
 }
+constexpr RuleAction kDistributionCode{DistributionCodeText, ArgFields::Field};
 
 // arg: the distance of the appended field from this one.
-void AppendRaw(char* text, const RuleCall& call) {
+void AppendRawText(char* text, const RuleCall& call) {
   char result[kGetFieldBufferSize];
   JoinTexts(result, text, " ", RawFieldText(call.field + call.arg));
   SetFieldText(text, result);
 }
+constexpr RuleAction kAppendRaw{AppendRawText, ArgFields::Offset};
 
 void RestOfName(char* text, const RuleCall&) {
   char rest[kGetFieldBufferSize];
@@ -135,15 +140,17 @@ void RestOfName(char* text, const RuleCall&) {
 }
 
 // arg: the field whose first word is taken.
-void FirstWordOf(char* text, const RuleCall& call) {
+void FirstWordOfText(char* text, const RuleCall& call) {
   char word[kGetFieldBufferSize];
   FirstWord(RawFieldText(call.arg), word);
   if (*word != '\0') SetFieldText(text, word);
 }
+constexpr RuleAction kFirstWordOf{FirstWordOfText, ArgFields::Field};
 
-void FirstWordOfWhenEmpty(char* text, const RuleCall& call) {
-  if (*text == '\0') FirstWordOf(text, call);
+void FirstWordOfWhenEmptyText(char* text, const RuleCall& call) {
+  if (*text == '\0') FirstWordOfText(text, call);
 }
+constexpr RuleAction kFirstWordOfWhenEmpty{FirstWordOfWhenEmptyText, ArgFields::Field};
 
 // --- Rows --------------------------------------------------------------------------------
 
@@ -160,22 +167,22 @@ constexpr int kSecondGivenNameFields[] = {1445};
 
 constexpr FieldRuleRow kFernwickRows[] = {
     {kDashedOffsets, {}, {.action = DashedNumber, .onlyIfText = true}},
-    {{}, kResidenceFields, {.action = ResidenceFlag, .arg = 27}},
+    {{}, kResidenceFields, {.action = kResidenceFlag, .arg = 27}},
     {{}, kKindCodeFields, {.action = PresenceCode}},
     {{}, kScaledShareFields, {.action = ScaledAmount}},
     {{}, kScaledAmountFields, {.action = ScaledAmount}},
-    {{}, kDollarSumFields, {.action = DollarSum, .onlyIfText = true, .arg = -1}},
+    {{}, kDollarSumFields, {.action = kDollarSum, .onlyIfText = true, .arg = -1}},
     {{}, kFarmCodeFields, {.action = AmountPresenceCode}},
     {{}, kOwnPercentFields, {.action = PercentToFraction, .onlyIfText = true}},
     {{}, kShareClassFields, {.action = ShareClassCode}},
     {{}, kFlag1369Fields, {.action = WordFlag, .word = "5"}},
     {{}, kCode1399Fields, {.action = CodeOfValue, .table = &FernwickCode1399}},
-    {{}, kCode1400Fields, {.action = DistributionCode}},
+    {{}, kCode1400Fields, {.action = kDistributionCode, .arg = kProvinceField}},
     {{}, kCode1404Fields, {.action = CodeOfValue, .table = &FernwickCode1404}},
-    {{}, kNameSuffixFields, {.action = AppendRaw, .arg = 1}},
+    {{}, kNameSuffixFields, {.action = kAppendRaw, .arg = 1}},
     {{}, kRestOfNameFields, {.action = RestOfName}},
-    {{}, kGivenNameFields, {.action = FirstWordOfWhenEmpty, .arg = 1440}},
-    {{}, kSecondGivenNameFields, {.action = FirstWordOf, .arg = 1444}},
+    {{}, kGivenNameFields, {.action = kFirstWordOfWhenEmpty, .arg = 1440}},
+    {{}, kSecondGivenNameFields, {.action = kFirstWordOf, .arg = 1444}},
 };
 
 const FieldRuleTable& FernwickRules() {
@@ -213,5 +220,9 @@ XFer3Fernwick::XFer3Fernwick() {
 }
 
 bool XFer3Fernwick::FieldHook(int field, char* text) { return FernwickRules().Apply(field, text); }
+
+void XFer3Fernwick::AddHookReads(int field, FieldSet& reads) const {
+  FernwickRules().AddReads(field, reads);
+}
 
 }  // namespace kx

@@ -12,6 +12,7 @@ class XFer3Fernwick : public XferProg {
  public:
   XFer3Fernwick();
   bool FieldHook(int field, char* text) override;
+  void AddHookReads(int field, FieldSet& reads) const override;
 };
 
 }  // namespace kx

@@ -87,11 +87,12 @@ void ScaledPercent(char* text, const RuleCall&) {
 }
 
 // arg: the number of consecutive fields summed, from this one on.
-void CentsSum(char* text, const RuleCall& call) {
+void CentsSumText(char* text, const RuleCall& call) {
   constexpr char kZeroCents[] = "0.00";
   CentsToText(AddFieldRange(call.field, call.arg), text);
   if (std::strcmp(text, kZeroCents) == 0) *text = '\0';
 }
+constexpr RuleAction kCentsSum{CentsSumText, ArgFields::Run};
 
 void OneMeansFive(char* text, const RuleCall& call) {
   SetFieldText(text, RawWholeValue(call.field) == 1 ? "5" : "8");
@@ -109,7 +110,10 @@ void TrustTypeCode(char* text, const RuleCall& call) {
 }
 
 // arg: the distance of the appended field from this one.
-void AppendWithData(char* text, const RuleCall& call) { AppendField(text, call.field + call.arg); }
+void AppendWithDataText(char* text, const RuleCall& call) {
+  AppendField(text, call.field + call.arg);
+}
+constexpr RuleAction kAppendWithData{AppendWithDataText, ArgFields::Offset};
 
 // --- Rows --------------------------------------------------------------------------------
 
@@ -123,7 +127,7 @@ constexpr FieldRuleRow kQuillanRows[] = {
     {kYesOffsets, {}, {.action = YesFlag, .word = "TRUE"}},
     {{}, kKindCodeFields, {.action = CodeOfRawValue, .table = &QuillanCode562}},
     {{}, kScaledShareFields, {.action = ScaledPercent, .onlyIfText = true}},
-    {{}, kCentsSumFields, {.action = CentsSum, .arg = 11}},
+    {{}, kCentsSumFields, {.action = kCentsSum, .arg = 11}},
     {{}, kFarmCodeFields, {.action = OneMeansFive}},
     {{}, kShareClassFields, {.action = ShareClassCode}},
     {{}, kTrueFlagFields, kTrueFlag},
@@ -133,7 +137,7 @@ constexpr FieldRuleRow kQuillanRows[] = {
     {{},
      kCode1404Fields,
      {.action = TrustTypeCode, .arg = 18, .word = "T3M", .table = &QuillanCode1404}},
-    {{}, kNameSuffixFields, {.action = AppendWithData, .arg = 1}},
+    {{}, kNameSuffixFields, {.action = kAppendWithData, .arg = 1}},
 };
 
 const FieldRuleTable& QuillanRules() {
@@ -180,5 +184,9 @@ XFer3Quillan::XFer3Quillan() {
 }
 
 bool XFer3Quillan::FieldHook(int field, char* text) { return QuillanRules().Apply(field, text); }
+
+void XFer3Quillan::AddHookReads(int field, FieldSet& reads) const {
+  QuillanRules().AddReads(field, reads);
+}
 
 }  // namespace kx

@@ -13,6 +13,7 @@ class XFer3Quillan : public XferProg {
  public:
   XFer3Quillan();
   bool FieldHook(int field, char* text) override;
+  void AddHookReads(int field, FieldSet& reads) const override;
 };
 
 }  // namespace kx

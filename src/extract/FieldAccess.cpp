@@ -108,7 +108,7 @@ bool RawField(int field, char* buffer) {
   if (stored[0] == '\0') return false;
   size_t length = strnlen(stored, kFieldTextMax + 1);
   if (length > static_cast<size_t>(kFieldTextMax)) {
-    Diagnostic("Data truncated in RawField\n");
+    Diagnostic("%s\n", kTruncatedFieldLine);
     stored[kFieldTextMax] = '\0';
     length = kFieldTextMax;
   }

@@ -21,6 +21,10 @@ constexpr int kFieldListEnd = 9999;
 // as a TmpBuff slot has).
 constexpr int kRawFieldBufferSize = 81;
 
+// The line RawField prints (with a line end) when a field's text is longer than the
+// kRawFieldBufferSize - 1 characters it keeps.
+inline constexpr char kTruncatedFieldLine[] = "Data truncated in RawField";
+
 // The field's text, cleaned (and written back cleaned, at most 80 characters); true when
 // it has data. An invalid field number prints a message and reads as without data.
 bool RawField(int field, char* buffer /* OUT: kRawFieldBufferSize bytes */);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr int kHeaderMax = 256;     // characters of the header line that are read
 constexpr int kBlockLineMax = 200;  // characters of a block line that are classified
-constexpr int kDataLineMax = 100;   // characters of a data line that are stored
 constexpr int kTypeOffset = 2;      // the header's type code follows "#{" or "#["
 constexpr size_t kReadChunk = 65536;
 constexpr size_t kCountChunk = 32000;
@@ -304,7 +303,7 @@ class BlockWriter {
   // (the line is lost, with a warning) or the line lies beyond the field sequence.
   bool StoreDataLine(const char* line, const LineShape& shape) {
     ++lineCount_;
-    const int end = shape.length < kDataLineMax ? shape.length : kDataLineMax;
+    const int end = shape.length < kDataLineStored ? shape.length : kDataLineStored;
     int start = 0;
     while (start < end && line[start] == ' ') ++start;
     const int length = end - start;

@@ -19,6 +19,7 @@ enum : int {
   kCltFieldIdxSize = 7000,
   kCltBuffSize = 64000,
   kTmpBuffSize = 2560,
+  kDataLineStored = 100,  // characters of a data line that LoadClient stores
 };
 
 // The results of opening an extraction file. They are the numbers of Xfer_T3's results

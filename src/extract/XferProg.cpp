@@ -15,6 +15,9 @@ XferProg::~XferProg() { delete[] fieldIndex_; }
 // The base converter rewrites nothing and handles no field.
 bool XferProg::FieldHook(int, char*) { return false; }
 
+// The base converter's hook reads nothing.
+void XferProg::AddHookReads(int, FieldSet&) const {}
+
 // The base converter has nothing to finish at the end of a block.
 void XferProg::EndClientHook() {}
 

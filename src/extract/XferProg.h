@@ -14,6 +14,7 @@
 
 namespace kx {
 
+class FieldSet;
 struct MappingProfile;
 
 class XferProg {
@@ -27,6 +28,9 @@ class XferProg {
   // Returns true for every field number the converter handles. With a null text it only
   // answers and changes nothing.
   virtual bool FieldHook(int field, char* text);
+  // Adds to reads the other fields that FieldHook reads when it rewrites `field` (never
+  // `field` itself): the fields a hook joins, sums or tests beside the one asked for.
+  virtual void AddHookReads(int field, FieldSet& reads) const;
   // Called once at the end of every client block.
   virtual void EndClientHook();
 

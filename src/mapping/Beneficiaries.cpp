@@ -33,6 +33,23 @@ enum Offset : int {
   kShareMethod = 36,
 };
 
+// The offsets a beneficiary reads by name rather than through its tables (the address
+// rows and the profile's share give the rest).
+constexpr int kOffsetsRead[] = {kType,
+                                kGivenName,
+                                kSecondName,
+                                kResidence,
+                                kName,
+                                kIndividualId,
+                                kTrustId,
+                                kOrganisationName,
+                                kOrganisationId,
+                                kBusinessId,
+                                kProvince,
+                                kShareKind,
+                                kShareRate,
+                                kShareMethod};
+
 constexpr int kBeneficiaryKeyword = 30138;
 
 // Beneficiary types (value of Cell 30138) from field 1; 4 depends on field 12.
@@ -199,6 +216,21 @@ void PutBeneficiary(TableMgr& table, const Block& f) {
 }
 
 }  // namespace
+
+void BeneficiaryFields(const MappingProfile& profile, FieldSet& fields) {
+  const ShareRule& share = profile.share;
+  for (int block = 0; block < kBeneficiaryBlockCount; ++block) {
+    const Block f{block};
+    for (int offset : kOffsetsRead) fields.Add(f(offset));
+    for (const AddressRow& row : kAddress) fields.Add(f(row.field));
+    if (share.rate != ShareRate::None) fields.Add(f(kShareUnits));
+    if (share.rate != ShareRate::PartsOfBases) continue;
+    for (const SharePart& part : share.parts) {
+      fields.Add(f(part.part));
+      fields.Add(f(part.base));
+    }
+  }
+}
 
 void Beneficiaries(TableMgr& table) {
   for (int block = 0; block < kBeneficiaryBlockCount; ++block) PutBeneficiary(table, Block{block});

@@ -17,6 +17,9 @@ namespace kx {
 namespace {
 
 constexpr int kCodeField = 1029;
+// The fields step 1 reads by name rather than through its tables.
+constexpr int kFieldsRead[] = {
+    kClientNameField, kClientYearEndField, kCodeField, kTrustTypeField, kTrustProvinceField};
 constexpr int kDateOneYearOnKeyword = 30003;
 
 // Kind code whose free text travels through the name table.
@@ -193,6 +196,25 @@ void Identification(FixedRecord fixed, TableMgr& table) {
 
   PutCodeList(table, kCodeListA);
   if (FieldInt(kTrustProvinceField) == kQuebecProvince) PutCodeList(table, kCodeListB);
+}
+
+void IdentificationFields(FieldSet& fields) {
+  fields.Add(kFieldsRead);
+  for (const CellRow& row : kAlwaysTopRows) fields.Add(row.field);
+  for (const CellRow& row : kTopRowsWithData) fields.Add(row.field);
+  for (const TrustTypeRow& row : kTrustTypes) {
+    fields.Add(row.kindField);
+    fields.Add(row.kindTextField);
+    fields.Add(row.nameField);
+    if (row.extra.keyword != 0) fields.Add(row.extra.field);
+  }
+  for (std::span<const CodeRow> list :
+       {std::span<const CodeRow>(kCodeListA), std::span<const CodeRow>(kCodeListB)}) {
+    for (const CodeRow& row : list) {
+      fields.Add(row.flagField);
+      if (row.linked.keyword != 0) fields.Add(row.linked.field);
+    }
+  }
 }
 
 }  // namespace kx

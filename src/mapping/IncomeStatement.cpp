@@ -224,6 +224,36 @@ void MapIncome(TableMgr& table, const IncomeStatement& config) {
   PutLines(s);
 }
 
+void StatementFields(const IncomeStatement& config, const MappingProfile& profile,
+                     FieldSet& fields) {
+  // The first detail field decides whether the statement is written at all.
+  if (!config.detailFields.empty()) fields.Add(config.detailFields[0]);
+  fields.Add(
+      config.detailFields.first(std::min(config.detailFields.size(), config.detailForms.size())));
+  fields.Add(config.scheduleNumberField);
+  fields.Add(config.ownerFields);
+  const auto& [p0, p1, p2] = config.amountFields;
+  const auto& [k0, k1] = config.amountKeywords;
+  if (p0 != 0 && k0 != 0) {
+    fields.Add(p0);
+    fields.Add(p1);
+    if (k1 != 0) fields.Add(p2);
+  }
+  const CapitalRows capital = CapitalRowsOf(config, profile);
+  for (const CapitalRow& row : capital.Rows()) {
+    fields.Add(row.classField);
+    fields.Add(row.rateField);
+    fields.Add(row.descriptionField);
+  }
+  for (const LineRow& row : config.lines) {
+    fields.Add(row.code);
+    fields.Add(row.description);
+    fields.Add(row.amount);
+    fields.Add(row.secondAmount);
+    fields.Add(row.fallbackCode);
+  }
+}
+
 int32_t LineCode(const char* text) {
   if (std::strncmp(text, kCecPrefix, std::strlen(kCecPrefix)) == 0) return kCecCode;
   int32_t code = 0;

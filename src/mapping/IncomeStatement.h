@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "extract/FieldSet.h"
 #include "mapping/Primitives.h"
 
 namespace kx {
@@ -83,6 +84,9 @@ CapitalRows CapitalRowsOf(const IncomeStatement& statement, const MappingProfile
 
 // Writes one statement; nothing when its presence field has no data.
 void MapIncome(TableMgr& table, const IncomeStatement& statement);
+// Adds the fields MapIncome may read of the statement for the profile's package.
+void StatementFields(const IncomeStatement& statement, const MappingProfile& profile,
+                     FieldSet& fields);
 
 // The host line code of a source code text (-45 for an empty or non-numeric text).
 int32_t LineCode(const char* text);

@@ -208,6 +208,10 @@ constexpr IncomeStatement kStatements[] = {
 
 std::span<const IncomeStatement> IncomeStatementTables() { return kStatements; }
 
+void IncomeScheduleFields(const MappingProfile& profile, FieldSet& fields) {
+  for (const IncomeStatement& statement : kStatements) StatementFields(statement, profile, fields);
+}
+
 void IncomeSchedules(TableMgr& table) {
   for (const IncomeStatement& statement : kStatements) MapIncome(table, statement);
 }

@@ -86,6 +86,19 @@ void LineTables(TableMgr& table) {
   }
 }
 
+void LineTableFields(FieldSet& fields) {
+  for (const LineTable& lines : kLineTables) {
+    for (const AmountRow& row : lines.rows) {
+      fields.Add(row.first);
+      fields.Add(row.second);
+    }
+  }
+  for (const AmountRow& row : kDonations) {
+    fields.Add(row.first);
+    fields.Add(row.second);
+  }
+}
+
 // Only the first amounts decide whether there are donations.
 void Donations(TableMgr& table) {
   if (!AnyFirstAmount(kDonations)) return;

@@ -187,6 +187,8 @@ void PutFieldIfData(Column& column, int keyword, int field, bool asText) {
   }
 }
 
+void PrimitiveFields(FieldSet& fields) { fields.Add(kTrustProvinceField); }
+
 int32_t SaturatingAdd(int32_t a, int32_t b) {
   return SaturateToInt32(static_cast<int64_t>(a) + static_cast<int64_t>(b));
 }

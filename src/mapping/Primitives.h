@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <span>
 
+#include "extract/FieldSet.h"
+
 namespace kx {
 
 class Column;
@@ -104,6 +106,10 @@ int TrustProvince();
 const MappingProfile& CurrentProfile();
 // Nothing for field -1 or 0 or a field without data; else PutText or PutInt.
 void PutFieldIfData(Column& column, int keyword, int field, bool asText);
+
+// Adds the fields the primitives read of themselves, beside the fields they are given:
+// the trust's province (TrustProvince, which the amounts of a Quebec trust ask).
+void PrimitiveFields(FieldSet& fields);
 
 // a + b without overflow, saturated to the int32 range.
 int32_t SaturatingAdd(int32_t a, int32_t b);

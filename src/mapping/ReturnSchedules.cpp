@@ -88,6 +88,7 @@ constexpr int kHoldingRateKeyword = 31459;
 constexpr int kHoldingAmountKeyword = 31545;
 constexpr int kHoldingSecondAmountKeyword = 31546;
 constexpr int kHoldingKindKeyword = 31460;
+constexpr int kHoldingOffsets[] = {kDescription, kKind, kRate, kAmount, kSecondAmount};
 // Kind whose free text (the raw field) travels through the name table.
 constexpr const char* kFreeTextKindText = "6";
 constexpr int32_t kFreeTextKind = 6;
@@ -129,6 +130,20 @@ void PutHolding(TableMgr& table, int g) {
 }
 
 }  // namespace
+
+void ReturnScheduleFields(FieldSet& fields) {
+  // Read by name: the province (step 7), the trust type and the field of step 11.
+  constexpr int kFieldsRead[] = {kTrustProvinceField, kTrustTypeField, kResidenceCodeField};
+  fields.Add(kFieldsRead);
+  for (const AmountCell& cell : kInstalments) fields.Add(cell.field);
+  for (const AmountList& list : kForeignTaxLists) fields.Add(list.fields);
+  for (const NumberedAmounts* schedule : {&kCapitalGains, &kDeductions}) {
+    for (const NumberedAmount& row : schedule->rows) fields.Add(row.field);
+  }
+  for (int g : kHoldings) {
+    for (int offset : kHoldingOffsets) fields.Add(g + offset);
+  }
+}
 
 void Instalments(TableMgr& table) {
   Column* column = table.NewColumn(kInstalmentsGroup, 0);

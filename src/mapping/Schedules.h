@@ -6,11 +6,13 @@
 #ifndef KX_MAPPING_SCHEDULES_H
 #define KX_MAPPING_SCHEDULES_H
 
+#include "extract/FieldSet.h"
 #include "model/FixedRecord.h"
 
 namespace kx {
 
 class TableMgr;
+struct MappingProfile;
 
 // The trust-type group: its Columns are numbered by the trust type of field 1399 and
 // hold the kind Cell 30243.
@@ -42,6 +44,17 @@ void Deductions(TableMgr& table);
 void TrustResidence(TableMgr& table);
 // Step 12: the five holdings of shares (group 31455).
 void SharesHeld(TableMgr& table);
+
+// The fields each file of schedules reads for a client of the profile's package, added
+// from the tables and lists the schedules read them by.
+void IdentificationFields(FieldSet& fields);
+void TrustScheduleFields(const MappingProfile& profile, FieldSet& fields);
+void BeneficiaryFields(const MappingProfile& profile, FieldSet& fields);
+void IncomeScheduleFields(const MappingProfile& profile, FieldSet& fields);
+// Steps 5 and 6.
+void LineTableFields(FieldSet& fields);
+// Steps 7 to 12.
+void ReturnScheduleFields(FieldSet& fields);
 
 }  // namespace kx
 

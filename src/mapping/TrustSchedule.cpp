@@ -93,6 +93,19 @@ void PutTrustee(TableMgr& table, Column& trust, int index) {
 
 }  // namespace
 
+void TrustScheduleFields(const MappingProfile& profile, FieldSet& fields) {
+  for (const CellRow& cell : kTrustCells) fields.Add(cell.field);
+  for (const NamePair& pair : kOtherNames) {
+    fields.Add(pair.nameField);
+    fields.Add(pair.textField);
+  }
+  fields.Add(kContactTextField);
+  for (std::span<const TrusteeRow> rows :
+       {std::span<const TrusteeRow>(kTrusteeMap), profile.trusteeRows}) {
+    for (const TrusteeRow& row : rows) fields.Add(row.fields);
+  }
+}
+
 void TrustSchedule(TableMgr& table) {
   Column* trust = table.NewColumn(kTrustKeyword, 0);
   for (const CellRow& cell : kTrustCells) PutCell(*trust, cell);
