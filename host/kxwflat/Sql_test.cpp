@@ -24,7 +24,10 @@ class SqlTest : public ::testing::Test {
     return count.Step() == SQLITE_ROW ? count.Int(0) : -1;
   }
   bool Insert(int64_t key) {
-    return Statement(cache_, "INSERT INTO t (k, v) VALUES (?1, ?2)").Bind(1, key).Bind(2, "", 0).Run();
+    return Statement(cache_, "INSERT INTO t (k, v) VALUES (?1, ?2)")
+        .Bind(1, key)
+        .Bind(2, "", 0)
+        .Run();
   }
 
   sqlite3* db_ = nullptr;
