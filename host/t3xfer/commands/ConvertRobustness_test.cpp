@@ -154,11 +154,11 @@ DbState Check(const fs::path& path) {
     }
     auto rec23 = records.find({account, n, kxwhost::kMemberRecordYearN});
     if (rec23 == records.end() || Le32(rec23->second, Prefix::kKind) != 1)
-      problem(account, "no record 23");
+      problem(account, "no record " + std::to_string(kxwhost::kMemberRecordYearN));
     auto rec22 = records.find({account, n + 1, kxwhost::kMemberRecordLater});
     const int kind = n + 1 == kHostYear ? 2 : 1;  // the host year's record replaced step 2's
     if (rec22 == records.end() || Le32(rec22->second, Prefix::kKind) != kind)
-      problem(account, "no host-year record 22");
+      problem(account, "no host-year record " + std::to_string(kxwhost::kMemberRecordLater));
   }
   for (const auto& key : families)
     if (!yearOf.count(std::get<0>(key)))
