@@ -18,9 +18,9 @@ int StopSignal();
 
 // Makes the signals ask the run to stop (StopSignal) for the lifetime of the run.
 // Standard output or error going to a pipe whose reader has gone (`t3xfer convert ... |
-// head -1`) stops the run as a signal does: the writes fail (EPIPE) instead of ending the process, the run ends after the
-// client in progress and is recorded, and what it still writes to the pipe after the run
-// fails the same way.
+// head -1`) stops the run as a signal does: the writes fail (EPIPE) instead of ending
+// the process, the run ends after the client in progress and is recorded, and what it
+// still writes to the pipe after the run fails the same way.
 class StopSignals {
  public:
   StopSignals();
