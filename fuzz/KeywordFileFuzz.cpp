@@ -9,8 +9,8 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "KeywordRecord.h"
-#include "KeywordSource.h"
+#include "files/KeywordRecord.h"
+#include "files/KeywordSource.h"
 #include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
 #include "model/KeyWordTable.h"

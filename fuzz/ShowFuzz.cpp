@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "Commands.h"
 #include "FuzzSupport.h"
+#include "commands/Commands.h"
 #include "kxwflat/kxwflat.h"
 
 namespace {

@@ -3,8 +3,9 @@
 # its set (PARTS_<part>), of the host libraries and header folders the part itself is
 # allowed (HOST_<part>), and of the header folders every part may use (EVERY: the host's
 # format definitions); an include of any other part or host library fails the test,
-# naming the file. The tests of a part (*_test.cpp, and the programs of its consumer/
-# folder, which stand for a host) may also include the host libraries TEST_<part> names.
+# naming the file, the include and its line. The tests of a part (*_test.cpp, and the
+# programs of its consumer/ folder, which stand for a host) may also include the host
+# libraries TEST_<part> names.
 # KNOWN names further folders an include may name that are not checked themselves (the
 # library's parts, when the check runs on the host's folders).
 #
@@ -32,13 +33,24 @@ foreach(part IN LISTS layers)
     endif()
     list(JOIN others ", " othersText)
     file(STRINGS ${SOURCE}/${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][A-Za-z0-9_]+/")
+    file(READ ${SOURCE}/${file} content)
+    set(searched 0)  # where the include lines after those already seen begin in content
     foreach(line IN LISTS includes)
+      string(SUBSTRING "${content}" ${searched} -1 rest)
+      string(FIND "${rest}" "${line}" at)
+      math(EXPR at "${searched} + ${at}")
+      math(EXPR searched "${at} + 1")
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([A-Za-z0-9_]+)/.*$" "\\1" folder "${line}")
       list(FIND known ${folder} isKnown)
       list(FIND mine ${folder} isMine)
       if(isKnown GREATER -1 AND isMine EQUAL -1)
+        # The line's number: the line ends before it, plus one.
+        string(SUBSTRING "${content}" 0 ${at} before)
+        string(REGEX MATCHALL "\n" ends "${before}")
+        list(LENGTH ends number)
+        math(EXPR number "${number} + 1")
         string(STRIP "${line}" line)
-        list(APPEND failures "${file}: ${line} (${part} may use: ${othersText})")
+        list(APPEND failures "${file}: ${line} (line ${number}, ${part} may use: ${othersText})")
       endif()
     endforeach()
   endforeach()

@@ -14,8 +14,7 @@
 
 #include "Database.h"
 
-using kxwflat::Query;
-using kxwflat::Stmt;
+using kxwflat::Statement;
 using kxwflat::Transaction;
 
 // CKxDb's private state: its connection and the records it handed out.
@@ -123,7 +122,7 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
   // Any row that carries the account refuses it: a family file or record left without
   // its directory record must not end up with a second client. A dry run has no rows.
   if (!impl_->db.DryRun()) {
-    Query used(impl_->db, Stmt::AccountUsed);
+    Statement used(impl_->db.Statements(), kxwflat::kAccountUsed);
     int rc = used.Bind(1, static_cast<int64_t>(account)).Step();
     if (rc != SQLITE_ROW) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
     if (used.Int(0) != 0) return refuse();
@@ -184,7 +183,7 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
   if (impl_->db.DryRun()) return SetError(error, KXWFLAT_OK), true;  // kept nowhere
   Transaction txn(impl_->db);
   bool stored = txn.Started() &&
-                Query(impl_->db, Stmt::DirectoryStore)
+                Statement(impl_->db.Statements(), kxwflat::kDirectoryStore)
                     .Bind(1, rec->key_)
                     .Bind(2, rec->rec_.bytes, KXDBREC_SIZE)
                     .Run() &&
@@ -209,11 +208,11 @@ bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
   if (!Ok() || records == nullptr) return false;
   records->clear();
   if (impl_->db.DryRun()) return true;
-  Query list(impl_->db, Stmt::DirectoryList);
+  Statement list(impl_->db.Statements(), kxwflat::kDirectoryList);
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) {
     KxDbRec_t rec{};
-    std::vector<unsigned char> bytes = list.Blob(0);
+    std::vector<unsigned char> bytes = list.BlobBytes(0);
     std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), KXDBREC_SIZE), rec.bytes);
     records->push_back(rec);
   }
@@ -223,7 +222,7 @@ bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
 long CKxDb::HighestAccount() const {
   if (!Ok()) return -1;
   if (impl_->db.DryRun()) return 0;
-  Query max(impl_->db, Stmt::HighestAccount);
+  Statement max(impl_->db.Statements(), kxwflat::kHighestAccount);
   return max.Step() == SQLITE_ROW ? static_cast<long>(max.Int(0)) : -1;
 }
 
@@ -259,7 +258,7 @@ bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   if (!Ok() || years == nullptr) return false;
   years->clear();
   if (impl_->db.DryRun()) return true;
-  Query list(impl_->db, Stmt::FamilyYears);
+  Statement list(impl_->db.Statements(), kxwflat::kFamilyYears);
   list.Bind(1, static_cast<int64_t>(account));
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) years->push_back(static_cast<int>(list.Int(0)));

@@ -7,11 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
 #include <new>
 
 #include "Database.h"
 #include "LogSchema.h"
+#include "Sql.h"
 #include "kxwhost/Formats.h"
 
 namespace kxwflat {
@@ -115,78 +115,6 @@ constexpr const char* kRemoveClient[] = {
     "DELETE FROM member WHERE account = ?1",
     "DELETE FROM family_file WHERE account = ?1",
     "DELETE FROM client_directory WHERE account = ?1",
-};
-
-// SQLite's text for the last statement of the log that failed, kept at once: resetting
-// the statement or rolling back afterwards replaces what sqlite3_errmsg says.
-thread_local std::string tLastFailure;
-
-void NoteFailure(sqlite3* db, int rc) {
-  tLastFailure = db != nullptr ? sqlite3_errmsg(db) : "";
-  if (tLastFailure.empty() || tLastFailure == "not an error") tLastFailure = sqlite3_errstr(rc);
-}
-
-// A prepared statement of the cache in use: binds, steps, reads; reset when it goes.
-class Statement {
- public:
-  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  ~Statement() {
-    if (stmt_ == nullptr) return;
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int index, int64_t value) {
-    if (stmt_ != nullptr) sqlite3_bind_int64(stmt_, index, value);
-    return *this;
-  }
-  Statement& Bind(int index, const std::string& text) {
-    if (stmt_ != nullptr) {
-      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    }
-    return *this;
-  }
-  Statement& BindNull(int index) {
-    if (stmt_ != nullptr) sqlite3_bind_null(stmt_, index);
-    return *this;
-  }
-  Statement& BindBlob(int index, const unsigned char* bytes, int count) {
-    if (stmt_ != nullptr) sqlite3_bind_blob(stmt_, index, bytes, count, SQLITE_TRANSIENT);
-    return *this;
-  }
-  int Step() {
-    if (stmt_ == nullptr) return SQLITE_MISUSE;  // not prepared: noted then
-    int rc = sqlite3_step(stmt_);
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) NoteFailure(sqlite3_db_handle(stmt_), rc);
-    return rc;
-  }
-  bool Run() {
-    int rc = Step();
-    while (rc == SQLITE_ROW) rc = Step();
-    return rc == SQLITE_DONE;
-  }
-  bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-  int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-  std::optional<int64_t> MaybeInt(int column) const {
-    if (IsNull(column)) return std::nullopt;
-    return Int(column);
-  }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text != nullptr
-               ? std::string(text, static_cast<size_t>(sqlite3_column_bytes(stmt_, column)))
-               : "";
-  }
-  const unsigned char* Blob(int column, int* count) const {
-    const auto* bytes = static_cast<const unsigned char*>(sqlite3_column_blob(stmt_, column));
-    *count = sqlite3_column_bytes(stmt_, column);
-    return bytes;
-  }
-
- private:
-  sqlite3_stmt* stmt_;
 };
 
 // The digest of a client's rows: one definition, fed either by the rows read from the
@@ -298,27 +226,11 @@ Sha256Digest DigestOfRows(int64_t account, const ClientRows& rows) {
 
 }  // namespace
 
-// The statements of one log, prepared on first use and finalized with it.
+// The statements of one log, prepared on first use and finalized with it, and the text
+// of its last failure.
 struct ConversionLog::Statements {
-  explicit Statements(sqlite3* connection) : db(connection) {}
-  ~Statements() {
-    for (auto& entry : prepared) sqlite3_finalize(entry.second);
-  }
-  // The statement for sql, reset; null when it cannot be prepared.
-  sqlite3_stmt* Get(const char* sql) {
-    auto found = prepared.find(sql);
-    if (found != prepared.end()) return found->second;
-    sqlite3_stmt* stmt = nullptr;
-    if (db == nullptr) return nullptr;
-    if (int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); rc != SQLITE_OK) {
-      NoteFailure(db, rc);
-      return nullptr;
-    }
-    prepared.emplace(sql, stmt);
-    return stmt;
-  }
-  sqlite3* db;
-  std::map<const char*, sqlite3_stmt*> prepared;
+  explicit Statements(sqlite3* connection) : cache(connection) {}
+  StatementCache cache;
 };
 
 ConversionLog::ConversionLog(CKxDb& db)
@@ -327,84 +239,41 @@ ConversionLog::ConversionLog(CKxDb& db)
 ConversionLog::~ConversionLog() { delete statements_; }
 
 bool ConversionLog::Fail(const std::string& what) {
-  error_ = what + (tLastFailure.empty() ? std::string() : ": " + tLastFailure);
-  tLastFailure.clear();
+  const std::string failure = statements_ != nullptr ? statements_->cache.LastFailure() : "";
+  error_ = what + (failure.empty() ? std::string() : ": " + failure);
+  if (statements_ != nullptr) statements_->cache.ClearFailure();
   return false;
 }
 
-namespace {
-
-// Runs sql (no rows); a failure is noted.
-bool ExecSql(sqlite3* db, const char* sql) {
-  int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) NoteFailure(db, rc);
-  return rc == SQLITE_OK;
-}
-
-// A unit of writes: a transaction of its own (taking the write lock at once) when none is
-// open, else a savepoint inside the one that is. Rolled back unless committed.
-class Unit {
- public:
-  explicit Unit(sqlite3* db) : db_(db) {
-    own_ = db_ != nullptr && sqlite3_get_autocommit(db_) != 0;
-    started_ =
-        db_ != nullptr && ExecSql(db_, own_ ? "BEGIN IMMEDIATE" : "SAVEPOINT conversion_log");
-  }
-  ~Unit() {
-    if (!started_ || done_) return;
-    sqlite3_exec(db_,
-                 own_ ? "ROLLBACK" : "ROLLBACK TO conversion_log; RELEASE conversion_log",
-                 nullptr,
-                 nullptr,
-                 nullptr);
-  }
-  Unit(const Unit&) = delete;
-  Unit& operator=(const Unit&) = delete;
-  bool Started() const { return started_; }
-  bool Commit() {
-    if (!started_ || done_) return false;
-    done_ = ExecSql(db_, own_ ? "COMMIT" : "RELEASE conversion_log");
-    return done_;
-  }
-
- private:
-  sqlite3* db_;
-  bool own_ = false;
-  bool started_ = false;
-  bool done_ = false;
-};
-
-}  // namespace
-
 bool ConversionLog::Present() {
   if (statements_ == nullptr) return false;
-  return Statement(statements_->Get(kHasLog)).Step() == SQLITE_ROW;
+  return Statement(statements_->cache, kHasLog).Step() == SQLITE_ROW;
 }
 
 bool ConversionLog::Ensure() {
-  if (statements_ == nullptr || statements_->db == nullptr) return Fail("the database is not open");
-  sqlite3* db = statements_->db;
+  if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
+    return Fail("the database is not open");
   bool present = Present();
-  if (present && Statement(statements_->Get(kHasIndex)).Step() == SQLITE_ROW) return true;
-  Unit unit(db);
+  if (present && Statement(statements_->cache, kHasIndex).Step() == SQLITE_ROW) return true;
+  WriteScope unit(statements_->cache, "conversion_log");
   if (!unit.Started()) return Fail("cannot create the conversion log");
   if (!present) {
     int version = 0;
     {
-      Statement read(statements_->Get(kUserVersion));
+      Statement read(statements_->cache, kUserVersion);
       if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
     }
-    if (!ExecSql(db, kLogSchema)) {
+    if (!statements_->cache.Exec(kLogSchema)) {
       return Fail("cannot create the conversion log");
     }
     if (version < kLogUserVersion) {
       std::string raise = "PRAGMA user_version = " + std::to_string(kLogUserVersion);
-      if (!ExecSql(db, raise.c_str())) {
+      if (!statements_->cache.Exec(raise.c_str())) {
         return Fail("cannot create the conversion log");
       }
     }
   }
-  if (!ExecSql(db, kIndex) || !unit.Commit()) {
+  if (!statements_->cache.Exec(kIndex) || !unit.Commit()) {
     return Fail("cannot create the conversion log");
   }
   return true;
@@ -412,7 +281,7 @@ bool ConversionLog::Ensure() {
 
 int64_t ConversionLog::StartRun(const LoggedRun& run) {
   if (statements_ == nullptr) return Fail("the database is not open"), 0;
-  Statement insert(statements_->Get(kInsertRun));
+  Statement insert(statements_->cache, kInsertRun);
   bool done = insert.Bind(1, run.started)
                   .Bind(2, run.fileName)
                   .Bind(3, run.fileSize)
@@ -422,13 +291,13 @@ int64_t ConversionLog::StartRun(const LoggedRun& run) {
                   .Bind(7, run.firstAccount)
                   .Run();
   if (!done) return Fail("cannot record the run in the conversion log"), 0;
-  return sqlite3_last_insert_rowid(statements_->db);
+  return sqlite3_last_insert_rowid(statements_->cache.Handle());
 }
 
 bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
   const std::string what = "cannot record client block " + std::to_string(client.block);
   {
-    Statement insert(statements_->Get(kInsertClient));
+    Statement insert(statements_->cache, kInsertClient);
     insert.Bind(1, run).Bind(2, client.block);
     if (client.account != 0) {
       insert.Bind(3, client.account);
@@ -445,15 +314,15 @@ bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
       insert.BindNull(8);
     }
     if (client.digest) {
-      insert.BindBlob(9, client.digest->data(), static_cast<int>(client.digest->size()));
+      insert.Bind(9, client.digest->data(), static_cast<int>(client.digest->size()));
     } else {
       insert.BindNull(9);
     }
     if (!insert.Run()) return Fail(what);
   }
   // A block recorded before keeps its row and its count.
-  if (sqlite3_changes(statements_->db) == 0) return true;
-  return Statement(statements_->Get(kCountClient)).Bind(1, run).Bind(2, client.status).Run() ||
+  if (sqlite3_changes(statements_->cache.Handle()) == 0) return true;
+  return Statement(statements_->cache, kCountClient).Bind(1, run).Bind(2, client.status).Run() ||
          Fail(what);
 }
 
@@ -464,7 +333,7 @@ bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
 bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& clients) {
   if (statements_ == nullptr) return Fail("the database is not open");
   if (clients.empty()) return true;
-  Unit unit(statements_->db);
+  WriteScope unit(statements_->cache, "conversion_log");
   if (!unit.Started())
     return Fail("cannot record client block " + std::to_string(clients.front().block));
   for (const LoggedClient& client : clients) {
@@ -476,7 +345,7 @@ bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& cli
 
 bool ConversionLog::FinishRun(int64_t run, std::optional<int> result, int64_t finished) {
   if (statements_ == nullptr) return Fail("the database is not open");
-  Statement finish(statements_->Get(kFinishRun));
+  Statement finish(statements_->cache, kFinishRun);
   finish.Bind(1, run).Bind(2, finished);
   if (result) {
     finish.Bind(3, *result);
@@ -492,7 +361,7 @@ bool ConversionLog::CountBlocks(int64_t run, const std::string& reason, int64_t*
   *count = 0;
   if (statements_ == nullptr) return Fail("the database is not open");
   if (!Present()) return true;
-  Statement counted(statements_->Get(kCountReason));
+  Statement counted(statements_->cache, kCountReason);
   if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
     return Fail("cannot read the conversion log");
   *count = counted.Int(0);
@@ -515,7 +384,7 @@ bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
   int rc;
   int count = 0;
   {
-    Statement row(statements_->Get(kDigestDirectory));
+    Statement row(statements_->cache, kDigestDirectory);
     row.Bind(1, account);
     while ((rc = row.Step()) == SQLITE_ROW) {
       const unsigned char* bytes = row.Blob(0, &count);
@@ -524,14 +393,14 @@ bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
     if (rc != SQLITE_DONE) return Fail(unreadable);
   }
   {
-    Statement row(statements_->Get(kDigestFamily));
+    Statement row(statements_->cache, kDigestFamily);
     row.Bind(1, account);
     while ((rc = row.Step()) == SQLITE_ROW) hash.Family(row.Int(0));
     if (rc != SQLITE_DONE) return Fail(unreadable);
   }
   // Members and member records: three integer columns, then a blob.
   for (auto [sql, tag] : {std::pair{kDigestMember, 'M'}, std::pair{kDigestRecord, 'R'}}) {
-    Statement row(statements_->Get(sql));
+    Statement row(statements_->cache, sql);
     row.Bind(1, account);
     while ((rc = row.Step()) == SQLITE_ROW) {
       const unsigned char* bytes = row.Blob(3, &count);
@@ -550,7 +419,7 @@ bool ConversionLog::FindFirst(const char* sql, BindFn bind, Converted* found) {
   if (!logSeen_ && !(logSeen_ = Present())) return true;
   int rc;
   {
-    Statement find(statements_->Get(sql));
+    Statement find(statements_->cache, sql);
     bind(find);
     rc = find.Step();
     if (rc == SQLITE_ROW) {
@@ -564,9 +433,9 @@ bool ConversionLog::FindFirst(const char* sql, BindFn bind, Converted* found) {
   // The log's tables may have gone since (with a transaction rolled back): then no client
   // was converted before.
   logSeen_ = false;
-  const std::string failure = tLastFailure;
-  if (!Present()) return tLastFailure.clear(), true;
-  tLastFailure = failure;
+  const std::string failure = statements_->cache.LastFailure();
+  if (!Present()) return statements_->cache.ClearFailure(), true;
+  statements_->cache.SetLastFailure(failure);
   return Fail("cannot read the conversion log");
 }
 
@@ -582,7 +451,7 @@ bool ConversionLog::LastStoredBlock(const std::string& fileSha256, int* block) {
   *block = 0;
   if (statements_ == nullptr) return Fail("the database is not open");
   if (!Present()) return true;
-  Statement last(statements_->Get(kLastStoredBlock));
+  Statement last(statements_->cache, kLastStoredBlock);
   if (last.Bind(1, fileSha256).Step() != SQLITE_ROW) return Fail("cannot read the conversion log");
   *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
   return true;
@@ -606,7 +475,7 @@ bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
   runs->clear();
   if (statements_ == nullptr) return Fail("the database is not open");
   if (!Present()) return true;
-  Statement list(statements_->Get(kListRuns));
+  Statement list(statements_->cache, kListRuns);
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) {
     LoggedRun r;
@@ -633,7 +502,7 @@ bool ConversionLog::RunClients(int64_t run, std::vector<LoggedClient>* clients) 
   clients->clear();
   if (statements_ == nullptr) return Fail("the database is not open");
   if (!Present()) return true;
-  Statement list(statements_->Get(kRunClients));
+  Statement list(statements_->cache, kRunClients);
   list.Bind(1, run);
   int rc;
   while ((rc = list.Step()) == SQLITE_ROW) {
@@ -659,15 +528,15 @@ UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
     outcome.error = error_;
     return outcome;
   };
-  if (statements_ == nullptr || statements_->db == nullptr)
+  if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
     return failed("the database is not open");
   if (!Present()) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
-  if (sqlite3_get_autocommit(statements_->db) == 0)
+  if (sqlite3_get_autocommit(statements_->cache.Handle()) == 0)
     return failed("a run cannot be undone inside a transaction");
-  Unit unit(statements_->db);
+  WriteScope unit(statements_->cache, "conversion_log");
   if (!unit.Started()) return failed("cannot start the undo");
   {
-    Statement state(statements_->Get(kRunUndone));
+    Statement state(statements_->cache, kRunUndone);
     int rc = state.Bind(1, run).Step();
     if (rc == SQLITE_DONE) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
     if (rc != SQLITE_ROW) return failed("cannot read the conversion log");
@@ -675,7 +544,7 @@ UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
   }
   std::vector<std::pair<int64_t, std::vector<unsigned char>>> stored;
   {
-    Statement list(statements_->Get(kRunStored));
+    Statement list(statements_->cache, kRunStored);
     list.Bind(1, run);
     int rc;
     while ((rc = list.Step()) == SQLITE_ROW) {
@@ -698,13 +567,14 @@ UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
   if (!outcome.accounts.empty()) return outcome.result = UndoOutcome::Result::Changed, outcome;
   for (const auto& entry : stored) {
     for (const char* sql : kRemoveClient) {
-      if (!Statement(statements_->Get(sql)).Bind(1, entry.first).Run()) {
+      if (!Statement(statements_->cache, sql).Bind(1, entry.first).Run()) {
         return failed("cannot remove client " + std::to_string(entry.first));
       }
     }
     outcome.accounts.push_back(entry.first);
   }
-  if (!Statement(statements_->Get(kMarkUndone)).Bind(1, run).Bind(2, now).Run() || !unit.Commit()) {
+  if (!Statement(statements_->cache, kMarkUndone).Bind(1, run).Bind(2, now).Run() ||
+      !unit.Commit()) {
     return failed("cannot mark run " + std::to_string(run) + " undone");
   }
   outcome.result = UndoOutcome::Result::Undone;

@@ -456,16 +456,17 @@ TEST_F(ConversionLogTest, DigestCoversEveryRowOfTheClient) {
   Close();
   fs::path copy = dir_.path() / "copy.db";
   fs::copy_file(path_, copy);
-  const char* changes[] = {
+  const std::string changes[] = {
       "UPDATE client_directory SET record = X'00' WHERE account = 1",
       "DELETE FROM family_file WHERE account = 1 AND year = 2024",
       "UPDATE member SET identifier = 9 WHERE account = 1 AND year = 2023",
       "UPDATE member SET perm_record = X'010203' WHERE account = 1 AND year = 2024",
       "INSERT INTO member_record VALUES (1, 2023, 1, 24, X'')",
-      "UPDATE member_record SET data = X'0103' WHERE account = 1 AND year = 2024 AND record_no = 22",
+      "UPDATE member_record SET data = X'0103' WHERE account = 1 AND year = 2024 AND record_no = " +
+          std::to_string(kxwhost::kMemberRecordLater),
       "DELETE FROM client_directory WHERE account = 1",
   };
-  for (const char* change : changes) {
+  for (const std::string& change : changes) {
     fs::remove(path_);
     fs::copy_file(copy, path_);
     ASSERT_TRUE(Exec(path_, change)) << change;

@@ -19,39 +19,24 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "ClientStatements.h"
+#include "Sql.h"
 #include "kxwflat/kxwflat.h"
 
 namespace kxwflat {
 
-// The statements kxwflat runs, prepared once per connection.
-enum class Stmt {
-  DirectoryStore,
-  DirectoryList,
-  AccountUsed,
-  HighestAccount,
-  FamilyHas,
-  FamilyStore,
-  FamilyYears,
-  MemberList,
-  MemberStore,
-  RecordList,
-  RecordStore,
-  Begin,
-  Commit,
-  Rollback,
-  SavepointClient,
-  ReleaseClient,
-  RollbackClient,
-  SavepointObject,
-  ReleaseObject,
-  RollbackObject,
-  PageCount,
-  PageSize,
-  Count
-};
+// The client tables as a new database gets them (the schema check compares a database
+// with them).
+extern const char* const kClientSchema;
+
+// A path as messages quote it, and what they say of a database file another writer holds.
+inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
+inline constexpr const char kBeingConverted[] = " is being written by a conversion in progress";
+inline constexpr const char kLockedByAnother[] = " is locked by another program";
 
 // The rows of the current client of a batch, until the client ends.
 struct ClientRows {
@@ -92,7 +77,7 @@ struct FileMark {
 // One open database file. Lives as long as its CKxDb.
 class Database {
  public:
-  Database() = default;
+  Database();
   ~Database();
   Database(const Database&) = delete;
   Database& operator=(const Database&) = delete;
@@ -108,8 +93,9 @@ class Database {
   bool FileChanged() const;
   const std::string& ErrorText() const { return error_; }
 
-  // The prepared statement, reset and with its bindings cleared; null when not open.
-  sqlite3_stmt* Get(Stmt which);
+  // The connection's prepared statements of the client tables. A failure noted there
+  // fails the current client of a batch.
+  StatementCache& Statements() { return statements_; }
 
   // Counts a failed store; gives SQLite's reason for the report (the text of the
   // statement that failed, kept before any rollback could replace it).
@@ -118,14 +104,14 @@ class Database {
   void SetBusyTimeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
   // The connection, for the conversion log's own statements; null when not open.
   sqlite3* Handle() const { return db_; }
-  // Notes a failed statement: keeps SQLite's text and, inside a batch, fails the client.
-  void NoteFailure(int rc);
-  const std::string& LastFailure() const { return lastFailure_; }
+  const std::string& LastFailure() const { return statements_.LastFailure(); }
 
-  // The write scope of one object's Commit: its own transaction outside a batch, a
-  // savepoint inside the current client of a batch. EndWrite(false) rolls it back.
-  bool BeginWrite();
-  bool EndWrite(bool ok);
+  // Before the write scope of one object's Commit: inside a batch, opens the current
+  // client (false, the client failed, when it cannot be opened).
+  bool PrepareWrite();
+  // After a write scope failed: inside a batch the client fails, and the batch learns
+  // whether SQLite rolled its whole transaction back.
+  void WriteFailed();
 
   // Inside a batch: the Commit of an object opens the client (the batch's transaction and
   // the client's savepoint) and keeps the object's rows in Rows() until EndClient. False,
@@ -211,12 +197,16 @@ class Database {
   bool TakeWriterLock();
   // True when a conversion batch holds the writers' lock of the file.
   bool ConversionWriting() const;
+  // Refuses path, held by another writer: a conversion's batch or another program.
+  bool FailHeld(const std::string& path);
+  // Gives up the writers' lock a batch took.
+  void ReleaseWriterLock();
   // SQLite's busy handler while the file is opened for writing.
   static int WaitWhileOpening(void* self, int attempts);
   bool Fail(const std::string& text);
   // Closes the connection; a reader then removes the -wal and -shm files it made.
   void Close();
-  bool Exec(Stmt which);
+  bool Exec(const char* sql);
   // Opens the batch's write transaction and the current client's savepoint when needed.
   bool EnsureClient();
   // After a failed statement: when SQLite rolled the whole transaction back by itself,
@@ -247,7 +237,6 @@ class Database {
   // beside it.
   std::string filePath_;
   std::string error_;
-  std::string lastFailure_;
   int storeFailures_ = 0;
   // A descriptor of the database file that carries the conversion writers' lock (flock):
   // held exclusively for a batch, probed when the file is opened for writing. It is
@@ -282,47 +271,23 @@ class Database {
   bool replaced_ = false;
   BatchState batch_;
   ClientRows rows_;
-  sqlite3_stmt* statements_[static_cast<int>(Stmt::Count)] = {};
+  StatementCache statements_;
 };
 
-// A statement in use: binds parameters, steps, reads columns, and resets on destruction.
-class Query {
- public:
-  Query(Database& db, Stmt which) : db_(db), stmt_(db.Get(which)) {}
-  ~Query();
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-
-  bool Valid() const { return stmt_ != nullptr; }
-  Query& Bind(int index, int64_t value);
-  Query& Bind(int index, const std::vector<unsigned char>& bytes);
-  Query& Bind(int index, const void* bytes, int count);
-  // SQLITE_ROW, SQLITE_DONE or an error code.
-  int Step();
-  // Steps to the end; true when the statement completed.
-  bool Run();
-  int64_t Int(int column) const;
-  std::vector<unsigned char> Blob(int column) const;
-
- private:
-  Database& db_;
-  sqlite3_stmt* stmt_;
-};
-
-// The write scope of one object's Commit (Database::BeginWrite), rolled back unless
-// committed.
+// The write scope of one object's Commit: its own transaction outside a batch, the
+// savepoint kx_object inside the current client of a batch; rolled back unless committed.
 class Transaction {
  public:
   explicit Transaction(Database& db);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
-  bool Started() const { return started_; }
+  bool Started() const { return scope_ && scope_->Started(); }
   bool Commit();
 
  private:
   Database& db_;
-  bool started_;
+  std::optional<WriteScope> scope_;
   bool done_ = false;
 };
 

@@ -28,7 +28,7 @@ bool Database::BeginDryBatch() {
 bool Database::EndDryClient(bool stored) {
   if (!batch_.active) return true;
   const bool kept = stored && !batch_.clientFailed;
-  if (stored && !kept) error_ = lastFailure_;
+  if (stored && !kept) error_ = LastFailure();
   rows_.Clear();
   batch_.client = false;
   batch_.clientFailed = false;

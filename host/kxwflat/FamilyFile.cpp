@@ -9,8 +9,7 @@
 #include "Database.h"
 
 using kxwflat::Database;
-using kxwflat::Query;
-using kxwflat::Stmt;
+using kxwflat::Statement;
 using kxwflat::Transaction;
 
 struct CFam::Members {
@@ -34,13 +33,13 @@ Database* DatabaseOf(CFamFileMgr_DB* mgr) {
 }
 
 bool FamilyExists(Database& db, long account, int year, int* rc /* OUT */) {
-  Query has(db, Stmt::FamilyHas);
+  Statement has(db.Statements(), kxwflat::kFamilyHas);
   *rc = has.Bind(1, static_cast<int64_t>(account)).Bind(2, year).Step();
   return *rc == SQLITE_ROW;
 }
 
 bool StoreMember(Database& db, long account, int year, CFamMemAllData& member) {
-  if (!Query(db, Stmt::MemberStore)
+  if (!Statement(db.Statements(), kxwflat::kMemberStore)
            .Bind(1, static_cast<int64_t>(account))
            .Bind(2, year)
            .Bind(3, member.MemberId())
@@ -50,7 +49,7 @@ bool StoreMember(Database& db, long account, int year, CFamMemAllData& member) {
     return false;
   }
   for (int recordNo : kStoredRecords) {
-    if (!Query(db, Stmt::RecordStore)
+    if (!Statement(db.Statements(), kxwflat::kRecordStore)
              .Bind(1, static_cast<int64_t>(account))
              .Bind(2, year)
              .Bind(3, member.MemberId())
@@ -124,16 +123,16 @@ bool CFamFile::LoadMembers(int* error) {
       SetError(error, rc == SQLITE_DONE ? KXWFLAT_ERR_NOT_FOUND : KXWFLAT_ERR_DATABASE);
       return false;
     }
-    Query members(*db, Stmt::MemberList);
+    Statement members(db->Statements(), kxwflat::kMemberList);
     members.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
     while ((rc = members.Step()) == SQLITE_ROW) {
       auto member = std::make_unique<CFamMemAllData>(this, 1);
       member->Restore(static_cast<int32_t>(members.Int(0)), static_cast<int32_t>(members.Int(1)));
-      member->perm_.SetBytes(members.Blob(2));
+      member->perm_.SetBytes(members.BlobBytes(2));
       loaded.list.push_back(std::move(member));
     }
     if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
-    Query records(*db, Stmt::RecordList);
+    Statement records(db->Statements(), kxwflat::kRecordList);
     records.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
     while ((rc = records.Step()) == SQLITE_ROW) {
       auto owner = std::find_if(loaded.list.begin(), loaded.list.end(), [&](const auto& m) {
@@ -142,7 +141,7 @@ bool CFamFile::LoadMembers(int* error) {
       CMemRec* rec = owner != loaded.list.end()
                          ? (*owner)->GetRec(static_cast<int>(records.Int(1)), 0, false)
                          : nullptr;
-      if (rec != nullptr) rec->SetBytes(records.Blob(2));
+      if (rec != nullptr) rec->SetBytes(records.BlobBytes(2));
     }
     if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
     members_->list.swap(loaded.list);
@@ -197,9 +196,10 @@ bool CFamFile::Commit(int* error) {
     return SetError(error, KXWFLAT_OK), true;
   }
   Transaction txn(*db);
-  bool stored =
-      txn.Started() &&
-      Query(*db, Stmt::FamilyStore).Bind(1, static_cast<int64_t>(account_)).Bind(2, year_).Run();
+  bool stored = txn.Started() && Statement(db->Statements(), kxwflat::kFamilyStore)
+                                     .Bind(1, static_cast<int64_t>(account_))
+                                     .Bind(2, year_)
+                                     .Run();
   for (auto& m : members_->list) {
     if (!stored) break;
     stored = StoreMember(*db, account_, year_, *m);

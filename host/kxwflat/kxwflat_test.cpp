@@ -438,7 +438,9 @@ TEST_F(KxwflatTest, DirectlyConstructedFileUsesTheProcessWideManager) {
     file.ReleaseFile();  // not a managed file: nothing happens
     EXPECT_EQ(file.Year(), 2024);
   }
-  EXPECT_EQ(Sql(path_, "SELECT length(data) FROM member_record WHERE record_no = 22"),
+  EXPECT_EQ(Sql(path_,
+                "SELECT length(data) FROM member_record WHERE record_no = " +
+                    std::to_string(kMemberRecordLater)),
             std::vector<std::string>{"2"});
   g_pCFamFileMgr = nullptr;
   CFamFile orphan(3, 2024, 1, false);
@@ -492,13 +494,15 @@ int Exec(const fs::path& db, const std::string& sql) {
 TEST_F(KxwflatTest, AnAccountUsedByAnyRowIsRefusedAndCountsAsTheHighest) {
   struct Case {
     const char* table;
-    const char* sql;
+    std::string sql;
   };
   const Case cases[] = {
       {"client_directory", "INSERT INTO client_directory VALUES (40, x'00')"},
       {"family_file", "INSERT INTO family_file VALUES (41, 2024)"},
       {"member", "INSERT INTO member VALUES (42, 2024, 42, 42, x'')"},
-      {"member_record", "INSERT INTO member_record VALUES (43, 2024, 43, 22, x'')"},
+      {"member_record",
+       "INSERT INTO member_record VALUES (43, 2024, 43, " + std::to_string(kMemberRecordLater) +
+           ", x'')"},
   };
   OpenHost();
   CloseHost();
