@@ -1,17 +1,32 @@
-// The storage floor: a plain SQLite program that writes the rows a conversion stored
+// The storage floors: a plain SQLite program that writes the rows a conversion stored
 // (read beforehand from its database) into a fresh database of the same schema, each row
-// once, with prepared statements, in the transactions a conversion batch uses: one write
-// transaction with a savepoint per client, committed at least once a second and at the
-// end, journal mode WAL, synchronous=FULL. The conversion log's rows are among them, as
-// t3xfer convert writes them: the run's row committed before the first client, each
-// block's row (with the digest of a stored client) in its client's savepoint with the
-// run's count, the run's end after the last. No conversion can store its clients faster
-// on this disk. Prints "clients seconds" on standard error.
+// once, with prepared statements, in one write transaction committed at least once a
+// second, once the client rows since the last commit reach 8 MB (less on a disk nearly
+// full), and at the end, as kxwflat's batch commits. The connection is set as kxwflat
+// sets a conversion's: the new file made with its schema without a journal and without
+// syncs, switched to the write-ahead log and synced once with its folder; then
+// synchronous=FULL, temp_store=MEMORY (savepoint journals in memory, not in temporary
+// files) and a busy timeout of 10 s.
+//
+// The matched floor writes as a conversion batch must: a savepoint per client, and the
+// conversion log's rows where t3xfer convert writes them (the run's row committed before
+// the first client, each block's row with the run's count, a stored client's with its
+// digest in the client's savepoint, the run's end after the last). No conversion can
+// store its clients and their log faster on this disk. With --minimal only the client
+// rows are written, without savepoints: what storing the clients costs at the least.
+// Prints "clients seconds" on standard error.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -233,9 +248,10 @@ class Writer {
         stmt_[kCount], 1, row.status.data(), static_cast<int>(row.status.size()), SQLITE_STATIC);
     return ok && Run(kCount);
   }
-  // A stored client: its rows and its log row in its savepoint.
-  bool Client(int64_t account, const ClientRows& rows, const LogRow* logged) {
-    bool ok = Run(kSavepoint);
+  // A stored client: its rows and its log row in its savepoint; without a savepoint (and
+  // without a log row) for the minimal floor.
+  bool Client(int64_t account, const ClientRows& rows, const LogRow* logged, bool savepoint) {
+    bool ok = !savepoint || Run(kSavepoint);
     sqlite3_stmt* s = stmt_[kDirectory];
     sqlite3_bind_int64(s, 1, account);
     BindBlob(s, 2, rows.directory);
@@ -265,7 +281,7 @@ class Writer {
       ok = ok && Run(kRecord);
     }
     if (logged != nullptr) ok = ok && Logged(*logged);
-    return ok && Run(kRelease);
+    return ok && (!savepoint || Run(kRelease));
   }
 
   enum {
@@ -289,64 +305,131 @@ class Writer {
   sqlite3_stmt* stmt_[kStatements] = {};
 };
 
+// Makes a file (or, with folder, a folder's entries) durable.
+bool Sync(const std::string& path, bool folder) {
+  const int fd = open(path.c_str(), folder ? O_RDONLY | O_DIRECTORY : O_RDWR);
+  const bool synced = fd >= 0 && fsync(fd) == 0;
+  if (fd >= 0) close(fd);
+  if (!synced)
+    std::fprintf(
+        stderr, "kxw_storefloor: cannot sync %s: %s\n", path.c_str(), std::strerror(errno));
+  return synced;
+}
+
+// The folder that holds path.
+std::string FolderOf(const char* path) {
+  const std::string folder = std::filesystem::path(path).parent_path().string();
+  return folder.empty() ? "." : folder;
+}
+
+// How many bytes of client rows a commit may hold at most, as kxwflat's batch counts
+// them: 8 MB, or an eighth of the room left on the disk down to 64 KB.
+int64_t CommitBytes(const std::string& folder) {
+  constexpr int64_t kMost = int64_t{8} << 20;
+  constexpr int64_t kLeast = int64_t{64} << 10;
+  struct statvfs fs {};
+  if (statvfs(folder.c_str(), &fs) != 0) return kMost;
+  const auto room = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+  return std::clamp(room / 8, kLeast, kMost);
+}
+
+// The bytes of a client's rows towards that limit: each row's blob and 24 bytes of keys
+// (the family files' rows are not counted, as in kxwflat).
+int64_t RowBytes(const ClientRows& rows) {
+  constexpr int64_t kRowKeyBytes = 24;
+  int64_t bytes = static_cast<int64_t>(rows.directory.size()) + kRowKeyBytes;
+  for (const MemberRow& m : rows.members)
+    bytes += static_cast<int64_t>(m.perm.size()) + kRowKeyBytes;
+  for (const RecordRow& r : rows.records)
+    bytes += static_cast<int64_t>(r.data.size()) + kRowKeyBytes;
+  return bytes;
+}
+
+// Creates the fresh database with the schema and opens it for the run, with kxwflat's
+// settings (Database::Open and Database::CreateWhole).
+sqlite3* Create(const char* path, const std::string& folder, const std::string& schema) {
+  sqlite3* db = nullptr;
+  const std::string made = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN IMMEDIATE;" +
+                           schema + "COMMIT; PRAGMA journal_mode=WAL;";
+  const bool ok =
+      Check(db, sqlite3_open(path, &db), "open") &&
+      Check(db, sqlite3_exec(db, made.c_str(), nullptr, nullptr, nullptr), "schema") &&
+      Sync(path, false) && Sync(folder, true) &&
+      Check(
+          db,
+          sqlite3_exec(
+              db, "PRAGMA synchronous=FULL; PRAGMA temp_store=MEMORY;", nullptr, nullptr, nullptr),
+          "pragma") &&
+      Check(db, sqlite3_busy_timeout(db, 10000), "busy timeout");
+  if (ok) return db;
+  sqlite3_close(db);
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: kxw_storefloor CONVERTED.db FRESH.db\n");
+  const bool minimal = argc == 4 && std::strcmp(argv[1], "--minimal") == 0;
+  if (argc != 3 && !minimal) {
+    std::fprintf(stderr, "usage: kxw_storefloor [--minimal] CONVERTED.db FRESH.db\n");
     return 2;
   }
+  const char* source = argv[argc - 2];
+  const char* fresh = argv[argc - 1];
   std::map<int64_t, ClientRows> clients;
   std::string schema;
   RunRow run;
   std::vector<LogRow> log;
-  if (!ReadClients(argv[1], &clients, &schema, &run, &log)) {
-    std::fprintf(stderr, "kxw_storefloor: no clients in %s\n", argv[1]);
+  if (!ReadClients(source, &clients, &schema, &run, &log)) {
+    std::fprintf(stderr, "kxw_storefloor: no clients in %s\n", source);
     return 1;
   }
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  sqlite3* db = nullptr;
-  if (!Check(db, sqlite3_open(argv[2], &db), "open") ||
-      !Check(
-          db,
-          sqlite3_exec(
-              db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;", nullptr, nullptr, nullptr),
-          "pragma") ||
-      !Check(db, sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), "schema")) {
-    return 1;
-  }
+  const std::string folder = FolderOf(fresh);
+  sqlite3* db = Create(fresh, folder, schema);
+  if (db == nullptr) return 1;
   bool ok = true;
   {
     Writer writer(db);
-    ok = writer.Run(Writer::kBegin) && writer.StartRun(run) && writer.Run(Writer::kCommit) &&
-         writer.Run(Writer::kBegin);
+    ok = minimal ||
+         (writer.Run(Writer::kBegin) && writer.StartRun(run) && writer.Run(Writer::kCommit));
+    ok = ok && writer.Run(Writer::kBegin);
     auto lastCommit = Clock::now();
+    int64_t pendingBytes = 0;
+    int64_t commitBytes = CommitBytes(folder);
     auto commitWhenDue = [&] {
-      if (ok && Clock::now() - lastCommit >= std::chrono::seconds(1)) {
+      if (ok &&
+          (Clock::now() - lastCommit >= std::chrono::seconds(1) || pendingBytes >= commitBytes)) {
         ok = writer.Run(Writer::kCommit) && writer.Run(Writer::kBegin);
         lastCommit = Clock::now();
+        pendingBytes = 0;
+        commitBytes = CommitBytes(folder);
       }
     };
-    // The blocks in their order: a stored one with its client, any other on its own.
+    // The blocks in their order: a stored one with its client, any other on its own (in
+    // the minimal floor, the stored clients alone).
     std::map<int64_t, const ClientRows*> unlogged;
     for (const auto& [account, rows] : clients) unlogged.emplace(account, &rows);
     for (const LogRow& row : log) {
       auto client = row.hasAccount ? unlogged.find(row.account) : unlogged.end();
       if (client != unlogged.end()) {
-        ok = ok && writer.Client(client->first, *client->second, &row);
+        ok =
+            ok && writer.Client(client->first, *client->second, minimal ? nullptr : &row, !minimal);
+        pendingBytes += RowBytes(*client->second);
         unlogged.erase(client);
-      } else {
+      } else if (!minimal) {
         ok = ok && writer.Logged(row);
       }
       commitWhenDue();
     }
     for (const auto& [account, rows] : unlogged) {
-      ok = ok && writer.Client(account, *rows, nullptr);
+      ok = ok && writer.Client(account, *rows, nullptr, !minimal);
+      pendingBytes += RowBytes(*rows);
       commitWhenDue();
     }
-    ok = ok && writer.FinishRun(static_cast<int64_t>(std::time(nullptr))) &&
-         writer.Run(Writer::kCommit);
+    if (!minimal) ok = ok && writer.FinishRun(static_cast<int64_t>(std::time(nullptr)));
+    ok = ok && writer.Run(Writer::kCommit);
   }
   sqlite3_close(db);
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
