@@ -168,6 +168,16 @@ sqlite3* HandleOf(const CKxDb& db) {
   return database != nullptr ? database->Handle() : nullptr;
 }
 
+// Runs use on the connection of db (see Database::OnConnection) and gives its result.
+template <class Use>
+auto OnConnectionOf(const CKxDb& db, Use use) -> decltype(use()) {
+  Database* database = DatabaseOf(db);
+  if (database == nullptr || !database->Writing()) return use();
+  decltype(use()) result{};
+  database->OnConnection([&] { result = use(); });
+  return result;
+}
+
 int Size(const std::vector<unsigned char>& bytes) { return static_cast<int>(bytes.size()); }
 
 // The digest of a client whose every row is in memory (see Database::CompleteRowsOf),
@@ -246,58 +256,63 @@ bool ConversionLog::Fail(const std::string& what) {
 }
 
 bool ConversionLog::Present() {
-  if (statements_ == nullptr) return false;
-  return Statement(statements_->cache, kHasLog).Step() == SQLITE_ROW;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr) return false;
+    return Statement(statements_->cache, kHasLog).Step() == SQLITE_ROW;
+  });
 }
 
 bool ConversionLog::Ensure() {
-  if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
-    return Fail("the database is not open");
-  bool present = Present();
-  if (present && Statement(statements_->cache, kHasIndex).Step() == SQLITE_ROW) return true;
-  WriteScope unit(statements_->cache, "conversion_log");
-  if (!unit.Started()) return Fail("cannot create the conversion log");
-  if (!present) {
-    int version = 0;
-    {
-      Statement read(statements_->cache, kUserVersion);
-      if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
-    }
-    if (!statements_->cache.Exec(kLogSchema)) {
-      return Fail("cannot create the conversion log");
-    }
-    if (version < kLogUserVersion) {
-      std::string raise = "PRAGMA user_version = " + std::to_string(kLogUserVersion);
-      if (!statements_->cache.Exec(raise.c_str())) {
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
+      return Fail("the database is not open");
+    bool present = Present();
+    if (present && Statement(statements_->cache, kHasIndex).Step() == SQLITE_ROW) return true;
+    WriteScope unit(statements_->cache, "conversion_log");
+    if (!unit.Started()) return Fail("cannot create the conversion log");
+    if (!present) {
+      int version = 0;
+      {
+        Statement read(statements_->cache, kUserVersion);
+        if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
+      }
+      if (!statements_->cache.Exec(kLogSchema)) {
         return Fail("cannot create the conversion log");
       }
+      if (version < kLogUserVersion) {
+        std::string raise = "PRAGMA user_version = " + std::to_string(kLogUserVersion);
+        if (!statements_->cache.Exec(raise.c_str())) {
+          return Fail("cannot create the conversion log");
+        }
+      }
     }
-  }
-  if (!statements_->cache.Exec(kIndex) || !unit.Commit()) {
-    return Fail("cannot create the conversion log");
-  }
-  return true;
+    if (!statements_->cache.Exec(kIndex) || !unit.Commit()) {
+      return Fail("cannot create the conversion log");
+    }
+    return true;
+  });
 }
 
 int64_t ConversionLog::StartRun(const LoggedRun& run) {
-  if (statements_ == nullptr) return Fail("the database is not open"), 0;
-  Statement insert(statements_->cache, kInsertRun);
-  bool done = insert.Bind(1, run.started)
-                  .Bind(2, run.fileName)
-                  .Bind(3, run.fileSize)
-                  .Bind(4, run.fileSha256)
-                  .Bind(5, run.package)
-                  .Bind(6, run.hostYear)
-                  .Bind(7, run.firstAccount)
-                  .Run();
-  if (!done) return Fail("cannot record the run in the conversion log"), 0;
-  return sqlite3_last_insert_rowid(statements_->cache.Handle());
+  return OnConnectionOf(db_, [&]() -> int64_t {
+    if (statements_ == nullptr) return Fail("the database is not open"), 0;
+    Statement insert(statements_->cache, kInsertRun);
+    bool done = insert.Bind(1, run.started)
+                    .Bind(2, run.fileName)
+                    .Bind(3, run.fileSize)
+                    .Bind(4, run.fileSha256)
+                    .Bind(5, run.package)
+                    .Bind(6, run.hostYear)
+                    .Bind(7, run.firstAccount)
+                    .Run();
+    if (!done) return Fail("cannot record the run in the conversion log"), 0;
+    return sqlite3_last_insert_rowid(statements_->cache.Handle());
+  });
 }
 
-bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
-  const std::string what = "cannot record client block " + std::to_string(client.block);
+bool InsertLogRow(StatementCache& cache, int64_t run, const LoggedClient& client) {
   {
-    Statement insert(statements_->cache, kInsertClient);
+    Statement insert(cache, kInsertClient);
     insert.Bind(1, run).Bind(2, client.block);
     if (client.account != 0) {
       insert.Bind(3, client.account);
@@ -318,12 +333,16 @@ bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
     } else {
       insert.BindNull(9);
     }
-    if (!insert.Run()) return Fail(what);
+    if (!insert.Run()) return false;
   }
   // A block recorded before keeps its row and its count.
-  if (sqlite3_changes(statements_->cache.Handle()) == 0) return true;
-  return Statement(statements_->cache, kCountClient).Bind(1, run).Bind(2, client.status).Run() ||
-         Fail(what);
+  if (sqlite3_changes(cache.Handle()) == 0) return true;
+  return Statement(cache, kCountClient).Bind(1, run).Bind(2, client.status).Run();
+}
+
+bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
+  return InsertLogRow(statements_->cache, run, client) ||
+         Fail("cannot record client block " + std::to_string(client.block));
 }
 
 bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
@@ -333,6 +352,12 @@ bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
 bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& clients) {
   if (statements_ == nullptr) return Fail("the database is not open");
   if (clients.empty()) return true;
+  if (Database* database = DatabaseOf(db_); database != nullptr && database->Writing()) {
+    // Written by the batch's writer thread, with the current client's rows when one is
+    // open; a failure there loses the batch.
+    database->KeepLogRows(run, clients);
+    return true;
+  }
   WriteScope unit(statements_->cache, "conversion_log");
   if (!unit.Started())
     return Fail("cannot record client block " + std::to_string(clients.front().block));
@@ -344,28 +369,32 @@ bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& cli
 }
 
 bool ConversionLog::FinishRun(int64_t run, std::optional<int> result, int64_t finished) {
-  if (statements_ == nullptr) return Fail("the database is not open");
-  Statement finish(statements_->cache, kFinishRun);
-  finish.Bind(1, run).Bind(2, finished);
-  if (result) {
-    finish.Bind(3, *result);
-  } else {
-    finish.BindNull(3);
-  }
-  if (!finish.Run()) return Fail("cannot record the end of run " + std::to_string(run));
-  return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr) return Fail("the database is not open");
+    Statement finish(statements_->cache, kFinishRun);
+    finish.Bind(1, run).Bind(2, finished);
+    if (result) {
+      finish.Bind(3, *result);
+    } else {
+      finish.BindNull(3);
+    }
+    if (!finish.Run()) return Fail("cannot record the end of run " + std::to_string(run));
+    return true;
+  });
 }
 
 bool ConversionLog::CountBlocks(int64_t run, const std::string& reason, int64_t* count) {
-  if (count == nullptr) return false;
-  *count = 0;
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement counted(statements_->cache, kCountReason);
-  if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
-    return Fail("cannot read the conversion log");
-  *count = counted.Int(0);
-  return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (count == nullptr) return false;
+    *count = 0;
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement counted(statements_->cache, kCountReason);
+    if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
+      return Fail("cannot read the conversion log");
+    *count = counted.Int(0);
+    return true;
+  });
 }
 
 bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
@@ -379,64 +408,68 @@ bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
     }
     if (!rows->WriteClientRowsNow()) return Fail("cannot store client " + std::to_string(account));
   }
-  ClientHash hash(account);
-  const std::string unreadable = "cannot read client " + std::to_string(account);
-  int rc;
-  int count = 0;
-  {
-    Statement row(statements_->cache, kDigestDirectory);
-    row.Bind(1, account);
-    while ((rc = row.Step()) == SQLITE_ROW) {
-      const unsigned char* bytes = row.Blob(0, &count);
-      hash.Directory(bytes, count);
+  return OnConnectionOf(db_, [&]() -> bool {
+    ClientHash hash(account);
+    const std::string unreadable = "cannot read client " + std::to_string(account);
+    int rc;
+    int count = 0;
+    {
+      Statement row(statements_->cache, kDigestDirectory);
+      row.Bind(1, account);
+      while ((rc = row.Step()) == SQLITE_ROW) {
+        const unsigned char* bytes = row.Blob(0, &count);
+        hash.Directory(bytes, count);
+      }
+      if (rc != SQLITE_DONE) return Fail(unreadable);
     }
-    if (rc != SQLITE_DONE) return Fail(unreadable);
-  }
-  {
-    Statement row(statements_->cache, kDigestFamily);
-    row.Bind(1, account);
-    while ((rc = row.Step()) == SQLITE_ROW) hash.Family(row.Int(0));
-    if (rc != SQLITE_DONE) return Fail(unreadable);
-  }
-  // Members and member records: three integer columns, then a blob.
-  for (auto [sql, tag] : {std::pair{kDigestMember, 'M'}, std::pair{kDigestRecord, 'R'}}) {
-    Statement row(statements_->cache, sql);
-    row.Bind(1, account);
-    while ((rc = row.Step()) == SQLITE_ROW) {
-      const unsigned char* bytes = row.Blob(3, &count);
-      hash.Row(tag, {row.Int(0), row.Int(1), row.Int(2)}, bytes, count);
+    {
+      Statement row(statements_->cache, kDigestFamily);
+      row.Bind(1, account);
+      while ((rc = row.Step()) == SQLITE_ROW) hash.Family(row.Int(0));
+      if (rc != SQLITE_DONE) return Fail(unreadable);
     }
-    if (rc != SQLITE_DONE) return Fail(unreadable);
-  }
-  *digest = hash.Finish();
-  return true;
+    // Members and member records: three integer columns, then a blob.
+    for (auto [sql, tag] : {std::pair{kDigestMember, 'M'}, std::pair{kDigestRecord, 'R'}}) {
+      Statement row(statements_->cache, sql);
+      row.Bind(1, account);
+      while ((rc = row.Step()) == SQLITE_ROW) {
+        const unsigned char* bytes = row.Blob(3, &count);
+        hash.Row(tag, {row.Int(0), row.Int(1), row.Int(2)}, bytes, count);
+      }
+      if (rc != SQLITE_DONE) return Fail(unreadable);
+    }
+    *digest = hash.Finish();
+    return true;
+  });
 }
 
 template <typename BindFn>
 bool ConversionLog::FindFirst(const char* sql, BindFn bind, Converted* found) {
-  if (statements_ == nullptr) return Fail("the database is not open");
-  // Asked for every client of a run: whether the log exists is read once it was seen.
-  if (!logSeen_ && !(logSeen_ = Present())) return true;
-  int rc;
-  {
-    Statement find(statements_->cache, sql);
-    bind(find);
-    rc = find.Step();
-    if (rc == SQLITE_ROW) {
-      found->account = find.Int(0);
-      found->run = find.Int(1);
-      found->name = find.Text(2);
-      return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr) return Fail("the database is not open");
+    // Asked for every client of a run: whether the log exists is read once it was seen.
+    if (!logSeen_ && !(logSeen_ = Present())) return true;
+    int rc;
+    {
+      Statement find(statements_->cache, sql);
+      bind(find);
+      rc = find.Step();
+      if (rc == SQLITE_ROW) {
+        found->account = find.Int(0);
+        found->run = find.Int(1);
+        found->name = find.Text(2);
+        return true;
+      }
     }
-  }
-  if (rc == SQLITE_DONE) return true;
-  // The log's tables may have gone since (with a transaction rolled back): then no client
-  // was converted before.
-  logSeen_ = false;
-  const std::string failure = statements_->cache.LastFailure();
-  if (!Present()) return statements_->cache.ClearFailure(), true;
-  statements_->cache.SetLastFailure(failure);
-  return Fail("cannot read the conversion log");
+    if (rc == SQLITE_DONE) return true;
+    // The log's tables may have gone since (with a transaction rolled back): then no client
+    // was converted before.
+    logSeen_ = false;
+    const std::string failure = statements_->cache.LastFailure();
+    if (!Present()) return statements_->cache.ClearFailure(), true;
+    statements_->cache.SetLastFailure(failure);
+    return Fail("cannot read the conversion log");
+  });
 }
 
 bool ConversionLog::FindSameBlock(const std::string& fileSha256, int block, Converted* found) {
@@ -447,14 +480,17 @@ bool ConversionLog::FindSameBlock(const std::string& fileSha256, int block, Conv
 }
 
 bool ConversionLog::LastStoredBlock(const std::string& fileSha256, int* block) {
-  if (block == nullptr) return false;
-  *block = 0;
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement last(statements_->cache, kLastStoredBlock);
-  if (last.Bind(1, fileSha256).Step() != SQLITE_ROW) return Fail("cannot read the conversion log");
-  *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
-  return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (block == nullptr) return false;
+    *block = 0;
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement last(statements_->cache, kLastStoredBlock);
+    if (last.Bind(1, fileSha256).Step() != SQLITE_ROW)
+      return Fail("cannot read the conversion log");
+    *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
+    return true;
+  });
 }
 
 bool ConversionLog::FindSameClient(const std::string& packageCode, const std::string& sourceAccount,
@@ -471,114 +507,120 @@ bool ConversionLog::FindSameClient(const std::string& packageCode, const std::st
 }
 
 bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
-  if (runs == nullptr) return false;
-  runs->clear();
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement list(statements_->cache, kListRuns);
-  int rc;
-  while ((rc = list.Step()) == SQLITE_ROW) {
-    LoggedRun r;
-    r.run = list.Int(0);
-    r.started = list.Int(1);
-    r.finished = list.MaybeInt(2);
-    r.fileName = list.Text(3);
-    r.fileSize = list.Int(4);
-    r.fileSha256 = list.Text(5);
-    r.package = list.Text(6);
-    r.hostYear = static_cast<int>(list.Int(7));
-    r.firstAccount = list.Int(8);
-    if (auto result = list.MaybeInt(9)) r.result = static_cast<int>(*result);
-    r.undone = list.MaybeInt(10);
-    r.stored = list.Int(11);
-    r.notStored = list.Int(12);
-    runs->push_back(std::move(r));
-  }
-  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (runs == nullptr) return false;
+    runs->clear();
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement list(statements_->cache, kListRuns);
+    int rc;
+    while ((rc = list.Step()) == SQLITE_ROW) {
+      LoggedRun r;
+      r.run = list.Int(0);
+      r.started = list.Int(1);
+      r.finished = list.MaybeInt(2);
+      r.fileName = list.Text(3);
+      r.fileSize = list.Int(4);
+      r.fileSha256 = list.Text(5);
+      r.package = list.Text(6);
+      r.hostYear = static_cast<int>(list.Int(7));
+      r.firstAccount = list.Int(8);
+      if (auto result = list.MaybeInt(9)) r.result = static_cast<int>(*result);
+      r.undone = list.MaybeInt(10);
+      r.stored = list.Int(11);
+      r.notStored = list.Int(12);
+      runs->push_back(std::move(r));
+    }
+    return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  });
 }
 
 bool ConversionLog::RunClients(int64_t run, std::vector<LoggedClient>* clients) {
-  if (clients == nullptr) return false;
-  clients->clear();
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement list(statements_->cache, kRunClients);
-  list.Bind(1, run);
-  int rc;
-  while ((rc = list.Step()) == SQLITE_ROW) {
-    LoggedClient c;
-    c.block = static_cast<int>(list.Int(0));
-    c.account = list.Int(1);  // 0 for NULL: not stored
-    c.sourceAccount = list.Text(2);
-    c.name = list.Text(3);
-    c.year = static_cast<int>(list.Int(4));
-    c.status = list.Text(5);
-    c.reason = list.Text(6);
-    clients->push_back(std::move(c));
-  }
-  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
-}
-
-UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
-  UndoOutcome outcome;
-  auto failed = [&](const std::string& what) {
-    Fail(what);
-    outcome.result = UndoOutcome::Result::Failed;
-    outcome.accounts.clear();
-    outcome.error = error_;
-    return outcome;
-  };
-  if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
-    return failed("the database is not open");
-  if (!Present()) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
-  if (sqlite3_get_autocommit(statements_->cache.Handle()) == 0)
-    return failed("a run cannot be undone inside a transaction");
-  WriteScope unit(statements_->cache, "conversion_log");
-  if (!unit.Started()) return failed("cannot start the undo");
-  {
-    Statement state(statements_->cache, kRunUndone);
-    int rc = state.Bind(1, run).Step();
-    if (rc == SQLITE_DONE) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
-    if (rc != SQLITE_ROW) return failed("cannot read the conversion log");
-    if (!state.IsNull(0)) return outcome.result = UndoOutcome::Result::AlreadyUndone, outcome;
-  }
-  std::vector<std::pair<int64_t, std::vector<unsigned char>>> stored;
-  {
-    Statement list(statements_->cache, kRunStored);
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (clients == nullptr) return false;
+    clients->clear();
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement list(statements_->cache, kRunClients);
     list.Bind(1, run);
     int rc;
     while ((rc = list.Step()) == SQLITE_ROW) {
-      int count = 0;
-      const unsigned char* bytes = list.Blob(1, &count);
-      stored.emplace_back(
-          list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
+      LoggedClient c;
+      c.block = static_cast<int>(list.Int(0));
+      c.account = list.Int(1);  // 0 for NULL: not stored
+      c.sourceAccount = list.Text(2);
+      c.name = list.Text(3);
+      c.year = static_cast<int>(list.Int(4));
+      c.status = list.Text(5);
+      c.reason = list.Text(6);
+      clients->push_back(std::move(c));
     }
-    if (rc != SQLITE_DONE) return failed("cannot read the conversion log");
-  }
-  for (const auto& [account, logged] : stored) {
-    Sha256Digest current{};
-    if (!ClientDigest(account, &current))
-      return failed("cannot read client " + std::to_string(account));
-    if (logged.size() != current.size() ||
-        std::memcmp(logged.data(), current.data(), logged.size()) != 0) {
-      outcome.accounts.push_back(account);
+    return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  });
+}
+
+UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
+  return OnConnectionOf(db_, [&]() -> UndoOutcome {
+    UndoOutcome outcome;
+    auto failed = [&](const std::string& what) {
+      Fail(what);
+      outcome.result = UndoOutcome::Result::Failed;
+      outcome.accounts.clear();
+      outcome.error = error_;
+      return outcome;
+    };
+    if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
+      return failed("the database is not open");
+    if (!Present()) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
+    if (sqlite3_get_autocommit(statements_->cache.Handle()) == 0)
+      return failed("a run cannot be undone inside a transaction");
+    WriteScope unit(statements_->cache, "conversion_log");
+    if (!unit.Started()) return failed("cannot start the undo");
+    {
+      Statement state(statements_->cache, kRunUndone);
+      int rc = state.Bind(1, run).Step();
+      if (rc == SQLITE_DONE) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
+      if (rc != SQLITE_ROW) return failed("cannot read the conversion log");
+      if (!state.IsNull(0)) return outcome.result = UndoOutcome::Result::AlreadyUndone, outcome;
     }
-  }
-  if (!outcome.accounts.empty()) return outcome.result = UndoOutcome::Result::Changed, outcome;
-  for (const auto& entry : stored) {
-    for (const char* sql : kRemoveClient) {
-      if (!Statement(statements_->cache, sql).Bind(1, entry.first).Run()) {
-        return failed("cannot remove client " + std::to_string(entry.first));
+    std::vector<std::pair<int64_t, std::vector<unsigned char>>> stored;
+    {
+      Statement list(statements_->cache, kRunStored);
+      list.Bind(1, run);
+      int rc;
+      while ((rc = list.Step()) == SQLITE_ROW) {
+        int count = 0;
+        const unsigned char* bytes = list.Blob(1, &count);
+        stored.emplace_back(
+            list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
+      }
+      if (rc != SQLITE_DONE) return failed("cannot read the conversion log");
+    }
+    for (const auto& [account, logged] : stored) {
+      Sha256Digest current{};
+      if (!ClientDigest(account, &current))
+        return failed("cannot read client " + std::to_string(account));
+      if (logged.size() != current.size() ||
+          std::memcmp(logged.data(), current.data(), logged.size()) != 0) {
+        outcome.accounts.push_back(account);
       }
     }
-    outcome.accounts.push_back(entry.first);
-  }
-  if (!Statement(statements_->cache, kMarkUndone).Bind(1, run).Bind(2, now).Run() ||
-      !unit.Commit()) {
-    return failed("cannot mark run " + std::to_string(run) + " undone");
-  }
-  outcome.result = UndoOutcome::Result::Undone;
-  return outcome;
+    if (!outcome.accounts.empty()) return outcome.result = UndoOutcome::Result::Changed, outcome;
+    for (const auto& entry : stored) {
+      for (const char* sql : kRemoveClient) {
+        if (!Statement(statements_->cache, sql).Bind(1, entry.first).Run()) {
+          return failed("cannot remove client " + std::to_string(entry.first));
+        }
+      }
+      outcome.accounts.push_back(entry.first);
+    }
+    if (!Statement(statements_->cache, kMarkUndone).Bind(1, run).Bind(2, now).Run() ||
+        !unit.Commit()) {
+      return failed("cannot mark run " + std::to_string(run) + " undone");
+    }
+    outcome.result = UndoOutcome::Result::Undone;
+    return outcome;
+  });
 }
 
 }  // namespace kxwflat

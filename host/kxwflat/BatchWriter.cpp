@@ -1,0 +1,385 @@
+// The writer thread of a conversion batch. The host's end of a stored client hands the
+// client's rows (its log rows among them) to a queue; the writer thread takes them in
+// order and writes each client in its savepoint, the log rows first, then commits as the
+// batch does (at least once a second, or once the rows written reach the batch's commit
+// size), so that the host converts the next client meanwhile.
+//
+// The connection is the writer's alone while it runs: everything else the host does on
+// it (reads of the client tables and of the log, the log rows of blocks not stored, the
+// batch's forced commit and its end) is an item of the same queue, done in order, so
+// that it sees every client handed over before as written. The host waits for those.
+//
+// A client is stored whole or not at all as before. What the writer fails to write (a
+// client's rows, a log row, a commit) loses the batch's open transaction: every client
+// not yet durable is lost, those still queued and any handed over later too, and nothing
+// more is written until the batch ends; the host learns of it from the counts it reads
+// at its next CommitBatch (BatchLosses, PendingClients, DurableClients), as it learns of
+// a failed commit.
+//
+// The queue holds a few clients and a few megabytes at most: the host waits for room,
+// so that memory stays flat however fast it converts.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "Database.h"
+#include "LogSchema.h"
+
+namespace kxwflat {
+namespace {
+
+// Items the queue holds at most, and the bytes of client rows in it at most (a larger
+// client still goes in, alone).
+constexpr size_t kQueuedItems = 8;
+constexpr int64_t kQueuedBytes = int64_t{4} << 20;
+
+}  // namespace
+
+struct Database::WriterItem {
+  enum class Kind {
+    Client,  // the end of a client: rows (stored) or the rollback of its savepoint
+    Log,     // log rows of blocks not stored, in the batch's transaction
+    Use,     // the host's own use of the connection
+    Commit,  // a commit of the batch (stored: forced)
+    End,     // the end of the batch; the writer thread stops after it
+    Quit     // the writer thread stops: what the batch did not commit is not committed
+  };
+  Kind kind = Kind::Client;
+  ClientRows rows;
+  bool stored = false;
+  const std::function<void()>* use = nullptr;
+  std::exception_ptr* thrown = nullptr;  // Use: where what it threw goes back to the host
+  int64_t bytes = 0;
+  bool* result = nullptr;  // where a waiting host takes the item's result
+};
+
+struct Database::Writer {
+  std::mutex mutex;
+  std::condition_variable work;  // the writer thread waits for an item
+  std::condition_variable done;  // the host waits for room, or for its item done
+  std::deque<WriterItem> queue;
+  int64_t queuedBytes = 0;
+  uint64_t handed = 0;    // items queued
+  uint64_t finished = 0;  // items done
+  // What the writer thread tells the host, published after every item.
+  long durable = 0;
+  int pending = 0;     // stored clients written in the open transaction
+  long processed = 0;  // stored clients taken from the queue
+  int losses = 0;
+  bool replaced = false;
+  std::string error;
+  std::deque<std::pair<long, std::string>> failed;  // clients that failed alone, not yet told
+  // The writer thread's own: clients that failed alone since the last publishing, clients taken from the queue, and whether the batch was
+  // lost (nothing more is written).
+  std::deque<std::pair<long, std::string>> failedHere;
+  long taken = 0;
+  bool lost = false;
+  std::thread::id id;
+  std::thread thread;
+};
+
+void Database::WriterStop::operator()(Writer* writer) const {
+  if (writer->thread.joinable()) writer->thread.join();
+  delete writer;
+}
+
+bool Database::StartWriter() {
+  if (writer_ || dryRun_ || db_ == nullptr || !batch_.active || batch_.client) return false;
+  std::unique_ptr<Writer, WriterStop> writer(new Writer);
+  writer->durable = batch_.durable;
+  writer->losses = batch_.losses;
+  writer->replaced = replaced_;
+  writer->error = error_;
+  host_ = HostClient{};
+  handed_ = 0;
+  view_ = WriterView{batch_.durable, batch_.pending, batch_.losses, replaced_, error_, {}};
+  writer->pending = batch_.pending;
+  writer_ = std::move(writer);
+  writer_->thread = std::thread([this] { WriterLoop(); });
+  writer_->id = writer_->thread.get_id();
+  return true;
+}
+
+void Database::StopWriter() {
+  if (!writer_) return;
+  WriterItem item;
+  item.kind = WriterItem::Kind::Quit;
+  Hand(std::move(item), true);
+  writer_.reset();
+}
+
+bool Database::Hand(WriterItem item, bool wait) {
+  Writer& w = *writer_;
+  bool result = true;
+  if (wait) item.result = &result;
+  std::unique_lock<std::mutex> lock(w.mutex);
+  w.done.wait(lock, [&] {
+    return w.queue.empty() ||
+           (w.queue.size() < kQueuedItems && w.queuedBytes + item.bytes <= kQueuedBytes);
+  });
+  w.queuedBytes += item.bytes;
+  w.queue.push_back(std::move(item));
+  const uint64_t mine = ++w.handed;
+  w.work.notify_one();
+  if (wait) w.done.wait(lock, [&] { return w.finished >= mine; });
+  return result;
+}
+
+void Database::WriterLoop() {
+  Writer& w = *writer_;
+  for (;;) {
+    WriterItem item;
+    {
+      std::unique_lock<std::mutex> lock(w.mutex);
+      w.work.wait(lock, [&] { return !w.queue.empty(); });
+      item = std::move(w.queue.front());
+      w.queue.pop_front();
+      w.queuedBytes -= item.bytes;
+    }
+    w.done.notify_all();  // room in the queue
+    const bool end = item.kind == WriterItem::Kind::End || item.kind == WriterItem::Kind::Quit;
+    try {
+      WriteItem(item);
+    } catch (...) {
+      // Memory ran out for the rows: what the batch holds is lost.
+      if (item.result != nullptr) *item.result = false;
+      LoseBatch("out of memory");
+    }
+    {
+      std::lock_guard<std::mutex> lock(w.mutex);
+      PublishCounts();
+      ++w.finished;
+    }
+    w.done.notify_all();
+    if (end) return;
+  }
+}
+
+void Database::WriteItem(WriterItem& item) {
+  Writer& w = *writer_;
+  bool result = true;
+  const int lossesBefore = batch_.losses;
+  switch (item.kind) {
+    case WriterItem::Kind::Client: {
+      if (item.stored) ++w.taken;
+      if (w.lost) break;  // lost with the batch
+      writeFailure_.clear();
+      bool opened = true;
+      if (item.stored && (!item.rows.Empty() || !item.rows.log.empty())) {
+        opened = EnsureClient();
+        if (!opened) writeFailure_ = "cannot store a client: " + LastFailure();
+        for (const LogRow& row : item.rows.log) {
+          if (!opened) break;
+          opened = InsertLogRow(statements_, row.run, row.client);
+          if (!opened)
+            writeFailure_ = "cannot record client block " + std::to_string(row.client.block) +
+                            ": " + LastFailure();
+        }
+        if (!opened) batch_.clientFailed = true;
+      }
+      const bool kept = EndClientWith(item.rows, item.stored);
+      if (item.stored && !kept && batch_.losses == lossesBefore) {
+        // Its own rows failed and were rolled back, the batch goes on: the client is
+        // counted with the others until the next commit, and told as failed.
+        ++batch_.pending;
+        w.failedHere.push_back({w.taken - 1, writeFailure_.empty() ? error_ : writeFailure_});
+      } else if (item.stored && !kept) {
+        LoseBatch(writeFailure_.empty() ? error_ : writeFailure_);
+      }
+      if (w.lost) break;
+      if (!CommitNow(false) || batch_.losses > lossesBefore) {
+        LoseBatch(error_);
+      }
+      break;
+    }
+    case WriterItem::Kind::Log: {
+      if (w.lost) break;  // recorded again when the run ends
+      std::string why;
+      bool written = EnsureTransaction();
+      if (written) {
+        WriteScope unit(statements_, "conversion_log");
+        written = unit.Started();
+        for (const LogRow& row : item.rows.log) {
+          if (!written) break;
+          written = InsertLogRow(statements_, row.run, row.client);
+          if (!written) why = "cannot record client block " + std::to_string(row.client.block);
+        }
+        written = written && unit.Commit();
+      }
+      batch_.clientFailed = false;  // a failure here belongs to no client
+      if (!written) {
+        if (why.empty()) why = "cannot record the blocks not stored";
+        LoseBatch(why + ": " + LastFailure());
+      } else if (!CommitNow(false) || batch_.losses > lossesBefore) {
+        LoseBatch(error_);
+      }
+      break;
+    }
+    case WriterItem::Kind::Use: {
+      const bool failedBefore = batch_.clientFailed;
+      try {
+        (*item.use)();
+      } catch (...) {
+        *item.thrown = std::current_exception();
+      }
+      if (batch_.clientFailed && !failedBefore) {
+        // A statement of the host's failed: it fails the host's current client (the
+        // host waits meanwhile), not the writer's.
+        host_.failed = true;
+        host_.failure = LastFailure();
+        if (!batch_.client) batch_.clientFailed = false;
+      }
+      break;
+    }
+    case WriterItem::Kind::Commit:
+      result = CommitNow(item.stored);
+      if (!result || batch_.losses > lossesBefore) LoseBatch(error_);
+      break;
+    case WriterItem::Kind::End:
+      result = EndNow();
+      break;
+    case WriterItem::Kind::Quit:
+      break;
+  }
+  if (item.result != nullptr) *item.result = result;
+}
+
+void Database::LoseBatch(const std::string& why) {
+  Writer& w = *writer_;
+  const int lossesBefore = batch_.losses;
+  if (batch_.transaction) {
+    if (sqlite3_get_autocommit(db_) == 0) Exec("ROLLBACK");
+    LoseTransaction();
+  }
+  // The clients taken since the last commit were lost, with those of a transaction
+  // SQLite rolled back by itself (counted already) or of one that never opened.
+  if (batch_.losses == lossesBefore && !w.lost) ++batch_.losses;
+  if (!why.empty()) error_ = why;
+  batch_.pending = 0;
+  batch_.pendingBytes = 0;
+  w.lost = true;
+}
+
+void Database::PublishCounts() {
+  Writer& w = *writer_;
+  w.durable = batch_.durable;
+  w.pending = batch_.pending;
+  w.processed = w.taken;
+  while (!w.failedHere.empty()) {
+    w.failed.push_back(std::move(w.failedHere.front()));
+    w.failedHere.pop_front();
+  }
+  if (w.losses != batch_.losses || w.replaced != replaced_ || w.error != error_) {
+    w.losses = batch_.losses;
+    w.replaced = replaced_;
+    w.error = error_;
+  }
+}
+
+void Database::LookAtWriter() {
+  Writer& w = *writer_;
+  std::lock_guard<std::mutex> lock(w.mutex);
+  view_.durable = w.durable;
+  // Handed over and not yet taken, and taken and written since the last commit.
+  view_.pending = static_cast<int>(handed_ - w.processed) + w.pending;
+  view_.losses = w.losses;
+  view_.replaced = w.replaced;
+  view_.error = w.error;
+  while (!w.failed.empty()) {
+    view_.failed.push_back(std::move(w.failed.front()));
+    w.failed.pop_front();
+  }
+}
+
+bool Database::TakeFailedClient(long* number, std::string* why) {
+  if (view_.failed.empty()) return false;
+  *number = view_.failed.front().first;
+  *why = std::move(view_.failed.front().second);
+  view_.failed.pop_front();
+  return true;
+}
+
+void Database::OnConnection(const std::function<void()>& use) {
+  if (!writer_ || std::this_thread::get_id() == writer_->id) {
+    use();
+    return;
+  }
+  std::exception_ptr thrown;
+  WriterItem item;
+  item.kind = WriterItem::Kind::Use;
+  item.use = &use;
+  item.thrown = &thrown;
+  Hand(std::move(item), true);
+  if (thrown) std::rethrow_exception(thrown);
+}
+
+void Database::KeepLogRows(int64_t run, const std::vector<LoggedClient>& clients) {
+  if (host_.open) {
+    for (const LoggedClient& client : clients) rows_.log.push_back({run, client});
+    return;
+  }
+  WriterItem item;
+  item.kind = WriterItem::Kind::Log;
+  for (const LoggedClient& client : clients) item.rows.log.push_back({run, client});
+  item.bytes = item.rows.Bytes();
+  Hand(std::move(item), false);
+}
+
+bool Database::EndClientHanded(bool stored) {
+  const HostClient client = std::move(host_);
+  host_ = HostClient{};
+  if (!stored || client.failed) {
+    // Rows the writer thread wrote before the client's end are rolled back there.
+    if (client.written) {
+      WriterItem item;
+      item.kind = WriterItem::Kind::Client;
+      Hand(std::move(item), false);
+    }
+    rows_.Clear();
+    if (!stored) return true;
+    view_.error = client.failure;
+    return false;
+  }
+  WriterItem item;
+  item.kind = WriterItem::Kind::Client;
+  item.stored = true;
+  item.rows = std::move(rows_);
+  rows_.Clear();
+  item.bytes = item.rows.Bytes();
+  ++handed_;
+  Hand(std::move(item), false);
+  return true;
+}
+
+bool Database::CommitHanded(bool force) {
+  if (host_.open) EndClient(false);
+  const int lossesBefore = view_.losses;
+  bool committed = true;
+  if (force) {
+    WriterItem item;
+    item.kind = WriterItem::Kind::Commit;
+    item.stored = true;
+    committed = Hand(std::move(item), true);
+  }
+  LookAtWriter();
+  return committed && view_.losses == lossesBefore;
+}
+
+bool Database::EndHanded() {
+  if (host_.open) EndClient(false);
+  WriterItem item;
+  item.kind = WriterItem::Kind::End;
+  const bool ended = Hand(std::move(item), true);
+  LookAtWriter();
+  // The writer thread has stopped: the batch's state is the host's again.
+  writer_.reset();
+  host_ = HostClient{};
+  return ended;
+}
+
+}  // namespace kxwflat
