@@ -18,6 +18,7 @@
 //
 // The queue holds a few clients and a few megabytes at most: the host waits for room,
 // so that memory stays flat however fast it converts.
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -25,7 +26,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "Database.h"
 #include "LogSchema.h"
@@ -37,6 +40,22 @@ namespace {
 // client still goes in, alone).
 constexpr size_t kQueuedItems = 8;
 constexpr int64_t kQueuedBytes = int64_t{4} << 20;
+// The writer thread is woken once this many items wait (or for an item the host waits
+// for), else it looks at the queue this often: waking a thread for every client would
+// cost the host more than the overlap gains.
+constexpr size_t kWakeItems = 4;
+constexpr auto kLookInterval = std::chrono::milliseconds(20);
+// How long the host's reader waits for a lock (it needs one only while a checkpoint
+// restarts the write-ahead log).
+constexpr int kReaderBusyMs = 10000;
+
+// The accounts of the rows, once for every row of the client directory and family file.
+std::vector<int64_t> AccountsOf(const ClientRows& rows) {
+  std::vector<int64_t> accounts;
+  for (const auto& row : rows.directory) accounts.push_back(row.first);
+  for (const ClientRows::Family& family : rows.families) accounts.push_back(family.account);
+  return accounts;
+}
 
 }  // namespace
 
@@ -74,9 +93,16 @@ struct Database::Writer {
   bool replaced = false;
   std::string error;
   std::deque<std::pair<long, std::string>> failed;  // clients that failed alone, not yet told
-  // The writer thread's own: clients that failed alone since the last publishing, clients taken from the queue, and whether the batch was
-  // lost (nothing more is written).
+  // The writer thread's own: clients that failed alone since the last publishing, clients taken
+  // from the queue, and whether the batch was lost (nothing more is written).
   std::deque<std::pair<long, std::string>> failedHere;
+  // Rows written, for the host to free (under mutex).
+  std::vector<ClientRows> spent;
+  // Accounts with rows in clients handed over and not yet committed (or rolled back),
+  // how many rows each (under mutex): the host's reader cannot see those rows yet. The
+  // writer's own list of those it took since the last commit.
+  std::unordered_map<int64_t, int> handedAccounts;
+  std::vector<int64_t> uncommitted;
   long taken = 0;
   bool lost = false;
   std::thread::id id;
@@ -99,6 +125,17 @@ bool Database::StartWriter() {
   handed_ = 0;
   view_ = WriterView{batch_.durable, batch_.pending, batch_.losses, replaced_, error_, {}};
   writer->pending = batch_.pending;
+  // A file's reader for the host's frequent question, whether an account is used: only
+  // the thread that opened it uses it.
+  if (identity_.known && sqlite3_open_v2(filePath_.c_str(),
+                                         &reader_,
+                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                                         nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(reader_, kReaderBusyMs);
+    readerStatements_ = std::make_unique<StatementCache>(reader_);
+  } else {
+    CloseReader();
+  }
   writer_ = std::move(writer);
   writer_->thread = std::thread([this] { WriterLoop(); });
   writer_->id = writer_->thread.get_id();
@@ -111,21 +148,27 @@ void Database::StopWriter() {
   item.kind = WriterItem::Kind::Quit;
   Hand(std::move(item), true);
   writer_.reset();
+  CloseReader();
 }
 
 bool Database::Hand(WriterItem item, bool wait) {
   Writer& w = *writer_;
   bool result = true;
   if (wait) item.result = &result;
+  const std::vector<int64_t> accounts = AccountsOf(item.rows);
   std::unique_lock<std::mutex> lock(w.mutex);
   w.done.wait(lock, [&] {
     return w.queue.empty() ||
            (w.queue.size() < kQueuedItems && w.queuedBytes + item.bytes <= kQueuedBytes);
   });
+  for (int64_t account : accounts) ++w.handedAccounts[account];
+  for (ClientRows& rows : w.spent) spare_.push_back(std::move(rows));
+  w.spent.clear();
   w.queuedBytes += item.bytes;
   w.queue.push_back(std::move(item));
   const uint64_t mine = ++w.handed;
-  w.work.notify_one();
+  if (wait || w.queue.size() >= kWakeItems || w.queuedBytes >= kQueuedBytes / 2)
+    w.work.notify_one();
   if (wait) w.done.wait(lock, [&] { return w.finished >= mine; });
   return result;
 }
@@ -136,7 +179,7 @@ void Database::WriterLoop() {
     WriterItem item;
     {
       std::unique_lock<std::mutex> lock(w.mutex);
-      w.work.wait(lock, [&] { return !w.queue.empty(); });
+      while (w.queue.empty()) w.work.wait_for(lock, kLookInterval);
       item = std::move(w.queue.front());
       w.queue.pop_front();
       w.queuedBytes -= item.bytes;
@@ -153,6 +196,7 @@ void Database::WriterLoop() {
     {
       std::lock_guard<std::mutex> lock(w.mutex);
       PublishCounts();
+      if (!item.rows.Empty() || !item.rows.log.empty()) w.spent.push_back(std::move(item.rows));
       ++w.finished;
     }
     w.done.notify_all();
@@ -164,6 +208,8 @@ void Database::WriteItem(WriterItem& item) {
   Writer& w = *writer_;
   bool result = true;
   const int lossesBefore = batch_.losses;
+  const std::vector<int64_t> accounts = AccountsOf(item.rows);
+  w.uncommitted.insert(w.uncommitted.end(), accounts.begin(), accounts.end());
   switch (item.kind) {
     case WriterItem::Kind::Client: {
       if (item.stored) ++w.taken;
@@ -240,11 +286,8 @@ void Database::WriteItem(WriterItem& item) {
       result = CommitNow(item.stored);
       if (!result || batch_.losses > lossesBefore) LoseBatch(error_);
       break;
-    case WriterItem::Kind::End:
-      result = EndNow();
-      break;
-    case WriterItem::Kind::Quit:
-      break;
+    case WriterItem::Kind::End: result = EndNow(); break;
+    case WriterItem::Kind::Quit: break;
   }
   if (item.result != nullptr) *item.result = result;
 }
@@ -267,6 +310,14 @@ void Database::LoseBatch(const std::string& why) {
 
 void Database::PublishCounts() {
   Writer& w = *writer_;
+  if (!batch_.transaction) {
+    // Committed, or rolled back: what the host's reader sees now is the database.
+    for (int64_t account : w.uncommitted) {
+      auto found = w.handedAccounts.find(account);
+      if (found != w.handedAccounts.end() && --found->second == 0) w.handedAccounts.erase(found);
+    }
+    w.uncommitted.clear();
+  }
   w.durable = batch_.durable;
   w.pending = batch_.pending;
   w.processed = w.taken;
@@ -294,6 +345,35 @@ void Database::LookAtWriter() {
     view_.failed.push_back(std::move(w.failed.front()));
     w.failed.pop_front();
   }
+}
+
+bool Database::AccountUsed(int64_t account, bool* used) {
+  *used = false;
+  if (writer_ && reader_ != nullptr) {
+    {
+      // Asked first: a client taken off this list was committed before, which the
+      // reader's next read sees.
+      std::lock_guard<std::mutex> lock(writer_->mutex);
+      if (writer_->handedAccounts.count(account) != 0) return *used = true, true;
+    }
+    Statement asked(*readerStatements_, kAccountUsed);
+    if (asked.Bind(1, account).Step() != SQLITE_ROW) return false;
+    *used = asked.Int(0) != 0;
+    return true;
+  }
+  int rc = SQLITE_ERROR;
+  OnConnection([&] {
+    Statement asked(statements_, kAccountUsed);
+    rc = asked.Bind(1, account).Step();
+    *used = rc == SQLITE_ROW && asked.Int(0) != 0;
+  });
+  return rc == SQLITE_ROW;
+}
+
+void Database::CloseReader() {
+  readerStatements_.reset();
+  if (reader_ != nullptr) sqlite3_close(reader_);
+  reader_ = nullptr;
 }
 
 bool Database::TakeFailedClient(long* number, std::string* why) {
@@ -349,7 +429,14 @@ bool Database::EndClientHanded(bool stored) {
   item.kind = WriterItem::Kind::Client;
   item.stored = true;
   item.rows = std::move(rows_);
-  rows_.Clear();
+  rows_ = ClientRows{};
+  if (!spare_.empty()) {
+    // Used again: its vectors keep their room.
+    rows_ = std::move(spare_.back());
+    spare_.pop_back();
+    rows_.Clear();
+  }
+  spare_.clear();
   item.bytes = item.rows.Bytes();
   ++handed_;
   Hand(std::move(item), false);
@@ -378,6 +465,7 @@ bool Database::EndHanded() {
   LookAtWriter();
   // The writer thread has stopped: the batch's state is the host's again.
   writer_.reset();
+  CloseReader();
   host_ = HostClient{};
   return ended;
 }

@@ -122,14 +122,9 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
   // Any row that carries the account refuses it: a family file or record left without
   // its directory record must not end up with a second client. A dry run has no rows.
   if (!impl_->db.DryRun()) {
-    int rc = SQLITE_ERROR;
     bool isUsed = false;
-    impl_->db.OnConnection([&] {
-      Statement used(impl_->db.Statements(), kxwflat::kAccountUsed);
-      rc = used.Bind(1, static_cast<int64_t>(account)).Step();
-      isUsed = rc == SQLITE_ROW && used.Int(0) != 0;
-    });
-    if (rc != SQLITE_ROW) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+    if (!impl_->db.AccountUsed(account, &isUsed))
+      return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
     if (isUsed) return refuse();
   }
   try {

@@ -157,6 +157,11 @@ class Database {
   void KeepLogRows(int64_t run, const std::vector<LoggedClient>& clients);
   // See CKxDb::TakeFailedClient.
   bool TakeFailedClient(long* number, std::string* why);
+  // Whether any row of the client tables carries account (the orphanMakeNewKxDbRec
+  // check): *used, false on a database error. With a writer thread it is answered
+  // without waiting for the writer: from the clients handed over and not yet committed,
+  // then from a read-only connection of the host's own, which sees what was committed.
+  bool AccountUsed(int64_t account, bool* used);
   // Writes the current client's rows now, for a reader of the client tables on this
   // connection (the conversion log's digest of the client); they stay in the client's
   // savepoint, rolled back with it. False (the client then fails) when a row cannot be
@@ -257,7 +262,7 @@ class Database {
   // Writes rows, the ending client's, each once; false on a failure, which is printed
   // and counted as a failed store when told, else only kept as the batch's error.
   bool WriteClientRows(const ClientRows& rows, bool told = true);
-  // EndClient for the client whose rows are rows (cleared).
+  // EndClient for the client whose rows are rows (left as they are).
   bool EndClientWith(ClientRows& rows, bool stored);
 
   // The writer thread (BatchWriter.cpp).
@@ -367,7 +372,15 @@ class Database {
     std::deque<std::pair<long, std::string>> failed;  // see CKxDb::TakeFailedClient
   };
   WriterView view_;
-  long handed_ = 0;           // stored clients handed to the writer
+  long handed_ = 0;  // stored clients handed to the writer
+  // A read-only connection of the host's own beside the writer thread (null when the
+  // database is no file another connection can open), and its statements.
+  sqlite3* reader_ = nullptr;
+  std::unique_ptr<StatementCache> readerStatements_;
+  void CloseReader();
+  // Rows the writer thread wrote, given back to be freed (or used again) on the host's
+  // thread, where they were allocated.
+  std::vector<ClientRows> spare_;
   std::string writeFailure_;  // why the writer thread's last write of client rows failed
 };
 

@@ -261,7 +261,9 @@ const ClientRows* Database::CompleteRowsOf(int64_t account) const {
 bool Database::EndClient(bool stored) {
   if (!batch_.active) return true;
   if (writer_) return EndClientHanded(stored);
-  return EndClientWith(rows_, stored);
+  const bool ended = EndClientWith(rows_, stored);
+  rows_.Clear();
+  return ended;
 }
 
 bool Database::EndClientWith(ClientRows& rows, bool stored) {
@@ -277,7 +279,6 @@ bool Database::EndClientWith(ClientRows& rows, bool stored) {
     kept = false;
     CheckTransactionLost();
   }
-  rows.Clear();
   batch_.clientWritten = false;
   const bool failed = batch_.clientFailed;
   batch_.clientFailed = false;
