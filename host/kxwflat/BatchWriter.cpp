@@ -357,7 +357,12 @@ bool Database::AccountUsed(int64_t account, bool* used) {
       if (writer_->handedAccounts.count(account) != 0) return *used = true, true;
     }
     Statement asked(*readerStatements_, kAccountUsed);
-    if (asked.Bind(1, account).Step() != SQLITE_ROW) return false;
+    if (asked.Bind(1, account).Step() != SQLITE_ROW) {
+      // As a failed read on the batch's connection does, it fails the current client.
+      host_.failed = true;
+      host_.failure = readerStatements_->LastFailure();
+      return false;
+    }
     *used = asked.Int(0) != 0;
     return true;
   }
@@ -421,9 +426,8 @@ bool Database::EndClientHanded(bool stored) {
       Hand(std::move(item), false);
     }
     rows_.Clear();
-    if (!stored) return true;
-    view_.error = client.failure;
-    return false;
+    if (client.failed) view_.error = client.failure;
+    return !stored;
   }
   WriterItem item;
   item.kind = WriterItem::Kind::Client;
