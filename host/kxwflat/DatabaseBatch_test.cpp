@@ -1,6 +1,7 @@
 // The conversion batch: each client whole or not at all, commits by time and by size, one
 // batch at a time, and a database file gone or locked during it.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/file.h>
@@ -15,6 +16,8 @@
 
 namespace kxwflattest {
 namespace {
+
+using testing::HasSubstr;
 
 std::vector<std::string> Rows(const fs::path& db) {
   return Sql(
@@ -116,8 +119,7 @@ TEST_F(KxwflatTest, DatabaseDeletedMovedOrReplacedDuringABatchIsNoticedAtTheComm
       EXPECT_FALSE(db.FileReplaced());
       EXPECT_FALSE(db.CommitBatch(true));
       EXPECT_TRUE(db.FileReplaced());
-      EXPECT_NE(std::string(db.ErrorText()).find("was deleted, moved or replaced"),
-                std::string::npos)
+      EXPECT_THAT(std::string(db.ErrorText()), HasSubstr("was deleted, moved or replaced"))
           << db.ErrorText();
       EXPECT_EQ(db.DurableClients(), 1);
       EXPECT_EQ(db.BatchLosses(), 1);
@@ -145,8 +147,8 @@ TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {
   {
     CKxDb second(path_.c_str());
     EXPECT_FALSE(second.Ok());
-    EXPECT_NE(std::string(second.ErrorText()).find("is being written by a conversion in progress"),
-              std::string::npos)
+    EXPECT_THAT(std::string(second.ErrorText()),
+                HasSubstr("is being written by a conversion in progress"))
         << second.ErrorText();
     CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
     ASSERT_TRUE(reader.Ok()) << reader.ErrorText();
@@ -157,8 +159,8 @@ TEST_F(KxwflatTest, OneBatchAtATimeWhileReadersGoOn) {
   EXPECT_TRUE(after.Ok()) << after.ErrorText();
   EXPECT_TRUE(after.BeginBatch());
   EXPECT_FALSE(db_->BeginBatch());  // the other connection holds it now
-  EXPECT_NE(std::string(db_->ErrorText()).find("is being written by a conversion in progress"),
-            std::string::npos);
+  EXPECT_THAT(std::string(db_->ErrorText()),
+              HasSubstr("is being written by a conversion in progress"));
   EXPECT_TRUE(after.EndBatch());
 }
 
@@ -179,8 +181,8 @@ TEST_F(KxwflatTest, BatchWaitsOutAnotherWritersBriefLookAtTheLock) {
   // Held for longer, as by a conversion, the batch is refused.
   ASSERT_EQ(flock(probe, LOCK_SH | LOCK_NB), 0);
   EXPECT_FALSE(db_->BeginBatch());
-  EXPECT_NE(std::string(db_->ErrorText()).find("is being written by a conversion in progress"),
-            std::string::npos);
+  EXPECT_THAT(std::string(db_->ErrorText()),
+              HasSubstr("is being written by a conversion in progress"));
   close(probe);
 }
 
@@ -198,13 +200,11 @@ TEST_F(KxwflatTest, ClientWhoseStoreFailsInABatchIsRolledBackWithTheRealError) {
   kxtest::CapturedOutput errors(kxtest::kStandardError);
   EXPECT_FALSE(StoreWholeClient(*db_, *mgr_, 2));
   std::string reported = errors.Stop();
-  EXPECT_NE(
-      reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
-      std::string::npos)
-      << reported;
+  EXPECT_THAT(
+      reported,
+      HasSubstr("kxwflat: cannot store client 2 in the client directory: database is locked"));
   EXPECT_FALSE(db_->EndClient(true));
-  EXPECT_NE(std::string(db_->ErrorText()).find("database is locked"), std::string::npos)
-      << db_->ErrorText();
+  EXPECT_THAT(std::string(db_->ErrorText()), HasSubstr("database is locked")) << db_->ErrorText();
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);
   ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 3));

@@ -1,6 +1,7 @@
 // Opening a client database: a new one made whole with its schema, in memory or as a
 // temporary database, one made by another tool used, files that are not client databases,
 // read-only or locked refused unchanged, and what ended makers left removed.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -12,6 +13,8 @@
 
 namespace kxwflattest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(KxwflatTest, NewDatabaseHasTheSchemaInWalMode) {
   OpenHost();
@@ -194,7 +197,7 @@ TEST_F(KxwflatTest, RefusesFilesThatAreNotClientDatabasesUnchanged) {
     {
       CKxDb db(path_.c_str());
       EXPECT_FALSE(db.Ok()) << c.what;
-      EXPECT_NE(std::string(db.ErrorText()).find(c.message), std::string::npos) << db.ErrorText();
+      EXPECT_THAT(std::string(db.ErrorText()), HasSubstr(c.message)) << db.ErrorText();
       int error = 0;
       EXPECT_EQ(db.orphanMakeNewKxDbRec(1, 1, 1, 1, 2024, "", &error), nullptr);
       EXPECT_EQ(error, KXWFLAT_ERR_NO_DATABASE);
@@ -215,7 +218,7 @@ TEST_F(KxwflatTest, RefusesReadOnlyAndLockedDatabases) {
   {
     CKxDb db(path_.c_str());
     EXPECT_FALSE(db.Ok());
-    EXPECT_NE(std::string(db.ErrorText()).find("read-only"), std::string::npos) << db.ErrorText();
+    EXPECT_THAT(std::string(db.ErrorText()), HasSubstr("read-only")) << db.ErrorText();
     // Reading stays possible.
     CKxDb reader(path_.c_str(), KxDbMode::ReadOnly);
     EXPECT_TRUE(reader.Ok()) << reader.ErrorText();
@@ -229,7 +232,7 @@ TEST_F(KxwflatTest, RefusesReadOnlyAndLockedDatabases) {
   {
     CKxDb db(path_.c_str());
     EXPECT_FALSE(db.Ok());
-    EXPECT_NE(std::string(db.ErrorText()).find("locked"), std::string::npos) << db.ErrorText();
+    EXPECT_THAT(std::string(db.ErrorText()), HasSubstr("locked")) << db.ErrorText();
   }
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);

@@ -1,5 +1,6 @@
 // Family files and their members' records: made on commit, read back, and stored in one
 // transaction that fails whole.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -8,6 +9,8 @@
 
 namespace kxwflattest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(KxwflatTest, FamilyFileExistsOnceAMemberWasAddedAndCommitted) {
   OpenHost();
@@ -126,13 +129,11 @@ TEST_F(KxwflatTest, CommitIsOneTransactionAndFailsWholeWhenLocked) {
   EXPECT_EQ(error, KXWFLAT_ERR_DATABASE);
   EXPECT_FALSE(db_->Commit(rec, false, &error));
   std::string reported = errors.Stop();
-  EXPECT_NE(
-      reported.find(
-          "kxwflat: cannot store the family file of account 4, year 2025: database is locked"),
-      std::string::npos)
-      << reported;
-  EXPECT_NE(reported.find("kxwflat: cannot store client 4 in the client directory"),
-            std::string::npos);
+  EXPECT_THAT(
+      reported,
+      HasSubstr(
+          "kxwflat: cannot store the family file of account 4, year 2025: database is locked"));
+  EXPECT_THAT(reported, HasSubstr("kxwflat: cannot store client 4 in the client directory"));
   EXPECT_EQ(db_->StoreFailures(), 2);
   sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
   sqlite3_close(other);

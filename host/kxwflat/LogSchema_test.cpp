@@ -2,12 +2,15 @@
 // shape refused.
 #include "kxwflat/ConversionLog.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ConversionLogFixture_test.h"
 
 namespace conversionlogtest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(ConversionLogTest, DatabaseWithoutTheLogIsUpgradedInPlaceAndReadEitherWay) {
   Open();
@@ -71,8 +74,7 @@ TEST_F(ConversionLogTest, LogTablesOfAnotherShapeAreRefused) {
     for (KxDbMode mode : {KxDbMode::ReadWrite, KxDbMode::ReadOnly}) {
       CKxDb db(path_.c_str(), mode);
       EXPECT_FALSE(db.Ok()) << change;
-      EXPECT_NE(std::string(db.ErrorText()).find("another schema"), std::string::npos)
-          << db.ErrorText();
+      EXPECT_THAT(std::string(db.ErrorText()), HasSubstr("another schema")) << db.ErrorText();
     }
   }
   // Without the index the log is still accepted; Ensure makes the index again.

@@ -1,11 +1,15 @@
 // How an extraction file ends: a last block cut short is not stored unless asked for, and
 // empty lines after the last end line are no block.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ReconversionFixture.h"
 
 namespace reconversiontest {
 namespace {
+
+using testing::HasSubstr;
+using testing::Not;
 
 // A file whose writing stopped inside its last block: that block is not a client and is
 // not stored, unless asked for; the complete file converted later adds the real client.
@@ -17,24 +21,22 @@ TEST_F(Reconversion, LastBlockCutShortIsNotStoredUnlessAsked) {
   const char* const reason = "cut short: the file ends without the end line ####";
   CommandResult r = Convert(cut, {"--report", "cut.csv"});
   EXPECT_EQ(r.status, 6) << r.err;
-  EXPECT_NE(r.out.find(std::string(": skipped: ") + reason +
-                       "\n4 clients merged, 1 skipped, 0 already converted"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find(std::string("\nskipped: 1 ") + reason + "\n"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out,
+              HasSubstr(std::string(": skipped: ") + reason +
+                        "\n4 clients merged, 1 skipped, 0 already converted"));
+  EXPECT_THAT(r.out, HasSubstr(std::string("\nskipped: 1 ") + reason + "\n"));
   EXPECT_EQ(Sql(Db(),
                 "SELECT block || ' ' || status || ' ' || reason FROM conversion_client "
                 "WHERE status <> 'stored'"),
             std::vector<std::string>{std::string("5 skipped ") + reason});
-  EXPECT_NE(kxtest::ReadFile(dir_.path() / "cut.csv").find(std::string(",skipped,") + reason),
-            std::string::npos);
+  EXPECT_THAT(kxtest::ReadFile(dir_.path() / "cut.csv"),
+              HasSubstr(std::string(",skipped,") + reason));
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "4");
 
   // The complete file adds the client the cut one lacked, and nothing else.
   r = Convert(whole);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1 clients merged, 0 skipped, 4 already converted"), std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("1 clients merged, 0 skipped, 4 already converted"));
   std::map<std::string, int> sources = StoredSources();
   EXPECT_EQ(sources.size(), 5u);
   for (int i = 0; i < 5; ++i) EXPECT_EQ(sources[kxgen::SourceAccount(i)], 1) << i;
@@ -120,19 +122,17 @@ TEST_F(Reconversion, EmptyLinesAfterTheLastEndLineAreNoBlock) {
               std::to_string(blocks) + " " + std::to_string(blocks));
     EXPECT_EQ(One(Db(), "SELECT stored || ' ' || not_stored FROM conversion_run"),
               std::to_string(c.stored) + " " + std::to_string(blocks - c.stored));
-    EXPECT_NE(r.out.find(std::to_string(c.stored) + " clients merged, " +
-                         std::to_string(blocks - c.stored) + " skipped, 0 already converted"),
-              std::string::npos)
-        << r.out;
+    EXPECT_THAT(r.out,
+                HasSubstr(std::to_string(c.stored) + " clients merged, " +
+                          std::to_string(blocks - c.stored) + " skipped, 0 already converted"));
     // The progress counts the blocks there are.
-    EXPECT_NE(r.err.find(std::to_string(blocks) + " of " + std::to_string(blocks) + " clients"),
-              std::string::npos)
-        << r.err;
+    EXPECT_THAT(r.err,
+                HasSubstr(std::to_string(blocks) + " of " + std::to_string(blocks) + " clients"));
     const size_t noted = r.out.find("; ignored");
     if (c.note.empty()) {
       EXPECT_EQ(noted, std::string::npos) << r.out;
     } else {
-      EXPECT_NE(r.out.find("\n" + c.note + "\n"), std::string::npos) << r.out;
+      EXPECT_THAT(r.out, HasSubstr("\n" + c.note + "\n"));
       EXPECT_EQ(r.out.find("; ignored", noted + 1), std::string::npos) << r.out;
     }
 
@@ -149,16 +149,16 @@ TEST_F(Reconversion, EmptyLinesAfterTheLastEndLineAreNoBlock) {
     const std::string summary =
         std::to_string(blocks) + " client blocks: " + std::to_string(c.stored) +
         " would be stored, " + std::to_string(blocks - c.stored) + " skipped";
-    EXPECT_NE(check.out.find(summary), std::string::npos) << check.out;
+    EXPECT_THAT(check.out, HasSubstr(summary));
     EXPECT_EQ(check.out.find(": skipped (" + cutShort + ")") != std::string::npos,
               !c.skipped.empty())
         << check.out;
     const std::string report = kxtest::ReadFile(dir_.path() / "r.json");
     if (c.note.empty()) {
-      EXPECT_EQ(check.out.find("; ignored"), std::string::npos) << check.out;
+      EXPECT_THAT(check.out, Not(HasSubstr("; ignored")));
     } else {
-      EXPECT_NE(check.out.find(c.note + "\n" + summary), std::string::npos) << check.out;
-      EXPECT_NE(report.find(c.note), std::string::npos) << report;
+      EXPECT_THAT(check.out, HasSubstr(c.note + "\n" + summary));
+      EXPECT_THAT(report, HasSubstr(c.note));
     }
   }
 }

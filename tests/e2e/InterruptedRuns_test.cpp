@@ -1,5 +1,6 @@
 // A file converted in parts: with --max-clients, on a full disk, or interrupted by Ctrl-C,
 // SIGTERM or SIGKILL, and completed by running it again.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,16 +16,17 @@
 namespace reconversiontest {
 namespace {
 
+using testing::HasSubstr;
+
 TEST_F(Reconversion, MaxClientsCountsTheClientsStoredSoAFileGoesInParts) {
   std::string file = Generated(25);
   for (int part = 0; part < 3; ++part) {
     CommandResult r = Convert(file, {"--max-clients", "10"});
     EXPECT_EQ(r.status, 0) << r.err;
     const int stored = part < 2 ? 10 : 5;
-    EXPECT_NE(r.out.find(std::to_string(stored) + " clients merged, 0 skipped, " +
-                         std::to_string(10 * part) + " already converted"),
-              std::string::npos)
-        << r.out;
+    EXPECT_THAT(r.out,
+                HasSubstr(std::to_string(stored) + " clients merged, 0 skipped, " +
+                          std::to_string(10 * part) + " already converted"));
   }
   EXPECT_EQ(StoredSources().size(), 25u);
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "25");
@@ -54,10 +56,9 @@ TEST_F(Reconversion, RunOnAFullDiskIsCompletedByRunningItAgain) {
 
   CommandResult resumed = Convert(file);
   EXPECT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_NE(resumed.out.find(std::to_string(1000 - std::stoi(kept)) +
-                             " clients merged, 0 skipped, " + kept + " already converted"),
-            std::string::npos)
-      << resumed.out;
+  EXPECT_THAT(resumed.out,
+              HasSubstr(std::to_string(1000 - std::stoi(kept)) + " clients merged, 0 skipped, " +
+                        kept + " already converted"));
   std::map<std::string, int> sources = StoredSources();
   EXPECT_EQ(sources.size(), 1000u);
   for (int i = 0; i < 1000; ++i) EXPECT_EQ(sources[kxgen::SourceAccount(i)], 1) << i;
@@ -157,10 +158,9 @@ TEST_F(Reconversion, InterruptedRunIsCompletedByRunningItAgain) {
 
     CommandResult resumed = Convert(*c.file);
     ASSERT_EQ(resumed.status, 0) << resumed.err << resumed.out;
-    EXPECT_NE(resumed.out.find(std::to_string(c.clients - kept) + " clients merged, 0 skipped, " +
-                               std::to_string(kept) + " already converted"),
-              std::string::npos)
-        << resumed.out;
+    EXPECT_THAT(resumed.out,
+                HasSubstr(std::to_string(c.clients - kept) + " clients merged, 0 skipped, " +
+                          std::to_string(kept) + " already converted"));
     // Every source account of the file once, none missing; every client whole, as one
     // run stores it.
     std::map<std::string, int> sources = StoredSources();

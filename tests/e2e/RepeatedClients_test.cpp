@@ -1,6 +1,7 @@
 // Clients converted again: a second run of the same file stores nothing and says why, a
 // client repeated in a file is stored once and others of its source account with a
 // warning, and clients of another package with the same source accounts are stored.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ExtractFixture.h"
@@ -9,16 +10,17 @@
 namespace reconversiontest {
 namespace {
 
+using testing::HasSubstr;
+using testing::Not;
+
 TEST_F(Reconversion, SecondRunOfTheSameFileStoresNothingAndSaysWhy) {
   std::string file = Generated(30);
   CommandResult first = Convert(file);
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.out.find("30 clients merged, 0 skipped, 0 already converted"), std::string::npos)
-      << first.out;
+  EXPECT_THAT(first.out, HasSubstr("30 clients merged, 0 skipped, 0 already converted"));
   CommandResult second = Convert(file);
   EXPECT_EQ(second.status, 0) << second.err;
-  EXPECT_NE(second.out.find("0 clients merged, 0 skipped, 30 already converted"), std::string::npos)
-      << second.out;
+  EXPECT_THAT(second.out, HasSubstr("0 clients merged, 0 skipped, 30 already converted"));
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "30");
   EXPECT_EQ(One(Db(), "SELECT count(*) FROM member WHERE account > 30"), "0");
   // The log tells which earlier client each block is, and by which rule.
@@ -38,9 +40,7 @@ TEST_F(Reconversion, SecondRunOfTheSameFileStoresNothingAndSaysWhy) {
   // Asked for, the duplicates are stored, numbered after the highest account in use.
   CommandResult allowed = Convert(file, {"--allow-duplicates"});
   EXPECT_EQ(allowed.status, 0) << allowed.err;
-  EXPECT_NE(allowed.out.find("30 clients merged, 0 skipped, 0 already converted"),
-            std::string::npos)
-      << allowed.out;
+  EXPECT_THAT(allowed.out, HasSubstr("30 clients merged, 0 skipped, 0 already converted"));
   EXPECT_EQ(
       One(Db(), "SELECT min(account) || '-' || max(account) FROM conversion_client WHERE run = 3"),
       "31-60");
@@ -61,23 +61,20 @@ TEST_F(Reconversion, RepeatedClientsAreStoredOnceAndOthersOfTheirSourceAccountWi
   std::string file = dir_.Write("repeat.xtr", kxtest::ExtractFile(2, clients));
   CommandResult r = Convert(file, {"--report", "r.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("5 clients merged, 0 skipped, 1 already converted"), std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("5 clients merged, 0 skipped, 1 already converted"));
   EXPECT_EQ(
       Sql(Db(),
           "SELECT block || ' ' || coalesce(account, '-') || ' ' || status FROM conversion_client ORDER "
           "BY block"),
       (std::vector<std::string>{
           "1 1 stored", "2 2 stored", "3 - duplicate", "4 4 stored", "5 5 stored", "6 6 stored"}));
-  EXPECT_NE(r.out.find("client 3, WILSON404, Wilson Family Trust: duplicate: already converted as "
-                       "account 1 (same client, run 1)\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out,
+              HasSubstr("client 3, WILSON404, Wilson Family Trust: duplicate: already converted as "
+                        "account 1 (same client, run 1)\n"));
   const std::string warning =
       "warning: source account WILSON404 is also account 1 (Wilson Family Trust), stored by run 1";
-  EXPECT_NE(r.out.find("client 6, WILSON404, Wilson Estate: " + warning + "\n"), std::string::npos)
-      << r.out;
-  EXPECT_NE(kxtest::ReadFile(dir_.path() / "r.csv").find(warning), std::string::npos);
+  EXPECT_THAT(r.out, HasSubstr("client 6, WILSON404, Wilson Estate: " + warning + "\n"));
+  EXPECT_THAT(kxtest::ReadFile(dir_.path() / "r.csv"), HasSubstr(warning));
 
   // Another file: the client of block 6 again, and a third name (told with the earliest
   // client of the source account).
@@ -89,13 +86,10 @@ TEST_F(Reconversion, RepeatedClientsAreStoredOnceAndOthersOfTheirSourceAccountWi
                       {{1028, "WILSON404"}, {1031, "Wilson Trust No. 3"}, {1032, "31-12-2023"}}}));
   r = Convert(other);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.out.find("1 clients merged, 0 skipped, 1 already converted"), std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("1 clients merged, 0 skipped, 1 already converted"));
   EXPECT_EQ(One(Db(), "SELECT reason FROM conversion_client WHERE run = 2 AND block = 1"),
             "already converted as account 6 (same client, run 1)");
-  EXPECT_NE(r.out.find("client 2, WILSON404, Wilson Trust No. 3: " + warning + "\n"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("client 2, WILSON404, Wilson Trust No. 3: " + warning + "\n"));
 }
 
 // Two packages whose extraction utilities give the same source accounts to different
@@ -109,11 +103,10 @@ TEST_F(Reconversion, ClientsOfAnotherPackageWithTheSameSourceAccountsAreStored) 
   ASSERT_EQ(Convert(fernwick).status, 0);
   CommandResult r = Convert(quillan, {"--verbose"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(
-      r.out.find(std::to_string(kClients) + " clients merged, 0 skipped, 0 already converted"),
-      std::string::npos)
-      << r.out;
-  EXPECT_EQ(r.out.find("warning: source account"), std::string::npos) << r.out;
+  EXPECT_THAT(
+      r.out,
+      HasSubstr(std::to_string(kClients) + " clients merged, 0 skipped, 0 already converted"));
+  EXPECT_THAT(r.out, Not(HasSubstr("warning: source account")));
   std::map<std::string, int> sources = StoredSources();
   ASSERT_EQ(sources.size(), static_cast<size_t>(kClients));
   for (int i = 0; i < kClients; ++i) EXPECT_EQ(sources[kxgen::SourceAccount(i)], 2) << i;

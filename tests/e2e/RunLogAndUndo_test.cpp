@@ -1,5 +1,6 @@
 // The run log written beside the clients, also into a database of an earlier version, and
 // a run taken back with undo.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <kxwflat/kxwflat.h>
 #include <sqlite3.h>
@@ -8,6 +9,8 @@
 
 namespace reconversiontest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(Reconversion, DatabaseOfAnEarlierVersionIsUpgradedOnTheFirstConvert) {
   // Made without the log, as an earlier version or another host makes it.
@@ -28,17 +31,16 @@ TEST_F(Reconversion, DatabaseOfAnEarlierVersionIsUpgradedOnTheFirstConvert) {
 
   CommandResult runs = T3xfer(dir_.path(), {"runs", "--db", Db()});
   ASSERT_EQ(runs.status, 0) << runs.err;
-  EXPECT_NE(runs.out.find("finished"), std::string::npos) << runs.out;
-  EXPECT_NE(runs.out.find("fernwick.xtr"), std::string::npos) << runs.out;
+  EXPECT_THAT(runs.out, HasSubstr("finished"));
+  EXPECT_THAT(runs.out, HasSubstr("fernwick.xtr"));
   CommandResult json = T3xfer(dir_.path(), {"runs", "--db", Db(), "--json"});
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out.rfind("[{\"run\":1,\"started\":", 0), 0u) << json.out;
   std::string sha = One(Db(), "SELECT file_sha256 FROM conversion_run");
   EXPECT_EQ(sha.size(), 64u);
-  EXPECT_NE(json.out.find("\"file_sha256\":\"" + sha + "\""), std::string::npos) << json.out;
-  EXPECT_NE(json.out.find("\"host_year\":2025,\"first_account\":1,\"result\":0,\"undone\":null"),
-            std::string::npos)
-      << json.out;
+  EXPECT_THAT(json.out, HasSubstr("\"file_sha256\":\"" + sha + "\""));
+  EXPECT_THAT(json.out,
+              HasSubstr("\"host_year\":2025,\"first_account\":1,\"result\":0,\"undone\":null"));
   EXPECT_EQ(One(Db(), "SELECT package FROM conversion_run"), "FW3 T3 extract 2024.2");
 }
 
@@ -63,10 +65,9 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
       One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member");
   CommandResult refused = T3xfer(dir_.path(), {"undo", "2", "--db", Db()});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_NE(refused.err.find("run 2 not undone: account 20 (GEN0000008, Singh Spousal Trust) was "
-                             "changed after the run. Nothing was removed"),
-            std::string::npos)
-      << refused.err;
+  EXPECT_THAT(refused.err,
+              HasSubstr("run 2 not undone: account 20 (GEN0000008, Singh Spousal Trust) was "
+                        "changed after the run. Nothing was removed"));
   EXPECT_EQ(One(Db(), "SELECT count(*) || ' ' || sum(length(perm_record)) FROM member"),
             rowsBefore);
   EXPECT_EQ(One(Db(), "SELECT undone FROM conversion_run WHERE run = 2"), "NULL");
@@ -79,18 +80,17 @@ TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
     EXPECT_EQ(One(Db(), std::string("SELECT count(*) FROM ") + table + " WHERE account <= 12"), "0")
         << table;
   }
-  EXPECT_NE(T3xfer(dir_.path(), {"runs", "--db", Db()}).out.find("undone "), std::string::npos);
+  EXPECT_THAT(T3xfer(dir_.path(), {"runs", "--db", Db()}).out, HasSubstr("undone "));
   CommandResult again = T3xfer(dir_.path(), {"undo", "1", "--db", Db()});
   EXPECT_EQ(again.status, 1);
-  EXPECT_NE(again.err.find("run 1 was already undone"), std::string::npos) << again.err;
+  EXPECT_THAT(again.err, HasSubstr("run 1 was already undone"));
   EXPECT_EQ(T3xfer(dir_.path(), {"undo", "9", "--db", Db()}).status, 1);
 
   // What run 1 stored is not converted any more: a new run stores it again, after the
   // highest account in use.
   CommandResult redo = Convert(file);
   EXPECT_EQ(redo.status, 0) << redo.err;
-  EXPECT_NE(redo.out.find("0 clients merged, 0 skipped, 12 already converted"), std::string::npos)
-      << redo.out;
+  EXPECT_THAT(redo.out, HasSubstr("0 clients merged, 0 skipped, 12 already converted"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // t3xfer's command line: usage errors, the numbers options take, every command's help
 // with its exit statuses, the manual page's synopsis, and listings that cannot be
 // written.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 
 namespace t3xfertest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
   const char* lines[] = {
@@ -45,7 +48,7 @@ TEST_F(T3xferTest, BadCommandLinesGiveUsageAndStatusTwo) {
   for (const char* line : lines) {
     Result r = Run(line);
     EXPECT_EQ(r.status, 2) << line;
-    EXPECT_NE(r.err.find("usage: t3xfer"), std::string::npos) << line << ": " << r.err;
+    EXPECT_THAT(r.err, HasSubstr("usage: t3xfer")) << line;
     EXPECT_TRUE(r.out.empty()) << line;
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
@@ -78,8 +81,8 @@ TEST_F(T3xferTest, NumbersThatCannotBeMeantAreRefused) {
       const Result r =
           Run(std::string(command) + " x.xtr --keywords kw.bin --db c.db " + c.options);
       EXPECT_EQ(r.status, 2) << command << " " << c.options;
-      EXPECT_NE(r.err.find(std::string("t3xfer: ") + c.message + "\n"), std::string::npos)
-          << command << " " << c.options << ": " << r.err;
+      EXPECT_THAT(r.err, HasSubstr(std::string("t3xfer: ") + c.message + "\n"))
+          << command << " " << c.options;
     }
   }
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
@@ -96,7 +99,7 @@ TEST_F(T3xferTest, ConvertHelpTellsItsExitStatuses) {
                            "\n  6    some client blocks were not stored",
                            "\n  8    the report could not be written whole",
                            "\n  128+N  stopped by signal N"}) {
-    EXPECT_NE(r.out.find(line), std::string::npos) << line;
+    EXPECT_THAT(r.out, HasSubstr(line)) << line;
   }
 }
 
@@ -116,8 +119,8 @@ TEST_F(T3xferTest, EveryCommandHasHelpWithItsExitStatuses) {
     const size_t exits = r.out.find("\nExit status:");
     ASSERT_NE(exits, std::string::npos) << name << ":\n" << r.out;
     const std::string statuses = std::regex_replace(r.out.substr(exits), std::regex(R"(\s+)"), " ");
-    EXPECT_NE(statuses.find(" 0 "), std::string::npos) << name << ": " << statuses;
-    EXPECT_NE(statuses.find(" 2 bad command line"), std::string::npos) << name << ": " << statuses;
+    EXPECT_THAT(statuses, HasSubstr(" 0 ")) << name;
+    EXPECT_THAT(statuses, HasSubstr(" 2 bad command line")) << name;
   }
   Result group = Run("keywords --help");
   EXPECT_EQ(group.status, 0);
@@ -128,7 +131,7 @@ TEST_F(T3xferTest, EveryCommandHasHelpWithItsExitStatuses) {
       << group.out;
   Result all = Run("--help");
   EXPECT_EQ(all.status, 0);
-  EXPECT_NE(all.out.find("t3xfer keywords show KWFILE"), std::string::npos);
+  EXPECT_THAT(all.out, HasSubstr("t3xfer keywords show KWFILE"));
 }
 
 // The text roff sets for one line of the manual page's synopsis: ".B"/".I" join their
@@ -192,8 +195,8 @@ TEST_F(T3xferTest, VersionAndOutputThatCannotBeWritten) {
     const Result lost =
         kxtest::RunShell("'" T3XFER_PATH "' " + std::string(args) + " >/dev/full", dir_.path());
     EXPECT_EQ(lost.status, 1) << args;
-    EXPECT_NE(lost.err.find("t3xfer: cannot write standard output: No space left on device"),
-              std::string::npos)
+    EXPECT_THAT(lost.err,
+                HasSubstr("t3xfer: cannot write standard output: No space left on device"))
         << args;
   }
 }

@@ -1,6 +1,7 @@
 // t3xfer convert: extraction and keyword files refused before a database exists, the
 // run's log and summary, every client stored with the numbering continued, and runs
 // that fail before their first client.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,11 +16,14 @@
 namespace t3xfertest {
 namespace {
 
+using testing::HasSubstr;
+using testing::Not;
+
 TEST_F(T3xferTest, ConvertOfAMissingExtractionFileCreatesNoDatabase) {
   SampleKeywords();
   Result r = Run("convert none.xtr --keywords kw.bin --db c.db");
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("cannot open extraction file \"none.xtr\""), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("cannot open extraction file \"none.xtr\""));
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
 }
 
@@ -62,7 +66,7 @@ TEST_F(T3xferTest, ConvertRefusesABadHeaderWithTheFacts) {
       fs::create_directory(dir_.path() / c.file);
     Result r = Run(std::string("convert ") + c.file + " --keywords kw.bin --db c.db");
     EXPECT_EQ(r.status, c.status) << c.file << ": " << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.file << ": " << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.file;
     EXPECT_EQ(r.err.find("t3xfer: "), r.err.rfind("t3xfer: ")) << "one message: " << r.err;
     EXPECT_FALSE(fs::exists(dir_.path() / "c.db")) << c.file;
   }
@@ -150,7 +154,7 @@ TEST_F(T3xferTest, ConvertOfMoreThan1999ClientsKeepsEveryEntry) {
   Result r = Run("convert big.xtr --keywords kw.bin --db c.db --year 2024");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("2100 clients merged, 0 skipped", 0), 0u) << r.out.substr(0, 500);
-  EXPECT_EQ(r.out.find("ACCOUNTTABLESIZE"), std::string::npos);
+  EXPECT_THAT(r.out, Not(HasSubstr("ACCOUNTTABLESIZE")));
 }
 
 TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
@@ -163,12 +167,9 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
 
   Result first = Run("convert " + sample + " --keywords kw.bin --db c.db --year 2024");
   ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_NE(first.out.find(std::to_string(clients) + " clients merged, 0 skipped, "),
-            std::string::npos)
-      << first.out;
-  EXPECT_NE(first.out.find("clients per second"), std::string::npos);
-  EXPECT_NE(first.err.find(" of " + std::to_string(clients) + " clients"), std::string::npos)
-      << first.err;
+  EXPECT_THAT(first.out, HasSubstr(std::to_string(clients) + " clients merged, 0 skipped, "));
+  EXPECT_THAT(first.out, HasSubstr("clients per second"));
+  EXPECT_THAT(first.err, HasSubstr(" of " + std::to_string(clients) + " clients"));
 
   Result quiet = Run("convert " + sample +
                      " --keywords kw.bin --db c.db --year 2024 --quiet --allow-duplicates");
@@ -181,26 +182,24 @@ TEST_F(T3xferTest, ConvertStoresEveryClientAndContinuesTheNumbering) {
   // Header plus one line per client of both runs, the second run numbered after the first.
   EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'), 1 + 2 * clients);
   // Accounts right-aligned under the header "account".
-  EXPECT_NE(list.out.find("\n      1  "), std::string::npos) << list.out;
+  EXPECT_THAT(list.out, HasSubstr("\n      1  "));
   std::string last = std::to_string(2 * clients);
-  EXPECT_NE(list.out.find("\n" + std::string(7 - last.size(), ' ') + last + "  "),
-            std::string::npos)
-      << list.out;
-  EXPECT_NE(list.out.find("2024,2025"), std::string::npos);
+  EXPECT_THAT(list.out, HasSubstr("\n" + std::string(7 - last.size(), ' ') + last + "  "));
+  EXPECT_THAT(list.out, HasSubstr("2024,2025"));
 
   Result json = Run("show --db c.db 1 --keywords kw.bin --json");
   ASSERT_EQ(json.status, 0) << json.err;
   EXPECT_EQ(json.out.rfind("{\"account\":1,\"year\":2024,\"fixed_record\":{\"account\":1,", 0), 0u)
       << json.out;
-  EXPECT_NE(json.out.find("\"record_tag\":3535"), std::string::npos);
-  EXPECT_NE(json.out.find("\"column\":"), std::string::npos);
-  EXPECT_NE(json.out.find("\"name\":"), std::string::npos);
+  EXPECT_THAT(json.out, HasSubstr("\"record_tag\":3535"));
+  EXPECT_THAT(json.out, HasSubstr("\"column\":"));
+  EXPECT_THAT(json.out, HasSubstr("\"name\":"));
 
   Result from = Run("convert " + sample +
                     " --keywords kw.bin --db d.db --first-account 500 --max-clients 1 --quiet");
   ASSERT_EQ(from.status, 0) << from.err;
   EXPECT_EQ(from.out.rfind("1 clients merged", 0), 0u) << from.out;
-  EXPECT_NE(Run("clients --db d.db").out.find("\n    500  "), std::string::npos);
+  EXPECT_THAT(Run("clients --db d.db").out, HasSubstr("\n    500  "));
 }
 
 TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeImages) {
@@ -242,9 +241,9 @@ TEST_F(T3xferTest, ClientsTheDatabaseCannotBeReadForAreStoreFailuresNotTooLargeI
                  " --keywords kw.bin --db c.db --year 2024 --first-account 100 "
                  "--allow-duplicates --quiet");
   EXPECT_EQ(r.status, 6) << r.out << r.err;
-  EXPECT_NE(r.out.find(" store failure"), std::string::npos) << r.out;
-  EXPECT_EQ(r.out.find("image too large"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("malformed"), std::string::npos) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(" store failure"));
+  EXPECT_THAT(r.out, Not(HasSubstr("image too large")));
+  EXPECT_THAT(r.err, HasSubstr("malformed"));
 }
 
 TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
@@ -254,10 +253,9 @@ TEST_F(T3xferTest, RunThatFailsBeforeItsFirstClientLeavesNoNewDatabase) {
   const std::string sample = "'" KXW_SOURCE_DIR "/examples/quillan.xtr'";
   Result r = Run("convert " + sample + " --keywords empty.kw --db c.db");
   EXPECT_EQ(r.status, 5);
-  EXPECT_NE(r.out.find("Keyword file empty.kw cannot be opened or holds no keyword records"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.err.find("the keyword file cannot be used"), std::string::npos) << r.err;
+  EXPECT_THAT(r.out,
+              HasSubstr("Keyword file empty.kw cannot be opened or holds no keyword records"));
+  EXPECT_THAT(r.err, HasSubstr("the keyword file cannot be used"));
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db-wal"));
   Write("noheader.xtr", "not a header\nx\n####\n");
@@ -282,10 +280,9 @@ TEST_F(T3xferTest, ATemporaryFolderThatTakesNoFileIsToldBeforeAnythingIsWritten)
   for (const auto& c : cases) {
     Result r = Run(c.args, "TMPDIR=" + kxtest::ShellQuoted(missing));
     EXPECT_EQ(r.status, c.status) << c.args << "\n" << r.err;
-    EXPECT_NE(
-        r.err.find("cannot write temporary files in " + missing + ": No such file or directory"),
-        std::string::npos)
-        << r.err;
+    EXPECT_THAT(
+        r.err,
+        HasSubstr("cannot write temporary files in " + missing + ": No such file or directory"));
     EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
   }
 }
@@ -294,7 +291,7 @@ TEST_F(T3xferTest, MissingKeywordFileIsReportedBeforeTheRun) {
   Write("one.xtr", "#{FW3 T3 extract 2024.2 V2024\n####\n");
   Result r = Run("convert one.xtr --keywords none.bin --db c.db");
   EXPECT_EQ(r.status, 5);
-  EXPECT_NE(r.err.find("cannot open keyword file \"none.bin\""), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("cannot open keyword file \"none.bin\""));
   EXPECT_TRUE(r.out.empty());
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
 }

@@ -1,10 +1,13 @@
 // t3xfer count: the client blocks of an extraction file, also of one convert refuses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "CommandFixture_test.h"
 
 namespace t3xfertest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(T3xferTest, CountPrintsABareNumber) {
   Write("two.xtr", "#{FW3 T3 extract 2024.2 V2024\nx\n####\ny\n#####\n");
@@ -18,10 +21,9 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
     Result refused = Run(std::string("count ") + file);
     EXPECT_EQ(refused.status, 0);
     EXPECT_EQ(refused.out, file[0] == 'o' ? "1\n" : "0\n");
-    EXPECT_NE(refused.err.find(std::string("t3xfer: warning: extraction file \"") + file + "\""),
-              std::string::npos)
-        << refused.err;
-    EXPECT_NE(refused.err.find("; convert refuses it\n"), std::string::npos) << refused.err;
+    EXPECT_THAT(refused.err,
+                HasSubstr(std::string("t3xfer: warning: extraction file \"") + file + "\""));
+    EXPECT_THAT(refused.err, HasSubstr("; convert refuses it\n"));
   }
   // One saved as UTF-16 is told as such, with how to convert it, not as a file without
   // a header.
@@ -38,7 +40,7 @@ TEST_F(T3xferTest, CountPrintsABareNumber) {
             "--input-encoding windows-1252 to read it as it is.\n");
   Result missing = Run("count none.xtr");
   EXPECT_EQ(missing.status, 3);
-  EXPECT_NE(missing.err.find("cannot open extraction file"), std::string::npos);
+  EXPECT_THAT(missing.err, HasSubstr("cannot open extraction file"));
 }
 
 }  // namespace

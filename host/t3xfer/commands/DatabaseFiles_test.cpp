@@ -1,5 +1,6 @@
 // Databases the commands cannot use or may only read: not a database, another schema,
 // read-only, locked, on a read-only file system or in a folder the user cannot write.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 
 namespace t3xfertest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
   SampleKeywords();
@@ -55,12 +58,12 @@ TEST_F(T3xferTest, ConvertRefusesUnusableDatabasesAndLeavesThemUnchanged) {
     }
     EXPECT_EQ(r.status, 5) << c.what;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.what;
     EXPECT_EQ(ReadFile(db), before) << c.what;
   }
   Result list = Run("clients --db text.db");
   EXPECT_EQ(list.status, 5);
-  EXPECT_NE(list.err.find("is not a database"), std::string::npos);
+  EXPECT_THAT(list.err, HasSubstr("is not a database"));
   // A read-only database is still read.
   EXPECT_EQ(Run("clients --db readonly.db").status, 0);
 }
@@ -125,16 +128,11 @@ TEST_F(T3xferTest, DatabaseOnAReadOnlyFileSystemIsReadAndNamedAsSuch) {
     GTEST_SKIP() << "no private read-only mount here: " << ro.err;
   }
   const std::string& results = ro.out;
-  EXPECT_NE(results.find("clients=0"), std::string::npos)
-      << results << ReadFile(dir_.path() / "clients.err");
-  EXPECT_NE(ReadFile(dir_.path() / "clients.txt").find("Harrowgate Family Trust"),
-            std::string::npos);
-  EXPECT_NE(results.find("show=0"), std::string::npos)
-      << results << ReadFile(dir_.path() / "show.txt");
-  EXPECT_NE(results.find("convert=5"), std::string::npos) << results;
-  EXPECT_NE(ReadFile(dir_.path() / "convert.err").find("is on a read-only file system"),
-            std::string::npos)
-      << ReadFile(dir_.path() / "convert.err");
+  EXPECT_THAT(results, HasSubstr("clients=0")) << ReadFile(dir_.path() / "clients.err");
+  EXPECT_THAT(ReadFile(dir_.path() / "clients.txt"), HasSubstr("Harrowgate Family Trust"));
+  EXPECT_THAT(results, HasSubstr("show=0")) << ReadFile(dir_.path() / "show.txt");
+  EXPECT_THAT(results, HasSubstr("convert=5"));
+  EXPECT_THAT(ReadFile(dir_.path() / "convert.err"), HasSubstr("is on a read-only file system"));
 }
 
 // A database in a folder the user may not write (mode 555, or another owner's) is read by
@@ -176,7 +174,7 @@ TEST_F(T3xferTest, DatabaseInAFolderTheUserCannotWriteIsRead) {
     for (const Case& c : cases) {
       const Result r = kxtest::RunShell(asUser + "'" T3XFER_PATH "' " + c.args, dir);
       EXPECT_EQ(r.status, c.status) << when << ": " << c.args << ": " << r.err;
-      EXPECT_NE(r.out.find(c.shows), std::string::npos) << when << ": " << c.args << ": " << r.out;
+      EXPECT_THAT(r.out, HasSubstr(c.shows)) << when << ": " << c.args;
     }
   };
   runAll("no other program has it open");

@@ -1,6 +1,7 @@
 // The paths the commands are given: what is not a regular file is refused by what it
 // is, no output overwrites an input or a file of the user's, and a report that cannot
 // be written whole is told.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 
 namespace t3xfertest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead) {
   SampleKeywords();
@@ -30,15 +33,15 @@ TEST_F(T3xferTest, ExtractionPathsThatAreNotRegularFilesAreRefusedBeforeAnyRead)
         "extraction file \"" + std::string(c.path) + "\" is not a regular file (" + c.kind + ")";
     Result count = Run(std::string("count ") + c.path);
     EXPECT_EQ(count.status, 3) << c.path;
-    EXPECT_NE(count.err.find(message), std::string::npos) << count.err;
+    EXPECT_THAT(count.err, HasSubstr(message));
     EXPECT_TRUE(count.out.empty()) << c.path;
     Result convert = Run(std::string("convert ") + c.path + " --keywords kw.bin --db c.db");
     EXPECT_EQ(convert.status, 3) << c.path;
-    EXPECT_NE(convert.err.find(message), std::string::npos) << convert.err;
+    EXPECT_THAT(convert.err, HasSubstr(message));
     EXPECT_FALSE(fs::exists(dir_.path() / "c.db")) << c.path;
     Result check = Run(std::string("check ") + c.path + " --keywords kw.bin");
     EXPECT_EQ(check.status, 3) << c.path;
-    EXPECT_NE(check.err.find(message), std::string::npos) << check.err;
+    EXPECT_THAT(check.err, HasSubstr(message));
   }
 }
 
@@ -131,7 +134,7 @@ TEST_F(T3xferTest, OutputsNeverOverwriteInputsOrFilesOfTheUsers) {
     const Result r = Run(c.args);
     EXPECT_EQ(r.status, c.status) << c.args << ": " << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one message: " << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message)) << c.args;
     EXPECT_TRUE(r.out.empty()) << c.args << ": " << r.out;
     EXPECT_EQ(FolderContents(dir), before) << c.args;
   }
@@ -139,7 +142,7 @@ TEST_F(T3xferTest, OutputsNeverOverwriteInputsOrFilesOfTheUsers) {
   for (int run = 0; run < 2; ++run) {
     const Result r = Run("convert a.xtr --keywords kw.bin --db c.db --year 2024 --report r.csv");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(ReadFile(dir / "r.csv").find("already converted"), std::string::npos);
+    EXPECT_THAT(ReadFile(dir / "r.csv"), HasSubstr("already converted"));
     EXPECT_EQ(Run("keywords build k.tsv rebuilt.kw").status, 0);
   }
 }
@@ -187,10 +190,10 @@ TEST_F(T3xferTest, PathsThatAreNotRegularFilesAreRefusedByWhatTheyAre) {
       // Bounded, so that a command waiting on the FIFO fails instead of hanging the test.
       const Result r = kxtest::RunShell("timeout 30 '" T3XFER_PATH "' " + args, dir);
       EXPECT_EQ(r.status, role.status) << args << ": " << r.err;
-      EXPECT_NE(r.err.find(std::string("t3xfer: ") + role.role + " \"" + path +
-                           "\" is not a regular file (" + kind + ")\n"),
-                std::string::npos)
-          << args << ": " << r.err;
+      EXPECT_THAT(r.err,
+                  HasSubstr(std::string("t3xfer: ") + role.role + " \"" + path +
+                            "\" is not a regular file (" + kind + ")\n"))
+          << args;
       for (const char* beside : {"-journal", "-wal", "-shm"}) {
         const std::string made = path + std::string(beside);
         EXPECT_FALSE(fs::exists(fs::path(path).is_absolute() ? fs::path(made) : dir / made))
@@ -211,11 +214,11 @@ TEST_F(T3xferTest, ReportThatCannotBeWrittenWholeIsTold) {
     const Result r = Run(std::string(command) +
                          " mixed.xtr --keywords kw.bin --db c.db --report /nonexistent/r.html");
     EXPECT_EQ(r.status, 5) << command;
-    EXPECT_NE(
-        r.err.find(
-            "t3xfer: cannot write the report \"/nonexistent/r.html\": No such file or directory\n"),
-        std::string::npos)
-        << command << ": " << r.err;
+    EXPECT_THAT(
+        r.err,
+        HasSubstr(
+            "t3xfer: cannot write the report \"/nonexistent/r.html\": No such file or directory\n"))
+        << command;
     EXPECT_FALSE(fs::exists(dir_.path() / "c.db")) << command;
   }
   // The report on a small file system of its own that fills up, in a private mount
@@ -230,13 +233,12 @@ TEST_F(T3xferTest, ReportThatCannotBeWrittenWholeIsTold) {
   if (full.status == -1 || full.status == 77 || full.status == 1)
     GTEST_SKIP() << "no private mount here: " << full.err;
   const std::string err = ReadFile(dir_.path() / "convert.err");
-  EXPECT_NE(full.out.find("status=8"), std::string::npos) << full.out << err;
-  EXPECT_NE(err.find("t3xfer: the report \"small/r.html\" could not be written whole: No space "
-                     "left on device; it ends where writing failed\n"),
-            std::string::npos)
-      << err;
+  EXPECT_THAT(full.out, HasSubstr("status=8")) << err;
+  EXPECT_THAT(err,
+              HasSubstr("t3xfer: the report \"small/r.html\" could not be written whole: No space "
+                        "left on device; it ends where writing failed\n"));
   // The summary still tells what became of the clients.
-  EXPECT_NE(ReadFile(dir_.path() / "convert.out").find(" clients merged, "), std::string::npos);
+  EXPECT_THAT(ReadFile(dir_.path() / "convert.out"), HasSubstr(" clients merged, "));
 }
 
 }  // namespace

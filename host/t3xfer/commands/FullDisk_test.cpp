@@ -1,5 +1,6 @@
 // Conversions that meet a full disk: a file-size limit or a small file system that fills
 // the database's disk, and a temporary folder that fills up.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "RobustnessFixture_test.h"
@@ -7,6 +8,10 @@
 
 namespace robustnesstest {
 namespace {
+
+using testing::AnyOf;
+using testing::HasSubstr;
+using testing::Not;
 
 TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   const std::string db = "full.db";
@@ -18,21 +23,17 @@ TEST_F(ConvertRobustness, FullDiskFailsHonestlyAndKeepsEarlierClientsWhole) {
   T3xferProcess full(Dir(), "full2", Convert("f2000.xtr", db), limit);
   EXPECT_EQ(full.Wait(), (Ended{true, kExitNotAllStored})) << full.Err();
   const std::string out = full.Out();
-  EXPECT_NE(out.find("store failure"), std::string::npos) << out;
+  EXPECT_THAT(out, HasSubstr("store failure"));
   const std::string err = full.Err();
-  EXPECT_TRUE(err.find("disk I/O error") != std::string::npos ||
-              err.find("full") != std::string::npos)
-      << err;
-  EXPECT_NE(err.find("the run stopped"), std::string::npos) << err;
+  EXPECT_THAT(err, AnyOf(HasSubstr("disk I/O error"), HasSubstr("full")));
+  EXPECT_THAT(err, HasSubstr("the run stopped"));
   const DbState state = Check(Dir() / db);
   ExpectWhole(state, "after the full disk");
   ASSERT_GE(state.accounts.size(), 300u);
   EXPECT_LT(state.accounts.size(), 2300u);
   EXPECT_EQ(state.accounts, OneTo(state.accounts.size()));
   // The summary counts what is in the database.
-  EXPECT_NE(out.find(std::to_string(state.accounts.size() - 300) + " clients merged, "),
-            std::string::npos)
-      << out;
+  EXPECT_THAT(out, HasSubstr(std::to_string(state.accounts.size() - 300) + " clients merged, "));
   // With room again, the next run goes on from there.
   T3xferProcess again(Dir(), "full3", Convert("q300.xtr", db));
   EXPECT_EQ(again.Wait(), (Ended{true, 0})) << again.Err();
@@ -48,7 +49,7 @@ TEST_F(ConvertRobustness, NearlyFullDiskTakesMostOfTheClientsItHasRoomFor) {
   const std::string db = "nearly.db";
   T3xferProcess full(Dir(), "nearly1", Convert("f8000.xtr", db), kRoom);
   EXPECT_EQ(full.Wait(), (Ended{true, kExitNotAllStored})) << full.Err();
-  EXPECT_NE(full.Err().find("the run stopped"), std::string::npos) << full.Err();
+  EXPECT_THAT(full.Err(), HasSubstr("the run stopped"));
   // The room of the clients rolled back is given back: no log is left beside the file.
   EXPECT_FALSE(fs::exists(Dir() / (db + "-wal"))) << full.Out() << full.Err();
   const DbState state = Check(Dir() / db);
@@ -109,12 +110,11 @@ TEST_F(ConvertRobustness, TemporaryFolderThatFillsUpStopsTheRunCleanly) {
   const std::string out = read("tmpfull.out");
   const std::string err = read("tmpfull.err");
   EXPECT_EQ(read("tmpfull.status"), "6\n") << err;
-  EXPECT_NE(err.find("cannot write temporary files in " + (Dir() / "tmp").string() +
-                     ": No space left on device; the run stopped"),
-            std::string::npos)
-      << err;
-  EXPECT_EQ(err.find("cannot write standard output"), std::string::npos) << err;
-  EXPECT_EQ(out.find("store failure"), std::string::npos) << out.substr(out.size() - 2000);
+  EXPECT_THAT(err,
+              HasSubstr("cannot write temporary files in " + (Dir() / "tmp").string() +
+                        ": No space left on device; the run stopped"));
+  EXPECT_THAT(err, Not(HasSubstr("cannot write standard output")));
+  EXPECT_THAT(out, Not(HasSubstr("store failure"))) << out.substr(out.size() - 2000);
   const DbState state = Check(Dir() / "tmpfull.db");
   ExpectWhole(state, "after the full temporary folder");
   EXPECT_GT(state.accounts.size(), 0u);

@@ -1,5 +1,6 @@
 // Conversions whose database other programs touch: deleted or replaced while it is
 // written, its write lock held in the middle of a run, and two conversions started at once.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "RobustnessFixture_test.h"
@@ -7,6 +8,9 @@
 
 namespace robustnesstest {
 namespace {
+
+using testing::AnyOf;
+using testing::HasSubstr;
 
 TEST_F(ConvertRobustness, DatabaseDeletedOrReplacedDuringTheRunIsToldAndLeftAlone) {
   for (const bool replace : {false, true}) {
@@ -26,9 +30,8 @@ TEST_F(ConvertRobustness, DatabaseDeletedOrReplacedDuringTheRunIsToldAndLeftAlon
       fs::remove(Dir() / db);
     }
     EXPECT_EQ(run.Wait(), (Ended{true, kExitFailed})) << run.Err();
-    EXPECT_NE(run.Err().find("was deleted, moved or replaced"), std::string::npos) << run.Err();
-    EXPECT_NE(run.Err().find("are not in the database that path names now"), std::string::npos)
-        << run.Err();
+    EXPECT_THAT(run.Err(), HasSubstr("was deleted, moved or replaced"));
+    EXPECT_THAT(run.Err(), HasSubstr("are not in the database that path names now"));
     // Nothing of the run's is left at the path: the file there now is untouched.
     EXPECT_EQ(fs::exists(Dir() / db), replace);
     if (replace) {
@@ -94,16 +97,15 @@ TEST_F(ConvertRobustness, LockHeldByAnotherProgramMidRun) {
       if (!tried) continue;  // the run was over before the lock could be taken: again
       if (shortTimeout) {
         EXPECT_EQ(ended, (Ended{true, kExitNotAllStored})) << run.Err();
-        EXPECT_NE(run.Out().find("store failure"), std::string::npos) << run.Out();
-        EXPECT_NE(run.Err().find("database is locked"), std::string::npos) << run.Err();
+        EXPECT_THAT(run.Out(), HasSubstr("store failure"));
+        EXPECT_THAT(run.Err(), HasSubstr("database is locked"));
         EXPECT_GT(state.accounts.size(), 0u);
         EXPECT_LT(state.accounts.size(), static_cast<size_t>(kClients));
         // The failed clients used up their account numbers; none is in the database
         // twice or in part, and the summary counts what is there.
-        EXPECT_NE(run.Out().find(std::to_string(state.accounts.size()) + " clients merged, " +
-                                 std::to_string(kClients - state.accounts.size()) + " skipped"),
-                  std::string::npos)
-            << run.Out();
+        EXPECT_THAT(run.Out(),
+                    HasSubstr(std::to_string(state.accounts.size()) + " clients merged, " +
+                              std::to_string(kClients - state.accounts.size()) + " skipped"));
       } else {
         EXPECT_EQ(ended, (Ended{true, 0})) << run.Err();
         EXPECT_EQ(state.accounts, OneTo(kClients));
@@ -132,9 +134,9 @@ TEST_F(ConvertRobustness, TwoConversionsAtOnceOneIsRefusedAndStoresNothing) {
     EXPECT_EQ(aWon ? second : first, (Ended{true, kExitRefused})) << a.Err() << b.Err();
     EXPECT_TRUE(aWon || second == (Ended{true, 0}));
     const std::string refusal = loser.Err();
-    EXPECT_TRUE(refusal.find("is being written by a conversion in progress") != std::string::npos ||
-                refusal.find("is locked by another program") != std::string::npos)
-        << refusal;
+    EXPECT_THAT(refusal,
+                AnyOf(HasSubstr("is being written by a conversion in progress"),
+                      HasSubstr("is locked by another program")));
     EXPECT_EQ(loser.Out(), "");
     const DbState state = Check(Dir() / db);
     ExpectWhole(state, db);

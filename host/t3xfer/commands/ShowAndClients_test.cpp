@@ -1,5 +1,6 @@
 // t3xfer show and clients: a stored client decoded, its texts shown with their control
 // characters visible, and the full name of the fixed record listed.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -8,6 +9,8 @@
 
 namespace t3xfertest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(T3xferTest, ShowDecodesAStoredClient) {
   std::vector<unsigned char> perm(FixedRec::kSize, 0);
@@ -37,24 +40,21 @@ TEST_F(T3xferTest, ShowDecodesAStoredClient) {
                            "  Column 30268 Beneficiary\n",
                            "    30272 Amount: \"5^\"\n",
                            "  end of Column\n"}) {
-    EXPECT_NE(text.out.find(line), std::string::npos) << line << "in\n" << text.out;
+    EXPECT_THAT(text.out, HasSubstr(line)) << line;
   }
   Result json = Run("show --db c.db 42 --year 2023 --json");
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(
-      json.out.find(
+  EXPECT_THAT(
+      json.out,
+      HasSubstr(
           "\"image\":[{\"column\":\"30268\",\"closed\":true,\"items\":[{\"keyword\":30268,\"text\":\"1\"},"
-          "{\"keyword\":30272,\"text\":\"5^\"}]}]}"),
-      std::string::npos)
-      << json.out;
+          "{\"keyword\":30272,\"text\":\"5^\"}]}]}"));
 
   EXPECT_EQ(Run("show --db c.db 43").status, 1);
   Result otherYear = Run("show --db c.db 42 --year 2024");
   EXPECT_EQ(otherYear.status, 1);
-  EXPECT_NE(
-      otherYear.err.find("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"),
-      std::string::npos)
-      << otherYear.err;
+  EXPECT_THAT(otherYear.err,
+              HasSubstr("client 42 has no family file of 2024 in \"c.db\" (its years: 2023)"));
   EXPECT_EQ(Run("show --db missing.db 42").status, 5);
   EXPECT_FALSE(fs::exists(dir_.path() / "missing.db"));
 }
@@ -72,11 +72,10 @@ TEST_F(T3xferTest, TextsOfTheDatabaseAreShownWithTheirControlCharactersVisible) 
     const Result show = Run("show --db c.db 7", env);
     ASSERT_EQ(list.status, 0) << list.err;
     ASSERT_EQ(show.status, 0) << show.err;
-    EXPECT_NE(list.out.find("      7  Two\\nLines\\x1b[2J\\x7f  "), std::string::npos) << list.out;
+    EXPECT_THAT(list.out, HasSubstr("      7  Two\\nLines\\x1b[2J\\x7f  "));
     EXPECT_EQ(list.out.find_first_of("\x1b\x7f"), std::string::npos) << list.out;
-    EXPECT_NE(show.out.find("  name         Two\\nLines\\x1b[2J\\x7f\n"), std::string::npos)
-        << show.out;
-    EXPECT_NE(show.out.find("  30272: \"5\\x1b]0;t\\x07^\"\n"), std::string::npos) << show.out;
+    EXPECT_THAT(show.out, HasSubstr("  name         Two\\nLines\\x1b[2J\\x7f\n"));
+    EXPECT_THAT(show.out, HasSubstr("  30272: \"5\\x1b]0;t\\x07^\"\n"));
     EXPECT_EQ(show.out.find_first_of("\x1b\x07\x7f"), std::string::npos) << show.out;
   }
 }
@@ -91,7 +90,7 @@ TEST_F(T3xferTest, ShowOfADeeplyNestedImageStopsWithANote) {
   for (const char* json : {"", " --json"}) {
     Result r = Run(std::string("show --db c.db 5") + json);
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("would be nested deeper than 32 levels"), std::string::npos) << r.out;
+    EXPECT_THAT(r.out, HasSubstr("would be nested deeper than 32 levels"));
     EXPECT_LT(r.out.size(), perm.size());
   }
 }
@@ -119,14 +118,12 @@ TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
     Result list = Run("clients --db c.db", env);
     ASSERT_EQ(list.status, 0) << list.err;
     const std::string& name = std::string(env).find("ISO") != std::string::npos ? full : utf8;
-    EXPECT_NE(list.out.find("      1  " + name + "  "), std::string::npos) << env << "\n"
-                                                                           << list.out;
-    EXPECT_NE(
-        list.out.find("      2  SHORT RECORD TRUST" + std::string(full.size() - 18, ' ') + "  "),
-        std::string::npos)
-        << env << "\n"
-        << list.out;
-    EXPECT_NE(list.out.find("      3  NO FIXED NAME "), std::string::npos) << list.out;
+    EXPECT_THAT(list.out, HasSubstr("      1  " + name + "  ")) << env;
+    EXPECT_THAT(
+        list.out,
+        HasSubstr("      2  SHORT RECORD TRUST" + std::string(full.size() - 18, ' ') + "  "))
+        << env;
+    EXPECT_THAT(list.out, HasSubstr("      3  NO FIXED NAME "));
   }
   Result clientsJson = Run("clients --db c.db --json", "LC_ALL=C");
   ASSERT_EQ(clientsJson.status, 0) << clientsJson.err;
@@ -134,20 +131,18 @@ TEST_F(T3xferTest, ClientsListTheFullNameOfTheFixedRecord) {
                 "[{\"account\":1,\"name\":\"" + utf8 + "\",\"stamp\":7,\"years\":[2024]},", 0),
             0u)
       << clientsJson.out;
-  EXPECT_NE(clientsJson.out.find(
-                "{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"),
-            std::string::npos)
-      << clientsJson.out;
+  EXPECT_THAT(
+      clientsJson.out,
+      HasSubstr("{\"account\":3,\"name\":\"NO FIXED NAME\",\"stamp\":7,\"years\":[2024]}]\n"));
 
-  EXPECT_NE(Run("show --db c.db 1", "LC_ALL=en_CA.UTF-8").out.find("  name         " + utf8 + "\n"),
-            std::string::npos);
+  EXPECT_THAT(Run("show --db c.db 1", "LC_ALL=en_CA.UTF-8").out,
+              HasSubstr("  name         " + utf8 + "\n"));
   // The JSON of show carries the name as UTF-8.
   Result json = Run("show --db c.db 1 --json");
   ASSERT_EQ(json.status, 0) << json.err;
-  EXPECT_NE(json.out.find("\"name\":\"THE ESTATE OF MARIE-\xC3\x89"
-                          "LISE TREMBLAY TRUST\""),
-            std::string::npos)
-      << json.out;
+  EXPECT_THAT(json.out,
+              HasSubstr("\"name\":\"THE ESTATE OF MARIE-\xC3\x89"
+                        "LISE TREMBLAY TRUST\""));
 }
 
 }  // namespace

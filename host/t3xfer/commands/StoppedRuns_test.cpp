@@ -3,6 +3,7 @@
 // tells how each run ended.
 //
 // The crash test is seeded: KXW_CRASH_SEED=N replays a failing sequence of kills.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -15,6 +16,8 @@
 
 namespace robustnesstest {
 namespace {
+
+using testing::HasSubstr;
 
 TEST_F(ConvertRobustness, KilledAndStoppedRunsLeaveWholeClientsAndTheNextRunContinues) {
   const char* given = std::getenv("KXW_CRASH_SEED");
@@ -130,7 +133,7 @@ TEST_F(ConvertRobustness, RunsTellsHowEachRunEnded) {
   const std::string big = Long();  // runs for seconds: seen in progress, stopped mid-file
   T3xferProcess finished(Dir(), "states1", Convert("q300.xtr", db));
   ASSERT_EQ(finished.Wait(), (Ended{true, 0})) << finished.Err();
-  EXPECT_NE(RunLine(Dir(), db, 1).find("  finished  "), std::string::npos);
+  EXPECT_THAT(RunLine(Dir(), db, 1), HasSubstr("  finished  "));
 
   T3xferProcess stopped(Dir(), "states2", Convert(big, db));
   EXPECT_TRUE(WaitInProgress(Dir(), db, 2, stopped)) << RunLine(Dir(), db, 2);
@@ -145,19 +148,18 @@ TEST_F(ConvertRobustness, RunsTellsHowEachRunEnded) {
   EXPECT_TRUE(WaitInProgress(Dir(), db, 3, killed));
   killed.Signal(SIGKILL);
   EXPECT_EQ(killed.Wait(), (Ended{false, SIGKILL}));
-  EXPECT_NE(RunLine(Dir(), db, 3).find("  killed or lost  "), std::string::npos)
-      << RunLine(Dir(), db, 3);
+  EXPECT_THAT(RunLine(Dir(), db, 3), HasSubstr("  killed or lost  "));
 
   T3xferProcess undo(Dir(), "undo", {"undo", "1", "--db", db});
   ASSERT_EQ(undo.Wait(), (Ended{true, 0})) << undo.Err();
-  EXPECT_NE(RunLine(Dir(), db, 1).find("  undone 2"), std::string::npos) << RunLine(Dir(), db, 1);
+  EXPECT_THAT(RunLine(Dir(), db, 1), HasSubstr("  undone 2"));
   T3xferProcess json(Dir(), "json", {"runs", "--db", db, "--json"});
   ASSERT_EQ(json.Wait(), (Ended{true, 0}));
   for (const char* state : {"{\"run\":1,",
                             "\"state\":\"undone\",\"not_reached\":0}",
                             "\"state\":\"stopped\",\"not_reached\":",
                             "\"state\":\"killed\""})
-    EXPECT_NE(json.Out().find(state), std::string::npos) << state << " in " << json.Out();
+    EXPECT_THAT(json.Out(), HasSubstr(state)) << state;
 }
 
 TEST_F(ConvertRobustness, OutputToAClosedPipeStopsTheRunLikeASignal) {
@@ -170,7 +172,7 @@ TEST_F(ConvertRobustness, OutputToAClosedPipeStopsTheRunLikeASignal) {
   EXPECT_EQ(ReadFile(Dir() / "pipe.status"), std::to_string(128 + SIGPIPE) + "\n");
   EXPECT_NE(ReadFile(Dir() / "pipe.first"), "");
   const std::string err = ReadFile(Dir() / "pipe.err");
-  EXPECT_NE(err.find("the output went to a pipe that was closed"), std::string::npos) << err;
+  EXPECT_THAT(err, HasSubstr("the output went to a pipe that was closed"));
   const DbState state = Check(Dir() / "pipe.db");
   ExpectWhole(state, "after the closed pipe");
   EXPECT_GT(state.accounts.size(), 0u);

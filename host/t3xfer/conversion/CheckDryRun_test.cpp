@@ -1,5 +1,6 @@
 // check, the dry run of a conversion: what it tells of each client and of the file, that it
 // writes nothing but its report and only reads the database, and the files it refuses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 namespace checktest {
 namespace {
+
+using testing::HasSubstr;
 
 using kx::kXferTypeFernwick;
 
@@ -35,37 +38,30 @@ TEST_F(CheckTest, TellsEveryClientToLookAtAndWritesNothing) {
   Generated("mixed.xtr", kxgen::Kind::Mixed, 12, true);
   const Result r = Run("check mixed.xtr --keywords kw.bin --db new.db --year 2024 --report r.csv");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("client 5 (lines 4450-5561), source account GEN0000005, "),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find(": skipped (image too large)\n  Client image too large ("),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(
-      r.out.find(
+  EXPECT_THAT(r.out, HasSubstr("client 5 (lines 4450-5561), source account GEN0000005, "));
+  EXPECT_THAT(r.out, HasSubstr(": skipped (image too large)\n  Client image too large ("));
+  EXPECT_THAT(
+      r.out,
+      HasSubstr(
           "client 3 (lines 2226-3337), source account GEN0000003, \"\", year 2024: would be stored as "
-          "account 3\n  warning: no name (field 1031 is empty)\n"),
-      std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find("warning: no end line \"####\""), std::string::npos);
-  EXPECT_NE(r.out.find("warning: too few lines: "), std::string::npos);
+          "account 3\n  warning: no name (field 1031 is empty)\n"));
+  EXPECT_THAT(r.out, HasSubstr("warning: no end line \"####\""));
+  EXPECT_THAT(r.out, HasSubstr("warning: too few lines: "));
   // The last block, cut short, is skipped as convert skips it.
-  EXPECT_NE(r.out.find("client 12 (lines 12234-12415), source account (none), \"\", year 0: "
-                       "skipped (cut short: the file ends without the end line ####)\n"),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find(
-                "12 client blocks: 10 would be stored, 2 skipped, 0 failed, 0 already converted; "),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out,
+              HasSubstr("client 12 (lines 12234-12415), source account (none), \"\", year 0: "
+                        "skipped (cut short: the file ends without the end line ####)\n"));
+  EXPECT_THAT(
+      r.out,
+      HasSubstr(
+          "12 client blocks: 10 would be stored, 2 skipped, 0 failed, 0 already converted; "));
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
   const std::string csv = ReadFile(dir_.path() / "r.csv");
   EXPECT_EQ(
       std::count(csv.begin(), csv.end(), '\n') - std::count(csv.begin(), csv.end(), '\r') + 13, 13)
       << "CR LF line ends only";
-  EXPECT_NE(csv.find("\r\n5,,GEN0000005,"), std::string::npos) << csv;
-  EXPECT_NE(csv.find(",skipped,image too large,\"Client image too large ("), std::string::npos)
-      << csv;
+  EXPECT_THAT(csv, HasSubstr("\r\n5,,GEN0000005,"));
+  EXPECT_THAT(csv, HasSubstr(",skipped,image too large,\"Client image too large ("));
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     const std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "kw.bin" || name == "mixed.xtr" || name == "r.csv") << name;
@@ -80,19 +76,18 @@ TEST_F(CheckTest, ExistingDatabaseIsOnlyRead) {
   // (Its client has the source account and year of the first: stored again when allowed.)
   const Result r = Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("would be stored as account 4\n"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("would be stored as account 4\n"));
   EXPECT_EQ(ReadFile(dir_.path() / "c.db"), before);
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db-wal"));
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db-shm"));
   const Result low =
       Run("check more.xtr --keywords kw.bin --db c.db --year 2024 --first-account 3");
   EXPECT_EQ(low.status, 1);
-  EXPECT_NE(
-      low.out.find(
+  EXPECT_THAT(
+      low.out,
+      HasSubstr(
           "warning: --first-account 3 is not above the highest account in use in \"c.db\" (3): convert "
-          "would refuse the clients given those accounts\n"),
-      std::string::npos)
-      << low.out;
+          "would refuse the clients given those accounts\n"));
   const Result other = Run("check more.xtr --keywords kw.bin --db kw.bin");
   EXPECT_EQ(other.status, 5) << other.out << other.err;
 }
@@ -154,7 +149,7 @@ TEST_F(CheckTest, LostOutputIsNotAWarning) {
   const Result r =
       kxtest::RunShell("'" T3XFER_PATH "' check odd.xtr --keywords kw.bin >/dev/full", dir_.path());
   EXPECT_EQ(r.status, 9);
-  EXPECT_NE(r.err.find("cannot write standard output"), std::string::npos);
+  EXPECT_THAT(r.err, HasSubstr("cannot write standard output"));
 }
 
 // A report cut short by a full disk (a file-size limit below the page's size) is told
@@ -170,16 +165,13 @@ TEST_F(CheckTest, ReportThatCannotBeWrittenIsNotACleanRun) {
       dir_.path() / "check.err",
       kLimit);
   EXPECT_EQ(check.Wait(), (kxtest::Ended{true, 8})) << ReadFile(dir_.path() / "check.err");
-  EXPECT_NE(ReadFile(dir_.path() / "check.err")
-                .find("t3xfer: the report \"r.html\" could not be written whole: File too "
-                      "large; it ends where writing failed\n"),
-            std::string::npos)
-      << ReadFile(dir_.path() / "check.err");
+  EXPECT_THAT(ReadFile(dir_.path() / "check.err"),
+              HasSubstr("t3xfer: the report \"r.html\" could not be written whole: File too "
+                        "large; it ends where writing failed\n"));
   EXPECT_EQ(fs::file_size(dir_.path() / "r.html"), static_cast<uintmax_t>(kLimit));
   // The listing on standard output is whole all the same.
-  EXPECT_NE(ReadFile(dir_.path() / "check.out").find("20 client blocks: 20 would be stored"),
-            std::string::npos)
-      << ReadFile(dir_.path() / "check.out");
+  EXPECT_THAT(ReadFile(dir_.path() / "check.out"),
+              HasSubstr("20 client blocks: 20 would be stored"));
 }
 
 TEST_F(CheckTest, FileWithoutClientsIsToBeLookedAt) {
@@ -217,20 +209,17 @@ TEST_F(CheckTest, RefusesWhatCannotBeConvertedAsItIs) {
   for (const Case& c : cases) {
     const Result r = Run(std::string("check ") + c.args + " --keywords kw.bin");
     EXPECT_EQ(r.status, 3) << c.args << r.out << r.err;
-    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.message));
   }
   EXPECT_EQ(Run("check bom.xtr --keywords kw.bin --input-encoding latin-9").status, 2);
   // The generated names hold Windows-1252 letters, which are not UTF-8: kept and told.
   const Result converted =
       Run("check bom.xtr --keywords kw.bin --year 2024 --input-encoding utf-8");
   EXPECT_EQ(converted.status, 1) << converted.out << converted.err;
-  EXPECT_NE(converted.out.find(": byte 0xE9 is not part of a character, kept as it is\n"),
-            std::string::npos)
-      << converted.out;
+  EXPECT_THAT(converted.out, HasSubstr(": byte 0xE9 is not part of a character, kept as it is\n"));
   const Result asItIs = Run("check bom.xtr --keywords kw.bin --input-encoding windows-1252");
   EXPECT_EQ(asItIs.status, 3) << asItIs.err;
-  EXPECT_NE(asItIs.err.find("has no header: found \"\xEF\xBB\xBF#{FW3"), std::string::npos)
-      << asItIs.err;
+  EXPECT_THAT(asItIs.err, HasSubstr("has no header: found \"\xEF\xBB\xBF#{FW3"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The outcome of each block as check foretells it and convert finds it: duplicates and
 // repeated source accounts, the rows of the reports, the blocks --max-clients leaves and
 // the clients stored with warnings.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -12,6 +13,9 @@
 namespace checktest {
 namespace {
 
+using testing::HasSubstr;
+using testing::Not;
+
 using kx::kXferTypeFernwick;
 
 // Converting the same file again: check foretells the duplicates the second convert finds.
@@ -21,14 +25,12 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   const Result check =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --report check.csv");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("year 2024: duplicate (already converted as account 2 (same block of "
-                           "the same file, run 1))\n"),
-            std::string::npos)
-      << check.out;
-  EXPECT_NE(check.out.find(
-                "3 client blocks: 0 would be stored, 0 skipped, 0 failed, 3 already converted; "),
-            std::string::npos)
-      << check.out;
+  EXPECT_THAT(check.out,
+              HasSubstr("year 2024: duplicate (already converted as account 2 (same block of "
+                        "the same file, run 1))\n"));
+  EXPECT_THAT(
+      check.out,
+      HasSubstr("3 client blocks: 0 would be stored, 0 skipped, 0 failed, 3 already converted; "));
   const Result again =
       Run("convert typical.xtr --keywords kw.bin --db c.db --year 2024 --quiet --report again.csv");
   EXPECT_EQ(again.status, 0) << again.out << again.err;
@@ -36,12 +38,11 @@ TEST_F(CheckTest, ClientsConvertedBeforeAreForetoldAsDuplicates) {
   // Allowed duplicates are stored again, after the accounts in use.
   const Result allowed =
       Run("check typical.xtr --keywords kw.bin --db c.db --year 2024 --allow-duplicates");
-  EXPECT_NE(
-      allowed.out.find(
+  EXPECT_THAT(
+      allowed.out,
+      HasSubstr(
           "would be stored as account 4\n  warning: already converted as account 1 (same block "
-          "of the same file, run 1): stored again because duplicates are allowed\n"),
-      std::string::npos)
-      << allowed.out;
+          "of the same file, run 1): stored again because duplicates are allowed\n"));
 }
 
 // The same client twice in a file is a duplicate; the same source account and year with
@@ -54,8 +55,9 @@ TEST_F(CheckTest, SameClientTwiceIsADuplicateAndAnotherNameAWarning) {
   dir_.Write("twice.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client, client, other}));
   Result r = Run("check twice.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(
-      r.out.find(
+  EXPECT_THAT(
+      r.out,
+      HasSubstr(
           "client 2 (lines 1114-2225), source account WILSON404, \"Estate of Wilson\", year 2023: "
           "duplicate (already converted as account 1 (same client, block 1 of this file))\n"
           "  warning: source account WILSON404 also in block 1\n"
@@ -63,26 +65,22 @@ TEST_F(CheckTest, SameClientTwiceIsADuplicateAndAnotherNameAWarning) {
           "2023: would be stored as account 3\n"
           "  warning: source account WILSON404 is also account 1 (Estate of Wilson), stored by "
           "block 1 of this file\n"
-          "  warning: source account WILSON404 also in block 1\n"),
-      std::string::npos)
-      << r.out;
+          "  warning: source account WILSON404 also in block 1\n"));
   const std::string json = ReadFile(dir_.path() / "r.json");
-  EXPECT_NE(
-      json.find(
+  EXPECT_THAT(
+      json,
+      HasSubstr(
           "\"status\": \"duplicate\", \"reason\": \"already converted as account 1 (same client, "
-          "block 1 of this file)\""),
-      std::string::npos)
-      << json;
+          "block 1 of this file)\""));
   r = Run("check twice.xtr --keywords kw.bin --year 2024 --allow-duplicates");
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(
-      r.out.find(
+  EXPECT_THAT(
+      r.out,
+      HasSubstr(
           "would be stored as account 2\n"
           "  warning: already converted as account 1 (same client, block 1 of this file): stored "
           "again because duplicates are allowed\n"
-          "  warning: source account WILSON404 also in block 1\n"),
-      std::string::npos)
-      << r.out;
+          "  warning: source account WILSON404 also in block 1\n"));
 }
 
 // The dry run foretells the conversion: convert's report of a fresh database holds the
@@ -97,20 +95,16 @@ TEST_F(CheckTest, ConvertReportsWhatCheckForetold) {
   EXPECT_EQ(convert.status, 6) << convert.out << convert.err;
   const std::string rows = ReadFile(dir_.path() / "convert.csv");
   EXPECT_EQ(rows, ReadFile(dir_.path() / "check.csv"));
-  EXPECT_NE(rows.find("\r\n5,,GEN0000005,Fiducie familiale Petrov"), std::string::npos) << rows;
-  EXPECT_NE(rows.find(",2024,skipped,image too large,\"Client image too large ("),
-            std::string::npos)
-      << rows;
-  EXPECT_NE(
-      rows.find("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty),0\r\n"),
-      std::string::npos)
-      << rows;
+  EXPECT_THAT(rows, HasSubstr("\r\n5,,GEN0000005,Fiducie familiale Petrov"));
+  EXPECT_THAT(rows, HasSubstr(",2024,skipped,image too large,\"Client image too large ("));
+  EXPECT_THAT(
+      rows,
+      HasSubstr("\r\n3,3,GEN0000003,,2024,stored,,warning: no name (field 1031 is empty),0\r\n"));
   // The HTML report of a run that failed before its first client still ends.
   const Result refused =
       Run("convert mixed.xtr --keywords kw.bin --db kw.bin --report refused.html");
   EXPECT_EQ(refused.status, 5) << refused.err;
-  EXPECT_NE(ReadFile(dir_.path() / "refused.html").find("data-result=\"ended early\""),
-            std::string::npos);
+  EXPECT_THAT(ReadFile(dir_.path() / "refused.html"), HasSubstr("data-result=\"ended early\""));
   EXPECT_EQ(Run("convert mixed.xtr --keywords kw.bin --db new.db --report no/such/dir.csv").status,
             5);
   EXPECT_FALSE(fs::exists(dir_.path() / "new.db"));
@@ -130,8 +124,8 @@ TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
   const std::string told = "warning: source account GEN0000003 also in block 3";
   const Result check = Run("check far.xtr --keywords kw.bin --year 2024 --report check.csv");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("client 2500 (lines "), std::string::npos) << check.out;
-  EXPECT_NE(check.out.find("  " + told + "\n"), std::string::npos) << check.out;
+  EXPECT_THAT(check.out, HasSubstr("client 2500 (lines "));
+  EXPECT_THAT(check.out, HasSubstr("  " + told + "\n"));
   EXPECT_EQ(check.out.find("also in block", check.out.find(told) + told.size()), std::string::npos)
       << "told once";
   const Result convert =
@@ -141,7 +135,7 @@ TEST_F(CheckTest, SourceAccountRepeatedFarDownTheFileIsTold) {
   const size_t row = rows.find("\r\n2500,");
   ASSERT_NE(row, std::string::npos);
   // The row's lines are one field, its lines apart by CR LF too: up to the next row.
-  EXPECT_NE(rows.substr(row, rows.find("\r\n2501,", row) - row).find(told), std::string::npos)
+  EXPECT_THAT(rows.substr(row, rows.find("\r\n2501,", row) - row), HasSubstr(told))
       << rows.substr(row, 300);
 }
 
@@ -154,10 +148,8 @@ TEST_F(CheckTest, BlocksLeftByMaxClientsAreCountedWithAndWithoutProgress) {
     const Result r = Run("convert five.xtr --keywords kw.bin --db '" + db +
                          "' --year 2024 --max-clients 2 " + display);
     EXPECT_EQ(r.status, 0) << display << r.err;
-    EXPECT_NE(r.out.find("2 clients merged, 0 skipped, 0 already converted"), std::string::npos)
-        << display << r.out;
-    EXPECT_NE(r.out.find("\n3 clients not converted (--max-clients 2)\n"), std::string::npos)
-        << display << r.out;
+    EXPECT_THAT(r.out, HasSubstr("2 clients merged, 0 skipped, 0 already converted")) << display;
+    EXPECT_THAT(r.out, HasSubstr("\n3 clients not converted (--max-clients 2)\n")) << display;
   }
 }
 
@@ -185,27 +177,25 @@ TEST_F(CheckTest, ConvertCountsTheClientsItStoredWithWarnings) {
     const Result r =
         Run("convert warned.xtr --keywords kw.bin --db " + db + " --year 2024 " + c.options);
     EXPECT_EQ(r.status, 0) << c.options << r.out << r.err;
-    EXPECT_NE(r.out.find("3 clients merged, 0 skipped, 0 already converted, "), std::string::npos)
-        << r.out;
-    EXPECT_NE(
-        r.out.find(std::string("\n2 stored with warnings: 1 no name, 1 year 0; ") + c.where + "\n"),
-        std::string::npos)
-        << c.options << ": " << r.out;
+    EXPECT_THAT(r.out, HasSubstr("3 clients merged, 0 skipped, 0 already converted, "));
+    EXPECT_THAT(
+        r.out,
+        HasSubstr(std::string("\n2 stored with warnings: 1 no name, 1 year 0; ") + c.where + "\n"))
+        << c.options;
   }
   const Result verbose =
       Run("convert warned.xtr --keywords kw.bin --db v.db --year 2024 --verbose");
-  EXPECT_NE(verbose.out.find("client 1, S1: stored as account 1\n"
-                             "client 1, S1: warning: no name (field 1031 is empty)\n"
-                             "client 2, S2, Year Zero Trust: stored as account 2\n"
-                             "client 2, S2, Year Zero Trust: warning: year 0: the taxation-year "
-                             "end (field 1032) gives no year\n"
-                             "client 3, S3, Clean Trust: stored as account 3\n"),
-            std::string::npos)
-      << verbose.out;
+  EXPECT_THAT(verbose.out,
+              HasSubstr("client 1, S1: stored as account 1\n"
+                        "client 1, S1: warning: no name (field 1031 is empty)\n"
+                        "client 2, S2, Year Zero Trust: stored as account 2\n"
+                        "client 2, S2, Year Zero Trust: warning: year 0: the taxation-year "
+                        "end (field 1032) gives no year\n"
+                        "client 3, S3, Clean Trust: stored as account 3\n"));
   // A clean file says nothing of warnings.
   Generated("typical.xtr", kxgen::Kind::Typical, 2, false);
   const Result clean = Run("convert typical.xtr --keywords kw.bin --db t.db --year 2024");
-  EXPECT_EQ(clean.out.find("with warnings"), std::string::npos) << clean.out;
+  EXPECT_THAT(clean.out, Not(HasSubstr("with warnings")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The texts check and convert tell: UTF-8 names and input, file names as given, truncated
 // fields named, and control sequences shown as text.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,8 @@
 namespace checktest {
 namespace {
 
+using testing::HasSubstr;
+
 using kx::kXferTypeFernwick;
 
 TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
@@ -20,21 +23,17 @@ TEST_F(CheckTest, Utf8NamesAreConvertedOrWarnedOf) {
   dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("check utf8.xtr --keywords kw.bin --year 2024");
   EXPECT_EQ(r.status, 3);
-  EXPECT_NE(r.err.find("is UTF-8 (2 multi-byte characters, the first on line "), std::string::npos)
-      << r.err;
+  EXPECT_THAT(r.err, HasSubstr("is UTF-8 (2 multi-byte characters, the first on line "));
   r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding utf-8");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find(
-                "\"D\xC3\xA9penses ?\", year 2023: would be stored as account 1\n  warning: line "),
-            std::string::npos)
-      << r.out;
-  EXPECT_NE(r.out.find(": U+4E2D has no Windows-1252 form, written as '?'\n"), std::string::npos)
-      << r.out;
+  EXPECT_THAT(
+      r.out,
+      HasSubstr(
+          "\"D\xC3\xA9penses ?\", year 2023: would be stored as account 1\n  warning: line "));
+  EXPECT_THAT(r.out, HasSubstr(": U+4E2D has no Windows-1252 form, written as '?'\n"));
   r = Run("check utf8.xtr --keywords kw.bin --year 2024 --input-encoding windows-1252");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("warning: text looks like UTF-8 (2 multi-byte characters)"),
-            std::string::npos)
-      << r.out;
+  EXPECT_THAT(r.out, HasSubstr("warning: text looks like UTF-8 (2 multi-byte characters)"));
 }
 
 // File names are the command line's text (UTF-8 here), not host text: reports and
@@ -53,12 +52,11 @@ TEST_F(CheckTest, FileNamesAreShownAsGiven) {
           "es.xtr' --keywords kw.bin --db 'b\xC3\xA2se.db' --year 2024 "
           "--first-account 1 --report r.json");
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.out.find("in use in \"b\xC3\xA2se.db\" (1)"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("in use in \"b\xC3\xA2se.db\" (1)"));
   const std::string json = ReadFile(dir_.path() / "r.json");
-  EXPECT_NE(json.find("\"extract_file\": \"Donn\xC3\xA9"
-                      "es.xtr\", \"database\": \"b\xC3\xA2se.db\""),
-            std::string::npos)
-      << json;
+  EXPECT_THAT(json,
+              HasSubstr("\"extract_file\": \"Donn\xC3\xA9"
+                        "es.xtr\", \"database\": \"b\xC3\xA2se.db\""));
 }
 
 // The library says "Data truncated in RawField" without naming the field: check and
@@ -78,18 +76,15 @@ TEST_F(CheckTest, TruncatedFieldsAreNamed) {
                            name.substr(0, 80) + "\"), and loses \"" + name.substr(80) + "\"\n";
   const Result check = Run("check long.xtr --keywords kw.bin --year 2024 --report r.json");
   EXPECT_EQ(check.status, 1) << check.err;
-  EXPECT_NE(check.out.find("\n  " + told), std::string::npos) << check.out;
+  EXPECT_THAT(check.out, HasSubstr("\n  " + told));
   const std::string json = ReadFile(dir_.path() / "r.json");
-  EXPECT_NE(json.find("\"Data truncated in RawField\", \"warning: field 1031 (line "),
-            std::string::npos)
-      << json;
+  EXPECT_THAT(json, HasSubstr("\"Data truncated in RawField\", \"warning: field 1031 (line "));
   const Result convert = Run("convert long.xtr --keywords kw.bin --db c.db --year 2024");
   EXPECT_EQ(convert.status, 0) << convert.err;
   const std::string label = "client 1, LONG1, Estate of " + std::string(29, 'W') + "\xE2\x80\xA6: ";
-  EXPECT_NE(convert.out.find(label + "Data truncated in RawField\n" + label +
-                             told.substr(told.find("warning"))),
-            std::string::npos)
-      << convert.out;
+  EXPECT_THAT(convert.out,
+              HasSubstr(label + "Data truncated in RawField\n" + label +
+                        told.substr(told.find("warning"))));
 }
 
 TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
@@ -98,23 +93,21 @@ TEST_F(CheckTest, ConvertTakesUtf8OnlyWhenTold) {
   dir_.Write("utf8.xtr", kxtest::ExtractFile(kXferTypeFernwick, {client}));
   Result r = Run("convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet");
   EXPECT_EQ(r.status, 3) << r.err;
-  EXPECT_NE(r.err.find("--input-encoding utf-8"), std::string::npos) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("--input-encoding utf-8"));
   EXPECT_FALSE(fs::exists(dir_.path() / "c.db"));
   r = Run(
       "convert utf8.xtr --keywords kw.bin --db c.db --year 2024 --quiet --input-encoding utf-8 --report r.json");
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_NE(
-      r.err.find(
+  EXPECT_THAT(
+      r.err,
+      HasSubstr(
           "t3xfer: \"utf8.xtr\" converted to Windows-1252: 1 characters without a Windows-1252 form "
-          "written as '?', 0 bytes of no character kept as they are\nt3xfer: line "),
-      std::string::npos)
-      << r.err;
+          "written as '?', 0 bytes of no character kept as they are\nt3xfer: line "));
   const std::string json = ReadFile(dir_.path() / "r.json");
-  EXPECT_NE(json.find("\"name\": \"D\xC3\xA9penses ?\""), std::string::npos) << json;
-  EXPECT_NE(json.find("U+4E2D has no Windows-1252 form, written as '?'"), std::string::npos)
-      << json;
+  EXPECT_THAT(json, HasSubstr("\"name\": \"D\xC3\xA9penses ?\""));
+  EXPECT_THAT(json, HasSubstr("U+4E2D has no Windows-1252 form, written as '?'"));
   r = Run("clients --db c.db --json");
-  EXPECT_NE(r.out.find("D\xC3\xA9penses ?"), std::string::npos) << r.out;
+  EXPECT_THAT(r.out, HasSubstr("D\xC3\xA9penses ?"));
   for (const fs::directory_entry& e : fs::directory_iterator(dir_.path())) {
     EXPECT_EQ(e.path().filename().string().rfind("t3xfer-input-", 0), std::string::npos)
         << "left behind";
@@ -156,14 +149,14 @@ TEST_F(CheckTest, ControlSequencesFromFilesAndTheDatabaseAreShownAsText) {
     const std::string said = r.out + r.err;
     EXPECT_EQ(said.find_first_of("\x1b\x07\x7f"), std::string::npos) << step.args << ": " << said;
     for (const std::string& text : step.shown)
-      EXPECT_NE(said.find(text), std::string::npos) << step.args << ": " << text << "\nin " << said;
+      EXPECT_THAT(said, HasSubstr(text)) << step.args << ": " << text;
   }
   for (const char* report : {"r.html", "r.csv", "r.json"}) {
     const std::string text = ReadFile(dir_.path() / report);
     EXPECT_EQ(text.find_first_of("\x1b\x07\x7f"), std::string::npos) << report;
     const std::string expected =
         std::string(report) == "r.json" ? "\"Evil\\u001b[2J\\u001b]0;t\\u0007Trust\\u007f\"" : name;
-    EXPECT_NE(text.find(expected), std::string::npos) << report << ": " << text.substr(0, 3000);
+    EXPECT_THAT(text, HasSubstr(expected)) << report << ": " << text.substr(0, 3000);
   }
 }
 
