@@ -1,6 +1,7 @@
 // A conversion batch whose clients a writer thread writes: what the host reads meanwhile
 // sees the clients handed over, a client the thread cannot store is told for exactly that
 // client, and a lost transaction loses exactly the clients not yet durable.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -17,6 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing::HasSubstr;
 
 constexpr int kYear = 2024;
 
@@ -198,13 +200,12 @@ TEST_F(BatchWriterTest, AFailedWriteIsToldForExactlyTheRightClients) {
     if (c.failedNumber >= 0) {
       ASSERT_TRUE(db_->TakeFailedClient(&number, &why));
       EXPECT_EQ(number, c.failedNumber);
-      EXPECT_NE(why.find("the third is refused"), std::string::npos) << why;
+      EXPECT_THAT(why, HasSubstr("the third is refused"));
       // Counted with the others: the host tells it from what TakeFailedClient said.
       EXPECT_EQ(db_->DurableClients(), 10);
     } else {
       EXPECT_EQ(db_->DurableClients(), 1);
-      EXPECT_NE(std::string(db_->ErrorText()).find("the third is refused"), std::string::npos)
-          << db_->ErrorText();
+      EXPECT_THAT(std::string(db_->ErrorText()), HasSubstr("the third is refused"));
     }
     EXPECT_FALSE(db_->TakeFailedClient(&number, &why));
     EXPECT_EQ(db_->PendingClients(), 0);

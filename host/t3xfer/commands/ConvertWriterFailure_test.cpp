@@ -3,6 +3,7 @@
 // the run goes on), or the database rolling the whole transaction back (every client not
 // yet durable fails, and the run stops). Each block is told, counted and recorded as what
 // became of it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using kxtest::Ended;
+using testing::HasSubstr;
 
 constexpr int kExitNotAllStored = 6;
 
@@ -96,10 +98,10 @@ TEST_F(ConvertWriterFailure, EachBlockIsToldAsWhatBecameOfIt) {
     EXPECT_EQ(Run(db + "2", Convert(db)), (Ended{true, kExitNotAllStored}));
     const std::string out = kxtest::ReadFile(Dir() / (db + "2.out"));
     const std::string err = kxtest::ReadFile(Dir() / (db + "2.err"));
-    EXPECT_NE(err.find("the third is refused"), std::string::npos) << err;
+    EXPECT_THAT(err, HasSubstr("the third is refused"));
     EXPECT_EQ(err.find("the run stopped") != std::string::npos, c.stops) << err;
     const size_t storedCount = c.stored.empty() ? 0 : 9;
-    EXPECT_NE(out.find(std::to_string(storedCount) + " clients merged"), std::string::npos) << out;
+    EXPECT_THAT(out, HasSubstr(std::to_string(storedCount) + " clients merged"));
     // The blocks stored, each whole, and none other.
     EXPECT_EQ(kxtest::SqlRows(Dir() / db,
                               "SELECT group_concat(account - 10) FROM (SELECT account FROM "
