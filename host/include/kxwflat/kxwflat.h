@@ -5,7 +5,8 @@
 //
 // Lifetimes: a CKxDb outlives every CKxDbRec it hands out, the CFamFileMgr_DB built on it
 // and every CFamFile of that manager. A CFamFile owns its members; a member owns its
-// records. Everything runs on one thread.
+// records. The host calls everything from one thread (a batch's writer thread, see
+// CKxDb::StartWriterThread, is kxwflat's own).
 //
 // Storing. Commit of a client directory record or of a family file stores that object in
 // one SQLite transaction of its own. A host that converts many clients opens a
