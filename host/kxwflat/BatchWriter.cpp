@@ -16,8 +16,8 @@
 // at its next CommitBatch (BatchLosses, PendingClients, DurableClients), as it learns of
 // a failed commit.
 //
-// The queue holds a few clients and a few megabytes at most: the host waits for room,
-// so that memory stays flat however fast it converts.
+// The queue holds a few megabytes of clients at most: the host waits for room, so that
+// memory stays flat however fast it converts.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,8 +37,10 @@ namespace kxwflat {
 namespace {
 
 // Items the queue holds at most, and the bytes of client rows in it at most (a larger
-// client still goes in, alone).
-constexpr size_t kQueuedItems = 8;
+// client still goes in, alone): a commit's flush to the disk or a checkpoint keeps the
+// writer thread for milliseconds, while the host converts on; what it converts meanwhile
+// waits here, a few megabytes at most, so that memory stays flat.
+constexpr size_t kQueuedItems = 1024;
 constexpr int64_t kQueuedBytes = int64_t{4} << 20;
 // The writer thread is woken once this many items wait (or for an item the host waits
 // for), else it looks at the queue this often: waking a thread for every client would
