@@ -97,8 +97,8 @@ class RunRecorder {
   // When no earlier run of the package has a stored client left, a block can only repeat
   // one stored by this run: a filter of fixed size (two bits set for each source account
   // and year recorded as stored) then tells, for most blocks, that the log need not be
-  // asked. A block whose two bits are both set may belong to
-  // another client: the log decides.
+  // asked. A block whose two bits are both set may belong to another client: the log
+  // decides.
   bool earlierStored_ = true;
   std::vector<bool> seen_;
 };
