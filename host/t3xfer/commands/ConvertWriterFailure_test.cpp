@@ -31,6 +31,8 @@ class ConvertWriterFailure : public testing::Test {
     dir_ = new kxtest::TempDir;
     ASSERT_EQ(Run("kw", {"keywords", "build", KXW_SOURCE_DIR "/examples/keywords.tsv", "kw.bin"}),
               (Ended{true, 0}));
+    kxgen::Write({kxgen::Package::Quillan, kxgen::Kind::Typical, 10, 20},
+                 (Dir() / "q10.xtr").string());
     kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, 10, 21},
                  (Dir() / "f10.xtr").string());
   }
@@ -41,17 +43,10 @@ class ConvertWriterFailure : public testing::Test {
         T3XFER_PATH, args, Dir(), Dir() / (tag + ".out"), Dir() / (tag + ".err"));
     return process.Wait();
   }
-  static std::vector<std::string> Convert(const std::string& db) {
-    return {"convert",
-            "f10.xtr",
-            "--keywords",
-            "kw.bin",
-            "--db",
-            db,
-            "--year",
-            "2025",
-            "--quiet",
-            "--allow-duplicates"};
+  // A run of another package's file first (its clients are not looked up in the log
+  // for every block, so that the run's clients go through the writer thread).
+  static std::vector<std::string> Convert(const std::string& extract, const std::string& db) {
+    return {"convert", extract, "--keywords", "kw.bin", "--db", db, "--year", "2025", "--quiet"};
   }
 
   static kxtest::TempDir* dir_;
@@ -84,7 +79,7 @@ TEST_F(ConvertWriterFailure, EachBlockIsToldAsWhatBecameOfIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string db = std::string(c.raise) + ".db";
-    ASSERT_EQ(Run(db + "1", Convert(db)), (Ended{true, 0}));
+    ASSERT_EQ(Run(db + "1", Convert("q10.xtr", db)), (Ended{true, 0}));
     // The second run numbers its clients 11 to 20: the third is 13.
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open((Dir() / db).c_str(), &other), SQLITE_OK);
@@ -95,7 +90,7 @@ TEST_F(ConvertWriterFailure, EachBlockIsToldAsWhatBecameOfIt) {
     ASSERT_EQ(sqlite3_exec(other, trigger.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(other);
 
-    EXPECT_EQ(Run(db + "2", Convert(db)), (Ended{true, kExitNotAllStored}));
+    EXPECT_EQ(Run(db + "2", Convert("f10.xtr", db)), (Ended{true, kExitNotAllStored}));
     const std::string out = kxtest::ReadFile(Dir() / (db + "2.out"));
     const std::string err = kxtest::ReadFile(Dir() / (db + "2.err"));
     EXPECT_THAT(err, HasSubstr("the third is refused"));

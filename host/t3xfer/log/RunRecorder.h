@@ -80,6 +80,9 @@ class RunRecorder {
   bool Finish(std::optional<int> result, std::string* error /* OUT */);
 
   int64_t Run() const { return run_; }
+  // After Start: true when Earlier asks the log for most blocks (earlier runs not undone
+  // stored clients of the package, or blocks of the same file), false when only for a few.
+  bool AsksTheLogOften() const { return earlierStored_ || lastSameFileBlock_ > 0; }
 
  private:
   bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */,
