@@ -143,7 +143,8 @@ TEST_F(BatchConnectionTest, AThousandClientsPrepareNothingAfterTheFirstOnes) {
 
 TEST_F(BatchConnectionTest, TheLogStaysBoundedInsideABatchAndAfterIt) {
   // 32 KB a client: 400 clients write about 13 MB, committed every 16 clients (half a
-  // megabyte), several times the log's bound of a thousand pages (about 4 MB).
+  // megabyte), several times the log's bound of a thousand pages (about 4 MB); 600 log
+  // rows of 16 KB write 10 MB more.
   constexpr size_t kPermBytes = 32 << 10;
   constexpr uintmax_t kBound = 6 << 20;
   ASSERT_TRUE(db_->BeginBatch()) << db_->ErrorText();
@@ -152,9 +153,20 @@ TEST_F(BatchConnectionTest, TheLogStaysBoundedInsideABatchAndAfterIt) {
     ASSERT_TRUE(db_->EndClient(true)) << db_->ErrorText();
     ASSERT_TRUE(db_->CommitBatch(account % 16 == 0)) << db_->ErrorText();
   }
+  // Between clients, with the batch's transaction committed, log rows of blocks not
+  // stored are commits of their own: the batch's next commits still bound the log.
+  for (int block = 1001; block <= 1600; ++block) {
+    LoggedClient skipped;
+    skipped.block = block;
+    skipped.status = "skipped";
+    skipped.reason = std::string(kPermBytes / 2, 'r');
+    ASSERT_TRUE(log_->LogClient(run_, skipped)) << log_->ErrorText();
+    ASSERT_TRUE(db_->CommitBatch(false)) << db_->ErrorText();
+  }
   ASSERT_TRUE(db_->EndBatch()) << db_->ErrorText();
   EXPECT_LT(LogBytes(), kBound);
   EXPECT_EQ(Count("member"), 400);
+  EXPECT_EQ(Count("conversion_client"), 1000);
   // Outside a batch every object is a commit of its own: SQLite's auto-checkpoint is back.
   for (long account = 401; account <= 700; ++account)
     ASSERT_TRUE(StoreAndLog(account, kPermBytes)) << account;

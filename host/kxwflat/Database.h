@@ -180,11 +180,12 @@ class Database {
   // back.
   void Checkpoint(bool truncate);
   // For the batch: SQLite's auto-checkpoint off, and the pages the log holds after each
-  // commit noted instead, so that the checkpoint runs after the batch's commit, between
-  // clients, when the log has grown past its bound (CheckpointIfLogGrown); and the
-  // auto-checkpoint back once the batch ended, for the commits outside one.
+  // commit noted instead, so that the checkpoint runs after the batch's commit
+  // (CommitHoldingCheckpoint, then CheckpointIfLogGrown), between clients, when the log
+  // has grown past its bound; and the auto-checkpoint back once the batch ended.
   void HoldCheckpoints();
   static int NoteLogFrames(void* self, sqlite3* db, const char* name, int frames);
+  bool CommitHoldingCheckpoint();
   void CheckpointIfLogGrown();
   void ResumeAutoCheckpoint();
   // The bytes the file system of the database has room for (INT64_MAX when unknown).
@@ -282,6 +283,7 @@ class Database {
   FileIdentity shmIdentity_;
   bool replaced_ = false;
   int logFrames_ = 0;  // the pages of the log after the last commit, while checkpoints are held
+  bool batchCommitting_ = false;  // the batch's COMMIT is running
   BatchState batch_;
   ClientRows rows_;
   StatementCache statements_;

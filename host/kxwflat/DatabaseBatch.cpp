@@ -297,12 +297,12 @@ bool Database::CommitBatch(bool force) {
     return true;
   }
   // The room the database file needs for the pages of this commit is reserved first, so
-  // that every checkpoint (SQLite's own, after the commits that fill the log) finds room
+  // that every checkpoint (the one after a commit that fills the log) finds room
   // for the pages it copies: when the disk has none, the clients since the last commit
   // are rolled back instead, for once committed they would stay in the log, which then
   // could not be cut back.
   const bool reserved = ReserveCheckpointRoom();
-  if (reserved && Exec(kCommit)) {
+  if (reserved && CommitHoldingCheckpoint()) {
     batch_.transaction = false;
     batch_.durable += batch_.pending;
     batch_.pending = 0;
@@ -352,13 +352,25 @@ void Database::Checkpoint(bool truncate) {
 void Database::HoldCheckpoints() {
   logFrames_ = 0;
   // A hook of its own takes the place of SQLite's auto-checkpoint, which would run inside
-  // the COMMIT; it only notes how many pages the log holds after each commit.
+  // the batch's COMMIT.
   sqlite3_wal_hook(db_, NoteLogFrames, this);
 }
 
 int Database::NoteLogFrames(void* self, sqlite3*, const char*, int frames) {
-  static_cast<Database*>(self)->logFrames_ = frames;
+  auto* database = static_cast<Database*>(self);
+  database->logFrames_ = frames;
+  // A commit of rows the host writes on their own beside the batch's transaction (a
+  // conversion log's, between clients) checkpoints at once, as SQLite's auto-checkpoint
+  // would; after the batch's own commit CommitBatch does.
+  if (!database->batchCommitting_) database->CheckpointIfLogGrown();
   return SQLITE_OK;
+}
+
+bool Database::CommitHoldingCheckpoint() {
+  batchCommitting_ = true;
+  const bool committed = Exec(kCommit);
+  batchCommitting_ = false;
+  return committed;
 }
 
 void Database::CheckpointIfLogGrown() {
