@@ -37,6 +37,8 @@ struct ReportNotes {
   std::vector<std::string> warnings;  // after the outcome's lines
   WarningKinds warningKinds = 0;      // the kinds of those warnings
   std::vector<SourceField> unread;    // fields with data that nothing reads
+
+  bool operator==(const ReportNotes&) const = default;
 };
 
 class ClientReview {
