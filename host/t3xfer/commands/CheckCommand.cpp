@@ -80,10 +80,12 @@ class InterruptStop {
   void (*previous_)(int);
 };
 
-// The dry run's database as the process-wide host objects for the lifetime of the run.
+// The dry run's database as the process-wide host objects for the lifetime of the run,
+// without a file directory: no one takes the notifications of new clients, so the
+// library keeps no table of the source accounts it converted.
 class DryRunHost {
  public:
-  DryRunHost() : db_("", KxDbMode::DryRun), scope_(db_) {}
+  DryRunHost() : db_("", KxDbMode::DryRun), scope_(db_, nullptr) {}
   DryRunHost(const DryRunHost&) = delete;
   DryRunHost& operator=(const DryRunHost&) = delete;
   bool Ok() const { return db_.Ok(); }
