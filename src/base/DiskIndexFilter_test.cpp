@@ -22,11 +22,12 @@ TEST(DiskIndexFilter, GrowsWithTheKeysAndKeepsEveryKey) {
     size_t bits;  // the filter's bits after the keys
   };
   constexpr size_t kMin = DiskIndex::kMinFilterBits;
-  for (const Case& c : {Case{"few keys", 16, {}, 1000, kMin},
-                        Case{"the last key before it grows", 16, {}, 65536, kMin},
-                        Case{"keys in many runs", 16, {}, 65537, 2 * kMin},
-                        Case{"keys in the default table and runs", DiskIndex::kRecentSlots, {}, 140000, 4 * kMin},
-                        Case{"keys in memory only", 16, TemporaryFiles{NoFile, nullptr}, 70000, 2 * kMin}}) {
+  for (const Case& c :
+       {Case{"few keys", 16, {}, 1000, kMin},
+        Case{"the last key before it grows", 16, {}, 65536, kMin},
+        Case{"keys in many runs", 16, {}, 65537, 2 * kMin},
+        Case{"keys in the default table and runs", DiskIndex::kRecentSlots, {}, 140000, 4 * kMin},
+        Case{"keys in memory only", 16, TemporaryFiles{NoFile, nullptr}, 70000, 2 * kMin}}) {
     DiskIndex index(c.recentSlots, c.files);
     for (int i = 0; i < c.keys; ++i)
       ASSERT_TRUE(index.Add("key" + std::to_string(i), std::to_string(i))) << c.name << " " << i;

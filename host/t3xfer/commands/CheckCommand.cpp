@@ -217,7 +217,8 @@ class DryRun {
     int clientBlock = 0;
     int accountBlock = 0;
     std::string accountName;
-    if (!o->sourceAccount.empty()) {
+    // A source account that occurs in no other block of the file matches none there.
+    if (!o->sourceAccount.empty() && review_.MayRepeat(o->sourceAccount)) {
       account = o->sourceAccount;
       account += '\0';  // a source account holds no NUL: the year cannot run into it
       account += std::to_string(o->year);
@@ -286,7 +287,8 @@ class DryRun {
   // Of the stored blocks with a source account: the first block of each client (source
   // account, year n and name) and its account, the accounts kept as runs (first block ->
   // offset); the first block of each source account and year n, with its name. The
-  // indexes keep their texts on file.
+  // indexes keep their texts on file, and only of the source accounts that occur in
+  // more than one block.
   FirstSeenIndex storedInFile_;
   std::map<int, long> accountOffsets_;
   FirstSeenIndex accountInFile_;
@@ -388,7 +390,8 @@ int Check(const Settings& s) {
   if (!s.database.empty()) digest.emplace(s.extract);
   ClientReview review;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
-  const ExtractHeader& header = review.Scan(s.year, false, true);
+  // The source accounts are read first: those that occur once need no index.
+  const ExtractHeader& header = review.Scan(s.year, false, true, true);
   if (HeaderStatus(header) != kHeaderOk)
     return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 
