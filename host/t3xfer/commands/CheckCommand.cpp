@@ -2,13 +2,15 @@
 // client built and stored as convert stores it, into kxwflat's database of a dry run: a
 // conversion batch that keeps the current client's rows in memory until the client ends
 // and then drops them. Its memory stays the same however many clients the file holds,
-// and no database of them is made. A database given with --db is only read, strictly
-// (nothing is made beside it), for its highest account (where numbering would start) and
-// its earlier conversions. The library's lines are captured and told to the client block
-// they belong to; the host adds its own warnings from a scan of the same file with the
-// library's reader, which reads on a thread of its own beside the run. Per client with
-// anything to say, its place in the file, source account, name and year are shown with
-// those lines, then a summary.
+// and no database of them is made. The source accounts are read first, in a pass of
+// their own, so that the indexes that find a source account seen before in the file
+// (kept in temporary files) take only those that occur in more than one block. A database given
+// with --db is only read, strictly (nothing is made beside it), for its highest account (where
+// numbering would start) and its earlier conversions. The library's lines are captured and told to
+// the client block they belong to; the host adds its own warnings from a scan of the same file with
+// the library's reader, which reads on a thread of its own beside the run. Per client with anything
+// to say, its place in the file, source account, name and year are shown with those lines, then a
+// summary.
 #include <algorithm>
 #include <climits>
 #include <csignal>

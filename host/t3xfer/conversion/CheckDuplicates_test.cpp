@@ -22,16 +22,16 @@ TEST(CheckDuplicates, RepeatedSourceAccountsAmongUniqueOnesAreNamedExactly) {
         dir.path());
   };
   ASSERT_EQ(run("keywords build '" KXW_SOURCE_DIR "/examples/keywords.tsv' kw.bin").status, 0);
-  const auto client = [](const std::string& account, const std::string& name,
-                         const std::string& yearEnd) {
-    return kxtest::FieldMap{{1028, account}, {1031, name}, {1032, yearEnd}};
-  };
+  const auto client =
+      [](const std::string& account, const std::string& name, const std::string& yearEnd) {
+        return kxtest::FieldMap{{1028, account}, {1031, name}, {1032, yearEnd}};
+      };
   // Blocks 1-40 of accounts of their own, but for these.
   std::vector<kxtest::FieldMap> blocks;
   for (int i = 1; i <= 40; ++i)
     blocks.push_back(client("U" + std::to_string(i), "Trust " + std::to_string(i), "31-12-2023"));
   blocks[1] = client("WILSON404", "Estate of Wilson", "31-12-2023");
-  blocks[9] = blocks[1];                                                  // the same client
+  blocks[9] = blocks[1];                                                   // the same client
   blocks[19] = client("WILSON404", "Wilson Spousal Trust", "31-12-2023");  // another name
   blocks[24] = blocks[19];  // the same client as block 20
   blocks[29] = client("WILSON404", "Estate of Wilson", "31-12-2022");  // another year
@@ -61,7 +61,8 @@ TEST(CheckDuplicates, RepeatedSourceAccountsAmongUniqueOnesAreNamedExactly) {
   }
   // Only the four blocks after the first of the repeated account are told.
   size_t titles = 0;
-  for (size_t at = r.out.find("client "); at != std::string::npos; at = r.out.find("\nclient ", at + 1))
+  for (size_t at = r.out.find("client "); at != std::string::npos;
+       at = r.out.find("\nclient ", at + 1))
     ++titles;
   EXPECT_EQ(titles, 4u) << r.out;
 }

@@ -14,10 +14,10 @@ TEST(RepeatedTexts, TextsNotedTwiceAlwaysMayRepeatAndFewOthersDo) {
     const char* name;
     size_t bits;
     int texts;
-    int mostPassed;  // of the texts noted once and of those never noted
+    int mostPassed;  // of the texts noted once and those never noted (twice as many)
   };
-  for (const Case& c : {Case{"roomy", size_t{1} << 20, 20000, 20},
-                        Case{"crowded", 64, 2000, 2000}}) {
+  for (const Case& c :
+       {Case{"roomy", size_t{1} << 20, 20000, 400}, Case{"crowded", 256, 2000, 4000}}) {
     RepeatedTexts repeats(c.bits);
     for (int i = 0; i < c.texts; ++i) {
       repeats.Note("once" + std::to_string(i));
@@ -30,7 +30,7 @@ TEST(RepeatedTexts, TextsNotedTwiceAlwaysMayRepeatAndFewOthersDo) {
       passed += repeats.MayRepeat("once" + std::to_string(i));
       passed += repeats.MayRepeat("never" + std::to_string(i));
     }
-    EXPECT_LE(passed, c.mostPassed * 2) << c.name;
+    EXPECT_LE(passed, c.mostPassed) << c.name;
   }
   // Bytes, not letters: another case is another text.
   RepeatedTexts repeats;
@@ -41,9 +41,10 @@ TEST(RepeatedTexts, TextsNotedTwiceAlwaysMayRepeatAndFewOthersDo) {
 
 TEST(RepeatedTexts, TheFiltersGrowWithTheFileWithinBounds) {
   EXPECT_EQ(RepeatedTexts::BitsFor(0), RepeatedTexts::kMinBits);
-  EXPECT_EQ(RepeatedTexts::BitsFor(uint64_t{170} << 20), size_t{1} << 22);
+  EXPECT_EQ(RepeatedTexts::BitsFor(uint64_t{170} << 20), size_t{1} << 21);
   EXPECT_EQ(RepeatedTexts::BitsFor(uint64_t{1} << 40), RepeatedTexts::kMaxBits);
-  EXPECT_EQ(RepeatedTexts(100).Bits(), 128u);
+  EXPECT_EQ(RepeatedTexts(300).Bits(), 512u);
+  EXPECT_EQ(RepeatedTexts(10).Bits(), 256u);
 }
 
 }  // namespace
