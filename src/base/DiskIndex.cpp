@@ -163,8 +163,10 @@ void DiskIndex::Remember(uint32_t keyHash) {
 void DiskIndex::GrowFilter() {
   if (!filterGrows_ || FilterBits() >= kMaxFilterBits || keys_ * kFilterBitsPerKey <= FilterBits())
     return;
-  std::vector<uint64_t> previous = std::move(filter_);
-  filter_.assign(previous.size() * 2, 0);
+  // The smaller filter goes first, so that memory never holds both.
+  const size_t words = filter_.size() * 2;
+  std::vector<uint64_t>().swap(filter_);
+  filter_.assign(words, 0);
   bool ok = true;
   for (const Key& key : recent_)
     if (key.place != 0) Remember(key.hash);
@@ -175,9 +177,10 @@ void DiskIndex::GrowFilter() {
     if (!ok) break;
   }
   if (!ok) {
-    // Every key is still in the filter it had; it no longer grows.
+    // A run that cannot be read: the filter passes every key from now on (each lookup
+    // searches), so that no key held is passed over; it no longer grows.
     Failed();
-    filter_ = std::move(previous);
+    std::fill(filter_.begin(), filter_.end(), ~uint64_t{0});
     filterGrows_ = false;
   }
 }

@@ -100,7 +100,7 @@ class DiskIndex {
   bool MayHold(uint32_t keyHash) const;
   void Remember(uint32_t keyHash);
   // Doubles the filter and sets it again from every index key, when it holds too many
-  // keys for its size; the filter stays as it is when a run cannot be read.
+  // keys for its size; when a run cannot be read, it passes every key from then on.
   void GrowFilter();
 
   // The payload of key; false when it is not held.
