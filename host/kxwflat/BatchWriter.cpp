@@ -127,12 +127,10 @@ bool Database::StartWriter() {
   handed_ = 0;
   view_ = WriterView{batch_.durable, batch_.pending, batch_.losses, replaced_, error_, {}};
   writer->pending = batch_.pending;
-  // A file's reader for the host's frequent question, whether an account is used: only
-  // the thread that opened it uses it.
-  if (identity_.known && sqlite3_open_v2(filePath_.c_str(),
-                                         &reader_,
-                                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                                         nullptr) == SQLITE_OK) {
+  // A file's reader for the host's frequent question, whether an account is used, used
+  // by the host's thread only.
+  if (identity_.known &&
+      OpenConnection(filePath_.c_str(), &reader_, SQLITE_OPEN_READONLY) == SQLITE_OK) {
     sqlite3_busy_timeout(reader_, kReaderBusyMs);
     readerStatements_ = std::make_unique<StatementCache>(reader_);
   } else {
