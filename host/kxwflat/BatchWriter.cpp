@@ -7,14 +7,19 @@
 // The connection is the writer's alone while it runs: everything else the host does on
 // it (reads of the client tables and of the log, the log rows of blocks not stored, the
 // batch's forced commit and its end) is an item of the same queue, done in order, so
-// that it sees every client handed over before as written. The host waits for those.
+// that it sees every client handed over before as written; the host waits for those
+// that give it an answer. Only whether an account is used, asked for every client, is
+// answered beside the writer: from the accounts of the clients handed over and not yet
+// committed, then from a read-only connection of the host's own.
 //
-// A client is stored whole or not at all as before. What the writer fails to write (a
-// client's rows, a log row, a commit) loses the batch's open transaction: every client
-// not yet durable is lost, those still queued and any handed over later too, and nothing
-// more is written until the batch ends; the host learns of it from the counts it reads
-// at its next CommitBatch (BatchLosses, PendingClients, DurableClients), as it learns of
-// a failed commit.
+// A client is stored whole or not at all as before. A client whose own statements fail
+// is rolled back alone, as without the thread, and the batch goes on: the host learns of
+// it at its next CommitBatch (TakeFailedClient). A failure that costs the batch its open
+// transaction (a commit, or a statement after which SQLite rolled the transaction back)
+// loses every client not yet durable, those still queued and any handed over later too,
+// and nothing more is written until the batch ends; the host learns of it from the
+// counts it reads at its next CommitBatch (BatchLosses, PendingClients, DurableClients),
+// as it learns of a failed commit.
 //
 // The queue holds a few megabytes of clients at most: the host waits for room, so that
 // memory stays flat however fast it converts.
@@ -218,7 +223,13 @@ void Database::WriteItem(WriterItem& item) {
       bool opened = true;
       if (item.stored && (!item.rows.Empty() || !item.rows.log.empty())) {
         opened = EnsureClient();
-        if (!opened) writeFailure_ = "cannot store a client: " + LastFailure();
+        if (!opened) {
+          writeFailure_ = item.rows.directory.empty()
+                              ? "cannot store a client: "
+                              : "cannot store client " +
+                                    std::to_string(item.rows.directory.front().first) + ": ";
+          writeFailure_ += LastFailure();
+        }
         for (const LogRow& row : item.rows.log) {
           if (!opened) break;
           opened = InsertLogRow(statements_, row.run, row.client);
@@ -258,7 +269,8 @@ void Database::WriteItem(WriterItem& item) {
         written = written && unit.Commit();
       }
       batch_.clientFailed = false;  // a failure here belongs to no client
-      if (!written) {
+      if (!written) CheckTransactionLost();
+      if (!written && batch_.losses > lossesBefore) {
         if (why.empty()) why = "cannot record the blocks not stored";
         LoseBatch(why + ": " + LastFailure());
       } else if (!CommitNow(false) || batch_.losses > lossesBefore) {

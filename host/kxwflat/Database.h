@@ -152,8 +152,9 @@ class Database {
   void OnConnection(const std::function<void()>& use);
   // While a writer thread has the connection: keeps rows of the conversion log to be
   // written, with the current client's rows when a client is open (in its savepoint),
-  // else on their own, in the batch's transaction. A failure to write them loses the
-  // batch, as a failed commit does.
+  // else on their own, in the batch's transaction. A failure to write a client's loses
+  // the batch, as a failed commit does; rows on their own that fail are not written (the
+  // batch loses only a transaction SQLite rolled back with them).
   void KeepLogRows(int64_t run, const std::vector<LoggedClient>& clients);
   // See CKxDb::TakeFailedClient.
   bool TakeFailedClient(long* number, std::string* why);

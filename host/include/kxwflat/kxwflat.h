@@ -202,11 +202,14 @@ class KXWFLAT_API CKxDb {
   // thread and returns at once, true, while the thread writes them in the client's
   // savepoint and commits as above; the host converts the next client meanwhile. Every
   // other use of the database in the meantime (reads included) waits until what was
-  // handed over before is written, so that it finds those clients as stored. A write the
-  // thread fails loses the batch, as a failed commit does: every client not yet durable,
-  // those handed over after it too, is lost (the counts below tell it at the next
-  // CommitBatch, which then returns false), and nothing more is written. False, nothing
-  // changed, outside a batch, for a dry run or when the thread is already there.
+  // handed over before is written, so that it finds those clients as stored (whether an
+  // account is used is answered without waiting, as exactly). A client whose own rows the
+  // thread cannot write is rolled back alone and told by TakeFailedClient. A failure that
+  // costs the batch its transaction loses the batch, as a failed commit does: every
+  // client not yet durable, those handed over after it too, is lost (the counts below
+  // tell it at the next CommitBatch, which then returns false), and nothing more is
+  // written. False, nothing changed, outside a batch, for a dry run or when the thread is
+  // already there.
   bool StartWriterThread();
   // With the writer thread: a stored client whose own rows could not be written while
   // the batch went on (rolled back whole, as EndClient does without the thread), as of
