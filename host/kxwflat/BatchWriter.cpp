@@ -21,7 +21,7 @@
 // counts it reads at its next CommitBatch (BatchLosses, PendingClients, DurableClients),
 // as it learns of a failed commit.
 //
-// The queue holds a few megabytes of clients at most: the host waits for room, so that
+// The queue holds half a megabyte of clients at most: the host waits for room, so that
 // memory stays flat however fast it converts.
 #include <chrono>
 #include <condition_variable>
@@ -29,6 +29,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -44,9 +45,9 @@ namespace {
 // Items the queue holds at most, and the bytes of client rows in it at most (a larger
 // client still goes in, alone): a commit's flush to the disk or a checkpoint keeps the
 // writer thread for milliseconds, while the host converts on; what it converts meanwhile
-// waits here, a few megabytes at most, so that memory stays flat.
+// waits here, half a megabyte at most, so that memory stays flat.
 constexpr size_t kQueuedItems = 1024;
-constexpr int64_t kQueuedBytes = int64_t{4} << 20;
+constexpr int64_t kQueuedBytes = int64_t{512} << 10;
 // The writer thread is woken once this many items wait (or for an item the host waits
 // for), else it looks at the queue this often: waking a thread for every client would
 // cost the host more than the overlap gains.
@@ -55,6 +56,9 @@ constexpr auto kLookInterval = std::chrono::milliseconds(20);
 // How long the host's reader waits for a lock (it needs one only while a checkpoint
 // restarts the write-ahead log).
 constexpr int kReaderBusyMs = 10000;
+// The reader's page cache: the pages of the newest accounts it looks up, few, so that
+// the reader adds little to the memory a conversion takes.
+constexpr const char* kReaderCache = "PRAGMA cache_size = -256";
 
 // The accounts of the rows, once for every row of the client directory and family file.
 std::vector<int64_t> AccountsOf(const ClientRows& rows) {
@@ -123,7 +127,8 @@ void Database::WriterStop::operator()(Writer* writer) const {
 
 bool Database::StartWriter() {
   if (writer_ || dryRun_ || db_ == nullptr || !batch_.active || batch_.client) return false;
-  std::unique_ptr<Writer, WriterStop> writer(new Writer);
+  std::unique_ptr<Writer, WriterStop> writer(new (std::nothrow) Writer);
+  if (!writer) return false;
   writer->durable = batch_.durable;
   writer->losses = batch_.losses;
   writer->replaced = replaced_;
@@ -138,11 +143,19 @@ bool Database::StartWriter() {
       OpenConnection(filePath_.c_str(), &reader_, SQLITE_OPEN_READONLY) == SQLITE_OK) {
     sqlite3_busy_timeout(reader_, kReaderBusyMs);
     readerStatements_ = std::make_unique<StatementCache>(reader_);
+    readerStatements_->Exec(kReaderCache);
   } else {
     CloseReader();
   }
   writer_ = std::move(writer);
-  writer_->thread = std::thread([this] { WriterLoop(); });
+  try {
+    writer_->thread = std::thread([this] { WriterLoop(); });
+  } catch (...) {
+    // No thread to be had (the system's limit): the batch goes on writing as before.
+    writer_.reset();
+    CloseReader();
+    return false;
+  }
   writer_->id = writer_->thread.get_id();
   return true;
 }
