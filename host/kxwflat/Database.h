@@ -243,6 +243,10 @@ class Database {
   // closed only after the connection, so that closing it cannot drop SQLite's own locks.
   int lockFd_ = -1;
   bool lockWritable_ = false;  // lockFd_ is open for writing
+  // A reader's descriptor for asking whether a conversion is writing, kept open until the
+  // connection is closed: closing a descriptor of the database file would drop every
+  // POSIX lock this process holds on it, SQLite's included.
+  mutable int probeFd_ = -1;
   // A read-only connection opened where no -wal and no -shm file was: the ones SQLite
   // makes for it are removed again when it closes.
   bool readerMadeFiles_ = false;

@@ -194,6 +194,8 @@ void Database::Close() {
   if (replaced_) RemoveOwnLogFiles();
   if (lockFd_ >= 0) CloseLockFile(lockFd_);
   lockFd_ = -1;
+  if (probeFd_ >= 0) CloseLockFile(probeFd_);
+  probeFd_ = -1;
   lockWritable_ = false;
   if (readerMadeFiles_) RemoveReaderFiles(filePath_);
   readerMadeFiles_ = false;
@@ -304,12 +306,12 @@ bool Database::ConversionWriting() const {
 bool Database::ConversionInProgress() const {
   if (batch_.active) return true;
   if (db_ == nullptr || path_ == kTemporaryName || IsSpecialName(path_)) return false;
-  // A descriptor of its own: probing the connection's would change the lock it holds.
-  const int fd = OpenLockFile(path_);
-  if (fd < 0) return false;
-  const int locked = TryLock(fd, false);
-  if (locked == 1) Unlock(fd);
-  CloseLockFile(fd);
+  // A descriptor of its own, opened once and closed only with the connection: probing
+  // lockFd_ would change the lock this writer may hold on it.
+  if (probeFd_ < 0) probeFd_ = OpenLockFile(path_);
+  if (probeFd_ < 0) return false;
+  const int locked = TryLock(probeFd_, false);
+  if (locked == 1) Unlock(probeFd_);
   return locked == 0;
 }
 

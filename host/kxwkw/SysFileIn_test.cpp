@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -194,7 +196,32 @@ TEST(SysFileOutTest, RefusesBadNamesAndDuplicates) {
   EXPECT_FALSE(out.AddSection("T1KW", 1, {}));
   EXPECT_FALSE(out.AddSection("", 1, {}));
   EXPECT_FALSE(out.AddSection("NINECHARS", 1, {}));
-  EXPECT_FALSE(out.Write("/nonexistent-dir/x/y"));
+  std::string why;
+  EXPECT_FALSE(out.Write("/nonexistent-dir/x/y", &why));
+  EXPECT_EQ(why, std::strerror(ENOENT));
+}
+
+// A file of the user's that happens to bear the temporary file's name is left alone.
+TEST(SysFileOutTest, WritesOverNoFileButItsOwn) {
+  kxtest::TempDir dir;
+  const fs::path out = dir.path() / "t3kw.sys";
+  auto write = [](const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+  };
+  auto read = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  write(out, "an earlier keyword file");
+  write(fs::path(out.string() + ".tmp"), "the user's notes");
+  write(fs::path(out.string() + ".1.tmp"), "more notes");
+  SysFileOut file;
+  ASSERT_TRUE(file.AddSection("T1KW", 1, {1, 2, 3}));
+  ASSERT_TRUE(file.Write(out.string()));
+  EXPECT_EQ(read(out).size(), file.Image().size());
+  EXPECT_EQ(read(fs::path(out.string() + ".tmp")), "the user's notes");
+  EXPECT_EQ(read(fs::path(out.string() + ".1.tmp")), "more notes");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 3);
 }
 
 }  // namespace

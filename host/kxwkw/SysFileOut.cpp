@@ -2,9 +2,17 @@
 // follows the header and the sections follow the directory, in the order they were added.
 #include "kxwkw/SysFileOut.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#ifdef _WIN32
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 #include "kxwhost/Formats.h"
 
@@ -42,18 +50,60 @@ std::vector<unsigned char> SysFileOut::Image() const {
   return image;
 }
 
-bool SysFileOut::Write(const std::string& path) const {
+namespace {
+
+#ifndef O_BINARY
+constexpr int O_BINARY = 0;
+#endif
+#ifndef O_CLOEXEC
+constexpr int O_CLOEXEC = 0;
+#endif
+
+// Opens a new file beside path for writing, made by this call (never one that was
+// there already), and names it in *made; nullptr with errno set when none can be made.
+std::FILE* OpenNewBeside(const std::string& path, std::string* made) {
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    *made = path + (i == 0 ? std::string() : "." + std::to_string(i)) + ".tmp";
+    const int fd = open(made->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_BINARY | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+      std::FILE* f = fdopen(fd, "wb");
+      if (f == nullptr) close(fd);
+      return f;
+    }
+    if (errno != EEXIST) return nullptr;
+  }
+  errno = EEXIST;
+  return nullptr;
+}
+
+bool Failed(std::string* why, const std::string& text) {
+  if (why != nullptr) *why = text;
+  return false;
+}
+
+}  // namespace
+
+bool SysFileOut::Write(const std::string& path, std::string* why) const {
   std::vector<unsigned char> image = Image();
-  std::string temporary = path + ".tmp";
-  std::FILE* f = std::fopen(temporary.c_str(), "wb");
-  if (f == nullptr) return false;
+  std::string temporary;
+  std::FILE* f = OpenNewBeside(path, &temporary);
+  if (f == nullptr) return Failed(why, std::strerror(errno));
   bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  written = (std::fclose(f) == 0) && written;
+  std::string reason = written ? std::string() : std::strerror(errno);
+  if (std::fclose(f) != 0 && written) {
+    written = false;
+    reason = std::strerror(errno);
+  }
   std::error_code ec;
-  if (written) std::filesystem::rename(temporary, path, ec);
+  if (written) {
+    std::filesystem::rename(temporary, path, ec);
+    if (ec) reason = ec.message();
+  }
   if (!written || ec) {
-    std::filesystem::remove(temporary, ec);
-    return false;
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return Failed(why, reason);
   }
   return true;
 }

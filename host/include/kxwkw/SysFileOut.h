@@ -18,8 +18,10 @@ class KXWKW_API SysFileOut {
   // The complete file image: header, directory and sections.
   std::vector<unsigned char> Image() const;
   // Writes the image to path through a temporary file renamed into place, so a failed
-  // write leaves no partial file. False when the file cannot be written.
-  bool Write(const std::string& path) const;
+  // write leaves no partial file. The temporary file is made beside path under a name
+  // no file has yet, so that no file already there is written over but path itself.
+  // False when the file cannot be written, with the reason in *why when given.
+  bool Write(const std::string& path, std::string* why = nullptr) const;
 
  private:
   struct Section {

@@ -2,7 +2,9 @@
 #include "files/KeywordSource.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <map>
@@ -137,7 +139,7 @@ bool LooksLikeKeywordSource(std::istream& in) {
 bool BuildKeywordFile(const std::string& source, const std::string& out, std::string* error) {
   std::ifstream in(source, std::ios::binary);
   if (!in) {
-    *error = "cannot open keyword table \"" + source + "\"";
+    *error = "cannot open keyword table \"" + source + "\": " + std::strerror(errno);
     return false;
   }
   KeywordFile file;
@@ -153,8 +155,8 @@ bool BuildKeywordFile(const std::string& source, const std::string& out, std::st
   if (!file.names.empty())
     writer.AddSection(
         kxwhost::kKeywordSectionFile, kxwhost::kKeywordNameSection, EncodeNames(file.names));
-  if (!writer.Write(out)) {
-    *error = "cannot write keyword file \"" + out + "\"";
+  if (!writer.Write(out, &why)) {
+    *error = "cannot write keyword file \"" + out + "\": " + why;
     return false;
   }
   return true;

@@ -127,9 +127,15 @@ TEST_F(KeywordFileTest, BadTableWritesNoOutput) {
       BuildKeywordFile(dir_.Write("bad.tsv", "1\t0\t1\t0\t0\n1\t0\t1\t0\t0\n"), out, &error));
   EXPECT_NE(error.find("bad.tsv: line 2: keyword 1 repeats line 1"), std::string::npos) << error;
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_FALSE(BuildKeywordFile((dir_.path() / "missing.tsv").string(), out, &error));
+  const std::string missing = (dir_.path() / "missing.tsv").string();
+  EXPECT_FALSE(BuildKeywordFile(missing, out, &error));
+  EXPECT_EQ(error, "cannot open keyword table \"" + missing + "\": No such file or directory");
   EXPECT_FALSE(fs::exists(out));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 1);
+  // A folder that cannot hold the output: the reason is told.
+  const std::string nowhere = (dir_.path() / "no-folder" / "kw.bin").string();
+  EXPECT_FALSE(BuildKeywordFile(dir_.Write("kw.tsv", "1\t0\t1\t0\t0\n"), nowhere, &error));
+  EXPECT_EQ(error, "cannot write keyword file \"" + nowhere + "\": No such file or directory");
 }
 
 TEST_F(KeywordFileTest, DamagedKeywordFilesAreRefused) {
