@@ -19,7 +19,8 @@ void StopSignals::Install(const int* signals, size_t count) {
     const int signal = signals[i];
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
-    // The next one of the same signal acts as usual.
+    // The next one of the same signal acts as usual; a write (or read) it interrupts goes
+    // on, instead of failing with EINTR and losing its bytes.
     stop.sa_flags = SA_RESTART | (signal == SIGPIPE ? 0 : static_cast<int>(SA_RESETHAND));
     sigemptyset(&stop.sa_mask);
     sigaction(signal, &stop, &previous_[count_]);
