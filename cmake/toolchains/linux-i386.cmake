@@ -2,7 +2,7 @@
 # Arithmetic in SSE2 registers, so that single- and double-precision results are rounded
 # exactly as in the 64-bit build (the x87 unit would keep excess precision), and 64-bit
 # file positions, so that files over 2 GB open.
-# Needs: g++-multilib, libsqlite3-dev:i386, libgtest-dev:i386.
+# Needs: g++-multilib, libsqlite3-dev:i386, libgtest-dev:i386, libgmock-dev:i386.
 set(KXW_I386_FLAGS "-m32 -msse2 -mfpmath=sse -D_FILE_OFFSET_BITS=64")
 set(CMAKE_C_FLAGS_INIT "${KXW_I386_FLAGS}")
 set(CMAKE_CXX_FLAGS_INIT "${KXW_I386_FLAGS}")

@@ -6,6 +6,7 @@
 // and a declared field that no client ever has read, both fail.
 #include "mapping/MapClient.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -23,6 +24,9 @@
 using namespace kx;
 
 namespace {
+
+using testing::HasSubstr;
+using testing::Not;
 
 using kxtest::FieldMap;
 
@@ -67,7 +71,7 @@ FieldSet ObservedReads(int xferType, const FieldMap& fields) {
     std::vector<unsigned char> record(kxwhost::FixedRec::kSize, 0);
     kxtest::CapturedDiagnostics diagnostics;  // "Data truncated in RawField", a field read
     MapClient(FixedRecord(record.data()), table);
-    EXPECT_EQ(diagnostics.Text().find("too small"), std::string::npos) << diagnostics.Text();
+    EXPECT_THAT(diagnostics.Text(), Not(HasSubstr("too small")));
     for (size_t line = part; line < lines.size(); line += kParts) {
       const uint32_t offset = CltFieldIdx()[line + 1];
       if (std::strlen(CltBuff() + offset) < kStoredLine) read.Add(lines[line]);

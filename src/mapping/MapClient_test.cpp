@@ -2,6 +2,7 @@
 // sample keyword table: every keyword written must be known and sit in its group.
 #include "mapping/MapClient.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -15,6 +16,9 @@
 using namespace kx;
 
 namespace {
+
+using testing::HasSubstr;
+using testing::Not;
 
 using kxtest::FieldMap;
 
@@ -81,9 +85,9 @@ TEST_P(FullClient, MapsWithoutKeywordDiagnostics) {
   EXPECT_TRUE(built);
   EXPECT_FALSE(table.Failed());
   EXPECT_GT(image.Count(), 1000);
-  EXPECT_EQ(output.find("Cf kw"), std::string::npos) << output;
-  EXPECT_EQ(output.find("Invalid cf id"), std::string::npos) << output;
-  EXPECT_EQ(output.find("Failed BSearch"), std::string::npos) << output;
+  EXPECT_THAT(output, Not(HasSubstr("Cf kw")));
+  EXPECT_THAT(output, Not(HasSubstr("Invalid cf id")));
+  EXPECT_THAT(output, Not(HasSubstr("Failed BSearch")));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothPackages, FullClient,

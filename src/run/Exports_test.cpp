@@ -1,6 +1,7 @@
 // Calls the shared library through its four exports, as the host does.
 #include "kxwxfrt3/kxwxfrt3.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,6 +15,8 @@
 using namespace kx;
 
 namespace {
+
+using testing::HasSubstr;
 
 using kxtest::TempDir;
 
@@ -62,15 +65,14 @@ TEST(Exports, ConversionThatCannotStartGivesItsCode) {
   EXPECT_EQ(Convert(dir, "\x01\x02\x03 binary"), 2);
   EXPECT_EQ(Convert(dir, "#{ZZ V2024\n####\n"), 2);
   const std::string out = output.Stop();
-  EXPECT_NE(out.find("Unknown conversion type >ZZ V2024<\n"), std::string::npos);
+  EXPECT_THAT(out, HasSubstr("Unknown conversion type >ZZ V2024<\n"));
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 
   // A keyword file that cannot be opened is refused before any client.
   kxtest::CapturedOutput unusable(kxtest::kStandardOutput);
   EXPECT_EQ(Convert(dir, kxtest::ExtractFile(kXferTypeFernwick, {{}}).c_str()),
             XFERT3_KEYWORD_FILE_UNUSABLE);
-  EXPECT_NE(unusable.Stop().find("Keyword file missing-keywords cannot be opened"),
-            std::string::npos);
+  EXPECT_THAT(unusable.Stop(), HasSubstr("Keyword file missing-keywords cannot be opened"));
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);
 
   kxtest::MessageBoxWatch boxes;

@@ -1,5 +1,6 @@
 #include "storage/StoreClient.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,8 @@
 using namespace kx;
 
 namespace {
+
+using testing::HasSubstr;
 
 using Bytes = std::vector<unsigned char>;
 namespace DirRec = kxwhost::DirRec;
@@ -367,10 +370,9 @@ TEST_F(StoreClientTest, StoresThatFailFailTheirStep) {
   EXPECT_FALSE(WriteMemberYears(keywords_, kYear, out));
   EXPECT_FALSE(WriteHostYear(keywords_, kYear + 1, out));
   const std::string reported = errors.Stop();
-  EXPECT_NE(
-      reported.find("kxwflat: cannot store client 2 in the client directory: database is locked"),
-      std::string::npos)
-      << reported;
+  EXPECT_THAT(
+      reported,
+      HasSubstr("kxwflat: cannot store client 2 in the client directory: database is locked"));
   EXPECT_TRUE(other.EndBatch());
   // The refused directory record left no family file behind, and its account stays used.
   EXPECT_EQ(DirectoryRecord(2), Bytes());

@@ -1,6 +1,7 @@
 // The shipped samples converted with the host command into fresh databases, checked the
 // way a host reads them: client directory records, permanent records (fixed record and
 // client image) of year n and n + 1, member records 22 and 23 with their prefix.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <kxwflat/kxwflat.h>
@@ -18,6 +19,8 @@
 #include "kxwhost/Formats.h"
 
 namespace {
+
+using testing::HasSubstr;
 
 using kxe2e::Bytes;
 using kxe2e::DecodeImage;
@@ -379,8 +382,8 @@ TEST_F(ConvertCommand, RefusedClientIsSkippedAndTheNextNumberGoesOn) {
   const kxe2e::CommandResult result =
       Convert(kxe2e::Sample("fernwick.xtr"), {"--first-account", "1", "--year", "2030"});
   EXPECT_EQ(result.status, 6) << result.err;  // not every client was stored
-  EXPECT_NE(result.out.find("3 clients merged, 1 skipped, "), std::string::npos) << result.out;
-  EXPECT_NE(result.out.find("skipped: 1 refused account\n"), std::string::npos) << result.out;
+  EXPECT_THAT(result.out, HasSubstr("3 clients merged, 1 skipped, "));
+  EXPECT_THAT(result.out, HasSubstr("skipped: 1 refused account\n"));
   HostDatabase db(Db());
   // The second client was refused with account 2; the third and fourth get 3 and 4.
   EXPECT_EQ(db.Accounts(), (std::vector<int64_t>{1, 2, 3, 4}));
@@ -410,9 +413,8 @@ TEST_F(ConvertCommand, VersionMismatchWritesNothing) {
       dir_.Write("old.xtr", "#{FW3 T3 extract 2023.4 V2023\r\n#{/S1\r\nHARR-0417\r\n####\r\n");
   const kxe2e::CommandResult result = Convert(extract);
   EXPECT_EQ(result.status, 3);  // the extraction file is unusable
-  EXPECT_NE(result.err.find("ERROR! Conversion extraction utility version does not match Kexmar."),
-            std::string::npos)
-      << result.err;
+  EXPECT_THAT(result.err,
+              HasSubstr("ERROR! Conversion extraction utility version does not match Kexmar."));
   // The run failed before its first client: the database it created is gone again.
   EXPECT_FALSE(std::filesystem::exists(Db()));
 }
@@ -424,9 +426,7 @@ TEST_F(ConvertCommand, CheckPointFileOfEarlierConversionsIsRead) {
   const kxe2e::CommandResult result =
       Convert(kxe2e::Sample("fernwick.xtr"), {"--max-clients", "1"});
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_NE(result.out.find("Read 2 account numbers from old check point file\n"),
-            std::string::npos)
-      << result.out;
+  EXPECT_THAT(result.out, HasSubstr("Read 2 account numbers from old check point file\n"));
   EXPECT_EQ(HostDatabase(Db()).Accounts(), (std::vector<int64_t>{1}));
 }
 

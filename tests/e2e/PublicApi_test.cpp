@@ -1,6 +1,7 @@
 // The shipped samples converted through the four exports in this process, as the host
 // application calls them: the callback's codes and texts, the merged count, maxClients,
 // a stop asked for from inside the callback, a client the directory refuses.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <kxwflat/kxwflat.h>
@@ -17,6 +18,8 @@
 #include "kxwhost/Formats.h"
 
 namespace {
+
+using testing::HasSubstr;
 
 constexpr int kHostYear = 2025;
 
@@ -202,8 +205,8 @@ TEST_F(PublicApi, ImageTooLargeForTheClientRecordIsRefusedWhole) {
   ASSERT_EQ(Convert(extract), 0);
   EXPECT_EQ(recorder_.messages,
             Join({{{XFERT3_MSG_CLIENT_SKIPPED, ""}}, Merged(2, "Small Trust")}));
-  EXPECT_NE(diagnostics_.find("Client image too large ("), std::string::npos) << diagnostics_;
-  EXPECT_NE(diagnostics_.find(" bytes), client not stored\n"), std::string::npos);
+  EXPECT_THAT(diagnostics_, HasSubstr("Client image too large ("));
+  EXPECT_THAT(diagnostics_, HasSubstr(" bytes), client not stored\n"));
   EXPECT_EQ(Accounts(), (std::vector<int64_t>{2}));
 }
 
@@ -211,9 +214,8 @@ TEST_F(PublicApi, OpenFailuresReportTheirCodeAndConvertNothing) {
   const std::string old = dir_.Write("old.xtr", "#{QL T3 extract V2023\n#{/S1\nQL-X\n####\n");
   kxtest::CapturedOutput boxes(kxtest::kStandardError);
   EXPECT_EQ(Convert(old), 4);
-  EXPECT_NE(
-      boxes.Stop().find("ERROR! Conversion extraction utility version does not match Kexmar."),
-      std::string::npos);
+  EXPECT_THAT(boxes.Stop(),
+              HasSubstr("ERROR! Conversion extraction utility version does not match Kexmar."));
   EXPECT_EQ(Convert((dir_.path() / "missing.xtr").string()), 1);
   EXPECT_EQ(Convert(dir_.Write("plain.txt", "no header\n")), 2);
   EXPECT_EQ(XferT3_GetNumberMerged(), 0);

@@ -3,6 +3,7 @@
 // clients; the output is fixed by the options alone.
 #include "Generator.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +24,9 @@
 using namespace kx;
 
 namespace {
+
+using testing::HasSubstr;
+using testing::Not;
 
 using kxgen::Kind;
 using kxgen::Options;
@@ -103,7 +107,7 @@ TEST_P(EveryKind, EveryClientIsOneBlockOfTheSequence) {
     ++blocks;
   }
   const std::string output = diagnostics.Take();
-  EXPECT_EQ(output.find("too small"), std::string::npos) << output;
+  EXPECT_THAT(output, Not(HasSubstr("too small")));
   EXPECT_EQ(blocks, options.clients);
   EXPECT_EQ(CountClientMarkers(file.path().c_str()), cut ? options.clients - 1 : options.clients);
 }

@@ -1,6 +1,7 @@
 #include "display/OutputCapture.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
 
 using Lines = std::vector<std::string>;
 
@@ -84,8 +87,7 @@ TEST(OutputCaptureTest, LinesTheCaptureCouldNotWriteAreToldAsLost) {
   EXPECT_EQ(capture.TakeLines(), Lines{});
   EXPECT_TRUE(capture.LinesLost());
   EXPECT_EQ(std::ferror(stdout), 0);
-  EXPECT_NE(TemporaryFailure().find(": No space left on device"), std::string::npos)
-      << TemporaryFailure();
+  EXPECT_THAT(TemporaryFailure(), HasSubstr(": No space left on device"));
   dup2(captureFd, 1);
   close(captureFd);
   std::printf("after\n");

@@ -1,5 +1,6 @@
 #include "display/Progress.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,9 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
+using testing::Not;
 
 std::string ReadBack(std::FILE* f) {
   std::string out(1 << 16, '\0');
@@ -37,7 +41,7 @@ std::string LastLine(const std::string& out) {
 TEST(ProgressTest, PlainLinesAtEveryTenthOnAFileOrPipe) {
   std::string out = Draw(100, true, false, 95, 5);
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 10);
-  EXPECT_EQ(out.find('\r'), std::string::npos);
+  EXPECT_THAT(out, Not(HasSubstr("\r")));
   EXPECT_EQ(out.rfind("10 of 100 clients (10%), 0 skipped\n", 0), 0u);
   EXPECT_EQ(LastLine(out), "100 of 100 clients (100%), 5 skipped");
 }

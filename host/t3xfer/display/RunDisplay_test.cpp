@@ -1,5 +1,6 @@
 #include "display/RunDisplay.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -11,6 +12,8 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
 
 using Lines = std::vector<std::string>;
 
@@ -100,10 +103,9 @@ TEST(RunDisplayTest, QuietShowsNothingAndVerboseEveryResult) {
   EXPECT_EQ(quiet.outcomes[1].lines.size(), 1u) << "the lines are kept for reports";
 
   Shown verbose = Play(Verbosity::Verbose);
-  EXPECT_NE(verbose.out.find("client 1, SRC1, Estate of Mary Wilson: stored as account 41\n"),
-            std::string::npos)
-      << verbose.out;
-  EXPECT_NE(verbose.out.find(": skipped: image too large\n"), std::string::npos) << verbose.out;
+  EXPECT_THAT(verbose.out,
+              HasSubstr("client 1, SRC1, Estate of Mary Wilson: stored as account 41\n"));
+  EXPECT_THAT(verbose.out, HasSubstr(": skipped: image too large\n"));
 }
 
 // Without a scan of the file a block is known by its position; after a complete run,

@@ -1,5 +1,6 @@
 #include "files/KeywordSource.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,8 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
@@ -125,7 +128,7 @@ TEST_F(KeywordFileTest, BadTableWritesNoOutput) {
   std::string error;
   EXPECT_FALSE(
       BuildKeywordFile(dir_.Write("bad.tsv", "1\t0\t1\t0\t0\n1\t0\t1\t0\t0\n"), out, &error));
-  EXPECT_NE(error.find("bad.tsv: line 2: keyword 1 repeats line 1"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("bad.tsv: line 2: keyword 1 repeats line 1"));
   EXPECT_FALSE(fs::exists(out));
   const std::string missing = (dir_.path() / "missing.tsv").string();
   EXPECT_FALSE(BuildKeywordFile(missing, out, &error));
@@ -142,9 +145,9 @@ TEST_F(KeywordFileTest, DamagedKeywordFilesAreRefused) {
   std::string error;
   KeywordFile file;
   EXPECT_FALSE(ReadKeywordFile((dir_.path() / "none").string(), &file, &error));
-  EXPECT_NE(error.find("cannot open"), std::string::npos);
+  EXPECT_THAT(error, HasSubstr("cannot open"));
   EXPECT_FALSE(ReadKeywordFile(dir_.Write("text", "not a keyword file at all"), &file, &error));
-  EXPECT_NE(error.find("is not a keyword file"), std::string::npos);
+  EXPECT_THAT(error, HasSubstr("is not a keyword file"));
 
   std::string out = (dir_.path() / "kw.bin").string();
   ASSERT_TRUE(BuildKeywordFile(dir_.Write("kw.tsv", "1\t0\t1\t0\t0\tOne\n"), out, &error));
@@ -152,11 +155,11 @@ TEST_F(KeywordFileTest, DamagedKeywordFilesAreRefused) {
   std::string more = bytes;
   more[16 + 2 * 20] = 9;  // record count 9 in a section holding one record
   EXPECT_FALSE(ReadKeywordFile(dir_.Write("count", more), &file, &error));
-  EXPECT_NE(error.find("shorter than its record count"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("shorter than its record count"));
   std::string unterminated = bytes;
   unterminated.back() = 'x';  // the last display name loses its NUL
   EXPECT_FALSE(ReadKeywordFile(dir_.Write("names", unterminated), &file, &error));
-  EXPECT_NE(error.find("not terminated"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("not terminated"));
 }
 
 // A keyword file cut short is refused with the records it holds against those it
@@ -188,10 +191,8 @@ TEST_F(KeywordFileTest, KeywordFileCutShortIsRefusedWithItsRecords) {
     KeywordFile file;
     EXPECT_FALSE(ReadKeywordFile(dir_.Write("cut.kw", bytes.substr(0, c.kept)), &file, &error))
         << c.kept;
-    EXPECT_NE(error.find("keyword file \"" + (dir_.path() / "cut.kw").string() + "\" "),
-              std::string::npos)
-        << error;
-    EXPECT_NE(error.find(c.why), std::string::npos) << c.kept << ": " << error;
+    EXPECT_THAT(error, HasSubstr("keyword file \"" + (dir_.path() / "cut.kw").string() + "\" "));
+    EXPECT_THAT(error, HasSubstr(c.why)) << c.kept;
   }
   KeywordFile whole;
   EXPECT_TRUE(ReadKeywordFile(out, &whole, &error)) << error;

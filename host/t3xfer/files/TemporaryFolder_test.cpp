@@ -1,6 +1,7 @@
 #include "files/TemporaryFolder.h"
 
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
@@ -62,7 +65,7 @@ TEST(TemporaryFolderTest, MadeInTmpdirOrTmpAndWithoutAName) {
   if (fs::exists("/proc/self/fd")) {
     const std::string name = NameOf(fileno(file));
     EXPECT_EQ(name.rfind(dir.path().string() + "/", 0), 0u) << name;
-    EXPECT_NE(name.find("(deleted)"), std::string::npos) << name;
+    EXPECT_THAT(name, HasSubstr("(deleted)"));
   }
   EXPECT_TRUE(WriteTemporary(fileno(file), "bytes", 5, 3));
   char back[9] = {};

@@ -1,6 +1,7 @@
 // Earlier conversions from a conversion log whose rows are written by hand.
 #include "log/EarlierConversions.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -10,6 +11,8 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
 
 namespace fs = std::filesystem;
 
@@ -150,7 +153,7 @@ TEST(EarlierConversions, DatabaseWithoutTheLogHasNone) {
   EarlierConversions none;
   EXPECT_EQ(none.Find(1, "WILSON404", 2023, "Wilson").rule, EarlierRule::None);
   EXPECT_FALSE(none.Open((dir.path() / "missing.db").string(), file, &error));
-  EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
+  EXPECT_THAT(error, HasSubstr("does not exist"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "records/ImageTree.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -9,6 +10,8 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
 
 using namespace kxwhost::ImageItem;
 
@@ -79,7 +82,7 @@ TEST(ImageTreeTest, DamagedOrUnbalancedImagesStillDecode) {
   EXPECT_EQ(tree.nodes[0].keyword, kAlternativeBase + 2);
   EXPECT_EQ(tree.nodes[1].keyword, kColumnEnd);
   EXPECT_FALSE(tree.nodes[2].closed);
-  EXPECT_NE(RenderImageText(tree, {}, 0).find("(no end marker)"), std::string::npos);
+  EXPECT_THAT(RenderImageText(tree, {}, 0), HasSubstr("(no end marker)"));
 
   std::vector<unsigned char> cut = Image({{30001, "abc"}});
   cut.pop_back();  // the text loses its NUL
@@ -122,7 +125,7 @@ TEST(ImageTreeTest, DeepNestingStopsAtTheBoundAndRendersLinearly) {
   EXPECT_EQ(depth, kMaxImageNesting);
 
   std::string text = RenderImageText(tree, {}, 2);
-  EXPECT_NE(text.find("(" + tree.problem + ")"), std::string::npos);
+  EXPECT_THAT(text, HasSubstr("(" + tree.problem + ")"));
   EXPECT_LT(text.size(), 2 * bytes.size());
   EXPECT_LT(RenderImageJson(tree, {}).size(), 2 * bytes.size());
 }

@@ -2,6 +2,7 @@
 // a sort chosen in the address, and the rows it shows are read back from its DOM; a page
 // of the test's own holds the report in a frame and clicks and types in it. Skipped when
 // Chromium is not installed (.ci/run installs it).
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,6 +20,9 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
+using testing::Not;
 
 std::string Browser() {
   for (const char* name : {"chromium", "chromium-browser"}) {
@@ -100,8 +104,8 @@ class ReportBrowserTest : public testing::Test {
   }
 
   static void ExpectLoadedCleanly(const Page& page) {
-    EXPECT_NE(page.dom.find("data-ready=\"1\""), std::string::npos) << page.log;
-    EXPECT_EQ(page.log.find("Uncaught"), std::string::npos) << page.log;
+    EXPECT_THAT(page.dom, HasSubstr("data-ready=\"1\"")) << page.log;
+    EXPECT_THAT(page.log, Not(HasSubstr("Uncaught")));
   }
 
   kxtest::TempDir dir_;
@@ -133,29 +137,27 @@ TEST_F(ReportBrowserTest, FiltersAndSortsFromTheAddress) {
     const Page page = Load(path, c.fragment);
     ExpectLoadedCleanly(page);
     EXPECT_EQ(ShownBlocks(page.dom), c.shown) << c.fragment;
-    EXPECT_NE(page.dom.find(std::string("aria-pressed=\"true\">") + c.button), std::string::npos)
+    EXPECT_THAT(page.dom, HasSubstr(std::string("aria-pressed=\"true\">") + c.button))
         << c.fragment;
     bool inPlace = false;
     EXPECT_EQ(ShownDetails(page.dom, &inPlace), c.details) << c.fragment;
     EXPECT_TRUE(inPlace) << c.fragment;
   }
   const Page page = Load(path, "#show=warned");
-  EXPECT_NE(
-      page.dom.find(
-          "4 client blocks: 2 would be stored, 1 skipped, 1 already converted; 2 with diagnostics."),
-      std::string::npos)
-      << page.dom;
+  EXPECT_THAT(
+      page.dom,
+      HasSubstr(
+          "4 client blocks: 2 would be stored, 1 skipped, 1 already converted; 2 with diagnostics."));
   // The result of the dry run says what would become of the blocks, as convert's does.
-  EXPECT_NE(
-      page.dom.find("Result: done; 2 client blocks would not be stored (1 already converted)."),
-      std::string::npos)
-      << page.dom;
-  EXPECT_NE(page.dom.find("2 of 4 client blocks shown"), std::string::npos);
-  EXPECT_NE(
-      page.dom.find("Not carried over: 8 fields hold data that no part of the conversion reads."),
-      std::string::npos);
+  EXPECT_THAT(
+      page.dom,
+      HasSubstr("Result: done; 2 client blocks would not be stored (1 already converted)."));
+  EXPECT_THAT(page.dom, HasSubstr("2 of 4 client blocks shown"));
+  EXPECT_THAT(
+      page.dom,
+      HasSubstr("Not carried over: 8 fields hold data that no part of the conversion reads."));
   // The escaped name is shown as text, never run.
-  EXPECT_NE(page.dom.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+  EXPECT_THAT(page.dom, HasSubstr("&lt;script&gt;alert(1)&lt;/script&gt;"));
 }
 
 // Every filter, sort and search chosen on the page is put in its address, so that the
@@ -192,22 +194,21 @@ f.onload = function () {
 };
 </script></body></html>)");
   const Page page = Load((dir_.path() / "frame.html").string(), "");
-  EXPECT_EQ(page.log.find("Uncaught"), std::string::npos) << page.log;
-  EXPECT_NE(page.dom.find("duplicate #show=duplicate\n"
-                          "sorted #show=duplicate&amp;sort=name\n"
-                          "reversed #show=duplicate&amp;sort=name&amp;order=desc\n"
-                          "searched #show=duplicate&amp;q=wilson&amp;sort=name&amp;order=desc\n"
-                          "all #sort=name&amp;order=desc\n"
-                          "opened #sort=name&amp;order=desc\n"
-                          "detail shown"),
-            std::string::npos)
-      << page.dom;
+  EXPECT_THAT(page.log, Not(HasSubstr("Uncaught")));
+  EXPECT_THAT(page.dom,
+              HasSubstr("duplicate #show=duplicate\n"
+                        "sorted #show=duplicate&amp;sort=name\n"
+                        "reversed #show=duplicate&amp;sort=name&amp;order=desc\n"
+                        "searched #show=duplicate&amp;q=wilson&amp;sort=name&amp;order=desc\n"
+                        "all #sort=name&amp;order=desc\n"
+                        "opened #sort=name&amp;order=desc\n"
+                        "detail shown"));
   const Page restored = Load(path, "#show=duplicate&q=wilson&sort=name&order=desc");
   ExpectLoadedCleanly(restored);
   EXPECT_EQ(ShownBlocks(restored.dom), (std::vector<int>{4}));
-  EXPECT_NE(restored.dom.find("aria-pressed=\"true\">Already converted (1)"), std::string::npos);
-  EXPECT_NE(restored.dom.find("data-key=\"name\" data-type=\"text\" aria-sort=\"descending\""),
-            std::string::npos)
+  EXPECT_THAT(restored.dom, HasSubstr("aria-pressed=\"true\">Already converted (1)"));
+  EXPECT_THAT(restored.dom,
+              HasSubstr("data-key=\"name\" data-type=\"text\" aria-sort=\"descending\""))
       << restored.dom.substr(0, 4000);
 }
 
@@ -215,7 +216,7 @@ TEST_F(ReportBrowserTest, PageCutShortStillShowsItsRows) {
   const Page page = Load(WriteReport("cut.html", true), "#show=skipped");
   ExpectLoadedCleanly(page);
   EXPECT_EQ(ShownBlocks(page.dom), (std::vector<int>{2, 4}));
-  EXPECT_NE(page.dom.find("did not finish writing this report"), std::string::npos);
+  EXPECT_THAT(page.dom, HasSubstr("did not finish writing this report"));
 }
 
 // The page check writes for a generated file of stored, skipped and warned clients shows
@@ -248,10 +249,10 @@ TEST_F(ReportBrowserTest, CheckReportOfAMixedFile) {
     const Page loaded = Load(page, fragment);
     ExpectLoadedCleanly(loaded);
     EXPECT_EQ(ShownBlocks(loaded.dom), shown) << fragment;
-    EXPECT_NE(loaded.dom.find("Result: done; " + std::to_string(skipped.size()) +
-                              (skipped.size() == 1 ? " client block" : " client blocks") +
-                              " would not be stored."),
-              std::string::npos)
+    EXPECT_THAT(loaded.dom,
+                HasSubstr("Result: done; " + std::to_string(skipped.size()) +
+                          (skipped.size() == 1 ? " client block" : " client blocks") +
+                          " would not be stored."))
         << loaded.dom.substr(0, 3000);
   }
 }

@@ -1,6 +1,7 @@
 // The report formats, written from a few rows that hold every kind of text trouble.
 #include "reports/ReportWriter.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -11,6 +12,9 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
+using testing::Not;
 
 std::string WriteReport(const kxtest::TempDir& dir, const std::string& name) {
   std::string error;
@@ -65,41 +69,37 @@ TEST(ReportWriter, CsvNeverHandsASpreadsheetAFormula) {
   report->End(ReportSummary{});
   ASSERT_TRUE(report->Close());
   const std::string csv = kxtest::ReadFile(path);
-  EXPECT_NE(
-      csv.find(
-          "\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\",0\r\n"),
-      std::string::npos)
-      << csv;
-  EXPECT_NE(csv.find("\r\n1,,A=1,Smith - Jones,0,stored,,,0\r\n"), std::string::npos) << csv;
+  EXPECT_THAT(
+      csv,
+      HasSubstr(
+          "\r\n1,,\"'=HYPERLINK(\"\"http://x\"\")\",'@SUM(A1),0,stored,,\"'-5 at the start of the field\r\n+1\",0\r\n"));
+  EXPECT_THAT(csv, HasSubstr("\r\n1,,A=1,Smith - Jones,0,stored,,,0\r\n"));
 }
 
 TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
   kxtest::TempDir dir;
   const std::string json = WriteReport(dir, "r.json");
   EXPECT_EQ(json.rfind("{\"command\": \"check\", \"dry_run\": true,", 0), 0u) << json;
-  EXPECT_NE(
-      json.find(
+  EXPECT_THAT(
+      json,
+      HasSubstr(
           "{\"block\": 1, \"account\": 101, \"source_account\": \"WILSON404\", \"name\": "
           "\"Estate of Jean-Fran\xC3\xA7ois, \\\"JF\\\"\", \"year\": 2023, \"status\": \"stored\", "
           "\"reason\": null, \"diagnostics\": [], \"unread_fields\": [{\"field\": 13, \"line\": 2240, "
-          "\"value\": \"Smith & <Co>\"}, {\"field\": 562, \"line\": 2300, \"value\": \"Fran\xC3\xA7ois\"}]}"),
-      std::string::npos)
-      << json;
-  EXPECT_NE(json.find("\"account\": null"), std::string::npos);
-  EXPECT_NE(json.find("\"diagnostics\": [\"no name\", \"year 0\"]"), std::string::npos);
-  EXPECT_NE(
-      json.find(
+          "\"value\": \"Smith & <Co>\"}, {\"field\": 562, \"line\": 2300, \"value\": \"Fran\xC3\xA7ois\"}]}"));
+  EXPECT_THAT(json, HasSubstr("\"account\": null"));
+  EXPECT_THAT(json, HasSubstr("\"diagnostics\": [\"no name\", \"year 0\"]"));
+  EXPECT_THAT(
+      json,
+      HasSubstr(
           "\"summary\": {\"blocks\": 4, \"stored\": 2, \"skipped\": 1, \"failed\": 0, \"duplicate\": 1, "
-          "\"with_diagnostics\": 2, \"result\": \"done\""),
-      std::string::npos)
-      << json;
+          "\"with_diagnostics\": 2, \"result\": \"done\""));
   // The fields never carried over, the field of most clients first.
-  EXPECT_NE(
-      json.find(
+  EXPECT_THAT(
+      json,
+      HasSubstr(
           "\"unread_fields\": [{\"field\": 562, \"clients\": 2}, {\"field\": 13, \"clients\": 1}, "
-          "{\"field\": 100, \"clients\": 1}, "),
-      std::string::npos)
-      << json;
+          "{\"field\": 100, \"clients\": 1}, "));
   EXPECT_EQ(json.substr(json.size() - 6), "1}]}}\n");
   // Control characters are escaped.
   std::string error;
@@ -113,34 +113,33 @@ TEST(ReportWriter, JsonIsOneDocumentWithEscapedTexts) {
   report->End(ReportSummary{});
   ASSERT_TRUE(report->Close());
   const std::string text = kxtest::ReadFile(path);
-  EXPECT_NE(text.find("\"tab\\u0009here\\u0001\""), std::string::npos) << text;
+  EXPECT_THAT(text, HasSubstr("\"tab\\u0009here\\u0001\""));
 }
 
 TEST(ReportWriter, HtmlEscapesEveryTextAndNeedsNothingOutside) {
   kxtest::TempDir dir;
   const std::string html = WriteReport(dir, "r.html");
-  EXPECT_EQ(html.find("<script>alert(1)"), std::string::npos);
-  EXPECT_NE(html.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
-  EXPECT_NE(html.find("&quot;JF&quot;"), std::string::npos);
-  EXPECT_NE(html.find("Jean-Fran\xC3\xA7ois"), std::string::npos);
+  EXPECT_THAT(html, Not(HasSubstr("<script>alert(1)")));
+  EXPECT_THAT(html, HasSubstr("&lt;script&gt;alert(1)&lt;/script&gt;"));
+  EXPECT_THAT(html, HasSubstr("&quot;JF&quot;"));
+  EXPECT_THAT(html, HasSubstr("Jean-Fran\xC3\xA7ois"));
   for (const char* outside : {"http:", "https:", "src=", "href=", "@import", "url("}) {
-    EXPECT_EQ(html.find(outside), std::string::npos) << outside;
+    EXPECT_THAT(html, Not(HasSubstr(outside))) << outside;
   }
-  EXPECT_NE(html.find("<tr data-block=\"2\" data-status=\"skipped\" data-warned=\"1\">"),
-            std::string::npos);
-  EXPECT_NE(html.find("data-result=\"done\""), std::string::npos);
+  EXPECT_THAT(html, HasSubstr("<tr data-block=\"2\" data-status=\"skipped\" data-warned=\"1\">"));
+  EXPECT_THAT(html, HasSubstr("data-result=\"done\""));
   // Each client with fields nothing reads has a detail row after its own, escaped; a block
   // of many lists the first five.
-  EXPECT_NE(
-      html.find("<td class=\"unread\">2</td></tr>\n<tr class=\"fields\" data-of=\"1\" hidden><td "
+  EXPECT_THAT(
+      html,
+      HasSubstr("<td class=\"unread\">2</td></tr>\n<tr class=\"fields\" data-of=\"1\" hidden><td "
                 "colspan=\"9\">13 (line 2240): Smith &amp; &lt;Co&gt;\n562 (line 2300): "
-                "Fran\xC3\xA7ois\n</td></tr>\n<tr data-block=\"2\""),
-      std::string::npos)
-      << html;
-  EXPECT_NE(html.find("104 (line 3104): v104\nand 2 more\n</td></tr>"), std::string::npos);
-  EXPECT_NE(html.find("Not carried over: 8 fields hold data that no part of the conversion reads."),
-            std::string::npos);
-  EXPECT_NE(html.find("field 562 (2 clients)\nfield 13 (1 client)\n"), std::string::npos);
+                "Fran\xC3\xA7ois\n</td></tr>\n<tr data-block=\"2\""));
+  EXPECT_THAT(html, HasSubstr("104 (line 3104): v104\nand 2 more\n</td></tr>"));
+  EXPECT_THAT(
+      html,
+      HasSubstr("Not carried over: 8 fields hold data that no part of the conversion reads."));
+  EXPECT_THAT(html, HasSubstr("field 562 (2 clients)\nfield 13 (1 client)\n"));
 }
 
 // File names come from the operating system: a UTF-8 name is shown as it is, not read
@@ -157,17 +156,17 @@ TEST(ReportWriter, HtmlShowsUtf8FileNamesOnce) {
   report->End(ReportSummary{});
   ASSERT_TRUE(report->Close());
   const std::string html = kxtest::ReadFile(path);
-  EXPECT_NE(html.find("d\xC3\xA9j\xC3\xA0.xtr"), std::string::npos);
-  EXPECT_EQ(html.find("\xC3\x83"), std::string::npos);
+  EXPECT_THAT(html, HasSubstr("d\xC3\xA9j\xC3\xA0.xtr"));
+  EXPECT_THAT(html, Not(HasSubstr("\xC3\x83")));
 }
 
 TEST(ReportWriter, RefusesOtherExtensionsAndUnwritableFiles) {
   kxtest::TempDir dir;
   std::string error;
   EXPECT_EQ(OpenReport((dir.path() / "r.txt").string(), &error), nullptr);
-  EXPECT_NE(error.find(".csv, .json or .html"), std::string::npos);
+  EXPECT_THAT(error, HasSubstr(".csv, .json or .html"));
   EXPECT_EQ(OpenReport((dir.path() / "missing" / "r.csv").string(), &error), nullptr);
-  EXPECT_NE(error.find("cannot write the report"), std::string::npos);
+  EXPECT_THAT(error, HasSubstr("cannot write the report"));
   // A full disk is told when the report is closed.
   if (std::FILE* full = std::fopen("/dev/full", "wb")) {
     auto csv = MakeCsvReport(full, "/dev/full");

@@ -1,6 +1,7 @@
 // Recognising Unicode extraction files and converting them for the library.
 #include "texts/InputEncoding.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -12,6 +13,8 @@
 
 namespace t3xfer {
 namespace {
+
+using testing::HasSubstr;
 
 std::string Utf16Le(const std::string& ascii, bool bom) {
   std::string out = bom ? std::string("\xFF\xFE", 2) : std::string();
@@ -82,23 +85,21 @@ TEST(InputEncoding, RefusesUnicodeUnlessTold) {
   {
     PreparedInput input;
     EXPECT_FALSE(input.Prepare(utf8, std::nullopt, &error));
-    EXPECT_NE(error.find("is UTF-8 (1 multi-byte characters, the first on line 2)"),
-              std::string::npos)
-        << error;
-    EXPECT_NE(error.find("--input-encoding utf-8"), std::string::npos) << error;
-    EXPECT_NE(error.find("--input-encoding windows-1252"), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr("is UTF-8 (1 multi-byte characters, the first on line 2)"));
+    EXPECT_THAT(error, HasSubstr("--input-encoding utf-8"));
+    EXPECT_THAT(error, HasSubstr("--input-encoding windows-1252"));
   }
   {
     PreparedInput input;
     EXPECT_FALSE(input.Prepare(bom, std::nullopt, &error));
-    EXPECT_NE(error.find("UTF-8 with a byte-order mark"), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr("UTF-8 with a byte-order mark"));
   }
   {
     PreparedInput input;
     EXPECT_FALSE(input.Prepare(utf16, std::nullopt, &error));
-    EXPECT_NE(error.find("--input-encoding utf-16"), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr("--input-encoding utf-16"));
     EXPECT_FALSE(input.Prepare(utf16, TextEncoding::Utf8, &error));
-    EXPECT_NE(error.find("not UTF-8"), std::string::npos) << error;
+    EXPECT_THAT(error, HasSubstr("not UTF-8"));
   }
   for (auto given : {std::optional<TextEncoding>(), std::optional(TextEncoding::SingleByte)}) {
     PreparedInput input;
