@@ -36,12 +36,18 @@ bool LockedForOthers(const std::string& path) {
 TEST(LockProbeTest, AskingWhetherAConversionIsWritingKeepsSqliteLocks) {
   kxtest::TempDir dir;
   const std::string path = (dir.path() / "clients.db").string();
-  { CKxDb made(path.c_str()); ASSERT_TRUE(made.Ok()) << made.ErrorText(); }
+  {
+    CKxDb made(path.c_str());
+    ASSERT_TRUE(made.Ok()) << made.ErrorText();
+  }
 
   sqlite3* raw = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA journal_mode=DELETE; BEGIN; SELECT count(*) FROM sqlite_master;",
-                         nullptr, nullptr, nullptr),
+  ASSERT_EQ(sqlite3_exec(raw,
+                         "PRAGMA journal_mode=DELETE; BEGIN; SELECT count(*) FROM sqlite_master;",
+                         nullptr,
+                         nullptr,
+                         nullptr),
             SQLITE_OK);
   ASSERT_TRUE(LockedForOthers(path)) << "the open read transaction holds no lock to keep";
 
