@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,41 @@
 #include "kxwflat/Sha256.h"
 #include "kxwflat/kxwflat.h"
 #include "kxwhost/Formats.h"
+
+namespace kxwflat {
+
+// The log's rows and results printed field by field when an assertion on them fails.
+inline void PrintTo(const LoggedRun& run, std::ostream* os) {
+  *os << "{run " << run.run << ", started " << run.started << ", finished "
+      << testing::PrintToString(run.finished) << ", file " << testing::PrintToString(run.fileName)
+      << " of " << run.fileSize << " bytes, SHA-256 " << run.fileSha256 << ", package "
+      << testing::PrintToString(run.package) << ", host year " << run.hostYear << ", first account "
+      << run.firstAccount << ", result " << testing::PrintToString(run.result) << ", undone "
+      << testing::PrintToString(run.undone) << ", stored " << run.stored << ", not stored "
+      << run.notStored << "}";
+}
+
+inline void PrintTo(const LoggedClient& client, std::ostream* os) {
+  *os << "{block " << client.block << ", account " << client.account << ", source account "
+      << testing::PrintToString(client.sourceAccount) << ", name "
+      << testing::PrintToString(client.name) << ", year " << client.year << ", " << client.status
+      << ", reason " << testing::PrintToString(client.reason) << ", digest "
+      << (client.digest ? HexDigest(*client.digest) : "none") << "}";
+}
+
+inline void PrintTo(const Converted& converted, std::ostream* os) {
+  *os << "{account " << converted.account << ", run " << converted.run << ", name "
+      << testing::PrintToString(converted.name) << "}";
+}
+
+inline void PrintTo(const UndoOutcome& outcome, std::ostream* os) {
+  const char* const results[] = {"undone", "no such run", "already undone", "changed", "failed"};
+  *os << "{" << results[static_cast<int>(outcome.result)] << ", accounts "
+      << testing::PrintToString(outcome.accounts) << ", error "
+      << testing::PrintToString(outcome.error) << "}";
+}
+
+}  // namespace kxwflat
 
 namespace conversionlogtest {
 
@@ -90,8 +126,10 @@ class ConversionLogTest : public testing::Test {
       ASSERT_TRUE(file->Commit(&error));
     }
   }
-  int64_t Start(const std::string& fileName = "clients.xtr", const std::string& content = "x",
-                const std::string& package = "FW3 extract") {
+  // The run Start records: a file of the name, its content's digest and the package.
+  static LoggedRun Started(const std::string& fileName = "clients.xtr",
+                           const std::string& content = "x",
+                           const std::string& package = "FW3 extract") {
     LoggedRun run;
     run.started = 1700000000;
     run.fileName = fileName;
@@ -100,7 +138,11 @@ class ConversionLogTest : public testing::Test {
     run.package = package;
     run.hostYear = 2024;
     run.firstAccount = 1;
-    return log_->StartRun(run);
+    return run;
+  }
+  int64_t Start(const std::string& fileName = "clients.xtr", const std::string& content = "x",
+                const std::string& package = "FW3 extract") {
+    return log_->StartRun(Started(fileName, content, package));
   }
   // Stores client `account` and logs it as block `block` of `run`, with its digest.
   void StoreAndLog(int64_t run, int block, long account, const std::string& source, int year) {

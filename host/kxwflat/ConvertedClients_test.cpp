@@ -27,46 +27,47 @@ TEST_F(ConversionLogTest, EarlierConversionsAreFoundByBlockOfAFileAndByClient) {
     const char* source;
     int year;
     const char* name;
-    int64_t account;  // 0: none
-    int64_t run;
+    Converted found;  // {}: none
   };
   const ByClient byClient[] = {
-      {"FW3", "WILSON404", 2023, "TRUST 1", 1, first},
+      {"FW3", "WILSON404", 2023, "TRUST 1", {1, first, "TRUST 1"}},
       // The same name before an earlier client of another name; else the earliest.
-      {"FW3", "WILSON404", 2023, "TRUST 5", 5, later},
-      {"FW3", "WILSON404", 2023, "Someone else", 1, first},
-      {"FW3", "WILSON404", 2024, "TRUST 2", 2, first},
-      {"FW3", "WILSON404", 2022, "TRUST 1", 0, 0},
-      {"FW3", "wilson404", 2023, "TRUST 1", 0, 0},
-      {"FW3", "", 2023, "TRUST 3", 0, 0},
-      {"FW3", "OTHER", 2023, "TRUST 1", 0, 0},
+      {"FW3", "WILSON404", 2023, "TRUST 5", {5, later, "TRUST 5"}},
+      {"FW3", "WILSON404", 2023, "Someone else", {1, first, "TRUST 1"}},
+      {"FW3", "WILSON404", 2024, "TRUST 2", {2, first, "TRUST 2"}},
+      {"FW3", "WILSON404", 2022, "TRUST 1", {}},
+      {"FW3", "wilson404", 2023, "TRUST 1", {}},
+      {"FW3", "", 2023, "TRUST 3", {}},
+      {"FW3", "OTHER", 2023, "TRUST 1", {}},
       // The package by the type code its text begins with, in any case.
-      {"QL", "WILSON404", 2023, "TRUST 1", 4, other},
-      {"QL", "WILSON404", 2024, "TRUST 2", 0, 0},
-      {"", "WILSON404", 2023, "TRUST 1", 0, 0},
+      {"QL", "WILSON404", 2023, "TRUST 1", {4, other, "TRUST 4"}},
+      {"QL", "WILSON404", 2024, "TRUST 2", {}},
+      {"", "WILSON404", 2023, "TRUST 1", {}},
   };
   for (const ByClient& c : byClient) {
     Converted found;
     ASSERT_TRUE(log_->FindSameClient(c.code, c.source, c.year, c.name, &found));
-    EXPECT_EQ(found.account, c.account)
-        << c.code << " " << c.source << " " << c.year << " " << c.name;
-    EXPECT_EQ(found.run, c.run) << c.code << " " << c.source << " " << c.year << " " << c.name;
-    if (c.account != 0) {
-      EXPECT_EQ(found.name, "TRUST " + std::to_string(c.account));
-    }
+    EXPECT_EQ(found, c.found) << c.code << " " << c.source << " " << c.year << " " << c.name;
   }
   struct ByBlock {
     const char* content;
     int block;
-    int64_t account;
+    Converted found;  // {}: none
   };
   // Whatever the fields: also a block without a source account.
   const ByBlock byBlock[] = {
-      {"a", 1, 1}, {"a", 3, 3}, {"a", 4, 0}, {"q", 1, 4}, {"b", 1, 0}, {"b", 2, 5}, {"c", 1, 0}};
+      {"a", 1, {1, first, "TRUST 1"}},
+      {"a", 3, {3, first, "TRUST 3"}},
+      {"a", 4, {}},
+      {"q", 1, {4, other, "TRUST 4"}},
+      {"b", 1, {}},
+      {"b", 2, {5, later, "TRUST 5"}},
+      {"c", 1, {}},
+  };
   for (const ByBlock& c : byBlock) {
     Converted found;
     ASSERT_TRUE(log_->FindSameBlock(Hex(c.content), c.block, &found));
-    EXPECT_EQ(found.account, c.account) << c.content << " " << c.block;
+    EXPECT_EQ(found, c.found) << c.content << " " << c.block;
   }
   for (auto [content, last] : {std::pair{"a", 3}, std::pair{"b", 2}, std::pair{"c", 0}}) {
     int block = -1;

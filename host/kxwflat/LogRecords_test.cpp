@@ -27,44 +27,58 @@ TEST_F(ConversionLogTest, RunsAndClientsAreRecordedAndCounted) {
   EXPECT_EQ(second, 2);
   StoreAndLog(second, 1, 2, "", 2023);
 
+  LoggedRun firstRun = Started("first.xtr");
+  firstRun.run = 1;
+  firstRun.finished = 1700000100;
+  firstRun.result = 0;
+  firstRun.stored = 1;
+  firstRun.notStored = 2;
+  LoggedRun secondRun = Started("second.xtr");  // neither finished nor a result
+  secondRun.run = 2;
+  secondRun.stored = 1;
   std::vector<LoggedRun> runs;
   ASSERT_TRUE(log_->ListRuns(&runs));
-  ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].fileName, "first.xtr");
-  EXPECT_EQ(runs[0].fileSize, 1234);
-  EXPECT_EQ(runs[0].package, "FW3 extract");
-  EXPECT_EQ(runs[0].hostYear, 2024);
-  EXPECT_EQ(runs[0].started, 1700000000);
-  EXPECT_EQ(runs[0].finished, 1700000100);
-  EXPECT_EQ(runs[0].result, 0);
-  EXPECT_EQ(runs[0].stored, 1);
-  EXPECT_EQ(runs[0].notStored, 2);
-  EXPECT_FALSE(runs[0].undone);
-  EXPECT_FALSE(runs[1].finished);
-  EXPECT_FALSE(runs[1].result);
-  EXPECT_EQ(runs[1].stored, 1);
+  EXPECT_EQ(runs, (std::vector<LoggedRun>{firstRun, secondRun}));
   // Blocks counted by their reason, exactly.
   int64_t count = -1;
   ASSERT_TRUE(log_->CountBlocks(first, "already converted as account 1 (run 1)", &count));
   EXPECT_EQ(count, 1);
   ASSERT_TRUE(log_->CountBlocks(first, "image too large", &count));
   EXPECT_EQ(count, 0);
+  // The blocks as logged (their digests stay in the log).
   std::vector<LoggedClient> blocks;
   ASSERT_TRUE(log_->RunClients(first, &blocks));
-  ASSERT_EQ(blocks.size(), 3u);
-  EXPECT_EQ(blocks[0].account, 1);
-  EXPECT_EQ(blocks[0].status, "stored");
-  EXPECT_EQ(blocks[0].name, "TRUST 1");
-  EXPECT_EQ(blocks[1].block, 2);
-  EXPECT_EQ(blocks[1].account, 0);
-  EXPECT_EQ(blocks[1].reason,
-            "image too large\nClient image too large (18811 bytes), client not stored");
-  EXPECT_EQ(blocks[2].status, "duplicate");
+  EXPECT_EQ(
+      blocks,
+      (std::vector<LoggedClient>{
+          {.block = 1,
+           .account = 1,
+           .sourceAccount = "A1",
+           .name = "TRUST 1",
+           .year = 2023,
+           .status = "stored",
+           .reason = "",
+           .digest = std::nullopt},
+          {.block = 2,
+           .sourceAccount = "S2",
+           .name = "N",
+           .year = 2023,
+           .status = "skipped",
+           .reason = "image too large\nClient image too large (18811 bytes), client not stored",
+           .digest = std::nullopt},
+          {.block = 3,
+           .sourceAccount = "S3",
+           .name = "N",
+           .year = 2023,
+           .status = "duplicate",
+           .reason = "already converted as account 1 (run 1)",
+           .digest = std::nullopt},
+      }));
   // A run ended before the conversion was called has an end and no result.
   ASSERT_TRUE(log_->FinishRun(second, std::nullopt, 1700000200));
+  secondRun.finished = 1700000200;
   ASSERT_TRUE(log_->ListRuns(&runs));
-  EXPECT_EQ(runs[1].finished, 1700000200);
-  EXPECT_FALSE(runs[1].result);
+  EXPECT_EQ(runs, (std::vector<LoggedRun>{firstRun, secondRun}));
   Close();
   EXPECT_EQ(Sql(path_,
                 "SELECT block || ' ' || coalesce(account, 'NULL') || ' ' || status || ' ' || "

@@ -25,9 +25,7 @@ TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
   std::string before = Sql(path_, "SELECT group_concat(account) FROM member").front();
 
   Open();
-  UndoOutcome changed = log_->Undo(second, 1700000200);
-  EXPECT_EQ(changed.result, UndoOutcome::Result::Changed);
-  EXPECT_EQ(changed.accounts, std::vector<int64_t>{4});
+  EXPECT_EQ(log_->Undo(second, 1700000200), (UndoOutcome{UndoOutcome::Result::Changed, {4}, ""}));
   EXPECT_EQ(log_->Undo(99, 1700000200).result, UndoOutcome::Result::NoSuchRun);
   Close();
   EXPECT_EQ(Sql(path_, "SELECT group_concat(account) FROM member").front(), before);
@@ -35,9 +33,7 @@ TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
             std::vector<std::string>{"0"});
 
   Open();
-  UndoOutcome undone = log_->Undo(first, 1700000300);
-  ASSERT_EQ(undone.result, UndoOutcome::Result::Undone) << undone.error;
-  EXPECT_EQ(undone.accounts, (std::vector<int64_t>{1, 2}));
+  ASSERT_EQ(log_->Undo(first, 1700000300), (UndoOutcome{UndoOutcome::Result::Undone, {1, 2}, ""}));
   EXPECT_EQ(log_->Undo(first, 1700000400).result, UndoOutcome::Result::AlreadyUndone);
   Converted found;
   ASSERT_TRUE(log_->FindSameClient("FW3", "A1", 2023, "TRUST 1", &found));

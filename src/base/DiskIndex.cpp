@@ -19,10 +19,10 @@ constexpr size_t kPageKeys = 256;  // keys of a run read at once
 constexpr size_t kKeySize = 8;     // hash, place + 1 (uint32 each)
 constexpr int kKeyHashOffset = 0;
 constexpr int kKeyPlaceOffset = 4;
-// The filter: four bits of 2^20 (128 KB) for each key, about 1 key in 100 not held
-// passing at 100,000 keys.
-constexpr size_t kFilterBits = size_t{1} << 20;
+// The filter: four bits for each key, at least 16 bits for every key held (about 1 key
+// in 400 not held passing).
 constexpr int kFilterProbes = 4;
+constexpr uint64_t kFilterBitsPerKey = 16;
 // The newest records are kept in memory and written to the file this many bytes or more
 // at a time.
 constexpr size_t kRecordsBuffer = 4096;
@@ -107,7 +107,7 @@ class DiskIndex::RunReader {
 DiskIndex::DiskIndex(size_t recentSlots, TemporaryFiles files, Hash hash)
     : hash_(hash != nullptr ? hash : DefaultHash),
       files_(files),
-      filter_(kFilterBits / 64, 0),
+      filter_(kMinFilterBits / 64, 0),
       recent_(std::max<size_t>(recentSlots, 2)) {
   file_ = NewFile();
   memory_.reserve(kRecordsBuffer + 64);
@@ -129,22 +129,59 @@ std::FILE* DiskIndex::NewFile() const {
   return file;
 }
 
-bool DiskIndex::MayHold(uint64_t hash) const {
-  const uint64_t step = (hash >> 32) | 1;
-  for (int i = 0; i < kFilterProbes; ++i) {
-    const size_t bit =
-        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
-    if ((filter_[bit / 64] >> (bit % 64) & 1u) == 0) return false;
-  }
-  return true;
+namespace {
+
+// The filter's bits of a key: from its index key's hash alone, so that a larger filter can
+// be set again from the keys in the runs. The hash is spread over 64 bits first; the low
+// half gives the first bit and the high half the step between bits.
+template <class Each>
+void ForFilterBits(uint32_t keyHash, size_t bits, Each each) {
+  uint64_t h = keyHash * 0x9E3779B97F4A7C15ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  const uint64_t step = (h >> 32) | 1;
+  for (int i = 0; i < kFilterProbes; ++i)
+    each(static_cast<size_t>(h + static_cast<uint64_t>(i) * step) & (bits - 1));
 }
 
-void DiskIndex::Remember(uint64_t hash) {
-  const uint64_t step = (hash >> 32) | 1;
-  for (int i = 0; i < kFilterProbes; ++i) {
-    const size_t bit =
-        static_cast<size_t>(hash + static_cast<uint64_t>(i) * step) & (kFilterBits - 1);
-    filter_[bit / 64] |= uint64_t{1} << (bit % 64);
+}  // namespace
+
+bool DiskIndex::MayHold(uint32_t keyHash) const {
+  bool held = true;
+  ForFilterBits(keyHash, FilterBits(), [&](size_t bit) {
+    held = held && (filter_[bit / 64] >> (bit % 64) & 1u) != 0;
+  });
+  return held;
+}
+
+void DiskIndex::Remember(uint32_t keyHash) {
+  ForFilterBits(
+      keyHash, FilterBits(), [&](size_t bit) { filter_[bit / 64] |= uint64_t{1} << (bit % 64); });
+}
+
+void DiskIndex::GrowFilter() {
+  if (!filterGrows_ || FilterBits() >= kMaxFilterBits || keys_ * kFilterBitsPerKey <= FilterBits())
+    return;
+  // The smaller filter goes first, so that memory never holds both.
+  const size_t words = filter_.size() * 2;
+  std::vector<uint64_t>().swap(filter_);
+  filter_.assign(words, 0);
+  bool ok = true;
+  for (const Key& key : recent_)
+    if (key.place != 0) Remember(key.hash);
+  for (const Run& run : runs_) {
+    RunReader reader(run.file.get(), run.count);
+    ok = ok && reader.Start();
+    for (; ok && !reader.Done(); ok = reader.Advance()) Remember(reader.Current().hash);
+    if (!ok) break;
+  }
+  if (!ok) {
+    // A run that cannot be read: the filter passes every key from now on (each lookup
+    // searches), so that no key held is passed over; it no longer grows.
+    Failed();
+    std::fill(filter_.begin(), filter_.end(), ~uint64_t{0});
+    filterGrows_ = false;
   }
 }
 
@@ -252,8 +289,8 @@ bool DiskIndex::SearchRun(const Run& run, std::string_view key, uint32_t hash,
 }
 
 bool DiskIndex::Search(std::string_view key, uint64_t hash, std::string* payload) const {
-  if (!MayHold(hash)) return false;
   const uint32_t keyHash = KeyHash(hash);
+  if (!MayHold(keyHash)) return false;
   if (SearchRecent(key, keyHash, payload)) return true;
   // A key is held once in all (an equal key is never added again): any run may hold it.
   for (const Run& run : runs_)
@@ -358,14 +395,16 @@ bool DiskIndex::Add(std::string_view key, std::string_view payload) {
   if (!knownMissing && Search(key, hash, &held)) return false;  // the first payload stays
   uint32_t place = 0;
   if (!Write(key, payload, &place)) return false;  // no room for the record: not found later
-  Remember(hash);
+  Remember(KeyHash(hash));
   InsertRecent(Key{KeyHash(hash), place + 1});
+  ++keys_;
   if (recentUsed_ * 2 >= recent_.size()) {
     if (merging_ && kTemporaryFiles)
       MergeRecent();
     else
       GrowRecent();
   }
+  GrowFilter();
   return true;
 }
 

@@ -10,9 +10,12 @@
 //   are in at most log2(n / table) + 1 runs and each key is written once for each level
 //   it rises, so the merges' work grows as n log n, not as n squared;
 // - memory keeps the first hash of every page of each run, so a lookup reads one page
-//   of keys from each run, and a record only when its key's hash matches; and one
-//   filter of 128 KB for all keys (four bits of 2^20 for each), so that a lookup of a
-//   key not held mostly reads nothing.
+//   of keys from each run, and a record only when its key's hash matches; and one bit
+//   filter for all keys (four bits for each, set from the index key's hash), so that a
+//   lookup of a key not held mostly reads nothing. The filter starts at 128 KB and
+//   doubles, set again from the index keys, whenever it holds more than one key for
+//   every 16 of its bits (up to kMaxFilterBits), so that it passes about 1 key in 400
+//   not held at any count.
 // When a temporary file cannot be made or written (a full disk), the records from then
 // on stay in memory, or the runs stay as they are and the keys stay in the table in
 // memory, which then grows: nothing is lost. Where there are no temporary files
@@ -42,6 +45,10 @@ class DiskIndex {
   // Records past this many bytes in all are not kept (places are 32-bit, and a 32-bit
   // file offset must reach them).
   static constexpr uint64_t kMaxBytes = 0x7FFFFFF0u;
+  // The filter's bits at the start and at most (16 MB: past 8 million keys it passes
+  // more keys not held).
+  static constexpr size_t kMinFilterBits = size_t{1} << 20;
+  static constexpr size_t kMaxFilterBits = size_t{1} << 27;
 
   // The hash of a key; the index uses all 64 bits.
   using Hash = uint64_t (*)(std::string_view key);
@@ -64,6 +71,8 @@ class DiskIndex {
   bool Find(std::string_view key, std::string* payload /* OUT */) const;
   // The sorted runs of keys on file (for tests: how the merges went).
   size_t Runs() const { return runs_.size(); }
+  // The bits of the filter now (for tests: how it grew).
+  size_t FilterBits() const { return filter_.size() * 64; }
 
  private:
   // An index key: the hash of the record's key and the record's place + 1 in the store
@@ -88,8 +97,11 @@ class DiskIndex {
   static bool Before(const Key& a, const Key& b);
   static uint32_t KeyHash(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 
-  bool MayHold(uint64_t hash) const;
-  void Remember(uint64_t hash);
+  bool MayHold(uint32_t keyHash) const;
+  void Remember(uint32_t keyHash);
+  // Doubles the filter and sets it again from every index key, when it holds too many
+  // keys for its size; when a run cannot be read, it passes every key from then on.
+  void GrowFilter();
 
   // The payload of key; false when it is not held.
   bool Search(std::string_view key, uint64_t hash, std::string* payload /* OUT */) const;
@@ -128,6 +140,8 @@ class DiskIndex {
   bool writing_ = true;  // false once a write to the file failed: the records stay in memory
 
   std::vector<uint64_t> filter_;  // bits set by Remember for every key held
+  uint64_t keys_ = 0;             // keys held
+  bool filterGrows_ = true;       // false once setting a larger filter failed
 
   // Keys not yet merged: open addressing.
   std::vector<Key> recent_;

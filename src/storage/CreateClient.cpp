@@ -87,19 +87,25 @@ bool WritePermanentRecord(HostDirRec* rec, int32_t account, int yearN, YearPass 
 
 // Hands out the client's numbers: the account number an earlier conversion gave its
 // source account goes to the host's notification, then the next account number and the
-// current stamp are taken and recorded with the source account.
+// current stamp are taken and recorded with the source account. The host's file
+// directory is the only reader of those earlier numbers: without one (a host that takes
+// no notification, such as a dry run) the table is neither read nor added to, so that it
+// takes no space however many clients the run converts.
 StoredClient NumberClient(AccountTable& accounts, int year) {
   char source[kGetFieldBufferSize] = {};
-  GetField(kClientSourceAccountField, source);
-  int32_t previous = 0;
-  int32_t previousStamp = 0;
-  accounts.Lookup(source, &previous, &previousStamp);
-  if (HostFileDir* dir = HostFileDirOf()) HostNotifyClient(dir, previous, year);
+  GetField(kClientSourceAccountField, source);  // read either way: the same lines told
+  HostFileDir* dir = HostFileDirOf();
+  if (dir != nullptr) {
+    int32_t previous = 0;
+    int32_t previousStamp = 0;
+    accounts.Lookup(source, &previous, &previousStamp);
+    HostNotifyClient(dir, previous, year);
+  }
 
   StoredClient numbers;
   numbers.family = numbers.member = accounts.NextAccountNumber();
   numbers.stamp = accounts.CurrentStamp();
-  accounts.Append(source, numbers.family, numbers.stamp);
+  if (dir != nullptr) accounts.Append(source, numbers.family, numbers.stamp);
   return numbers;
 }
 

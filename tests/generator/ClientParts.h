@@ -14,6 +14,7 @@
 namespace kxgen::detail {
 
 constexpr int kBeneficiaryBlocks = kx::kBeneficiaryBlockCount;
+// The field at `offset` (1-37) of beneficiary block `block`, and the offsets written.
 inline int Ben(int block, int offset) { return kx::BeneficiaryField(block, offset); }
 
 enum Offset {

@@ -36,6 +36,8 @@ struct LoggedRun {
   std::optional<int64_t> undone;  // when the run was undone
   int64_t stored = 0;
   int64_t notStored = 0;
+
+  bool operator==(const LoggedRun&) const = default;
 };
 
 // One row of conversion_client.
@@ -48,6 +50,8 @@ struct LoggedClient {
   std::string status;                  // "stored", "skipped", "failed" or "duplicate"
   std::string reason;                  // "" when stored
   std::optional<Sha256Digest> digest;  // of the client's rows as stored (ClientDigest)
+
+  bool operator==(const LoggedClient&) const = default;
 };
 
 // An earlier conversion of a client: the account and the run that stored it, and the
@@ -56,6 +60,8 @@ struct Converted {
   int64_t account = 0;
   int64_t run = 0;  // 0: not converted before
   std::string name;
+
+  bool operator==(const Converted&) const = default;
 };
 
 // What Undo did.
@@ -66,6 +72,8 @@ struct UndoOutcome {
   // run stored (nothing was removed).
   std::vector<int64_t> accounts;
   std::string error;  // Failed: why
+
+  bool operator==(const UndoOutcome&) const = default;
 };
 
 class KXWFLAT_API ConversionLog {

@@ -2,13 +2,15 @@
 // client built and stored as convert stores it, into kxwflat's database of a dry run: a
 // conversion batch that keeps the current client's rows in memory until the client ends
 // and then drops them. Its memory stays the same however many clients the file holds,
-// and no database of them is made. A database given with --db is only read, strictly
-// (nothing is made beside it), for its highest account (where numbering would start) and
-// its earlier conversions. The library's lines are captured and told to the client block
-// they belong to; the host adds its own warnings from a scan of the same file with the
-// library's reader, which reads on a thread of its own beside the run. Per client with
-// anything to say, its place in the file, source account, name and year are shown with
-// those lines, then a summary.
+// and no database of them is made. The source accounts are read first, in a pass of
+// their own, so that the indexes that find a source account seen before in the file
+// (kept in temporary files) take only those that occur in more than one block. A database given
+// with --db is only read, strictly (nothing is made beside it), for its highest account (where
+// numbering would start) and its earlier conversions. The library's lines are captured and told to
+// the client block they belong to; the host adds its own warnings from a scan of the same file with
+// the library's reader, which reads on a thread of its own beside the run. Per client with anything
+// to say, its place in the file, source account, name and year are shown with those lines, then a
+// summary.
 #include <algorithm>
 #include <climits>
 #include <csignal>
@@ -62,10 +64,12 @@ struct Settings {
   bool keepIncomplete = false;
 };
 
-// The dry run's database as the process-wide host objects for the lifetime of the run.
+// The dry run's database as the process-wide host objects for the lifetime of the run,
+// without a file directory: no one takes the notifications of new clients, so the
+// library keeps no table of the source accounts it converted.
 class DryRunHost {
  public:
-  DryRunHost() : db_("", KxDbMode::DryRun), scope_(db_) {}
+  DryRunHost() : db_("", KxDbMode::DryRun), scope_(db_, nullptr) {}
   DryRunHost(const DryRunHost&) = delete;
   DryRunHost& operator=(const DryRunHost&) = delete;
   bool Ok() const { return db_.Ok(); }
@@ -197,7 +201,8 @@ class DryRun {
     int clientBlock = 0;
     int accountBlock = 0;
     std::string accountName;
-    if (!o->sourceAccount.empty()) {
+    // A source account that occurs in no other block of the file matches none there.
+    if (!o->sourceAccount.empty() && review_.MayRepeat(o->sourceAccount)) {
       account = o->sourceAccount;
       account += '\0';  // a source account holds no NUL: the year cannot run into it
       account += std::to_string(o->year);
@@ -266,7 +271,8 @@ class DryRun {
   // Of the stored blocks with a source account: the first block of each client (source
   // account, year n and name) and its account, the accounts kept as runs (first block ->
   // offset); the first block of each source account and year n, with its name. The
-  // indexes keep their texts on file.
+  // indexes keep their texts on file, and only of the source accounts that occur in
+  // more than one block.
   FirstSeenIndex storedInFile_;
   std::map<int, long> accountOffsets_;
   FirstSeenIndex accountInFile_;
@@ -368,7 +374,8 @@ int Check(const Settings& s) {
   if (!s.database.empty()) digest.emplace(s.extract);
   ClientReview review;
   if (!review.PrepareInput(s.extract, s.encoding, &error)) return Fail(error), kExitExtractRefused;
-  const ExtractHeader& header = review.Scan(s.year, false, true);
+  // The source accounts are read first: those that occur once need no index.
+  const ExtractHeader& header = review.Scan(s.year, false, true, true);
   if (HeaderStatus(header) != kHeaderOk)
     return Fail(HeaderProblem(s.extract, header)), kExitExtractRefused;
 

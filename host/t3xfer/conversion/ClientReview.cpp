@@ -1,5 +1,9 @@
 #include "conversion/ClientReview.h"
 
+#include <cstdint>
+#include <filesystem>
+#include <system_error>
+
 #include "scan/DroppedFields.h"
 
 namespace t3xfer {
@@ -14,9 +18,16 @@ bool ClientReview::PrepareInput(const std::string& extract, std::optional<TextEn
   return input_.Prepare(extract, encoding, error);
 }
 
-const ExtractHeader& ClientReview::Scan(int hostYear, bool count, bool ahead) {
-  const ExtractHeader& header = stream_.Open(input_.Path(), count, ahead);
-  warnings_ = std::make_unique<BlockWarnings>(header, hostYear, input_.Losses());
+const ExtractHeader& ClientReview::Scan(int hostYear, bool count, bool ahead, bool repeats) {
+  warnings_.reset();
+  repeats_.reset();
+  if (repeats) {
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(input_.Path(), ec);
+    repeats_ = std::make_unique<RepeatedTexts>(RepeatedTexts::BitsFor(ec ? 0 : bytes));
+  }
+  const ExtractHeader& header = stream_.Open(input_.Path(), count, ahead, repeats_.get());
+  warnings_ = std::make_unique<BlockWarnings>(header, hostYear, input_.Losses(), repeats_.get());
   return header;
 }
 

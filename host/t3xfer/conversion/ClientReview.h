@@ -37,6 +37,8 @@ struct ReportNotes {
   std::vector<std::string> warnings;  // after the outcome's lines
   WarningKinds warningKinds = 0;      // the kinds of those warnings
   std::vector<SourceField> unread;    // fields with data that nothing reads
+
+  bool operator==(const ReportNotes&) const = default;
 };
 
 class ClientReview {
@@ -59,7 +61,14 @@ class ClientReview {
   // Opens LibraryPath() with the library's reader; the header as judged. count: the
   // blocks are counted at once (in a pass that reads no field), else when asked for.
   // ahead: the scan reads on a thread of its own, beside the run (see BlockStream).
-  const ExtractHeader& Scan(int hostYear, bool count, bool ahead = false);
+  // repeats: the source accounts are read first, in a pass of their own, so that those
+  // that occur once in the file need no index (see MayRepeat).
+  const ExtractHeader& Scan(int hostYear, bool count, bool ahead = false, bool repeats = false);
+  // False when the source account occurs in at most one block of the file: no other
+  // block can match it. Always true without the pass of Scan's repeats.
+  bool MayRepeat(const std::string& sourceAccount) const {
+    return repeats_ == nullptr || repeats_->MayRepeat(sourceAccount);
+  }
   const ExtractHeader& Header() const { return stream_.Header(); }
   // The file's blocks as the scan reads them, in the order of the file.
   ScannedBlocks* Blocks() { return &stream_; }
@@ -102,6 +111,7 @@ class ClientReview {
  private:
   PreparedInput input_;
   BlockStream stream_;
+  std::unique_ptr<RepeatedTexts> repeats_;
   std::unique_ptr<BlockWarnings> warnings_;
   std::unique_ptr<ReportWriter> report_;
   ReportSummary summary_;

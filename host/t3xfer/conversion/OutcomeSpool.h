@@ -20,6 +20,8 @@ namespace t3xfer {
 struct HeldBlock {
   BlockOutcome outcome;
   ReportNotes notes;
+
+  bool operator==(const HeldBlock&) const = default;
 };
 
 class OutcomeSpool {

@@ -5,9 +5,26 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 
+#include "scan/OutcomePrint_test.h"
+
 namespace t3xfer {
+
+void PrintTo(const ReportNotes& notes, std::ostream* os) {
+  *os << "{scanned " << notes.scanned << ", source account "
+      << testing::PrintToString(notes.sourceAccount) << ", name "
+      << testing::PrintToString(notes.name) << ", year " << notes.year << ", warnings "
+      << testing::PrintToString(notes.warnings) << ", kinds " << notes.warningKinds << ", unread "
+      << testing::PrintToString(notes.unread) << "}";
+}
+
+void PrintTo(const HeldBlock& held, std::ostream* os) {
+  *os << "{outcome " << testing::PrintToString(held.outcome) << ", notes "
+      << testing::PrintToString(held.notes) << "}";
+}
+
 namespace {
 
 HeldBlock Made(int i) {
@@ -40,32 +57,6 @@ HeldBlock Made(int i) {
   return held;
 }
 
-void ExpectSame(const HeldBlock& got, const HeldBlock& want) {
-  EXPECT_EQ(got.outcome.block, want.outcome.block);
-  EXPECT_EQ(got.outcome.account, want.outcome.account);
-  EXPECT_EQ(got.outcome.sourceAccount, want.outcome.sourceAccount);
-  EXPECT_EQ(got.outcome.name, want.outcome.name);
-  EXPECT_EQ(got.outcome.year, want.outcome.year);
-  EXPECT_EQ(got.outcome.status, want.outcome.status);
-  EXPECT_EQ(got.outcome.reason, want.outcome.reason);
-  EXPECT_EQ(got.outcome.lines, want.outcome.lines);
-  auto same = [](const std::vector<SourceField>& a, const std::vector<SourceField>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t k = 0; k < a.size(); ++k)
-      if (a[k].field != b[k].field || a[k].line != b[k].line || a[k].text != b[k].text)
-        return false;
-    return true;
-  };
-  EXPECT_TRUE(same(got.outcome.unread, want.outcome.unread)) << want.outcome.block;
-  EXPECT_TRUE(same(got.notes.unread, want.notes.unread)) << want.outcome.block;
-  EXPECT_EQ(got.notes.scanned, want.notes.scanned);
-  EXPECT_EQ(got.notes.sourceAccount, want.notes.sourceAccount);
-  EXPECT_EQ(got.notes.name, want.notes.name);
-  EXPECT_EQ(got.notes.year, want.notes.year);
-  EXPECT_EQ(got.notes.warnings, want.notes.warnings);
-  EXPECT_EQ(got.notes.warningKinds, want.notes.warningKinds);
-}
-
 TEST(OutcomeSpool, GivesBackEveryOutcomeInOrder) {
   OutcomeSpool spool;
   int pushed = 0;
@@ -76,11 +67,11 @@ TEST(OutcomeSpool, GivesBackEveryOutcomeInOrder) {
   for (int round = 0; round < 2; ++round) {
     for (int i = 0; i < 3000; ++i) {
       for (int k = 0; k < 3; ++k) spool.Push(Made(++pushed));
-      ExpectSame(spool.Pop(), Made(++popped));
+      EXPECT_EQ(spool.Pop(), Made(++popped));
       spilled = spilled || spool.Spilled() > 0;
     }
     EXPECT_EQ(spool.Size(), static_cast<size_t>(pushed - popped));
-    while (!spool.Empty()) ExpectSame(spool.Pop(), Made(++popped));
+    while (!spool.Empty()) EXPECT_EQ(spool.Pop(), Made(++popped));
     EXPECT_EQ(popped, pushed);
     EXPECT_EQ(spool.Spilled(), 0);
   }

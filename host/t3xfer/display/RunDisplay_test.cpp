@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "display/StdoutRedirect_test.h"
+#include "scan/OutcomePrint_test.h"
 
 namespace t3xfer {
 namespace {
@@ -83,15 +84,24 @@ TEST(RunDisplayTest, EveryLibraryLineIsNamedAfterItsBlock) {
       "client 1, SRC1, Estate of Mary Wilson: Data truncated in RawField\n"
       "client 2, SRC2, Jean-Fran\xC3\xA7ois Trust: Client image too large (18811 bytes), client not stored\n"
       "client 3, SRC3, The Third Family Trust of the Wellingto\xE2\x80\xA6: Data truncated in RawField\n");
-  ASSERT_EQ(shown.outcomes.size(), 2u);
-  EXPECT_EQ(shown.outcomes[0].status, BlockStatus::Stored);
-  EXPECT_EQ(shown.outcomes[0].account, 41);
-  EXPECT_EQ(shown.outcomes[0].lines, Lines{"Data truncated in RawField"});
-  EXPECT_EQ(shown.outcomes[1].status, BlockStatus::Skipped);
-  EXPECT_EQ(shown.outcomes[1].reason, "image too large");
-  EXPECT_EQ(shown.outcomes[1].name, "Jean-Fran\xE7ois Trust");  // kept as the host's text
-  EXPECT_EQ(shown.outcomes[1].lines,
-            Lines{"Client image too large (18811 bytes), client not stored"});
+  const BlockOutcome stored{.block = 1,
+                            .account = 41,
+                            .sourceAccount = "SRC1",
+                            .name = "Estate of Mary Wilson",
+                            .year = 2023,
+                            .status = BlockStatus::Stored,
+                            .reason = "",
+                            .lines = {"Data truncated in RawField"},
+                            .unread = {}};
+  const BlockOutcome skipped{.block = 2,
+                             .sourceAccount = "SRC2",
+                             .name = "Jean-Fran\xE7ois Trust",  // kept as the host's text
+                             .year = 2023,
+                             .status = BlockStatus::Skipped,
+                             .reason = "image too large",
+                             .lines = {"Client image too large (18811 bytes), client not stored"},
+                             .unread = {}};
+  EXPECT_EQ(shown.outcomes, (std::vector<BlockOutcome>{stored, skipped}));
   EXPECT_EQ(shown.progress, "1 of 3 clients (33%), 0 skipped\n2 of 3 clients (66%), 1 skipped\n");
 }
 

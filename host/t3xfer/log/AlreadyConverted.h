@@ -33,6 +33,7 @@ struct EarlierMatch {
   bool Duplicate() const {
     return rule == EarlierRule::SameBlock || rule == EarlierRule::SameClient;
   }
+  bool operator==(const EarlierMatch&) const = default;
 };
 
 // Which rules can find an earlier client in a conversion log at all: up to which block

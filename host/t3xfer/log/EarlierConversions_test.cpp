@@ -6,10 +6,19 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "ExtractFixture.h"
 
 namespace t3xfer {
+
+void PrintTo(const EarlierMatch& match, std::ostream* os) {
+  const char* const rules[] = {"none", "same block", "same client", "same account"};
+  *os << "{" << rules[static_cast<int>(match.rule)] << ", account " << match.account << ", name "
+      << testing::PrintToString(match.name) << ", where " << testing::PrintToString(match.where)
+      << "}";
+}
+
 namespace {
 
 using testing::HasSubstr;
@@ -64,39 +73,50 @@ TEST(EarlierConversions, SameBlockOfTheFileOrSameClientStoredByARunNotUndoneAndS
     const char* source;
     int year;
     const char* name;
-    EarlierRule rule;
-    long account;
-    const char* earlierName;
-    const char* where;
+    EarlierMatch found;
   };
-  constexpr EarlierRule kNone = EarlierRule::None;
   const Case cases[] = {
       // The same block of the same file, whatever its fields.
-      {"aa", "FW3", 1, "OTHER", 2030, "Other", EarlierRule::SameBlock, 1, "Wilson", "run 1"},
-      {"aa", "FW3", 4, "", 2023, "No source", EarlierRule::SameBlock, 2, "No source", "run 1"},
-      {"aa", "FW3", 2, "BIG1", 2023, "Big", kNone, 0, "", ""},            // not stored
-      {"aa", "FW3", 3, "GONE", 2023, "Removed since", kNone, 0, "", ""},  // removed since
-      {"aa", "FW3", 5, "UNDONE", 2023, "Undone run", kNone, 0, "", ""},   // run undone
+      {"aa", "FW3", 1, "OTHER", 2030, "Other", {EarlierRule::SameBlock, 1, "Wilson", "run 1"}},
+      {"aa", "FW3", 4, "", 2023, "No source", {EarlierRule::SameBlock, 2, "No source", "run 1"}},
+      {"aa", "FW3", 2, "BIG1", 2023, "Big", {}},            // not stored
+      {"aa", "FW3", 3, "GONE", 2023, "Removed since", {}},  // removed since
+      {"aa", "FW3", 5, "UNDONE", 2023, "Undone run", {}},   // run undone
       // The same client: package, source account, year n and name.
-      {"aa", "FW3", 9, "WILSON404", 2023, "Wilson", EarlierRule::SameClient, 1, "Wilson", "run 1"},
-      {"dd", "FW3", 1, "WILSON404", 2024, "Wilson", EarlierRule::SameClient, 11, "Wilson", "run 2"},
+      {"aa",
+       "FW3",
+       9,
+       "WILSON404",
+       2023,
+       "Wilson",
+       {EarlierRule::SameClient, 1, "Wilson", "run 1"}},
+      {"dd",
+       "FW3",
+       1,
+       "WILSON404",
+       2024,
+       "Wilson",
+       {EarlierRule::SameClient, 11, "Wilson", "run 2"}},
       {"dd",
        "FW3",
        1,
        "WILSON404",
        2023,
        "Wilson Family",
-       EarlierRule::SameAccount,
-       1,
-       "Wilson",
-       "run 1"},
-      {"dd", "FW3", 1, "wilson404", 2023, "Wilson", kNone, 0, "", ""},
-      {"dd", "FW3", 4, "", 2023, "No source", kNone, 0, "", ""},
-      {"dd", "FW3", 1, "WILSON404", 2022, "Wilson", kNone, 0, "", ""},
+       {EarlierRule::SameAccount, 1, "Wilson", "run 1"}},
+      {"dd", "FW3", 1, "wilson404", 2023, "Wilson", {}},
+      {"dd", "FW3", 4, "", 2023, "No source", {}},
+      {"dd", "FW3", 1, "WILSON404", 2022, "Wilson", {}},
       // Another package with the same source accounts.
-      {"cc", "QL", 1, "OTHER", 2023, "Other", EarlierRule::SameBlock, 30, "Quill", "run 4"},
-      {"ee", "QL", 1, "WILSON404", 2023, "Wilson", EarlierRule::SameAccount, 30, "Quill", "run 4"},
-      {"ee", "QL", 1, "WILSON404", 2024, "Wilson", kNone, 0, "", ""},
+      {"cc", "QL", 1, "OTHER", 2023, "Other", {EarlierRule::SameBlock, 30, "Quill", "run 4"}},
+      {"ee",
+       "QL",
+       1,
+       "WILSON404",
+       2023,
+       "Wilson",
+       {EarlierRule::SameAccount, 30, "Quill", "run 4"}},
+      {"ee", "QL", 1, "WILSON404", 2024, "Wilson", {}},
   };
   for (const Case& c : cases) {
     EarlierConversions earlier;
@@ -106,10 +126,7 @@ TEST(EarlierConversions, SameBlockOfTheFileOrSameClientStoredByARunNotUndoneAndS
     const EarlierMatch found = earlier.Find(c.block, c.source, c.year, c.name);
     const std::string what = std::string(c.sha) + " block " + std::to_string(c.block) + " " +
                              c.source + " " + std::to_string(c.year) + " " + c.name;
-    EXPECT_EQ(found.rule, c.rule) << what;
-    EXPECT_EQ(found.account, c.account) << what;
-    EXPECT_EQ(found.name, c.earlierName) << what;
-    EXPECT_EQ(found.where, c.where) << what;
+    EXPECT_EQ(found, c.found) << what;
   }
 }
 
@@ -130,10 +147,8 @@ TEST(EarlierConversions, ReadsAgainWhatAProgramWroteMeanwhile) {
       true,
       "INSERT INTO client_directory VALUES (40, x''); INSERT INTO conversion_client VALUES "
       "(2, 3, 40, 'LATER', 'Later', 2023, 'stored', NULL, NULL);");
-  const EarlierMatch found = earlier.Find(1, "LATER", 2023, "Later");
-  EXPECT_EQ(found.rule, EarlierRule::SameClient);
-  EXPECT_EQ(found.account, 40);
-  EXPECT_EQ(found.where, "run 2");
+  EXPECT_EQ(earlier.Find(1, "LATER", 2023, "Later"),
+            (EarlierMatch{EarlierRule::SameClient, 40, "Later", "run 2"}));
   EXPECT_EQ(earlier.HighestAccount(), 40);
   EXPECT_EQ(earlier.Find(1, "WILSON404", 2024, "Wilson").account, 11);
   EXPECT_FALSE(fs::exists(path + "-wal"));

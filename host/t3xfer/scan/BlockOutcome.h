@@ -50,6 +50,8 @@ struct BlockOutcome {
   std::vector<std::string> lines;  // the library's lines and the host's warnings for it
   // The fields of the block that hold data but that no part of the conversion reads.
   std::vector<SourceField> unread;
+
+  bool operator==(const BlockOutcome&) const = default;
 };
 
 }  // namespace t3xfer

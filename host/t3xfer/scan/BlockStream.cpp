@@ -22,12 +22,21 @@ const ScannedBlock* ListedBlocks::Block(int block) {
 
 BlockStream::~BlockStream() { StopAhead(); }
 
-const ExtractHeader& BlockStream::Open(const std::string& path, bool count, bool ahead) {
+const ExtractHeader& BlockStream::Open(const std::string& path, bool count, bool ahead,
+                                       RepeatedTexts* repeats) {
   StopAhead();
   last_ = ScannedBlock{};
   ended_ = false;
   count_ = -1;
-  if (count) {
+  if (repeats != nullptr) {
+    scan_.Open(path);
+    std::string sourceAccount;
+    while (scan_.NextSourceAccount(&sourceAccount)) {
+      if (!sourceAccount.empty()) repeats->Note(sourceAccount);
+    }
+    if (count) count_ = scan_.BlocksRead();
+  }
+  if (count && count_ < 0) {
     scan_.Open(path);
     while (scan_.Skip()) {
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scan/ExtractScan.h"
+#include "scan/RepeatedTexts.h"
 
 namespace t3xfer {
 
@@ -51,8 +52,11 @@ class BlockStream : public ScannedBlocks {
   // Opens the file and judges its header; count: counts the blocks first, in a pass of
   // its own that reads no field. ahead: the blocks are then read on a thread of the
   // stream's own, a few ahead of the one asked for (on demand where no thread can be
-  // started). The blocks asked for are the same either way.
-  const ExtractHeader& Open(const std::string& path, bool count, bool ahead = false);
+  // started). The blocks asked for are the same either way. repeats, when not null:
+  // every block's source account (not empty) is noted in it first, in a pass of its own
+  // (which counts the blocks too).
+  const ExtractHeader& Open(const std::string& path, bool count, bool ahead = false,
+                            RepeatedTexts* repeats = nullptr);
   const ExtractHeader& Header() const { return scan_.Header(); }
   // Reads on to the block; a block before the last one read is no longer at hand (null).
   const ScannedBlock* Block(int block) override;

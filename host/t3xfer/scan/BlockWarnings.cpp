@@ -32,11 +32,12 @@ void DescribeFromScan(const ScannedBlock& block, BlockOutcome* outcome) {
 }
 
 BlockWarnings::BlockWarnings(const ExtractHeader& header, int hostYear,
-                             std::vector<EncodingLoss> losses)
+                             std::vector<EncodingLoss> losses, const RepeatedTexts* repeats)
     : header_(header),
       hostYear_(hostYear),
       losses_(std::move(losses)),
-      placed_(losses_.size(), false) {}
+      placed_(losses_.size(), false),
+      repeats_(repeats) {}
 
 void BlockWarnings::Warn(BlockOutcome* outcome, WarningKind kind, const std::string& text) {
   outcome->lines.push_back(kWarningPrefix + text);
@@ -109,6 +110,8 @@ void BlockWarnings::Judge(const ScannedBlock& b, BlockOutcome* o, WarningKinds* 
          K::NoSourceAccount,
          "no source account (field " + std::to_string(kx::kClientSourceAccountField) +
              " is empty): a later conversion cannot tell it was converted");
+  } else if (repeats_ != nullptr && !repeats_->MayRepeat(b.sourceAccount)) {
+    // In no other block of the file: not seen before, and never looked for again.
   } else if (const int first = firstBlock_.Find(b.sourceAccount); first != 0) {
     Warn(o,
          K::SourceAccountTwice,

@@ -14,6 +14,7 @@
 #include "scan/BlockOutcome.h"
 #include "scan/ExtractScan.h"
 #include "scan/FirstSeenIndex.h"
+#include "scan/RepeatedTexts.h"
 #include "texts/InputEncoding.h"
 
 namespace t3xfer {
@@ -53,7 +54,10 @@ void DescribeFromScan(const ScannedBlock& block, BlockOutcome* outcome /* IN/OUT
 class BlockWarnings {
  public:
   // losses: what the conversion of the file to Windows-1252 could not carry over.
-  BlockWarnings(const ExtractHeader& header, int hostYear, std::vector<EncodingLoss> losses);
+  // repeats, when not null, holds every block's source account: one that occurs once is
+  // neither looked up nor kept (it cannot be seen twice). It must outlive the object.
+  BlockWarnings(const ExtractHeader& header, int hostYear, std::vector<EncodingLoss> losses,
+                const RepeatedTexts* repeats = nullptr);
 
   // Appends the block's warnings to outcome->lines; blocks in file order. *kinds, when
   // not null, is set to the kinds of those warnings.
@@ -68,7 +72,8 @@ class BlockWarnings {
   ExtractHeader header_;
   int hostYear_;
   std::vector<EncodingLoss> losses_;
-  std::vector<bool> placed_;   // per loss: on a line of a judged block
+  std::vector<bool> placed_;  // per loss: on a line of a judged block
+  const RepeatedTexts* repeats_;
   FirstSeenIndex firstBlock_;  // source account: the first block with it
   WarningKinds kinds_ = 0;     // of the block being judged
 };

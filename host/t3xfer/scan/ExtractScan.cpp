@@ -285,6 +285,25 @@ bool ExtractScan::Next(ScannedBlock* out) {
   return true;
 }
 
+bool ExtractScan::NextSourceAccount(std::string* sourceAccount) {
+  if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
+  QuietDiagnostics quiet;
+  long before = 0;
+  if (!Load(&before)) return false;
+  const bool endLine = BlockHadEndLine();
+  const bool blank = afterEndLine_ && !endLine && OnlyBlankLines(before);
+  afterEndLine_ = endLine;
+  // The fields read in the order Next reads them, so that the text is the same.
+  char text[kGetFieldBufferSize];
+  GetField(kClientNameField, text);
+  ClientYearEnd();
+  GetField(kClientSourceAccountField, text);
+  sourceAccount->assign(text);
+  if (!endLine && ReadAhead(before, blank) && blank) return false;
+  ++blocks_;
+  return true;
+}
+
 bool ExtractScan::Skip() {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
   QuietDiagnostics quiet;

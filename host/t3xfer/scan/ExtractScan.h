@@ -76,6 +76,10 @@ class ExtractScan {
   // Passes over the next client block as Next reads it, without reading its fields: for
   // counting the blocks. False at the end of the file.
   bool Skip();
+  // Reads the next client block as Next does, giving only its source account (as Next
+  // gives it in ScannedBlock::sourceAccount): for a pass that looks at the source
+  // accounts alone. False at the end of the file.
+  bool NextSourceAccount(std::string* sourceAccount /* OUT */);
   // Blocks read or passed over so far.
   int BlocksRead() const { return blocks_; }
   // Once Next or Skip returned false: the lines of the last block the library reads

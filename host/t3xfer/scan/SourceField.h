@@ -14,6 +14,8 @@ struct SourceField {
   long line = 0;     // its physical line in the file, from 1
   std::string text;  // as the library stored it (leading blanks removed, at most 100
                      // characters), cleaned for a field nothing reads
+
+  bool operator==(const SourceField&) const = default;
 };
 
 }  // namespace t3xfer
