@@ -346,13 +346,18 @@ int64_t RowBytes(const ClientRows& rows) {
 }
 
 // Creates the fresh database with the schema and opens it for the run, with kxwflat's
-// settings (Database::Open and Database::CreateWhole).
+// settings (Database::Open and Database::CreateWhole; the connection without SQLite's
+// mutex, as kxwflat's OpenConnection opens it).
 sqlite3* Create(const char* path, const std::string& folder, const std::string& schema) {
   sqlite3* db = nullptr;
   const std::string made = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN IMMEDIATE;" +
                            schema + "COMMIT; PRAGMA journal_mode=WAL;";
   const bool ok =
-      Check(db, sqlite3_open(path, &db), "open") &&
+      Check(
+          db,
+          sqlite3_open_v2(
+              path, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr),
+          "open") &&
       Check(db, sqlite3_exec(db, made.c_str(), nullptr, nullptr, nullptr), "schema") &&
       Sync(path, false) && Sync(folder, true) &&
       Check(
@@ -374,6 +379,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: kxw_storefloor [--minimal] CONVERTED.db FRESH.db\n");
     return 2;
   }
+  // As in kxwflat's OpenConnection: SQLite's count of its memory off before it starts.
+  sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
   const char* source = argv[argc - 2];
   const char* fresh = argv[argc - 1];
   std::map<int64_t, ClientRows> clients;

@@ -179,6 +179,15 @@ class Database {
   // also cuts the log file to nothing, giving back the room of pages written and rolled
   // back.
   void Checkpoint(bool truncate);
+  // For the batch: SQLite's auto-checkpoint off, and the pages the log holds after each
+  // commit noted instead, so that the checkpoint runs after the batch's commit
+  // (CommitHoldingCheckpoint, then CheckpointIfLogGrown), between clients, when the log
+  // has grown past its bound; and the auto-checkpoint back once the batch ended.
+  void HoldCheckpoints();
+  static int NoteLogFrames(void* self, sqlite3* db, const char* name, int frames);
+  bool CommitHoldingCheckpoint();
+  void CheckpointIfLogGrown();
+  void ResumeAutoCheckpoint();
   // The bytes the file system of the database has room for (INT64_MAX when unknown).
   int64_t RoomLeft() const;
   // The client rows' bytes at which the batch commits: an eighth of the room left on the
@@ -273,6 +282,8 @@ class Database {
   FileIdentity walIdentity_;
   FileIdentity shmIdentity_;
   bool replaced_ = false;
+  int logFrames_ = 0;  // the pages of the log after the last commit, while checkpoints are held
+  bool batchCommitting_ = false;  // the batch's COMMIT is running
   BatchState batch_;
   ClientRows rows_;
   StatementCache statements_;

@@ -44,8 +44,12 @@ constexpr int64_t kCommitsOfRoom = 8;
 constexpr int64_t kLeastCommitBytes = int64_t{64} << 10;
 // With less room than this left, every commit is copied into the database file at once
 // (a checkpoint), so that the log never holds more than one commit: its room is the
-// database's. With more, SQLite copies once the log holds a few megabytes.
+// database's. With more, the batch copies after a commit once the log holds
+// kCheckpointFrames pages (a few megabytes).
 constexpr int64_t kNearlyFullRoom = int64_t{32} << 20;
+// The pages the write-ahead log may hold before a commit is followed by a checkpoint:
+// SQLite's own auto-checkpoint at its default, which a connection has outside a batch.
+constexpr int kCheckpointFrames = 1000;
 // What a stored row takes besides the bytes of its blobs (its key columns), as counted
 // towards kBatchCommitBytes.
 constexpr int64_t kRowKeyBytes = 24;
@@ -132,6 +136,7 @@ bool Database::BeginBatch() {
   batch_.active = true;
   batch_.transaction = true;
   batch_.lastCommit = std::chrono::steady_clock::now();
+  HoldCheckpoints();
   if (identity_.known) {
     walIdentity_ = IdentityAt(filePath_ + "-wal");
     shmIdentity_ = IdentityAt(filePath_ + "-shm");
@@ -292,18 +297,22 @@ bool Database::CommitBatch(bool force) {
     return true;
   }
   // The room the database file needs for the pages of this commit is reserved first, so
-  // that every checkpoint (SQLite's own, after the commits that fill the log) finds room
+  // that every checkpoint (the one after a commit that fills the log) finds room
   // for the pages it copies: when the disk has none, the clients since the last commit
   // are rolled back instead, for once committed they would stay in the log, which then
   // could not be cut back.
   const bool reserved = ReserveCheckpointRoom();
-  if (reserved && Exec(kCommit)) {
+  if (reserved && CommitHoldingCheckpoint()) {
     batch_.transaction = false;
     batch_.durable += batch_.pending;
     batch_.pending = 0;
     batch_.pendingBytes = 0;
     const int64_t room = RoomLeft();
-    if (room < kNearlyFullRoom) Checkpoint(false);
+    if (room < kNearlyFullRoom) {
+      Checkpoint(false);
+    } else {
+      CheckpointIfLogGrown();
+    }
     batch_.commitBytes = CommitBytes(room);
     return true;
   }
@@ -320,6 +329,7 @@ bool Database::EndBatch() {
   if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(kRollback);
   batch_.active = false;
   batch_.transaction = false;
+  ResumeAutoCheckpoint();
   // A transaction lost to a full disk leaves its pages in the log, beyond its committed
   // end: cut off, so that the room they took is free again for what follows (and for
   // the next run).
@@ -338,6 +348,38 @@ void Database::Checkpoint(bool truncate) {
                             nullptr,
                             nullptr);
 }
+
+void Database::HoldCheckpoints() {
+  logFrames_ = 0;
+  // A hook of its own takes the place of SQLite's auto-checkpoint, which would run inside
+  // the batch's COMMIT.
+  sqlite3_wal_hook(db_, NoteLogFrames, this);
+}
+
+int Database::NoteLogFrames(void* self, sqlite3*, const char*, int frames) {
+  auto* database = static_cast<Database*>(self);
+  database->logFrames_ = frames;
+  // A commit of rows the host writes on their own beside the batch's transaction (a
+  // conversion log's, between clients) checkpoints at once, as SQLite's auto-checkpoint
+  // would; after the batch's own commit CommitBatch does.
+  if (!database->batchCommitting_) database->CheckpointIfLogGrown();
+  return SQLITE_OK;
+}
+
+bool Database::CommitHoldingCheckpoint() {
+  batchCommitting_ = true;
+  const bool committed = Exec(kCommit);
+  batchCommitting_ = false;
+  return committed;
+}
+
+void Database::CheckpointIfLogGrown() {
+  if (logFrames_ < kCheckpointFrames) return;
+  Checkpoint(false);
+  logFrames_ = 0;
+}
+
+void Database::ResumeAutoCheckpoint() { sqlite3_wal_autocheckpoint(db_, kCheckpointFrames); }
 
 int64_t Database::RoomLeft() const {
   int64_t room = INT64_MAX;
@@ -390,13 +432,13 @@ void Database::GiveBackRoom() {
   // Room reserved for a commit that did not take place lies beyond the database's last
   // page: cut off, under the write lock, as SQLite's own checkpoint does.
   if (lockFd_ < 0 || !lockWritable_) return;
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  if (!statements_.RunQuietly(kBegin)) return;
   const int64_t used = PagesBytes();
   struct stat st {};
   if (used > 0 && fstat(lockFd_, &st) == 0 && st.st_size > used) {
     if (ftruncate(lockFd_, used) == 0) fsync(lockFd_);
   }
-  sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  statements_.RunQuietly(kRollback);
 #endif
 }
 

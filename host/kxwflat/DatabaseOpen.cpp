@@ -167,7 +167,7 @@ void RemoveReaderFiles(const std::string& path) {
   const auto walSize = std::filesystem::file_size(path + "-wal", ec);
   if (!ec && walSize != 0) return;  // another program wrote meanwhile: its to checkpoint
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+  if (OpenConnection(path.c_str(), &db, SQLITE_OPEN_READWRITE) == SQLITE_OK) {
     sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
   }
   sqlite3_close(db);
@@ -269,7 +269,7 @@ void Database::OpenTemporary(const char* path) {
     return;
   }
   path_ = kTemporaryName;
-  const int rc = sqlite3_open_v2("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc = OpenConnection("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   statements_.Attach(db_);
   if (rc != SQLITE_OK) {
     Fail(std::string("cannot open a temporary database: ") +
@@ -419,7 +419,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   }
   readerMadeFiles_ =
       mode == KxDbMode::ReadOnly && name == path && !IsSpecialName(path) && noWriterFiles;
-  int rc = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
+  int rc = OpenConnection(name.c_str(), &db_, flags);
   statements_.Attach(db_);
   if (rc != SQLITE_OK) {
     std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
@@ -452,7 +452,7 @@ bool Database::CreateWhole(const std::string& path) {
   };
   removeMade();
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = OpenConnection(made.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   const std::string sql =
       std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN IMMEDIATE;") +
       kClientSchema + "COMMIT; PRAGMA journal_mode=WAL;";

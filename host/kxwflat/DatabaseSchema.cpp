@@ -73,7 +73,7 @@ struct ExpectedDescriptions {
 ExpectedDescriptions DescribeExpected() {
   ExpectedDescriptions out;
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  int rc = OpenConnection(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (rc == SQLITE_OK && sqlite3_exec(db, kClientSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {
     out.clients = Strings(db, kDescribeSchema, &rc);
     if (rc == SQLITE_OK && sqlite3_exec(db, kLogSchema, nullptr, nullptr, nullptr) == SQLITE_OK) {

@@ -2,7 +2,16 @@
 // SQL through bound parameters only.
 #include "Sql.h"
 
+#include <mutex>
+
 namespace kxwflat {
+
+int OpenConnection(const char* name, sqlite3** db, int flags) {
+  static std::once_flag configured;
+  // Refused (SQLITE_MISUSE, nothing changed) once SQLite was started.
+  std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+  return sqlite3_open_v2(name, db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+}
 
 std::string SqlFailureText(sqlite3* db, int rc) {
   std::string text = db != nullptr ? sqlite3_errmsg(db) : "";
@@ -16,7 +25,9 @@ void StatementCache::Attach(sqlite3* db) {
   db_ = db;
 }
 
-sqlite3_stmt* StatementCache::Get(const char* sql) {
+sqlite3_stmt* StatementCache::Get(const char* sql) { return Prepared(sql, true); }
+
+sqlite3_stmt* StatementCache::Prepared(const char* sql, bool note) {
   auto found = prepared_.find(std::string_view(sql));
   if (found != prepared_.end()) return found->second;
   if (db_ == nullptr) return nullptr;
@@ -24,14 +35,14 @@ sqlite3_stmt* StatementCache::Get(const char* sql) {
   if (int rc = sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
       rc != SQLITE_OK) {
     sqlite3_finalize(stmt);
-    NoteFailure(rc);
+    if (note) NoteFailure(rc);
     return nullptr;
   }
   try {
     prepared_.emplace(sql, stmt);
   } catch (...) {
     sqlite3_finalize(stmt);
-    NoteFailure(SQLITE_NOMEM);
+    if (note) NoteFailure(SQLITE_NOMEM);
     return nullptr;
   }
   return stmt;
@@ -41,6 +52,15 @@ bool StatementCache::Exec(const char* sql) {
   const int rc = db_ != nullptr ? sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) : SQLITE_MISUSE;
   if (rc != SQLITE_OK) NoteFailure(rc);
   return rc == SQLITE_OK;
+}
+
+bool StatementCache::RunQuietly(const char* sql) {
+  sqlite3_stmt* stmt = Prepared(sql, false);
+  if (stmt == nullptr) return false;
+  int rc = sqlite3_step(stmt);
+  while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+  sqlite3_reset(stmt);
+  return rc == SQLITE_DONE;
 }
 
 void StatementCache::NoteFailure(int rc) {
@@ -137,13 +157,14 @@ bool WriteScope::Commit() {
 void WriteScope::Rollback() {
   if (!started_ || done_) return;
   done_ = true;
-  sqlite3* db = cache_.Handle();
   if (own_) {
-    if (sqlite3_get_autocommit(db) == 0) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_get_autocommit(cache_.Handle()) == 0) cache_.RunQuietly("ROLLBACK");
     return;
   }
-  sqlite3_exec(
-      db, ("ROLLBACK TO " + name_ + "; RELEASE " + name_).c_str(), nullptr, nullptr, nullptr);
+  // Undone, then ended (a savepoint rolled back to stays open); one not undone is not
+  // released, which would keep its writes.
+  if (cache_.RunQuietly(("ROLLBACK TO " + name_).c_str()))
+    cache_.RunQuietly(("RELEASE " + name_).c_str());
 }
 
 }  // namespace kxwflat

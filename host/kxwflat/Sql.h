@@ -17,6 +17,14 @@
 
 namespace kxwflat {
 
+// Opens a connection of kxwflat's (sqlite3_open_v2 with flags, no VFS named). Each is used
+// by one thread at a time (kxwflat.h), so it is opened without SQLite's mutex around
+// every call; and the first opening in a process, when SQLite was not started yet, turns
+// off its count of the memory it uses, which takes a process-wide mutex at every
+// allocation (sqlite3_memory_used then reads 0; a program that wants the count starts
+// SQLite itself first).
+int OpenConnection(const char* name, sqlite3** db, int flags);
+
 // SQLite's reason for a failure of code rc on db: the connection's message, or the text
 // of the code where the connection has none (null, or a message of no error).
 std::string SqlFailureText(sqlite3* db, int rc);
@@ -42,8 +50,12 @@ class StatementCache {
   // The statement for sql, ready to bind; null when no connection is attached, or (the
   // failure noted) when it cannot be prepared.
   sqlite3_stmt* Get(const char* sql);
-  // Runs sql, one or more statements without rows; a failure is noted.
+  // Runs sql, one or more statements without rows; a failure is noted. Prepared anew on
+  // each call: for what runs once (a schema), not for what runs per client.
   bool Exec(const char* sql);
+  // Runs the statement for sql, kept as Get keeps it, to its end without noting a failure
+  // of its own: for undoing, where the failure that led to it is the one to tell.
+  bool RunQuietly(const char* sql);
 
   // Keeps the failure text of rc and tells the hook.
   void NoteFailure(int rc);
@@ -54,6 +66,9 @@ class StatementCache {
   void OnFailure(std::function<void()> hook) { onFailure_ = std::move(hook); }
 
  private:
+  // Get, noting a failure to prepare only when note is set.
+  sqlite3_stmt* Prepared(const char* sql, bool note);
+
   struct TextHash {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
@@ -103,7 +118,8 @@ class Statement {
 // A unit of writes: a transaction of its own, taking the write lock at once, when the
 // connection has none open, else the savepoint `name` inside the one that is. Rolled back
 // unless committed; a rollback's own failure is not noted, so the failure that led to it
-// stays the one told.
+// stays the one told. Every statement it runs, the rollbacks too, is kept in the cache, so
+// that a scope begun once per client prepares nothing after the first.
 class WriteScope {
  public:
   WriteScope(StatementCache& cache, const char* name);
