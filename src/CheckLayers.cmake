@@ -7,23 +7,44 @@
 # programs of its consumer/ folder, which stand for a host) may also include the host
 # libraries TEST_<part> names.
 # KNOWN names further folders an include may name that are not checked themselves (the
-# library's parts, when the check runs on the host's folders).
+# library's parts, when the check runs on the host's folders); KNOWN_IN folders whose
+# every subfolder is one (src and host/t3xfer: every part and every room). The files of a
+# part are those under SOURCE/<part>, or under each folder FOLDERS_<part> names
+# (relative to SOURCE: a host library's sources and its public headers).
 #
 #   cmake -DSOURCE=<src> -DLAYERS=base|extract|... -DEVERY=kxwhost
 #         -DPARTS_<part>=base|extract ... -DHOST_<part>=kxwkw|kxwflat ...
-#         -DTEST_<part>=kxwflat ... [-DKNOWN=base|extract|...] -P CheckLayers.cmake
+#         -DTEST_<part>=kxwflat ... [-DKNOWN=base|extract|...] [-DKNOWN_IN=<dir>|<dir>]
+#         [-DFOLDERS_<part>=<dir>|<dir>] -P CheckLayers.cmake
 
 string(REPLACE "|" ";" layers "${LAYERS}")
 string(REPLACE "|" ";" every "${EVERY}")
-string(REPLACE "|" ";" others "${KNOWN}")
+string(REPLACE "|" ";" extra "${KNOWN}")
+string(REPLACE "|" ";" knownIn "${KNOWN_IN}")
+foreach(parent IN LISTS knownIn)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${parent} ${parent}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${parent}/${child})
+      list(APPEND extra ${child})
+    endif()
+  endforeach()
+endforeach()
 # Every folder an include may name that this check knows of: the parts and the host's.
-set(known ${layers} ${others} ${every} kxwkw kxwflat kxwxfrt3)
+set(known ${layers} ${extra} ${every} kxwkw kxwflat kxwxfrt3)
 set(failures "")
 foreach(part IN LISTS layers)
   string(REPLACE "|" ";" parts "${PARTS_${part}}")
   string(REPLACE "|" ";" host "${HOST_${part}}")
   string(REPLACE "|" ";" testHost "${TEST_${part}}")
-  file(GLOB_RECURSE files RELATIVE ${SOURCE} ${SOURCE}/${part}/*.h ${SOURCE}/${part}/*.cpp)
+  string(REPLACE "|" ";" folders "${FOLDERS_${part}}")
+  if(NOT folders)
+    set(folders ${part})
+  endif()
+  set(patterns "")
+  foreach(folder IN LISTS folders)
+    list(APPEND patterns ${SOURCE}/${folder}/*.h ${SOURCE}/${folder}/*.cpp)
+  endforeach()
+  file(GLOB_RECURSE files RELATIVE ${SOURCE} ${patterns})
   foreach(file IN LISTS files)
     set(mine ${part} ${parts} ${every} ${host})
     set(others ${parts} ${every} ${host})

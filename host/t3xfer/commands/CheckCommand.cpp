@@ -28,6 +28,7 @@
 #include "cli/OutputGuard.h"
 #include "commands/Commands.h"
 #include "conversion/ClientReview.h"
+#include "conversion/StopSignals.h"
 #include "display/OutputCapture.h"
 #include "display/RunDisplay.h"
 #include "files/KeywordRecord.h"
@@ -61,25 +62,6 @@ struct Settings {
   std::optional<TextEncoding> encoding;
   bool allowDuplicates = false;
   bool keepIncomplete = false;
-};
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-extern "C" void OnCheckInterrupt(int) {
-  g_interrupted = 1;
-  std::signal(SIGINT, SIG_DFL);
-}
-
-// The first interrupt stops the dry run after the client in progress.
-class InterruptStop {
- public:
-  InterruptStop() : previous_(std::signal(SIGINT, OnCheckInterrupt)) { g_interrupted = 0; }
-  ~InterruptStop() { std::signal(SIGINT, previous_); }
-  InterruptStop(const InterruptStop&) = delete;
-  InterruptStop& operator=(const InterruptStop&) = delete;
-
- private:
-  void (*previous_)(int);
 };
 
 // The dry run's database as the process-wide host objects for the lifetime of the run,
@@ -299,7 +281,7 @@ class DryRun {
 int OnCheckMessage(void* context, int code, const char* text) {
   if (code == XFERT3_MSG_CLIENT_MERGED || code == XFERT3_MSG_CLIENT_SKIPPED)
     static_cast<DryRun*>(context)->BlockEnded(code, text);
-  return g_interrupted ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
+  return StopSignal() != 0 ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
 }
 
 // "client 3 (lines 2224-3335), source account WILSON404, "Estate of ...", year 2023: skipped (image
@@ -433,7 +415,9 @@ int Check(const Settings& s) {
   if (!accountsInUse.empty()) run.FileWarning(accountsInUse);
   int result = 0;
   {
-    InterruptStop interrupts;
+    // Ctrl-C stops the dry run after the client in progress, with what it found so far;
+    // the other signals end it as usual (it stores nothing).
+    StopSignals stops({SIGINT});
     XferT3_SetCallBack(XFERT3_CALLBACK_MESSAGES, &run, OnCheckMessage);
     std::vector<char> keywordFile = s.keywordFile;
     result = Xfer_T3(0,
@@ -454,9 +438,9 @@ int Check(const Settings& s) {
   run.Finished(capture.Stop());
 
   const std::string ended =
-      g_interrupted ? "interrupted"
-      : result != 0 ? "the conversion refused the file (result " + std::to_string(result) + ")"
-                    : DoneWords(review.Summary(), true);
+      StopSignal() != 0 ? "interrupted"
+      : result != 0     ? "the conversion refused the file (result " + std::to_string(result) + ")"
+                        : DoneWords(review.Summary(), true);
   const bool reportWritten = review.Finish(ended, run.FileLines(), &error);
   if (!reportWritten) Fail(error);
   const ReportSummary& summary = review.Summary();
@@ -465,7 +449,7 @@ int Check(const Settings& s) {
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) return kExitCheckFailed;
   if (TemporaryFailed())
     return Fail(TemporaryFailure() + ": the diagnostics may be incomplete"), kExitCheckFailed;
-  if (g_interrupted)
+  if (StopSignal() != 0)
     return Fail("interrupted: checked up to the last complete client"), kExitInterrupted;
   if (result != 0) return kExitExtractRefused;
   // A report cut short by a full disk is not a clean run, nor a list of warnings.

@@ -41,8 +41,8 @@ bool ClientReview::OpenReport(const std::string& path, const ReportRun& run, std
 const ScannedBlock* ClientReview::Block(int block) { return stream_.Block(block); }
 
 bool ClientReview::EmptyLinesAtEnd(int block) {
-  return Block(block) == nullptr && stream_.TrailingEmptyLines() > 0 &&
-         block == stream_.Ended() + 1;
+  return Block(block) == nullptr && stream_.TrailingEmptyLines() > 0 && block > stream_.Ended() &&
+         block <= stream_.Ended() + stream_.TrailingBlocks();
 }
 
 std::string ClientReview::EmptyLinesAtEndNote() const {

@@ -13,24 +13,27 @@ extern "C" void OnStopSignal(int signal) {
 
 int StopSignal() { return g_stopSignal; }
 
-StopSignals::StopSignals() {
+void StopSignals::Install(const int* signals, size_t count) {
   g_stopSignal = 0;
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
+  for (size_t i = 0; i < count; ++i) {
+    const int signal = signals[i];
     struct sigaction stop {};
     stop.sa_handler = OnStopSignal;
-    // The next one of the same signal acts as usual.
-    stop.sa_flags = kSignals[i] == SIGPIPE ? 0 : static_cast<int>(SA_RESETHAND);
+    // The next one of the same signal acts as usual; a write (or read) it interrupts goes
+    // on, instead of failing with EINTR and losing its bytes.
+    stop.sa_flags = SA_RESTART | (signal == SIGPIPE ? 0 : static_cast<int>(SA_RESETHAND));
     sigemptyset(&stop.sa_mask);
-    sigaction(kSignals[i], &stop, &previous_[i]);
+    sigaction(signal, &stop, &previous_[count_]);
+    signals_[count_++] = signal;
   }
 }
 
 StopSignals::~StopSignals() {
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    if (kSignals[i] == SIGPIPE && g_stopSignal == SIGPIPE) {
+  for (size_t i = 0; i < count_; ++i) {
+    if (signals_[i] == SIGPIPE && g_stopSignal == SIGPIPE) {
       std::signal(SIGPIPE, SIG_IGN);
     } else {
-      sigaction(kSignals[i], &previous_[i], nullptr);
+      sigaction(signals_[i], &previous_[i], nullptr);
     }
   }
 }

@@ -64,8 +64,10 @@ class BlockStream : public ScannedBlocks {
   // blocks after the last one read are then no longer at hand (that one still is).
   int Count() override;
   // The empty lines after the last end line, once the stream reached the end of the file
-  // (see ExtractScan::TrailingEmptyLines); the library reads them as block Ended() + 1.
+  // (see ExtractScan::TrailingEmptyLines); the library reads them as blocks Ended() + 1
+  // to Ended() + TrailingBlocks().
   long TrailingEmptyLines() const { return ended_ ? scan_.TrailingEmptyLines() : 0; }
+  int TrailingBlocks() const { return ended_ ? scan_.TrailingBlocks() : 0; }
   // The blocks of the file once the stream reached its end; 0 before.
   int Ended() const { return ended_ ? scan_.BlocksRead() : 0; }
 

@@ -154,7 +154,14 @@ const ExtractHeader& ExtractScan::Open(const std::string& path) {
   blocks_ = 0;
   readAhead_ = false;
   afterEndLine_ = true;
+  inBlankRun_ = false;
+  blankRunBefore_ = 0;
+  held_.clear();
+  ready_.clear();
+  heldPassed_ = 0;
+  readyPassed_ = 0;
   trailingEmptyLines_ = 0;
+  trailingBlocks_ = 0;
   QuietDiagnostics quiet;
   header_.opened = XferLdr(path.c_str(), PackageConverters());
   open_ = true;
@@ -227,95 +234,166 @@ bool ExtractScan::Load(long* before) {
   return LoadClient();
 }
 
-bool ExtractScan::ReadAhead(long before, bool blank) {
+bool ExtractScan::ReadAhead() {
   readAheadBefore_ = LinesRead();
   readAhead_ = LoadClient();
-  if (readAhead_) return false;
-  if (blank) trailingEmptyLines_ = readAheadBefore_ - before;
+  return !readAhead_;
+}
+
+bool ExtractScan::StartsBlank(long before, bool endLine) const {
+  return (afterEndLine_ || inBlankRun_) && !endLine && OnlyBlankLines(before);
+}
+
+ExtractScan::Settled ExtractScan::Settle(long before, bool endLine, bool blank, bool* cutShort) {
+  *cutShort = false;
+  afterEndLine_ = endLine;
+  if (endLine) {
+    inBlankRun_ = false;
+    return Settled::Block;
+  }
+  *cutShort = ReadAhead();
+  if (!blank) {
+    inBlankRun_ = false;
+    return Settled::Block;
+  }
+  if (!inBlankRun_) blankRunBefore_ = before;
+  if (*cutShort) {
+    inBlankRun_ = false;
+    trailingEmptyLines_ = readAheadBefore_ - blankRunBefore_;
+    return Settled::EndOfFile;
+  }
+  inBlankRun_ = true;
+  return Settled::Held;
+}
+
+bool ExtractScan::Give(ScannedBlock* out) {
+  Spare(out);
+  *out = std::move(ready_.front());
+  ready_.pop_front();
+  ++blocks_;
   return true;
 }
 
 bool ExtractScan::Next(ScannedBlock* out) {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
+  if (!ready_.empty()) return Give(out);
   QuietDiagnostics quiet;
-  long before = 0;
-  if (!Load(&before)) return false;
-  // Read into a block of its own: *out keeps the block before when this one ends the file.
-  ScannedBlock read;
-  ScannedBlock* block = &read;
-  block->unread = std::move(spareUnread_);
-  block->overLong = std::move(spareOverLong_);
-  block->block = blocks_ + 1;
-  block->firstLine = before + 1;
-  block->lastLine = LinesRead();
-  block->dataLines = BlockLineCount();
-  block->endLine = BlockHadEndLine();
-  // Judged on the lines as read, before reading the fields cleans them in place.
-  const bool blank = afterEndLine_ && !block->endLine && OnlyBlankLines(before);
-  afterEndLine_ = block->endLine;
-  // The block's data lines come last, after its last start line; the lines before that
-  // start line were read and discarded by it.
-  const long lastStartLine = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
-  if (lastStartLine > block->firstLine) {
-    block->discardedFirst = block->firstLine;
-    block->discardedLast = lastStartLine - 1;
-  }
-  CountEncodingEvidence(block);
-  NoteFields(block);  // before the reads below cut and clean their fields' texts
-  char text[kGetFieldBufferSize];
-  GetField(kClientNameField, text);
-  block->name = text;
-  block->year = ClientYearEnd();
-  GetField(kClientSourceAccountField, text);
-  block->sourceAccount = text;
-  // Without its end line the block ended at the end of the file, or early (a full buffer,
-  // a line beyond the sequence) with more to read: the block after it tells which. Its
-  // fields were read above, before the reader's buffer takes the next one. Empty lines
-  // that end the file are no block.
-  if (!block->endLine) {
-    block->cutShort = ReadAhead(before, blank);
-    if (block->cutShort && blank) {
-      Spare(&read);
-      return false;
+  for (;;) {
+    long before = 0;
+    if (!Load(&before)) {
+      ready_.swap(held_);
+      return !ready_.empty() && Give(out);
+    }
+    // Read into a block of its own: *out keeps the block before when this one ends the file.
+    ScannedBlock read;
+    ScannedBlock* block = &read;
+    block->unread = std::move(spareUnread_);
+    block->overLong = std::move(spareOverLong_);
+    block->block = blocks_ + static_cast<int>(held_.size()) + 1;
+    block->firstLine = before + 1;
+    block->lastLine = LinesRead();
+    block->dataLines = BlockLineCount();
+    block->endLine = BlockHadEndLine();
+    // Judged on the lines as read, before reading the fields cleans them in place.
+    const bool blank = StartsBlank(before, block->endLine);
+    // The block's data lines come last, after its last start line; the lines before that
+    // start line were read and discarded by it.
+    const long lastStartLine = block->lastLine - (block->endLine ? 1 : 0) - block->dataLines;
+    if (lastStartLine > block->firstLine) {
+      block->discardedFirst = block->firstLine;
+      block->discardedLast = lastStartLine - 1;
+    }
+    CountEncodingEvidence(block);
+    NoteFields(block);  // before the reads below cut and clean their fields' texts
+    char text[kGetFieldBufferSize];
+    GetField(kClientNameField, text);
+    block->name = text;
+    block->year = ClientYearEnd();
+    GetField(kClientSourceAccountField, text);
+    block->sourceAccount = text;
+    // Without its end line the block ended at the end of the file, or early (a full buffer,
+    // a line beyond the sequence) with more to read: the block after it tells which. Its
+    // fields were read above, before the reader's buffer takes the next one. Empty lines
+    // that end the file are no block, however many blocks the library makes of them.
+    switch (Settle(before, block->endLine, blank, &block->cutShort)) {
+      case Settled::Block:
+        held_.push_back(std::move(read));
+        ready_.swap(held_);
+        return Give(out);
+      case Settled::Held: held_.push_back(std::move(read)); continue;
+      case Settled::EndOfFile:
+        trailingBlocks_ = static_cast<int>(held_.size()) + 1;
+        held_.clear();
+        Spare(&read);
+        return false;
     }
   }
-  ++blocks_;
-  Spare(out);
-  *out = std::move(read);
-  return true;
 }
 
 bool ExtractScan::NextSourceAccount(std::string* sourceAccount) {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
+  if (PassReady()) return sourceAccount->clear(), true;
   QuietDiagnostics quiet;
-  long before = 0;
-  if (!Load(&before)) return false;
-  const bool endLine = BlockHadEndLine();
-  const bool blank = afterEndLine_ && !endLine && OnlyBlankLines(before);
-  afterEndLine_ = endLine;
-  // The fields read in the order Next reads them, so that the text is the same.
-  char text[kGetFieldBufferSize];
-  GetField(kClientNameField, text);
-  ClientYearEnd();
-  GetField(kClientSourceAccountField, text);
-  sourceAccount->assign(text);
-  if (!endLine && ReadAhead(before, blank) && blank) return false;
-  ++blocks_;
-  return true;
+  for (;;) {
+    long before = 0;
+    if (!Load(&before)) return sourceAccount->clear(), PassHeld();
+    const bool endLine = BlockHadEndLine();
+    const bool blank = StartsBlank(before, endLine);
+    // The fields read in the order Next reads them, so that the text is the same.
+    char text[kGetFieldBufferSize];
+    GetField(kClientNameField, text);
+    ClientYearEnd();
+    GetField(kClientSourceAccountField, text);
+    sourceAccount->assign(text);
+    bool cutShort = false;
+    if (SettlePassed(Settle(before, endLine, blank, &cutShort))) return true;
+    if (trailingBlocks_ > 0) return false;
+  }
 }
 
 bool ExtractScan::Skip() {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
+  if (PassReady()) return true;
   QuietDiagnostics quiet;
-  long before = 0;
-  if (!Load(&before)) return false;
-  // Only a block without its end line may be the empty lines that end the file.
-  const bool endLine = BlockHadEndLine();
-  const bool blank = afterEndLine_ && !endLine && OnlyBlankLines(before);
-  afterEndLine_ = endLine;
-  if (blank && ReadAhead(before, true)) return false;
+  for (;;) {
+    long before = 0;
+    if (!Load(&before)) return PassHeld();
+    const bool endLine = BlockHadEndLine();
+    const bool blank = StartsBlank(before, endLine);
+    bool cutShort = false;
+    if (SettlePassed(Settle(before, endLine, blank, &cutShort))) return true;
+    if (trailingBlocks_ > 0) return false;
+  }
+}
+
+bool ExtractScan::PassReady() {
+  if (readyPassed_ == 0) return false;
+  --readyPassed_;
   ++blocks_;
   return true;
+}
+
+bool ExtractScan::PassHeld() {
+  readyPassed_ = heldPassed_;
+  heldPassed_ = 0;
+  return PassReady();
+}
+
+bool ExtractScan::SettlePassed(Settled settled) {
+  switch (settled) {
+    case Settled::Block:
+      // The blank blocks held before it are blocks of the file too, passed next.
+      readyPassed_ = heldPassed_;
+      heldPassed_ = 0;
+      ++blocks_;
+      return true;
+    case Settled::Held: ++heldPassed_; return false;
+    case Settled::EndOfFile:
+      trailingBlocks_ = heldPassed_ + 1;
+      heldPassed_ = 0;
+      return false;
+  }
+  return false;
 }
 
 std::vector<std::string> KnownTypeCodes() {

@@ -14,6 +14,7 @@
 #ifndef T3XFER_EXTRACTSCAN_H
 #define T3XFER_EXTRACTSCAN_H
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -70,8 +71,10 @@ class ExtractScan {
   const ExtractHeader& Open(const std::string& path);
   // Reads the next client block; false at the end of the file (or when Open failed).
   // Empty lines after the file's last end line (or its header), which the library reads
-  // as one more block without its end line, are no client block: they end the file
-  // (TrailingEmptyLines). After a block without its end line they are read as a block.
+  // as one more block without its end line (or several, when they are more than a block
+  // holds), are no client block: they end the file (TrailingEmptyLines). After a block
+  // without its end line, or followed by a block that holds text, they are read as
+  // blocks.
   bool Next(ScannedBlock* out /* OUT */);
   // Passes over the next client block as Next reads it, without reading its fields: for
   // counting the blocks. False at the end of the file.
@@ -82,11 +85,13 @@ class ExtractScan {
   bool NextSourceAccount(std::string* sourceAccount /* OUT */);
   // Blocks read or passed over so far.
   int BlocksRead() const { return blocks_; }
-  // Once Next or Skip returned false: the lines of the last block the library reads
+  // Once Next or Skip returned false: the lines of the last blocks the library reads
   // when all of them are empty or blanks and follow an end line (an editor's newline
-  // after the last "####"), which the scan does not give as a block; 0 when the file has
-  // none. The library converts them as block BlocksRead() + 1.
+  // after the last "####"), which the scan does not give as blocks; 0 when the file has
+  // none. The library converts them as blocks BlocksRead() + 1 to BlocksRead() +
+  // TrailingBlocks().
   long TrailingEmptyLines() const { return trailingEmptyLines_; }
+  int TrailingBlocks() const { return trailingBlocks_; }
   // Releases the reader; done by the destructor too.
   void Close();
 
@@ -96,11 +101,24 @@ class ExtractScan {
   // Loads the next block into the reader, or takes the one read ahead; *before: the
   // lines read before it. False at the end of the file.
   bool Load(long* before /* OUT */);
-  // For the block just loaded (before: the lines read before it), which has no end
-  // line: reads the next block ahead, to be taken by the next Load. True when none
-  // follows: the block is the last of the file; blank: it holds only empty or blank
-  // lines, then counted in trailingEmptyLines_.
-  bool ReadAhead(long before, bool blank);
+  // Reads the next block ahead, to be taken by the next Load; true when none follows.
+  bool ReadAhead();
+  // Whether the block just loaded (before: the lines read before it) may be part of the
+  // empty lines that end the file: only blanks, no end line, after an end line or after
+  // such blocks.
+  bool StartsBlank(long before, bool endLine) const;
+  // What the block just loaded is, once its fields were read: a block of the file, a
+  // blank block held until the next block with text shows it is one too, or the last of
+  // the empty lines that end the file. A block without its end line reads the next one
+  // ahead; *cutShort: none followed.
+  enum class Settled { Block, Held, EndOfFile };
+  Settled Settle(long before, bool endLine, bool blank, bool* cutShort /* OUT */);
+  // Gives the first block of ready_ as the next block.
+  bool Give(ScannedBlock* out);
+  // Skip and NextSourceAccount's count of the blank blocks held and ready.
+  bool PassReady();
+  bool PassHeld();
+  bool SettlePassed(Settled settled);
   // Sorts the block's lines into unread and overLong, before its fields are read.
   void NoteFields(ScannedBlock* block) const;
   // Keeps the room of the block's lists of fields for the next block (the lists emptied).
@@ -116,6 +134,17 @@ class ExtractScan {
   // The block being loaded follows an end line or the header.
   bool afterEndLine_ = true;
   long trailingEmptyLines_ = 0;
+  int trailingBlocks_ = 0;
+  // A run of blank blocks after an end line that did not end the file yet, and the
+  // lines read before its first block.
+  bool inBlankRun_ = false;
+  long blankRunBefore_ = 0;
+  // Next's blank blocks held until a block with text follows them, and the blocks ready
+  // to be given; Skip's and NextSourceAccount's counts of the same.
+  std::deque<ScannedBlock> held_;
+  std::deque<ScannedBlock> ready_;
+  int heldPassed_ = 0;
+  int readyPassed_ = 0;
   // Per line of a block of the file's package (from 1): its field, 0 for none, and
   // whether some part of the conversion reads it.
   std::vector<int> lineField_;

@@ -158,6 +158,9 @@ TEST(ExtractScan, EmptyLinesAfterTheLastEndLineAreNoBlock) {
       {"empty and blank lines", whole + "\n\r\n \t \n  \r\n", 1, 4, false},
       {"blank lines without a line end", whole + "\n  ", 1, 2, false},
       {"after the header", header + "\n\n", 0, 2, false},
+      // The reader makes several blocks of them: still no block.
+      {"more empty lines than a block holds", whole + std::string(3000, '\n'), 1, 3000, false},
+      {"more than a block after the header", header + std::string(3000, '\n'), 0, 3000, false},
       {"a character", whole + "\n.\n", 2, 0, true},
       {"a start line", whole + "#{\n", 2, 0, true},
       {"after a block without its end line", header + noEndLine + "\n", 2, 0, true},
@@ -173,6 +176,7 @@ TEST(ExtractScan, EmptyLinesAfterTheLastEndLineAreNoBlock) {
       EXPECT_EQ(stream.Block(c.blocks + 1), nullptr);
       EXPECT_EQ(stream.Count(), c.blocks);
       EXPECT_EQ(stream.TrailingEmptyLines(), c.emptyLines);
+      EXPECT_EQ(stream.TrailingBlocks() > 1, c.emptyLines > 2000);
       EXPECT_EQ(stream.Ended(), c.blocks);
       if (c.blocks > 0) {
         EXPECT_EQ(last.block, c.blocks);  // the block before the empty lines stays at hand
