@@ -112,6 +112,8 @@ int EndEachClient(void* context, int code, const char*) {
 int ConvertIntoDatabase(const char* path, const char* keywords, const char* dbPath) {
   CKxDb db(dbPath);
   if (!db.Ok() || !db.BeginBatch()) return -1;
+  // Written by the batch's writer thread, as convert writes a first conversion.
+  db.StartWriterThread();
   KxHostScope host(db);
   std::string keywordFile = keywords;
   const RunArgs args = StageArgs(path, keywordFile);

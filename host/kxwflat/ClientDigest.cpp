@@ -138,37 +138,39 @@ bool ConversionLog::ClientDigest(int64_t account, Sha256Digest* digest) {
     }
     if (!rows->WriteClientRowsNow()) return Fail("cannot store client " + std::to_string(account));
   }
-  ClientHash hash(account);
-  const std::string unreadable = "cannot read client " + std::to_string(account);
-  int rc;
-  int count = 0;
-  {
-    Statement row(statements_->cache, kDigestDirectory);
-    row.Bind(1, account);
-    while ((rc = row.Step()) == SQLITE_ROW) {
-      const unsigned char* bytes = row.Blob(0, &count);
-      hash.Directory(bytes, count);
+  return OnConnectionOf(db_, [&]() -> bool {
+    ClientHash hash(account);
+    const std::string unreadable = "cannot read client " + std::to_string(account);
+    int rc;
+    int count = 0;
+    {
+      Statement row(statements_->cache, kDigestDirectory);
+      row.Bind(1, account);
+      while ((rc = row.Step()) == SQLITE_ROW) {
+        const unsigned char* bytes = row.Blob(0, &count);
+        hash.Directory(bytes, count);
+      }
+      if (rc != SQLITE_DONE) return Fail(unreadable);
     }
-    if (rc != SQLITE_DONE) return Fail(unreadable);
-  }
-  {
-    Statement row(statements_->cache, kDigestFamily);
-    row.Bind(1, account);
-    while ((rc = row.Step()) == SQLITE_ROW) hash.Family(row.Int(0));
-    if (rc != SQLITE_DONE) return Fail(unreadable);
-  }
-  // Members and member records: three integer columns, then a blob.
-  for (auto [sql, tag] : {std::pair{kDigestMember, 'M'}, std::pair{kDigestRecord, 'R'}}) {
-    Statement row(statements_->cache, sql);
-    row.Bind(1, account);
-    while ((rc = row.Step()) == SQLITE_ROW) {
-      const unsigned char* bytes = row.Blob(3, &count);
-      hash.Row(tag, {row.Int(0), row.Int(1), row.Int(2)}, bytes, count);
+    {
+      Statement row(statements_->cache, kDigestFamily);
+      row.Bind(1, account);
+      while ((rc = row.Step()) == SQLITE_ROW) hash.Family(row.Int(0));
+      if (rc != SQLITE_DONE) return Fail(unreadable);
     }
-    if (rc != SQLITE_DONE) return Fail(unreadable);
-  }
-  *digest = hash.Finish();
-  return true;
+    // Members and member records: three integer columns, then a blob.
+    for (auto [sql, tag] : {std::pair{kDigestMember, 'M'}, std::pair{kDigestRecord, 'R'}}) {
+      Statement row(statements_->cache, sql);
+      row.Bind(1, account);
+      while ((rc = row.Step()) == SQLITE_ROW) {
+        const unsigned char* bytes = row.Blob(3, &count);
+        hash.Row(tag, {row.Int(0), row.Int(1), row.Int(2)}, bytes, count);
+      }
+      if (rc != SQLITE_DONE) return Fail(unreadable);
+    }
+    *digest = hash.Finish();
+    return true;
+  });
 }
 
 }  // namespace kxwflat

@@ -122,10 +122,10 @@ CKxDbRec* CKxDb::orphanMakeNewKxDbRec(long account, long account2, int kind, lon
   // Any row that carries the account refuses it: a family file or record left without
   // its directory record must not end up with a second client. A dry run has no rows.
   if (!impl_->db.DryRun()) {
-    Statement used(impl_->db.Statements(), kxwflat::kAccountUsed);
-    int rc = used.Bind(1, static_cast<int64_t>(account)).Step();
-    if (rc != SQLITE_ROW) return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
-    if (used.Int(0) != 0) return refuse();
+    bool isUsed = false;
+    if (!impl_->db.AccountUsed(account, &isUsed))
+      return SetError(error, KXWFLAT_ERR_DATABASE), nullptr;
+    if (isUsed) return refuse();
   }
   try {
     std::unique_ptr<CKxDbRec> rec(new CKxDbRec);
@@ -199,7 +199,7 @@ bool CKxDb::Commit(CKxDbRec* rec, bool, int* error) {
 }
 
 void CKxDb::SetBusyTimeout(int milliseconds) {
-  if (Ok()) impl_->db.SetBusyTimeout(milliseconds);
+  if (Ok()) impl_->db.OnConnection([&] { impl_->db.SetBusyTimeout(milliseconds); });
 }
 
 int CKxDb::StoreFailures() const { return Ok() ? impl_->db.StoreFailures() : 0; }
@@ -208,22 +208,28 @@ bool CKxDb::ListClients(std::vector<KxDbRec_t>* records) const {
   if (!Ok() || records == nullptr) return false;
   records->clear();
   if (impl_->db.DryRun()) return true;
-  Statement list(impl_->db.Statements(), kxwflat::kDirectoryList);
-  int rc;
-  while ((rc = list.Step()) == SQLITE_ROW) {
-    KxDbRec_t rec{};
-    std::vector<unsigned char> bytes = list.BlobBytes(0);
-    std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), KXDBREC_SIZE), rec.bytes);
-    records->push_back(rec);
-  }
+  int rc = SQLITE_ERROR;
+  impl_->db.OnConnection([&] {
+    Statement list(impl_->db.Statements(), kxwflat::kDirectoryList);
+    while ((rc = list.Step()) == SQLITE_ROW) {
+      KxDbRec_t rec{};
+      std::vector<unsigned char> bytes = list.BlobBytes(0);
+      std::copy_n(bytes.begin(), std::min<size_t>(bytes.size(), KXDBREC_SIZE), rec.bytes);
+      records->push_back(rec);
+    }
+  });
   return rc == SQLITE_DONE;
 }
 
 long CKxDb::HighestAccount() const {
   if (!Ok()) return -1;
   if (impl_->db.DryRun()) return 0;
-  Statement max(impl_->db.Statements(), kxwflat::kHighestAccount);
-  return max.Step() == SQLITE_ROW ? static_cast<long>(max.Int(0)) : -1;
+  long highest = -1;
+  impl_->db.OnConnection([&] {
+    Statement max(impl_->db.Statements(), kxwflat::kHighestAccount);
+    if (max.Step() == SQLITE_ROW) highest = static_cast<long>(max.Int(0));
+  });
+  return highest;
 }
 
 int CKxDb::RefusedAccounts() const { return impl_ != nullptr ? impl_->refusedAccounts : 0; }
@@ -247,6 +253,10 @@ bool CKxDb::EndBatch() {
   impl_->clientRecords.clear();
   return impl_->db.DryRun() ? impl_->db.EndDryBatch() : impl_->db.EndBatch();
 }
+bool CKxDb::StartWriterThread() { return Ok() && impl_->db.StartWriter(); }
+bool CKxDb::TakeFailedClient(long* number, std::string* why) {
+  return Ok() && number != nullptr && why != nullptr && impl_->db.TakeFailedClient(number, why);
+}
 bool CKxDb::InBatch() const { return Ok() && impl_->db.InBatch(); }
 bool CKxDb::ConversionInProgress() const { return Ok() && impl_->db.ConversionInProgress(); }
 int CKxDb::PendingClients() const { return Ok() ? impl_->db.PendingClients() : 0; }
@@ -258,10 +268,12 @@ bool CKxDb::FamilyYears(long account, std::vector<int>* years) const {
   if (!Ok() || years == nullptr) return false;
   years->clear();
   if (impl_->db.DryRun()) return true;
-  Statement list(impl_->db.Statements(), kxwflat::kFamilyYears);
-  list.Bind(1, static_cast<int64_t>(account));
-  int rc;
-  while ((rc = list.Step()) == SQLITE_ROW) years->push_back(static_cast<int>(list.Int(0)));
+  int rc = SQLITE_ERROR;
+  impl_->db.OnConnection([&] {
+    Statement list(impl_->db.Statements(), kxwflat::kFamilyYears);
+    list.Bind(1, static_cast<int64_t>(account));
+    while ((rc = list.Step()) == SQLITE_ROW) years->push_back(static_cast<int>(list.Int(0)));
+  });
   return rc == SQLITE_DONE;
 }
 

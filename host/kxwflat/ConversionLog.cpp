@@ -75,37 +75,41 @@ bool ConversionLog::Fail(const std::string& what) {
 }
 
 bool ConversionLog::Present() {
-  if (statements_ == nullptr) return false;
-  return Statement(statements_->cache, kHasLog).Step() == SQLITE_ROW;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr) return false;
+    return Statement(statements_->cache, kHasLog).Step() == SQLITE_ROW;
+  });
 }
 
 bool ConversionLog::Ensure() {
-  if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
-    return Fail("the database is not open");
-  bool present = Present();
-  if (present && Statement(statements_->cache, kHasIndex).Step() == SQLITE_ROW) return true;
-  WriteScope unit(statements_->cache, "conversion_log");
-  if (!unit.Started()) return Fail("cannot create the conversion log");
-  if (!present) {
-    int version = 0;
-    {
-      Statement read(statements_->cache, kUserVersion);
-      if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
-    }
-    if (!statements_->cache.Exec(kLogSchema)) {
-      return Fail("cannot create the conversion log");
-    }
-    if (version < kLogUserVersion) {
-      std::string raise = "PRAGMA user_version = " + std::to_string(kLogUserVersion);
-      if (!statements_->cache.Exec(raise.c_str())) {
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
+      return Fail("the database is not open");
+    bool present = Present();
+    if (present && Statement(statements_->cache, kHasIndex).Step() == SQLITE_ROW) return true;
+    WriteScope unit(statements_->cache, "conversion_log");
+    if (!unit.Started()) return Fail("cannot create the conversion log");
+    if (!present) {
+      int version = 0;
+      {
+        Statement read(statements_->cache, kUserVersion);
+        if (read.Step() == SQLITE_ROW) version = static_cast<int>(read.Int(0));
+      }
+      if (!statements_->cache.Exec(kLogSchema)) {
         return Fail("cannot create the conversion log");
       }
+      if (version < kLogUserVersion) {
+        std::string raise = "PRAGMA user_version = " + std::to_string(kLogUserVersion);
+        if (!statements_->cache.Exec(raise.c_str())) {
+          return Fail("cannot create the conversion log");
+        }
+      }
     }
-  }
-  if (!statements_->cache.Exec(kIndex) || !unit.Commit()) {
-    return Fail("cannot create the conversion log");
-  }
-  return true;
+    if (!statements_->cache.Exec(kIndex) || !unit.Commit()) {
+      return Fail("cannot create the conversion log");
+    }
+    return true;
+  });
 }
 
 }  // namespace kxwflat

@@ -12,6 +12,13 @@
 //
 // A dry run's Database (KxDbMode::DryRun) has no connection: its batch keeps the current
 // client's rows in memory in the same way and drops them when the client ends.
+//
+// A batch may hand its writing to a thread of its own (StartWriter, BatchWriter.cpp): the
+// end of a stored client then hands its rows, with its log rows, to the writer thread,
+// which writes them in the client's savepoint and commits as the batch does, while the
+// host goes on with the next client. From then until EndBatch the connection is the
+// writer's alone: whatever else uses it runs there (OnConnection), after everything
+// handed over before, so that it sees those clients as written.
 #ifndef KXWFLAT_DATABASE_H
 #define KXWFLAT_DATABASE_H
 
@@ -19,12 +26,16 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "ClientStatements.h"
 #include "Sql.h"
+#include "kxwflat/ConversionLog.h"
 #include "kxwflat/kxwflat.h"
 
 namespace kxwflat {
@@ -37,6 +48,12 @@ extern const char* const kClientSchema;
 inline std::string Quoted(const std::string& path) { return "\"" + path + "\""; }
 inline constexpr const char kBeingConverted[] = " is being written by a conversion in progress";
 inline constexpr const char kLockedByAnother[] = " is locked by another program";
+
+// A conversion-log row of a client block, kept to be written with the client's rows.
+struct LogRow {
+  int64_t run = 0;
+  LoggedClient client;
+};
 
 // The rows of the current client of a batch, until the client ends.
 struct ClientRows {
@@ -57,12 +74,18 @@ struct ClientRows {
   // Accounts made for this client that no row of the database carried when they were
   // made: none of their family files exists but those the client committed.
   std::vector<int64_t> freshAccounts;
+  // The client's rows of the conversion log, while a writer thread has the connection:
+  // written inside the client's savepoint, before its other rows.
+  std::vector<LogRow> log;
 
   bool Empty() const { return directory.empty() && families.empty(); }
+  // The bytes the rows take, as the writer's queue counts them.
+  int64_t Bytes() const;
   void Clear() {
     directory.clear();
     families.clear();
     freshAccounts.clear();
+    log.clear();
   }
 };
 
@@ -91,7 +114,7 @@ class Database {
   // Opened StrictlyReadOnly from the file as it stood, and the file written since
   // (StrictReading.cpp).
   bool FileChanged() const;
-  const std::string& ErrorText() const { return error_; }
+  const std::string& ErrorText() const { return writer_ ? view_.error : error_; }
 
   // The connection's prepared statements of the client tables. A failure noted there
   // fails the current client of a batch.
@@ -118,6 +141,28 @@ class Database {
   // with the failure noted, when the client cannot be opened.
   bool OpenClient();
   ClientRows& Rows() { return rows_; }
+  // The batch's writer thread. StartWriter hands the open batch's writing to it (false,
+  // nothing changed, for a dry run or outside a batch); EndBatch ends it.
+  bool StartWriter();
+  bool Writing() const { return writer_ != nullptr; }
+  // Runs use on the connection: at once, or, while a writer thread has it, on that thread
+  // once it has written everything handed over before, the caller waiting meanwhile. A
+  // statement that fails there fails the host's current client, as it does without a
+  // writer.
+  void OnConnection(const std::function<void()>& use);
+  // While a writer thread has the connection: keeps rows of the conversion log to be
+  // written, with the current client's rows when a client is open (in its savepoint),
+  // else on their own, in the batch's transaction. A failure to write a client's loses
+  // the batch, as a failed commit does; rows on their own that fail are not written (the
+  // batch loses only a transaction SQLite rolled back with them).
+  void KeepLogRows(int64_t run, const std::vector<LoggedClient>& clients);
+  // See CKxDb::TakeFailedClient.
+  bool TakeFailedClient(long* number, std::string* why);
+  // Whether any row of the client tables carries account (the orphanMakeNewKxDbRec
+  // check): *used, false on a database error. With a writer thread it is answered
+  // without waiting for the writer: from the clients handed over and not yet committed,
+  // then from a read-only connection of the host's own, which sees what was committed.
+  bool AccountUsed(int64_t account, bool* used);
   // Writes the current client's rows now, for a reader of the client tables on this
   // connection (the conversion log's digest of the client); they stay in the client's
   // savepoint, rolled back with it. False (the client then fails) when a row cannot be
@@ -136,13 +181,14 @@ class Database {
   bool InBatch() const { return batch_.active; }
   // True when a conversion batch, this one or another's, holds the writers' lock.
   bool ConversionInProgress() const;
-  bool ClientOpen() const { return batch_.client; }
-  int PendingClients() const { return batch_.pending; }
-  long DurableClients() const { return batch_.durable; }
-  int BatchLosses() const { return batch_.losses; }
+  bool ClientOpen() const { return writer_ ? host_.open : batch_.client; }
+  // With a writer thread, what it told at the host's last CommitBatch.
+  int PendingClients() const { return writer_ ? view_.pending : batch_.pending; }
+  long DurableClients() const { return writer_ ? view_.durable : batch_.durable; }
+  int BatchLosses() const { return writer_ ? view_.losses : batch_.losses; }
   // True once a commit of the batch found that the database's path no longer names the
   // file this connection opened (see CKxDb::FileReplaced).
-  bool FileReplaced() const { return replaced_; }
+  bool FileReplaced() const { return writer_ ? view_.replaced : replaced_; }
   // Inside a batch, opens its write transaction when it is not open, so that rows the
   // host writes beside its clients (a conversion log) become durable with the batch's
   // next commit; outside a client's savepoint they are not rolled back by EndClient.
@@ -223,8 +269,38 @@ class Database {
   void CheckTransactionLost();
   void LoseTransaction();
   bool BatchFail(const std::string& text);
-  // Writes the rows of the ending client, each once; false (message printed) on a failure.
-  bool WriteClientRows();
+  // Writes rows, the ending client's, each once; false on a failure, which is printed
+  // and counted as a failed store when told, else only kept as the batch's error.
+  bool WriteClientRows(const ClientRows& rows, bool told = true);
+  // EndClient for the client whose rows are rows (left as they are).
+  bool EndClientWith(ClientRows& rows, bool stored);
+
+  // The writer thread (BatchWriter.cpp).
+  struct Writer;
+  struct WriterItem;
+  struct WriterStop {
+    void operator()(Writer* writer) const;
+  };
+  // Queues an item for the writer (waiting while the queue is full); with wait, also
+  // waits until it was done, and gives its result.
+  bool Hand(WriterItem item, bool wait);
+  void WriterLoop();
+  // Stops the writer thread without ending the batch (a Database destroyed in a batch).
+  void StopWriter();
+  void WriteItem(WriterItem& item);
+  // On the writer thread: what failed loses the batch's transaction, and with it every
+  // client not yet durable; nothing more is written until the batch ends.
+  void LoseBatch(const std::string& why);
+  // Publishes the writer's counts for the host (under the writer's lock).
+  void PublishCounts();
+  // Takes what the writer published into view_.
+  void LookAtWriter();
+  bool EndClientHanded(bool stored);
+  bool CommitHanded(bool force);
+  bool EndHanded();
+  // The batch's commit and end on the thread that has the connection.
+  bool CommitNow(bool force);
+  bool EndNow();
 
   struct BatchState {
     bool active = false;
@@ -287,6 +363,37 @@ class Database {
   BatchState batch_;
   ClientRows rows_;
   StatementCache statements_;
+
+  std::unique_ptr<Writer, WriterStop> writer_;
+  // The host's current client while a writer thread has the connection (batch_ is then
+  // the writer's): open, failed (with why), its rows written before its end.
+  struct HostClient {
+    bool open = false;
+    bool failed = false;
+    bool written = false;
+    std::string failure;
+  };
+  HostClient host_;
+  // What the writer thread told of the batch at the host's last look.
+  struct WriterView {
+    long durable = 0;
+    int pending = 0;
+    int losses = 0;
+    bool replaced = false;
+    std::string error;
+    std::deque<std::pair<long, std::string>> failed;  // see CKxDb::TakeFailedClient
+  };
+  WriterView view_;
+  long handed_ = 0;  // stored clients handed to the writer
+  // A read-only connection of the host's own beside the writer thread (null when the
+  // database is no file another connection can open), and its statements.
+  sqlite3* reader_ = nullptr;
+  std::unique_ptr<StatementCache> readerStatements_;
+  void CloseReader();
+  // Rows the writer thread wrote, given back to be freed (or used again) on the host's
+  // thread, where they were allocated.
+  std::vector<ClientRows> spare_;
+  std::string writeFailure_;  // why the writer thread's last write of client rows failed
 };
 
 // The write scope of one object's Commit: its own transaction outside a batch, the

@@ -146,6 +146,11 @@ bool Database::BeginBatch() {
 }
 
 bool Database::OpenClient() {
+  if (writer_) {
+    // The writer thread opens the client's savepoint once the client is handed over.
+    host_.open = true;
+    return true;
+  }
   if (dryRun_) {
     batch_.client = true;
     return true;
@@ -155,21 +160,44 @@ bool Database::OpenClient() {
   return false;
 }
 
-bool Database::WriteClientRows() {
-  for (const auto& [account, bytes] : rows_.directory) {
+int64_t ClientRows::Bytes() const {
+  int64_t bytes = static_cast<int64_t>(directory.size()) * (KXDBREC_SIZE + kRowKeyBytes);
+  for (const Family& family : families) {
+    for (const Member& m : family.members) {
+      bytes +=
+          static_cast<int64_t>(m.perm.size() + m.rec22.size() + m.rec23.size()) + 3 * kRowKeyBytes;
+    }
+  }
+  for (const LogRow& row : log) {
+    bytes += static_cast<int64_t>(row.client.name.size() + row.client.reason.size()) + 64;
+  }
+  return bytes;
+}
+
+bool Database::WriteClientRows(const ClientRows& rows, bool told) {
+  // A failure told is printed and counted as a failed store; else the batch keeps it as
+  // its error (the writer thread's, whose failure loses the batch).
+  auto failed = [&](std::string text) {
+    if (told) {
+      text += StoreFailed();
+      std::fprintf(stderr, "kxwflat: %s\n", text.c_str());
+    } else {
+      text += LastFailure().empty() ? sqlite3_errmsg(db_) : LastFailure();
+      writeFailure_ = text;
+    }
+    return false;
+  };
+  for (const auto& [account, bytes] : rows.directory) {
     batch_.pendingBytes += KXDBREC_SIZE + kRowKeyBytes;
     if (!Statement(statements_, kDirectoryStore)
              .Bind(1, account)
              .Bind(2, bytes.bytes, KXDBREC_SIZE)
              .Run()) {
-      std::fprintf(stderr,
-                   "kxwflat: cannot store client %lld in the client directory: %s\n",
-                   static_cast<long long>(account),
-                   StoreFailed());
-      return false;
+      return failed("cannot store client " + std::to_string(account) +
+                    " in the client directory: ");
     }
   }
-  for (const ClientRows::Family& family : rows_.families) {
+  for (const ClientRows::Family& family : rows.families) {
     bool stored =
         Statement(statements_, kFamilyStore).Bind(1, family.account).Bind(2, family.year).Run();
     for (const ClientRows::Member& m : family.members) {
@@ -195,20 +223,30 @@ bool Database::WriteClientRows() {
       }
     }
     if (!stored) {
-      std::fprintf(stderr,
-                   "kxwflat: cannot store the family file of account %lld, year %d: %s\n",
-                   static_cast<long long>(family.account),
-                   family.year,
-                   StoreFailed());
-      return false;
+      return failed("cannot store the family file of account " + std::to_string(family.account) +
+                    ", year " + std::to_string(family.year) + ": ");
     }
   }
   return true;
 }
 
 bool Database::WriteClientRowsNow() {
+  if (writer_) {
+    if (!batch_.active || !host_.open || rows_.Empty()) return true;
+    // Written on the writer thread into the client's savepoint, which stays open there
+    // until the client ends.
+    bool written = false;
+    OnConnection([&] {
+      written = EnsureClient() && WriteClientRows(rows_);
+      if (!written) batch_.clientFailed = true;
+      batch_.clientWritten = true;
+    });
+    host_.written = true;
+    rows_.Clear();
+    return written;
+  }
   if (!batch_.active || !batch_.client || rows_.Empty()) return true;
-  const bool written = WriteClientRows();
+  const bool written = WriteClientRows(rows_);
   if (!written) batch_.clientFailed = true;
   batch_.clientWritten = true;
   // What was written is read from the database from now on, the fresh accounts' family
@@ -218,13 +256,22 @@ bool Database::WriteClientRowsNow() {
 }
 
 const ClientRows* Database::CompleteRowsOf(int64_t account) const {
-  if (!batch_.active || !batch_.client || batch_.clientWritten) return nullptr;
+  const bool open = writer_ ? host_.open : batch_.client;
+  const bool written = writer_ ? host_.written : batch_.clientWritten;
+  if (!batch_.active || !open || written) return nullptr;
   const auto& fresh = rows_.freshAccounts;
   return std::find(fresh.begin(), fresh.end(), account) != fresh.end() ? &rows_ : nullptr;
 }
 
 bool Database::EndClient(bool stored) {
   if (!batch_.active) return true;
+  if (writer_) return EndClientHanded(stored);
+  const bool ended = EndClientWith(rows_, stored);
+  rows_.Clear();
+  return ended;
+}
+
+bool Database::EndClientWith(ClientRows& rows, bool stored) {
   // A statement of the host's own on this connection (the conversion log's) may have
   // failed so that SQLite rolled the whole transaction back.
   if (batch_.transaction && sqlite3_get_autocommit(db_) != 0) {
@@ -233,11 +280,10 @@ bool Database::EndClient(bool stored) {
   }
   bool kept = stored && !batch_.clientFailed;
   // The client's rows reach the database now, each once.
-  if (kept && batch_.client && !WriteClientRows()) {
+  if (kept && batch_.client && !WriteClientRows(rows, !writer_)) {
     kept = false;
     CheckTransactionLost();
   }
-  rows_.Clear();
   batch_.clientWritten = false;
   const bool failed = batch_.clientFailed;
   batch_.clientFailed = false;
@@ -267,8 +313,16 @@ bool Database::EndClient(bool stored) {
 }
 
 bool Database::CommitBatch(bool force) {
+  if (writer_) return CommitHanded(force);
+  return CommitNow(force);
+}
+
+bool Database::CommitNow(bool force) {
   if (!batch_.active) return BatchFail("no conversion batch is open");
-  if (batch_.client) EndClient(false);
+  if (batch_.client) {
+    ClientRows none;
+    EndClientWith(writer_ ? none : rows_, false);
+  }
   auto now = std::chrono::steady_clock::now();
   if (!force && now - batch_.lastCommit < kBatchCommitInterval &&
       batch_.pendingBytes < batch_.commitBytes) {
@@ -324,8 +378,13 @@ bool Database::CommitBatch(bool force) {
 }
 
 bool Database::EndBatch() {
+  if (writer_) return EndHanded();
+  return EndNow();
+}
+
+bool Database::EndNow() {
   if (!batch_.active) return BatchFail("no conversion batch is open");
-  bool committed = CommitBatch(true);
+  bool committed = CommitNow(true);
   if (batch_.transaction && sqlite3_get_autocommit(db_) == 0) Exec(kRollback);
   batch_.active = false;
   batch_.transaction = false;

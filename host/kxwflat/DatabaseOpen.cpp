@@ -184,6 +184,7 @@ Database::Database() {
 Database::~Database() {
   // A batch that was not ended loses what it did not commit: the host never heard it
   // was durable.
+  StopWriter();
   Close();
 }
 

@@ -105,6 +105,35 @@ bool CFamFile::LoadFromClientRows(Database& db, bool* found) {
          rows.freshAccounts.end();
 }
 
+int CFamFile::ReadMembers(Database& db, Members* loaded) {
+  int rc;
+  if (!FamilyExists(db, account_, year_, &rc)) {
+    return rc == SQLITE_DONE ? KXWFLAT_ERR_NOT_FOUND : KXWFLAT_ERR_DATABASE;
+  }
+  Statement members(db.Statements(), kxwflat::kMemberList);
+  members.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
+  while ((rc = members.Step()) == SQLITE_ROW) {
+    auto member = std::make_unique<CFamMemAllData>(this, 1);
+    member->Restore(static_cast<int32_t>(members.Int(0)), static_cast<int32_t>(members.Int(1)));
+    member->perm_.SetBytes(members.BlobBytes(2));
+    loaded->list.push_back(std::move(member));
+  }
+  if (rc != SQLITE_DONE) return KXWFLAT_ERR_DATABASE;
+  Statement records(db.Statements(), kxwflat::kRecordList);
+  records.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
+  while ((rc = records.Step()) == SQLITE_ROW) {
+    auto owner = std::find_if(loaded->list.begin(), loaded->list.end(), [&](const auto& m) {
+      return m->MemberId() == records.Int(0);
+    });
+    CMemRec* rec = owner != loaded->list.end()
+                       ? (*owner)->GetRec(static_cast<int>(records.Int(1)), 0, false)
+                       : nullptr;
+    if (rec != nullptr) rec->SetBytes(records.BlobBytes(2));
+  }
+  if (rc != SQLITE_DONE) return KXWFLAT_ERR_DATABASE;
+  return KXWFLAT_OK;
+}
+
 bool CFamFile::LoadMembers(int* error) {
   Database* db = DatabaseOf(mgr_);
   if (db == nullptr || members_ == nullptr) return SetError(error, KXWFLAT_ERR_NO_DATABASE), false;
@@ -118,32 +147,9 @@ bool CFamFile::LoadMembers(int* error) {
     // A dry run's database holds no family file.
     if (db->DryRun()) return SetError(error, KXWFLAT_ERR_NOT_FOUND), false;
     Members loaded;
-    int rc;
-    if (!FamilyExists(*db, account_, year_, &rc)) {
-      SetError(error, rc == SQLITE_DONE ? KXWFLAT_ERR_NOT_FOUND : KXWFLAT_ERR_DATABASE);
-      return false;
-    }
-    Statement members(db->Statements(), kxwflat::kMemberList);
-    members.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
-    while ((rc = members.Step()) == SQLITE_ROW) {
-      auto member = std::make_unique<CFamMemAllData>(this, 1);
-      member->Restore(static_cast<int32_t>(members.Int(0)), static_cast<int32_t>(members.Int(1)));
-      member->perm_.SetBytes(members.BlobBytes(2));
-      loaded.list.push_back(std::move(member));
-    }
-    if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
-    Statement records(db->Statements(), kxwflat::kRecordList);
-    records.Bind(1, static_cast<int64_t>(account_)).Bind(2, year_);
-    while ((rc = records.Step()) == SQLITE_ROW) {
-      auto owner = std::find_if(loaded.list.begin(), loaded.list.end(), [&](const auto& m) {
-        return m->MemberId() == records.Int(0);
-      });
-      CMemRec* rec = owner != loaded.list.end()
-                         ? (*owner)->GetRec(static_cast<int>(records.Int(1)), 0, false)
-                         : nullptr;
-      if (rec != nullptr) rec->SetBytes(records.BlobBytes(2));
-    }
-    if (rc != SQLITE_DONE) return SetError(error, KXWFLAT_ERR_DATABASE), false;
+    int result = KXWFLAT_OK;
+    db->OnConnection([&] { result = ReadMembers(*db, &loaded); });
+    if (result != KXWFLAT_OK) return SetError(error, result), false;
     members_->list.swap(loaded.list);
     modified_ = false;
     SetError(error, KXWFLAT_OK);

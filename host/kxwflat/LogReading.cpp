@@ -41,42 +41,46 @@ constexpr const char* kFindSameClient =
 }  // namespace
 
 bool ConversionLog::CountBlocks(int64_t run, const std::string& reason, int64_t* count) {
-  if (count == nullptr) return false;
-  *count = 0;
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement counted(statements_->cache, kCountReason);
-  if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
-    return Fail("cannot read the conversion log");
-  *count = counted.Int(0);
-  return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (count == nullptr) return false;
+    *count = 0;
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement counted(statements_->cache, kCountReason);
+    if (counted.Bind(1, run).Bind(2, reason).Step() != SQLITE_ROW)
+      return Fail("cannot read the conversion log");
+    *count = counted.Int(0);
+    return true;
+  });
 }
 
 template <typename BindFn>
 bool ConversionLog::FindFirst(const char* sql, BindFn bind, Converted* found) {
-  if (statements_ == nullptr) return Fail("the database is not open");
-  // Asked for every client of a run: whether the log exists is read once it was seen.
-  if (!logSeen_ && !(logSeen_ = Present())) return true;
-  int rc;
-  {
-    Statement find(statements_->cache, sql);
-    bind(find);
-    rc = find.Step();
-    if (rc == SQLITE_ROW) {
-      found->account = find.Int(0);
-      found->run = find.Int(1);
-      found->name = find.Text(2);
-      return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr) return Fail("the database is not open");
+    // Asked for every client of a run: whether the log exists is read once it was seen.
+    if (!logSeen_ && !(logSeen_ = Present())) return true;
+    int rc;
+    {
+      Statement find(statements_->cache, sql);
+      bind(find);
+      rc = find.Step();
+      if (rc == SQLITE_ROW) {
+        found->account = find.Int(0);
+        found->run = find.Int(1);
+        found->name = find.Text(2);
+        return true;
+      }
     }
-  }
-  if (rc == SQLITE_DONE) return true;
-  // The log's tables may have gone since (with a transaction rolled back): then no client
-  // was converted before.
-  logSeen_ = false;
-  const std::string failure = statements_->cache.LastFailure();
-  if (!Present()) return statements_->cache.ClearFailure(), true;
-  statements_->cache.SetLastFailure(failure);
-  return Fail("cannot read the conversion log");
+    if (rc == SQLITE_DONE) return true;
+    // The log's tables may have gone since (with a transaction rolled back): then no client
+    // was converted before.
+    logSeen_ = false;
+    const std::string failure = statements_->cache.LastFailure();
+    if (!Present()) return statements_->cache.ClearFailure(), true;
+    statements_->cache.SetLastFailure(failure);
+    return Fail("cannot read the conversion log");
+  });
 }
 
 bool ConversionLog::FindSameBlock(const std::string& fileSha256, int block, Converted* found) {
@@ -87,14 +91,17 @@ bool ConversionLog::FindSameBlock(const std::string& fileSha256, int block, Conv
 }
 
 bool ConversionLog::LastStoredBlock(const std::string& fileSha256, int* block) {
-  if (block == nullptr) return false;
-  *block = 0;
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement last(statements_->cache, kLastStoredBlock);
-  if (last.Bind(1, fileSha256).Step() != SQLITE_ROW) return Fail("cannot read the conversion log");
-  *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
-  return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (block == nullptr) return false;
+    *block = 0;
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement last(statements_->cache, kLastStoredBlock);
+    if (last.Bind(1, fileSha256).Step() != SQLITE_ROW)
+      return Fail("cannot read the conversion log");
+    *block = static_cast<int>(last.Int(0));  // NULL (no row) reads as 0
+    return true;
+  });
 }
 
 bool ConversionLog::FindSameClient(const std::string& packageCode, const std::string& sourceAccount,
@@ -111,52 +118,56 @@ bool ConversionLog::FindSameClient(const std::string& packageCode, const std::st
 }
 
 bool ConversionLog::ListRuns(std::vector<LoggedRun>* runs) {
-  if (runs == nullptr) return false;
-  runs->clear();
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement list(statements_->cache, kListRuns);
-  int rc;
-  while ((rc = list.Step()) == SQLITE_ROW) {
-    LoggedRun r;
-    r.run = list.Int(0);
-    r.started = list.Int(1);
-    r.finished = list.MaybeInt(2);
-    r.fileName = list.Text(3);
-    r.fileSize = list.Int(4);
-    r.fileSha256 = list.Text(5);
-    r.package = list.Text(6);
-    r.hostYear = static_cast<int>(list.Int(7));
-    r.firstAccount = list.Int(8);
-    if (auto result = list.MaybeInt(9)) r.result = static_cast<int>(*result);
-    r.undone = list.MaybeInt(10);
-    r.stored = list.Int(11);
-    r.notStored = list.Int(12);
-    runs->push_back(std::move(r));
-  }
-  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (runs == nullptr) return false;
+    runs->clear();
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement list(statements_->cache, kListRuns);
+    int rc;
+    while ((rc = list.Step()) == SQLITE_ROW) {
+      LoggedRun r;
+      r.run = list.Int(0);
+      r.started = list.Int(1);
+      r.finished = list.MaybeInt(2);
+      r.fileName = list.Text(3);
+      r.fileSize = list.Int(4);
+      r.fileSha256 = list.Text(5);
+      r.package = list.Text(6);
+      r.hostYear = static_cast<int>(list.Int(7));
+      r.firstAccount = list.Int(8);
+      if (auto result = list.MaybeInt(9)) r.result = static_cast<int>(*result);
+      r.undone = list.MaybeInt(10);
+      r.stored = list.Int(11);
+      r.notStored = list.Int(12);
+      runs->push_back(std::move(r));
+    }
+    return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  });
 }
 
 bool ConversionLog::RunClients(int64_t run, std::vector<LoggedClient>* clients) {
-  if (clients == nullptr) return false;
-  clients->clear();
-  if (statements_ == nullptr) return Fail("the database is not open");
-  if (!Present()) return true;
-  Statement list(statements_->cache, kRunClients);
-  list.Bind(1, run);
-  int rc;
-  while ((rc = list.Step()) == SQLITE_ROW) {
-    LoggedClient c;
-    c.block = static_cast<int>(list.Int(0));
-    c.account = list.Int(1);  // 0 for NULL: not stored
-    c.sourceAccount = list.Text(2);
-    c.name = list.Text(3);
-    c.year = static_cast<int>(list.Int(4));
-    c.status = list.Text(5);
-    c.reason = list.Text(6);
-    clients->push_back(std::move(c));
-  }
-  return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (clients == nullptr) return false;
+    clients->clear();
+    if (statements_ == nullptr) return Fail("the database is not open");
+    if (!Present()) return true;
+    Statement list(statements_->cache, kRunClients);
+    list.Bind(1, run);
+    int rc;
+    while ((rc = list.Step()) == SQLITE_ROW) {
+      LoggedClient c;
+      c.block = static_cast<int>(list.Int(0));
+      c.account = list.Int(1);  // 0 for NULL: not stored
+      c.sourceAccount = list.Text(2);
+      c.name = list.Text(3);
+      c.year = static_cast<int>(list.Int(4));
+      c.status = list.Text(5);
+      c.reason = list.Text(6);
+      clients->push_back(std::move(c));
+    }
+    return rc == SQLITE_DONE || Fail("cannot read the conversion log");
+  });
 }
 
 }  // namespace kxwflat

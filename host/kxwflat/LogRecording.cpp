@@ -3,6 +3,7 @@
 // (a conversion batch), so that a block's row is committed with its client.
 #include <sqlite3.h>
 
+#include "LogSchema.h"
 #include "LogStatements.h"
 #include "Sql.h"
 #include "kxwflat/ConversionLog.h"
@@ -26,24 +27,25 @@ constexpr const char* kFinishRun =
 }  // namespace
 
 int64_t ConversionLog::StartRun(const LoggedRun& run) {
-  if (statements_ == nullptr) return Fail("the database is not open"), 0;
-  Statement insert(statements_->cache, kInsertRun);
-  bool done = insert.Bind(1, run.started)
-                  .Bind(2, run.fileName)
-                  .Bind(3, run.fileSize)
-                  .Bind(4, run.fileSha256)
-                  .Bind(5, run.package)
-                  .Bind(6, run.hostYear)
-                  .Bind(7, run.firstAccount)
-                  .Run();
-  if (!done) return Fail("cannot record the run in the conversion log"), 0;
-  return sqlite3_last_insert_rowid(statements_->cache.Handle());
+  return OnConnectionOf(db_, [&]() -> int64_t {
+    if (statements_ == nullptr) return Fail("the database is not open"), 0;
+    Statement insert(statements_->cache, kInsertRun);
+    bool done = insert.Bind(1, run.started)
+                    .Bind(2, run.fileName)
+                    .Bind(3, run.fileSize)
+                    .Bind(4, run.fileSha256)
+                    .Bind(5, run.package)
+                    .Bind(6, run.hostYear)
+                    .Bind(7, run.firstAccount)
+                    .Run();
+    if (!done) return Fail("cannot record the run in the conversion log"), 0;
+    return sqlite3_last_insert_rowid(statements_->cache.Handle());
+  });
 }
 
-bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
-  const std::string what = "cannot record client block " + std::to_string(client.block);
+bool InsertLogRow(StatementCache& cache, int64_t run, const LoggedClient& client) {
   {
-    Statement insert(statements_->cache, kInsertClient);
+    Statement insert(cache, kInsertClient);
     insert.Bind(1, run).Bind(2, client.block);
     if (client.account != 0) {
       insert.Bind(3, client.account);
@@ -64,12 +66,16 @@ bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
     } else {
       insert.BindNull(9);
     }
-    if (!insert.Run()) return Fail(what);
+    if (!insert.Run()) return false;
   }
   // A block recorded before keeps its row and its count.
-  if (sqlite3_changes(statements_->cache.Handle()) == 0) return true;
-  return Statement(statements_->cache, kCountClient).Bind(1, run).Bind(2, client.status).Run() ||
-         Fail(what);
+  if (sqlite3_changes(cache.Handle()) == 0) return true;
+  return Statement(cache, kCountClient).Bind(1, run).Bind(2, client.status).Run();
+}
+
+bool ConversionLog::Insert(int64_t run, const LoggedClient& client) {
+  return InsertLogRow(statements_->cache, run, client) ||
+         Fail("cannot record client block " + std::to_string(client.block));
 }
 
 bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
@@ -79,6 +85,12 @@ bool ConversionLog::LogClient(int64_t run, const LoggedClient& client) {
 bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& clients) {
   if (statements_ == nullptr) return Fail("the database is not open");
   if (clients.empty()) return true;
+  if (Database* database = DatabaseOf(db_); database != nullptr && database->Writing()) {
+    // Written by the batch's writer thread, with the current client's rows when one is
+    // open; a failure there loses the batch.
+    database->KeepLogRows(run, clients);
+    return true;
+  }
   WriteScope unit(statements_->cache, "conversion_log");
   if (!unit.Started())
     return Fail("cannot record client block " + std::to_string(clients.front().block));
@@ -90,16 +102,18 @@ bool ConversionLog::LogClients(int64_t run, const std::vector<LoggedClient>& cli
 }
 
 bool ConversionLog::FinishRun(int64_t run, std::optional<int> result, int64_t finished) {
-  if (statements_ == nullptr) return Fail("the database is not open");
-  Statement finish(statements_->cache, kFinishRun);
-  finish.Bind(1, run).Bind(2, finished);
-  if (result) {
-    finish.Bind(3, *result);
-  } else {
-    finish.BindNull(3);
-  }
-  if (!finish.Run()) return Fail("cannot record the end of run " + std::to_string(run));
-  return true;
+  return OnConnectionOf(db_, [&]() -> bool {
+    if (statements_ == nullptr) return Fail("the database is not open");
+    Statement finish(statements_->cache, kFinishRun);
+    finish.Bind(1, run).Bind(2, finished);
+    if (result) {
+      finish.Bind(3, *result);
+    } else {
+      finish.BindNull(3);
+    }
+    if (!finish.Run()) return Fail("cannot record the end of run " + std::to_string(run));
+    return true;
+  });
 }
 
 }  // namespace kxwflat

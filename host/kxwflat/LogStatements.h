@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include "Database.h"
 #include "Sql.h"
 #include "kxwflat/ConversionLog.h"
 
@@ -17,6 +18,17 @@ struct ConversionLog::Statements {
   explicit Statements(sqlite3* connection) : cache(connection) {}
   StatementCache cache;
 };
+
+// Runs use on the connection of db (see Database::OnConnection: on the batch's writer
+// thread while it has the connection) and gives its result.
+template <class Use>
+auto OnConnectionOf(const CKxDb& db, Use use) -> decltype(use()) {
+  Database* database = DatabaseOf(db);
+  if (database == nullptr || !database->Writing()) return use();
+  decltype(use()) result{};
+  database->OnConnection([&] { result = use(); });
+  return result;
+}
 
 }  // namespace kxwflat
 

@@ -29,64 +29,66 @@ constexpr const char* kRemoveClient[] = {
 }  // namespace
 
 UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
-  UndoOutcome outcome;
-  auto failed = [&](const std::string& what) {
-    Fail(what);
-    outcome.result = UndoOutcome::Result::Failed;
-    outcome.accounts.clear();
-    outcome.error = error_;
-    return outcome;
-  };
-  if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
-    return failed("the database is not open");
-  if (!Present()) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
-  if (sqlite3_get_autocommit(statements_->cache.Handle()) == 0)
-    return failed("a run cannot be undone inside a transaction");
-  WriteScope unit(statements_->cache, "conversion_log");
-  if (!unit.Started()) return failed("cannot start the undo");
-  {
-    Statement state(statements_->cache, kRunUndone);
-    int rc = state.Bind(1, run).Step();
-    if (rc == SQLITE_DONE) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
-    if (rc != SQLITE_ROW) return failed("cannot read the conversion log");
-    if (!state.IsNull(0)) return outcome.result = UndoOutcome::Result::AlreadyUndone, outcome;
-  }
-  std::vector<std::pair<int64_t, std::vector<unsigned char>>> stored;
-  {
-    Statement list(statements_->cache, kRunStored);
-    list.Bind(1, run);
-    int rc;
-    while ((rc = list.Step()) == SQLITE_ROW) {
-      int count = 0;
-      const unsigned char* bytes = list.Blob(1, &count);
-      stored.emplace_back(
-          list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
+  return OnConnectionOf(db_, [&]() -> UndoOutcome {
+    UndoOutcome outcome;
+    auto failed = [&](const std::string& what) {
+      Fail(what);
+      outcome.result = UndoOutcome::Result::Failed;
+      outcome.accounts.clear();
+      outcome.error = error_;
+      return outcome;
+    };
+    if (statements_ == nullptr || statements_->cache.Handle() == nullptr)
+      return failed("the database is not open");
+    if (!Present()) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
+    if (sqlite3_get_autocommit(statements_->cache.Handle()) == 0)
+      return failed("a run cannot be undone inside a transaction");
+    WriteScope unit(statements_->cache, "conversion_log");
+    if (!unit.Started()) return failed("cannot start the undo");
+    {
+      Statement state(statements_->cache, kRunUndone);
+      int rc = state.Bind(1, run).Step();
+      if (rc == SQLITE_DONE) return outcome.result = UndoOutcome::Result::NoSuchRun, outcome;
+      if (rc != SQLITE_ROW) return failed("cannot read the conversion log");
+      if (!state.IsNull(0)) return outcome.result = UndoOutcome::Result::AlreadyUndone, outcome;
     }
-    if (rc != SQLITE_DONE) return failed("cannot read the conversion log");
-  }
-  for (const auto& [account, logged] : stored) {
-    Sha256Digest current{};
-    if (!ClientDigest(account, &current))
-      return failed("cannot read client " + std::to_string(account));
-    if (logged.size() != current.size() ||
-        std::memcmp(logged.data(), current.data(), logged.size()) != 0) {
-      outcome.accounts.push_back(account);
+    std::vector<std::pair<int64_t, std::vector<unsigned char>>> stored;
+    {
+      Statement list(statements_->cache, kRunStored);
+      list.Bind(1, run);
+      int rc;
+      while ((rc = list.Step()) == SQLITE_ROW) {
+        int count = 0;
+        const unsigned char* bytes = list.Blob(1, &count);
+        stored.emplace_back(
+            list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
+      }
+      if (rc != SQLITE_DONE) return failed("cannot read the conversion log");
     }
-  }
-  if (!outcome.accounts.empty()) return outcome.result = UndoOutcome::Result::Changed, outcome;
-  for (const auto& entry : stored) {
-    for (const char* sql : kRemoveClient) {
-      if (!Statement(statements_->cache, sql).Bind(1, entry.first).Run()) {
-        return failed("cannot remove client " + std::to_string(entry.first));
+    for (const auto& [account, logged] : stored) {
+      Sha256Digest current{};
+      if (!ClientDigest(account, &current))
+        return failed("cannot read client " + std::to_string(account));
+      if (logged.size() != current.size() ||
+          std::memcmp(logged.data(), current.data(), logged.size()) != 0) {
+        outcome.accounts.push_back(account);
       }
     }
-    outcome.accounts.push_back(entry.first);
-  }
-  if (!Statement(statements_->cache, kMarkUndone).Bind(1, run).Bind(2, now).Run() ||
-      !unit.Commit()) {
-    return failed("cannot mark run " + std::to_string(run) + " undone");
-  }
-  outcome.result = UndoOutcome::Result::Undone;
-  return outcome;
+    if (!outcome.accounts.empty()) return outcome.result = UndoOutcome::Result::Changed, outcome;
+    for (const auto& entry : stored) {
+      for (const char* sql : kRemoveClient) {
+        if (!Statement(statements_->cache, sql).Bind(1, entry.first).Run()) {
+          return failed("cannot remove client " + std::to_string(entry.first));
+        }
+      }
+      outcome.accounts.push_back(entry.first);
+    }
+    if (!Statement(statements_->cache, kMarkUndone).Bind(1, run).Bind(2, now).Run() ||
+        !unit.Commit()) {
+      return failed("cannot mark run " + std::to_string(run) + " undone");
+    }
+    outcome.result = UndoOutcome::Result::Undone;
+    return outcome;
+  });
 }
 }  // namespace kxwflat

@@ -144,6 +144,8 @@ bool CKxDb::BeginBatch() { return false; }
 bool CKxDb::EndClient(bool) { return false; }
 bool CKxDb::CommitBatch(bool) { return false; }
 bool CKxDb::EndBatch() { return false; }
+bool CKxDb::StartWriterThread() { return false; }
+bool CKxDb::TakeFailedClient(long*, std::string*) { return false; }
 bool CKxDb::InBatch() const { return false; }
 int CKxDb::PendingClients() const { return 0; }
 long CKxDb::DurableClients() const { return 0; }

@@ -5,7 +5,8 @@
 //
 // Lifetimes: a CKxDb outlives every CKxDbRec it hands out, the CFamFileMgr_DB built on it
 // and every CFamFile of that manager. A CFamFile owns its members; a member owns its
-// records. Everything runs on one thread.
+// records. The host calls everything from one thread (a batch's writer thread, see
+// CKxDb::StartWriterThread, is kxwflat's own).
 //
 // Storing. Commit of a client directory record or of a family file stores that object in
 // one SQLite transaction of its own. A host that converts many clients opens a
@@ -25,6 +26,7 @@
 #define KXWFLAT_KXWFLAT_H
 
 #include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -195,6 +197,27 @@ class KXWFLAT_API CKxDb {
   // more is written to the file: the host stops and says that the clients it stored
   // are not in the database the path names.
   bool FileReplaced() const;
+  // Hands the open batch's writing to a thread of its own, until EndBatch: EndClient of a
+  // stored client then hands its rows (and the conversion log's rows kept with it) to that
+  // thread and returns at once, true, while the thread writes them in the client's
+  // savepoint and commits as above; the host converts the next client meanwhile. Every
+  // other use of the database in the meantime (reads included) waits until what was
+  // handed over before is written, so that it finds those clients as stored (whether an
+  // account is used is answered without waiting, as exactly). A client whose own rows the
+  // thread cannot write is rolled back alone and told by TakeFailedClient. A failure that
+  // costs the batch its transaction loses the batch, as a failed commit does: every
+  // client not yet durable, those handed over after it too, is lost (the counts below
+  // tell it at the next CommitBatch, which then returns false), and nothing more is
+  // written. False, nothing changed, outside a batch, for a dry run or when the thread is
+  // already there.
+  bool StartWriterThread();
+  // With the writer thread: a stored client whose own rows could not be written while
+  // the batch went on (rolled back whole, as EndClient does without the thread), as of
+  // the last CommitBatch, each told once and in order: its number among the clients
+  // EndClient handed over (from 0) and why. Such a client is counted as kept (pending,
+  // then durable or lost with the others) but is not in the database. False when there
+  // is none.
+  bool TakeFailedClient(long* number /* OUT */, std::string* why /* OUT */);
   bool InBatch() const;
   // True when a conversion batch holds the database file's writers' lock now: this
   // CKxDb's, or one of another CKxDb or process (a reader asks, to tell a run in progress
@@ -375,6 +398,9 @@ class KXWFLAT_API CFamFile : public CFam {
   friend class CFamFileMgr_DB;
   // Replaces the members in memory by those stored for (account_, year_).
   bool LoadMembers(int* error /* OUT */);
+  // Reads the members stored for (account_, year_) on db's connection into *loaded; an
+  // error code (KXWFLAT_OK when read).
+  KXWFLAT_LOCAL int ReadMembers(kxwflat::Database& db, Members* loaded /* OUT */);
   // Inside a batch: the members the current client committed for this file (*found), or
   // none when the account is one the client made fresh. False when the database must be
   // read instead.

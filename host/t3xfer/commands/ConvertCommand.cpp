@@ -217,6 +217,10 @@ Converted Convert(const Settings& s, CKxDb& db, ClientReview& review, FileDigest
     std::printf("stopped by a signal before the first client; nothing was stored\n");
     return Converted{kExitSignalBase + StopSignal(), true};
   }
+  // The batch's clients are written by a thread of their own from now on, while the
+  // library converts the next one; not when most blocks ask the log whether they were
+  // converted before, for each would wait until that thread has written the clients before.
+  if (!recorder.AsksTheLogOften()) db.StartWriterThread();
   KxHostScope host(db);
   // The blocks as the library reads them, read along with it: their count is the progress
   // display's denominator, and each gives its source account, name and year to its lines.

@@ -23,6 +23,14 @@ class BlockRanges {
   bool Empty() const { return size_ == 0; }
   size_t Size() const { return size_; }
   size_t Front() const { return runs_.front().first; }
+  // The position n places after the front (n < Size()).
+  size_t At(size_t n) const {
+    for (const Run& run : runs_) {
+      if (n < run.count) return run.first + n;
+      n -= run.count;
+    }
+    return runs_.back().first + runs_.back().count - 1;
+  }
   // Removes the first n positions (at most all), calling each(first, last) for every run
   // of them removed.
   template <class Each>

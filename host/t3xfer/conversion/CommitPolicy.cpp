@@ -15,6 +15,8 @@ std::string CommitPolicy::End() {
 }
 
 const std::string* CommitPolicy::LostWhy(size_t position) {
+  while (!failed_.empty() && failed_.front().first < position) failed_.pop_front();
+  if (!failed_.empty() && failed_.front().first == position) return &failed_.front().second;
   while (!lost_.empty() && lost_.front().last < position) lost_.pop_front();
   if (!lost_.empty() && lost_.front().first <= position) return &lost_.front().why;
   return nullptr;
@@ -26,18 +28,39 @@ void CommitPolicy::CommitFailed() {
   stopAsked_ = true;
 }
 
+std::string CommitPolicy::TakeFailed() {
+  std::string first;
+  long number = 0;
+  std::string why;
+  while (db_.TakeFailedClient(&number, &why)) {
+    const long offset = number - settled_;
+    if (offset < 0 || static_cast<size_t>(offset) >= pending_.Size()) continue;
+    const size_t position = pending_.At(static_cast<size_t>(offset));
+    failed_.emplace_back(position, why);
+    if (first.empty()) first = failed_.back().second;
+  }
+  return first;
+}
+
 std::string CommitPolicy::SyncDurable() {
+  const std::string failed = TakeFailed();
+  const size_t pendingBefore = pending_.Size();
   long newlyDurable = db_.DurableClients() - durableSeen_;
   durableSeen_ = db_.DurableClients();
   size_t durable =
       std::min(pending_.Size(), static_cast<size_t>(newlyDurable < 0 ? 0 : newlyDurable));
   pending_.PopFront(durable);
   const size_t stillPending = static_cast<size_t>(db_.PendingClients());
-  if (pending_.Size() <= stillPending) return "";
-  const size_t lost = pending_.Size() - stillPending;
-  std::string why = commitError_.empty() ? std::string(db_.ErrorText()) : commitError_;
-  pending_.PopFront(lost, [&](size_t first, size_t last) { lost_.push_back({first, last, why}); });
-  return why;
+  std::string why;
+  if (pending_.Size() > stillPending) {
+    const size_t lost = pending_.Size() - stillPending;
+    why = commitError_.empty() ? std::string(db_.ErrorText()) : commitError_;
+    pending_.PopFront(lost, [&](size_t first, size_t last) {
+      lost_.push_back({first, last, why});
+    });
+  }
+  settled_ += static_cast<long>(pendingBefore - pending_.Size());
+  return failed.empty() ? why : failed;
 }
 
 }  // namespace t3xfer

@@ -3,14 +3,17 @@
 // and whenever the rows written grow large (kxwflat judges when); the clients kept since the last
 // commit are pending until one makes them durable. A commit that fails, or a transaction SQLite
 // rolled back by itself after a disk-full or I/O error, loses exactly the clients still pending:
-// each is told as a failure with why, and the run stops (the database cannot take more). Positions
-// are those of the run's blocks, in increasing order.
+// each is told as a failure with why, and the run stops (the database cannot take more). With
+// the batch's writer thread, a client whose own rows the thread could not write (while the
+// batch went on) is told as a failure with why as well, and the run goes on. Positions are
+// those of the run's blocks, in increasing order.
 #ifndef T3XFER_COMMITPOLICY_H
 #define T3XFER_COMMITPOLICY_H
 
 #include <cstddef>
 #include <deque>
 #include <string>
+#include <utility>
 
 #include "conversion/BlockRanges.h"
 #include "kxwflat/kxwflat.h"
@@ -32,8 +35,9 @@ class CommitPolicy {
 
   // The first position whose client is still pending, else end.
   size_t FirstPending(size_t end) const { return pending_.Empty() ? end : pending_.Front(); }
-  // Why a lost batch took the client of the block at position, else nullptr. Asked in
-  // increasing order of positions: the runs before position are forgotten.
+  // Why a lost batch took the client of the block at position, or why the writer thread
+  // could not store it, else nullptr. Asked in increasing order of positions: the runs
+  // before position are forgotten.
   const std::string* LostWhy(size_t position);
 
   // A commit failed: the run stops after this client.
@@ -49,6 +53,9 @@ class CommitPolicy {
   // Moves the clients the batch made durable out of pending_, and the ones it lost into
   // lost_; gives why they were lost.
   std::string SyncDurable();
+  // Takes the clients the writer thread could not store into lost_; gives why the first
+  // was not stored ("" when none).
+  std::string TakeFailed();
 
   CKxDb& db_;
   BlockRanges pending_;  // blocks kept in the batch, not yet committed, in order
@@ -59,7 +66,12 @@ class CommitPolicy {
     std::string why;
   };
   std::deque<LostRun> lost_;
+  // Blocks whose clients the writer thread could not store, in order, with why.
+  std::deque<std::pair<size_t, std::string>> failed_;
   long durableSeen_ = 0;
+  // Kept clients that left pending_ (durable or lost): the number, among the kept ones, of
+  // pending_'s front.
+  long settled_ = 0;
   int lossesSeen_ = 0;
   bool stopAsked_ = false;
   std::string commitError_;

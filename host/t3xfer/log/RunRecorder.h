@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "kxwflat/ConversionLog.h"
@@ -79,12 +80,16 @@ class RunRecorder {
   bool Finish(std::optional<int> result, std::string* error /* OUT */);
 
   int64_t Run() const { return run_; }
+  // After Start: true when Earlier asks the log for most blocks (earlier runs not undone
+  // stored clients of the package, or blocks of the same file), false when only for a few.
+  bool AsksTheLogOften() const { return earlierStored_ || lastSameFileBlock_ > 0; }
 
  private:
   bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */,
               std::string* error /* OUT */);
-  // The bit of the seen_ filter for a source account and year n.
-  static size_t SeenBit(const std::string& sourceAccount, int year);
+  // The two bits of the seen_ filter for a source account and year n.
+  static std::pair<size_t, size_t> SeenBits(const std::string& sourceAccount, int year);
+  bool Seen(const std::string& sourceAccount, int year) const;
   kxwflat::ConversionLog log_;
   int64_t run_ = 0;
   std::string fileSha256_;
@@ -93,9 +98,10 @@ class RunRecorder {
   // clients: those blocks are looked up by their position.
   int lastSameFileBlock_ = INT_MAX;
   // When no earlier run of the package has a stored client left, a block can only repeat
-  // one stored by this run: a filter of fixed size (one bit set for each source account
+  // one stored by this run: a filter of fixed size (two bits set for each source account
   // and year recorded as stored) then tells, for most blocks, that the log need not be
-  // asked. A bit set may belong to another client: the log decides.
+  // asked. A block whose two bits are both set may belong to another client: the log
+  // decides.
   bool earlierStored_ = true;
   std::vector<bool> seen_;
 };
