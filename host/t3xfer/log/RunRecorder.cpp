@@ -14,10 +14,6 @@ namespace t3xfer {
 namespace {
 
 constexpr size_t kReadChunk = 1 << 16;
-// Bits of the filter of this run's stored clients (128 KB), two set for each: about one
-// block in thirty asks the log needlessly after 100,000 stored clients, fewer than one in
-// a thousand after 10,000.
-constexpr size_t kSeenBits = size_t{1} << 20;
 
 int64_t Now() { return static_cast<int64_t>(std::time(nullptr)); }
 
@@ -84,7 +80,7 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   const StoringRuns stored = RunsThatStored(log_, fileSha256_, packageCode_);
   lastSameFileBlock_ = stored.lastSameFileBlock;
   earlierStored_ = stored.samePackage;
-  if (!earlierStored_) seen_.assign(kSeenBits, false);
+  seen_ = SeenClients{};
   run.package = facts.package;
   run.hostYear = facts.hostYear;
   run.firstAccount = facts.firstAccount;
@@ -93,25 +89,12 @@ bool RunRecorder::Start(const RunFacts& facts, std::string* error) {
   return true;
 }
 
-std::pair<size_t, size_t> RunRecorder::SeenBits(const std::string& sourceAccount, int year) {
-  const uint64_t hash =
-      static_cast<uint64_t>(std::hash<std::string>{}(sourceAccount)) ^
-      (static_cast<uint64_t>(static_cast<uint32_t>(year)) * 0x9E3779B97F4A7C15ULL);
-  const uint64_t mixed = (hash ^ (hash >> 29)) * 0xBF58476D1CE4E5B9ULL;
-  return {static_cast<size_t>((hash ^ (hash >> 29)) & (kSeenBits - 1)),
-          static_cast<size_t>((mixed ^ (mixed >> 32)) & (kSeenBits - 1))};
-}
-
-bool RunRecorder::Seen(const std::string& sourceAccount, int year) const {
-  const auto [first, second] = SeenBits(sourceAccount, year);
-  return seen_[first] && seen_[second];
-}
-
 EarlierMatch RunRecorder::Earlier(const BlockOutcome& block) {
   // The same client can only be one this run stored when no earlier run of the package
   // stored any: the filter of this run's stored clients rules most blocks out.
   const bool sameClientPossible =
-      !block.sourceAccount.empty() && (earlierStored_ || Seen(block.sourceAccount, block.year));
+      !block.sourceAccount.empty() &&
+      (earlierStored_ || seen_.MayHold(block.sourceAccount, block.year));
   return FindInLog(log_,
                    block.block <= lastSameFileBlock_ ? fileSha256_ : std::string(),
                    sameClientPossible ? packageCode_ : std::string(),
@@ -134,9 +117,7 @@ bool RunRecorder::Logged(const BlockOutcome& block, kxwflat::LoggedClient* clien
     if (!log_.ClientDigest(block.account, &digest)) return *error = log_.ErrorText(), false;
     client->digest = digest;
     if (!earlierStored_) {
-      const auto [first, second] = SeenBits(block.sourceAccount, block.year);
-      seen_[first] = true;
-      seen_[second] = true;
+      seen_.Note(block.sourceAccount, block.year);
     }
   } else {
     client->reason = LoggedReason(block);

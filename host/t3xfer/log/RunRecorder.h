@@ -19,6 +19,7 @@
 #include "kxwflat/ConversionLog.h"
 #include "kxwflat/kxwflat.h"
 #include "log/AlreadyConverted.h"
+#include "log/SeenClients.h"
 #include "scan/BlockOutcome.h"
 
 namespace t3xfer {
@@ -87,9 +88,6 @@ class RunRecorder {
  private:
   bool Logged(const BlockOutcome& block, kxwflat::LoggedClient* client /* OUT */,
               std::string* error /* OUT */);
-  // The two bits of the seen_ filter for a source account and year n.
-  static std::pair<size_t, size_t> SeenBits(const std::string& sourceAccount, int year);
-  bool Seen(const std::string& sourceAccount, int year) const;
   kxwflat::ConversionLog log_;
   int64_t run_ = 0;
   std::string fileSha256_;
@@ -98,12 +96,12 @@ class RunRecorder {
   // clients: those blocks are looked up by their position.
   int lastSameFileBlock_ = INT_MAX;
   // When no earlier run of the package has a stored client left, a block can only repeat
-  // one stored by this run: a filter of fixed size (two bits set for each source account
-  // and year recorded as stored) then tells, for most blocks, that the log need not be
-  // asked. A block whose two bits are both set may belong to another client: the log
-  // decides.
+  // one stored by this run: a filter that grows with the clients (three bits set for each
+  // source account and year recorded as stored) then tells, for most blocks, that the log
+  // need not be asked. A block whose bits are all set in one of its sets may belong to
+  // another client: the log decides.
   bool earlierStored_ = true;
-  std::vector<bool> seen_;
+  SeenClients seen_;
 };
 
 }  // namespace t3xfer
