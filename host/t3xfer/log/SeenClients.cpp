@@ -29,8 +29,9 @@ SeenClients::Hash SeenClients::HashOf(const std::string& sourceAccount, int year
 bool SeenClients::MayHold(const std::string& sourceAccount, int year) const {
   const Hash hash = HashOf(sourceAccount, year);
   for (const std::vector<bool>& bits : sets_) {
-    const size_t mask = bits.size() - 1;
-    if (bits[hash[0] & mask] && bits[hash[1] & mask] && bits[hash[2] & mask]) return true;
+    const uint64_t mask = bits.size() - 1;
+    auto bit = [&](uint64_t h) { return bits[static_cast<size_t>(h & mask)]; };
+    if (bit(hash[0]) && bit(hash[1]) && bit(hash[2])) return true;
   }
   return false;
 }
@@ -41,8 +42,8 @@ void SeenClients::Note(const std::string& sourceAccount, int year) {
     inLast_ = 0;
   }
   std::vector<bool>& bits = sets_.back();
-  const size_t mask = bits.size() - 1;
-  for (const uint64_t h : HashOf(sourceAccount, year)) bits[h & mask] = true;
+  const uint64_t mask = bits.size() - 1;
+  for (const uint64_t h : HashOf(sourceAccount, year)) bits[static_cast<size_t>(h & mask)] = true;
   ++inLast_;
 }
 
