@@ -85,7 +85,8 @@ struct Database::WriterItem {
   const std::function<void()>* use = nullptr;
   std::exception_ptr* thrown = nullptr;  // Use: where what it threw goes back to the host
   int64_t bytes = 0;
-  bool* result = nullptr;  // where a waiting host takes the item's result
+  std::vector<int64_t> accounts;  // AccountsOf(rows), taken once by the host
+  bool* result = nullptr;         // where a waiting host takes the item's result
 };
 
 struct Database::Writer {
@@ -173,13 +174,13 @@ bool Database::Hand(WriterItem item, bool wait) {
   Writer& w = *writer_;
   bool result = true;
   if (wait) item.result = &result;
-  const std::vector<int64_t> accounts = AccountsOf(item.rows);
+  item.accounts = AccountsOf(item.rows);
   std::unique_lock<std::mutex> lock(w.mutex);
   w.done.wait(lock, [&] {
     return w.queue.empty() ||
            (w.queue.size() < kQueuedItems && w.queuedBytes + item.bytes <= kQueuedBytes);
   });
-  for (int64_t account : accounts) ++w.handedAccounts[account];
+  for (int64_t account : item.accounts) ++w.handedAccounts[account];
   for (ClientRows& rows : w.spent) spare_.push_back(std::move(rows));
   w.spent.clear();
   w.queuedBytes += item.bytes;
@@ -226,8 +227,7 @@ void Database::WriteItem(WriterItem& item) {
   Writer& w = *writer_;
   bool result = true;
   const int lossesBefore = batch_.losses;
-  const std::vector<int64_t> accounts = AccountsOf(item.rows);
-  w.uncommitted.insert(w.uncommitted.end(), accounts.begin(), accounts.end());
+  w.uncommitted.insert(w.uncommitted.end(), item.accounts.begin(), item.accounts.end());
   switch (item.kind) {
     case WriterItem::Kind::Client: {
       if (item.stored) ++w.taken;
@@ -350,11 +350,9 @@ void Database::PublishCounts() {
     w.failed.push_back(std::move(w.failedHere.front()));
     w.failedHere.pop_front();
   }
-  if (w.losses != batch_.losses || w.replaced != replaced_ || w.error != error_) {
-    w.losses = batch_.losses;
-    w.replaced = replaced_;
-    w.error = error_;
-  }
+  w.losses = batch_.losses;
+  w.replaced = replaced_;
+  w.error = error_;
 }
 
 void Database::LookAtWriter() {

@@ -76,6 +76,13 @@ int TryLock(int fd, bool exclusive) {
   return errno == EWOULDBLOCK ? 0 : -1;
 }
 void Unlock(int fd) { flock(fd, LOCK_UN); }
+// True when another descriptor holds the lock of fd's file: probed with a shared lock,
+// given back at once.
+bool LockHeldElsewhere(int fd) {
+  const int locked = TryLock(fd, false);
+  if (locked == 1) Unlock(fd);
+  return locked == 0;
+}
 
 // True when the file lies on a file system mounted read-only.
 bool OnReadOnlyFileSystem(const std::string& path) {
@@ -91,6 +98,7 @@ int OpenWriterLockFile(const std::string&, bool* writable) {
 void CloseLockFile(int) {}
 int TryLock(int, bool) { return 1; }
 void Unlock(int) {}
+bool LockHeldElsewhere(int) { return false; }
 bool OnReadOnlyFileSystem(const std::string&) { return false; }
 #endif
 
@@ -299,9 +307,7 @@ bool Database::CheckWritable(const std::string& path) {
 
 bool Database::ConversionWriting() const {
   if (lockFd_ < 0) return false;
-  const int locked = TryLock(lockFd_, false);
-  if (locked == 1) Unlock(lockFd_);
-  return locked == 0;
+  return LockHeldElsewhere(lockFd_);
 }
 
 bool Database::ConversionInProgress() const {
@@ -311,9 +317,7 @@ bool Database::ConversionInProgress() const {
   // lockFd_ would change the lock this writer may hold on it.
   if (probeFd_ < 0) probeFd_ = OpenLockFile(path_);
   if (probeFd_ < 0) return false;
-  const int locked = TryLock(probeFd_, false);
-  if (locked == 1) Unlock(probeFd_);
-  return locked == 0;
+  return LockHeldElsewhere(probeFd_);
 }
 
 int Database::WaitWhileOpening(void* self, int attempts) {

@@ -58,10 +58,7 @@ UndoOutcome ConversionLog::Undo(int64_t run, int64_t now) {
       list.Bind(1, run);
       int rc;
       while ((rc = list.Step()) == SQLITE_ROW) {
-        int count = 0;
-        const unsigned char* bytes = list.Blob(1, &count);
-        stored.emplace_back(
-            list.Int(0), std::vector<unsigned char>(bytes, bytes + (bytes != nullptr ? count : 0)));
+        stored.emplace_back(list.Int(0), list.BlobBytes(1));
       }
       if (rc != SQLITE_DONE) return failed("cannot read the conversion log");
     }

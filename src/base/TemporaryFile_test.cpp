@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "TmpdirScope.h"
 #include "base/DiskIndex.h"
 
 using namespace kx;
@@ -19,24 +20,7 @@ namespace {
 #ifndef _WIN32
 namespace fs = std::filesystem;
 
-// TMPDIR set (or unset) for a scope.
-class TmpdirScope {
- public:
-  explicit TmpdirScope(const std::optional<std::string>& value) {
-    if (const char* before = std::getenv("TMPDIR")) before_ = before;
-    Set(value);
-  }
-  ~TmpdirScope() { Set(before_); }
-
- private:
-  static void Set(const std::optional<std::string>& value) {
-    if (value)
-      setenv("TMPDIR", value->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-  }
-  std::optional<std::string> before_;
-};
+using kxtest::TmpdirScope;
 
 // The open descriptors whose file lies in folder and has no name there any more.
 std::vector<std::string> UnlinkedFilesIn(const fs::path& folder) {

@@ -20,8 +20,6 @@ void ClientEnding::ReadMergedText(const std::string& text, BlockOutcome* outcome
   if (outcome->name.empty() && comma != std::string::npos) outcome->name = text.substr(comma + 2);
 }
 
-void ClientEnding::Merged(BlockOutcome* outcome) { EndMerged(outcome); }
-
 void ClientEnding::LinesLost(BlockOutcome* outcome) {
   RollBack();
   outcome->status = BlockStatus::Failed;
@@ -37,9 +35,7 @@ void ClientEnding::LinesLost(BlockOutcome* outcome) {
 void ClientEnding::Skipped(BlockOutcome* outcome) {
   db_.EndClient(false);  // before the counts are read, which it says
   if (db_.StoreFailures() > storeFailuresMark_) {
-    outcome->status = BlockStatus::Failed;
-    outcome->reason = kReasonStore;
-    NoteStoreError(db_.ErrorText(), outcome);
+    StoreFailed(db_.ErrorText(), outcome);
   } else if (db_.RefusedAccounts() > refusedMark_) {
     outcome->status = BlockStatus::Skipped;
     outcome->reason = kReasonAccount;
@@ -47,10 +43,8 @@ void ClientEnding::Skipped(BlockOutcome* outcome) {
     outcome->status = BlockStatus::Skipped;
     outcome->reason = kReasonImage;
   } else {
-    outcome->status = BlockStatus::Failed;
-    outcome->reason = kReasonStore;
     const std::string why = db_.ErrorText();
-    NoteStoreError(why.empty() ? "the client could not be stored" : why, outcome);
+    StoreFailed(why.empty() ? "the client could not be stored" : why, outcome);
   }
 }
 
@@ -69,7 +63,7 @@ void ClientEnding::MarkCounters() {
   refusedMark_ = db_.RefusedAccounts();
 }
 
-void ClientEnding::EndMerged(BlockOutcome* outcome) {
+void ClientEnding::Merged(BlockOutcome* outcome) {
   const ScannedBlock* scanned = review_.Block(outcome->block);
   if (!rules_.keepIncomplete && scanned != nullptr && scanned->cutShort) {
     db_.EndClient(false);
@@ -95,19 +89,17 @@ void ClientEnding::EndMerged(BlockOutcome* outcome) {
   std::string error;
   if (!recorder_.Record(*outcome, &error)) {
     db_.EndClient(false);  // a client the log cannot tell of is not kept
-    outcome->status = BlockStatus::Failed;
-    outcome->reason = kReasonStore;
-    NoteStoreError(error, outcome);
+    StoreFailed(error, outcome);
     return;
   }
   if (!db_.EndClient(true)) {  // rolled back with its log row
-    outcome->status = BlockStatus::Failed;
-    outcome->reason = kReasonStore;
-    NoteStoreError(db_.ErrorText(), outcome);
+    StoreFailed(db_.ErrorText(), outcome);
   }
 }
 
-void ClientEnding::NoteStoreError(const std::string& text, BlockOutcome* outcome) {
+void ClientEnding::StoreFailed(const std::string& text, BlockOutcome* outcome) {
+  outcome->status = BlockStatus::Failed;
+  outcome->reason = kReasonStore;
   outcome->lines.push_back(text);
   NoteFirstError(text);
 }

@@ -55,8 +55,8 @@ class ClientEnding {
   }
 
  private:
-  void EndMerged(BlockOutcome* outcome);
-  void NoteStoreError(const std::string& text, BlockOutcome* outcome);
+  // The block's client was not stored: a store failure, told with text.
+  void StoreFailed(const std::string& text, BlockOutcome* outcome);
 
   CKxDb& db_;
   ClientReview& review_;

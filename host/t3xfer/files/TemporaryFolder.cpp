@@ -22,23 +22,6 @@ std::mutex g_mutex;
 int g_error = 0;
 std::string g_failedFolder;
 
-// Makes PREFIX-XXXXXX in the folder; -1 with the failure noted.
-int MakeTemporary(const std::string& prefix, std::string* path) {
-  const std::string folder = TemporaryFolder();
-  std::string pattern = folder;
-  if (pattern.back() != '/') pattern += '/';
-  pattern += prefix + "-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = mkstemp(name.data());
-  if (fd < 0) {
-    NoteTemporaryFailure(errno);
-    return -1;
-  }
-  *path = name.data();
-  return fd;
-}
-
 }  // namespace
 
 std::string TemporaryFolder() { return kx::TemporaryFolder(); }
@@ -54,7 +37,19 @@ kx::TemporaryFiles NotedTemporaryFiles() {
 }
 
 int NewNamedTemporaryFile(const std::string& prefix, std::string* path) {
-  return MakeTemporary(prefix, path);
+  const std::string folder = TemporaryFolder();
+  std::string pattern = folder;
+  if (pattern.back() != '/') pattern += '/';
+  pattern += prefix + "-XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    NoteTemporaryFailure(errno);
+    return -1;
+  }
+  *path = name.data();
+  return fd;
 }
 
 bool WriteTemporary(int fd, const void* data, size_t size, off_t at) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "TempDir.h"
+#include "TmpdirScope.h"
 
 namespace t3xfer {
 namespace {
@@ -21,26 +22,9 @@ namespace fs = std::filesystem;
 
 // TMPDIR set (or unset) for a scope; the failure noted by the process forgotten before
 // and after, for these tests make failures on purpose.
-class TmpdirScope {
- public:
-  explicit TmpdirScope(const std::optional<std::string>& value) {
-    if (const char* before = std::getenv("TMPDIR")) before_ = before;
-    if (value)
-      setenv("TMPDIR", value->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    ForgetTemporaryFailure();
-  }
-  ~TmpdirScope() {
-    if (before_)
-      setenv("TMPDIR", before_->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
-    ForgetTemporaryFailure();
-  }
-
- private:
-  std::optional<std::string> before_;
+struct TmpdirScope : kxtest::TmpdirScope {
+  explicit TmpdirScope(const std::optional<std::string>& value)
+      : kxtest::TmpdirScope(value, ForgetTemporaryFailure) {}
 };
 
 // What an open descriptor's entry in /proc names: "FOLDER/NAME (deleted)" for an unlinked file.

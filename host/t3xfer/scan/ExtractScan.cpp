@@ -330,36 +330,31 @@ bool ExtractScan::Next(ScannedBlock* out) {
   }
 }
 
-bool ExtractScan::NextSourceAccount(std::string* sourceAccount) {
-  if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
-  if (PassReady()) return sourceAccount->clear(), true;
-  QuietDiagnostics quiet;
-  for (;;) {
-    long before = 0;
-    if (!Load(&before)) return sourceAccount->clear(), PassHeld();
-    const bool endLine = BlockHadEndLine();
-    const bool blank = StartsBlank(before, endLine);
-    // The fields read in the order Next reads them, so that the text is the same.
-    char text[kGetFieldBufferSize];
-    GetField(kClientNameField, text);
-    ClientYearEnd();
-    GetField(kClientSourceAccountField, text);
-    sourceAccount->assign(text);
-    bool cutShort = false;
-    if (SettlePassed(Settle(before, endLine, blank, &cutShort))) return true;
-    if (trailingBlocks_ > 0) return false;
-  }
-}
+bool ExtractScan::NextSourceAccount(std::string* sourceAccount) { return Pass(sourceAccount); }
 
-bool ExtractScan::Skip() {
+bool ExtractScan::Skip() { return Pass(nullptr); }
+
+bool ExtractScan::Pass(std::string* sourceAccount) {
   if (!open_ || header_.opened != kx::kXferLdrOpened) return false;
-  if (PassReady()) return true;
+  // A blank block held before the one passed gives no source account.
+  auto noAccount = [&] {
+    if (sourceAccount != nullptr) sourceAccount->clear();
+  };
+  if (PassReady()) return noAccount(), true;
   QuietDiagnostics quiet;
   for (;;) {
     long before = 0;
-    if (!Load(&before)) return PassHeld();
+    if (!Load(&before)) return noAccount(), PassHeld();
     const bool endLine = BlockHadEndLine();
     const bool blank = StartsBlank(before, endLine);
+    if (sourceAccount != nullptr) {
+      // The fields read in the order Next reads them, so that the text is the same.
+      char text[kGetFieldBufferSize];
+      GetField(kClientNameField, text);
+      ClientYearEnd();
+      GetField(kClientSourceAccountField, text);
+      sourceAccount->assign(text);
+    }
     bool cutShort = false;
     if (SettlePassed(Settle(before, endLine, blank, &cutShort))) return true;
     if (trailingBlocks_ > 0) return false;

@@ -115,7 +115,10 @@ class ExtractScan {
   Settled Settle(long before, bool endLine, bool blank, bool* cutShort /* OUT */);
   // Gives the first block of ready_ as the next block.
   bool Give(ScannedBlock* out);
-  // Skip and NextSourceAccount's count of the blank blocks held and ready.
+  // Passes over the next block as Next reads it, reading only its source account into
+  // *sourceAccount (nothing when null): Skip and NextSourceAccount.
+  bool Pass(std::string* sourceAccount /* OUT */);
+  // Their count of the blank blocks held and ready.
   bool PassReady();
   bool PassHeld();
   bool SettlePassed(Settled settled);
