@@ -388,8 +388,8 @@ void DiskIndex::MergeRecent() {
 }
 
 bool DiskIndex::Add(std::string_view key, std::string_view payload) {
-  const uint64_t hash = hash_(key);
   const bool knownMissing = lastMissValid_ && lastMiss_ == key;
+  const uint64_t hash = knownMissing ? lastMissHash_ : hash_(key);
   lastMissValid_ = false;
   std::string held;
   if (!knownMissing && Search(key, hash, &held)) return false;  // the first payload stays
@@ -409,9 +409,11 @@ bool DiskIndex::Add(std::string_view key, std::string_view payload) {
 }
 
 bool DiskIndex::Find(std::string_view key, std::string* payload) const {
-  if (!Search(key, hash_(key), payload)) {
+  const uint64_t hash = hash_(key);
+  if (!Search(key, hash, payload)) {
     payload->clear();
     lastMiss_.assign(key);
+    lastMissHash_ = hash;
     lastMissValid_ = true;
     return false;
   }

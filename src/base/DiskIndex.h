@@ -154,6 +154,7 @@ class DiskIndex {
   // The key that the last Find did not find, until the next Add: an Add of it right
   // after (the usual lookup, then record) need not search again.
   mutable std::string lastMiss_;
+  mutable uint64_t lastMissHash_ = 0;  // its hash
   mutable bool lastMissValid_ = false;
 };
 
