@@ -10,9 +10,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <initializer_list>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ExtractFixture.h"
@@ -45,7 +45,8 @@ struct Answers {
 
 int RecordMessage(void* context, int code, const char* text) {
   auto* answers = static_cast<Answers*>(context);
-  answers->events->push_back(std::to_string(code) + (text[0] != '\0' ? " " + std::string(text) : ""));
+  answers->events->push_back(std::to_string(code) +
+                             (text[0] != '\0' ? " " + std::string(text) : ""));
   return answers->messages++ == answers->stopAt ? XFERT3_ANSWER_STOP : XFERT3_ANSWER_CONTINUE;
 }
 
@@ -77,11 +78,13 @@ kxtest::FieldMap CutShort() {
   return fields;
 }
 
-// A block whose image does not fit the client record: every field holds 40 characters.
+// A block whose image does not fit the client record: every field holds 40 characters,
+// its name over 80.
 kxtest::FieldMap Overfull() {
   kxtest::FieldMap fields;
-  for (int field : kxtest::FieldsInLineOrder(kXferTypeFernwick)) fields[field] = std::string(40, '7');
-  fields[1031] = "Overfull";
+  for (int field : kxtest::FieldsInLineOrder(kXferTypeFernwick))
+    fields[field] = std::string(40, '7');
+  fields[1031] = "Overfull " + kLong;
   fields[1032] = "31-12-2024";
   return fields;
 }
@@ -130,17 +133,17 @@ Events Joined(std::initializer_list<Events> parts) {
 }
 
 TEST_F(RunAhead, LinesComeWithTheirClientAheadAndInTurn) {
-  const std::string file =
-      kxtest::ExtractFile(kXferTypeFernwick,
-                          {Client("A-1", "Alpha"),
-                           CutShort(),
-                           Client(kLong, "Beta " + kLong),
-                           Overfull(),
-                           Client("O-1", "Omega")});
+  const std::string file = kxtest::ExtractFile(kXferTypeFernwick,
+                                               {Client("A-1", "Alpha"),
+                                                CutShort(),
+                                                Client(kLong, "Beta " + kLong),
+                                                Overfull(),
+                                                Client("O-1", "Omega")});
   const Events alpha = Merged("1, Alpha");
   // The cut block: the reader's warning, then the name and the source account cut to 80.
-  const Events cut = Joined({{"> *** Warning *** CltBuff too small some data lost", kTruncated + " x2"},
-                             Merged("2, Cut " + std::string(76, 'L'))});
+  const Events cut =
+      Joined({{"> *** Warning *** CltBuff too small some data lost", kTruncated + " x2"},
+              Merged("2, Cut " + std::string(76, 'L'))});
   const Events rest = Merged("3, ");  // the lines after the cut, read as a block
   const Events beta = Joined({{kTruncated + " x2"}, Merged("4, Beta " + std::string(75, 'L'))});
   struct Case {
@@ -157,7 +160,7 @@ TEST_F(RunAhead, LinesComeWithTheirClientAheadAndInTurn) {
                cut,
                rest,
                beta,
-               {"> Client image too large (19497 bytes), client not stored", "12"},
+               {kTruncated, "> Client image too large (19497 bytes), client not stored", "12"},
                Merged("6, Omega")})},
       // Stopped at Alpha's last message: nothing of the blocks read ahead.
       {"stop after a client", 100, 2, alpha},
@@ -196,7 +199,9 @@ TEST_F(RunAhead, MemoryRunningOutWhileMappingFailsThatClientOnly) {
     g_failingPage = pagesOfAClient;  // the first page of Beta's mapping
     // Beta is skipped with the pool's message and takes no account number.
     EXPECT_EQ(Run(file, ahead),
-              Joined({Merged("1, Alpha"), {"> Error in allocing ObjMgr objects in TableMgr::TableMgr", "12"}, Merged("2, Gamma")}))
+              Joined({Merged("1, Alpha"),
+                      {"> Error in allocing ObjMgr objects in TableMgr::TableMgr", "12"},
+                      Merged("2, Gamma")}))
         << (ahead ? "ahead" : "in turn");
   }
   ObjMgr::SetPageAllocator(previous);
