@@ -8,6 +8,19 @@
 
 namespace kx {
 
+namespace {
+
+#if !defined(KXW_RUN_ONE_THREAD)
+// Tells the processor that this is a wait loop.
+inline void CpuRelax() {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_ia32_pause();
+#endif
+}
+#endif
+
+}  // namespace
+
 BlockPreparer::BlockPreparer(KeyWordTable& keywords, bool ahead) : keywords_(keywords) {
 #if !defined(KXW_RUN_ONE_THREAD)
   if (!ahead) return;
@@ -60,13 +73,21 @@ PreparedBlock& BlockPreparer::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   if (current_ != nullptr) {
     ++returned_;
-    if (workerWaits_) freed_.notify_one();
+    if (workerWaits_ && prepared_ - returned_ <= kSlots - kRefill) freed_.notify_one();
   }
-  while (taken_ == prepared_) {
-    callerWaits_ = true;
-    filled_.wait(lock);
+  if (taken_ == prepared_) {
+    // The next block is mostly a few microseconds away: waiting for it without the lock
+    // and without sleeping spares both threads the cost of a wake-up.
+    lock.unlock();
+    for (int spin = 0; spin < kSpins && prepared_.load(std::memory_order_acquire) == taken_; ++spin)
+      CpuRelax();
+    lock.lock();
+    while (taken_ == prepared_) {
+      callerWaits_ = true;
+      filled_.wait(lock);
+    }
+    callerWaits_ = false;
   }
-  callerWaits_ = false;
   current_ = &slots_[taken_ % kSlots];
   ++taken_;
 #endif
@@ -79,11 +100,15 @@ void BlockPreparer::Work() {
     PreparedBlock* block = nullptr;
     {
       std::unique_lock<std::mutex> lock(mutex_);
-      while (!stopping_ && prepared_ - returned_ == kSlots) {
-        workerWaits_ = true;
-        freed_.wait(lock);
+      if (prepared_ - returned_ == kSlots) {
+        // Full: wait until kRefill blocks are free, so that the caller wakes this thread
+        // once for every kRefill blocks it stores rather than for every one.
+        while (!stopping_ && prepared_ - returned_ > kSlots - kRefill) {
+          workerWaits_ = true;
+          freed_.wait(lock);
+        }
+        workerWaits_ = false;
       }
-      workerWaits_ = false;
       if (stopping_) return;
       block = &slots_[prepared_ % kSlots];
     }
@@ -92,7 +117,7 @@ void BlockPreparer::Work() {
     const bool last = !block->loaded || block->error != nullptr;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      ++prepared_;
+      prepared_.store(prepared_ + 1, std::memory_order_release);
       if (callerWaits_) filled_.notify_one();
     }
     if (last) return;

@@ -13,6 +13,7 @@
 #define KX_RUN_BLOCKPREPARER_H
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <exception>
 
@@ -60,6 +61,12 @@ class BlockPreparer {
 
  private:
   static constexpr int kSlots = kBlocksAhead + 1;  // and the one the caller holds
+#if !defined(KXW_RUN_ONE_THREAD)
+  // Free slots a full preparer waits for before it goes on.
+  static constexpr int kRefill = 2;
+  // Rounds the caller waits for the next block before it sleeps until it is there.
+  static constexpr int kSpins = 4000;
+#endif
 
   // Reads and prepares the next block of the file into block.
   void Fill(PreparedBlock* block);
@@ -74,11 +81,11 @@ class BlockPreparer {
   void Work();
 
   std::mutex mutex_;
-  std::condition_variable filled_;  // a block was prepared
-  std::condition_variable freed_;   // the caller gave a block back, or the preparer stops
-  uint64_t prepared_ = 0;           // blocks the thread prepared
-  uint64_t taken_ = 0;              // blocks the caller took
-  uint64_t returned_ = 0;           // blocks the caller gave back
+  std::condition_variable filled_;     // a block was prepared
+  std::condition_variable freed_;      // the caller gave a block back, or the preparer stops
+  std::atomic<uint64_t> prepared_{0};  // blocks the thread prepared (changed under the lock)
+  uint64_t taken_ = 0;                 // blocks the caller took
+  uint64_t returned_ = 0;              // blocks the caller gave back
   bool stopping_ = false;
   bool workerWaits_ = false;
   bool callerWaits_ = false;
