@@ -24,6 +24,7 @@ inline void CpuRelax() {
 BlockPreparer::BlockPreparer(KeyWordTable& keywords, bool ahead) : keywords_(keywords) {
 #if !defined(KXW_RUN_ONE_THREAD)
   if (!ahead) return;
+  spins_ = std::thread::hardware_concurrency() > 1 ? kSpins : 0;
   try {
     worker_ = std::thread(&BlockPreparer::Work, this);
     ahead_ = true;
@@ -79,7 +80,7 @@ PreparedBlock& BlockPreparer::Next() {
     // The next block is mostly a few microseconds away: waiting for it without the lock
     // and without sleeping spares both threads the cost of a wake-up.
     lock.unlock();
-    for (int spin = 0; spin < kSpins && prepared_.load(std::memory_order_acquire) == taken_; ++spin)
+    for (int spin = 0; spin < spins_ && prepared_.load(std::memory_order_acquire) == taken_; ++spin)
       CpuRelax();
     lock.lock();
     while (taken_ == prepared_) {

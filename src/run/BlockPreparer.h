@@ -64,8 +64,9 @@ class BlockPreparer {
 #if !defined(KXW_RUN_ONE_THREAD)
   // Free slots a full preparer waits for before it goes on.
   static constexpr int kRefill = 2;
-  // Rounds the caller waits for the next block before it sleeps until it is there.
-  static constexpr int kSpins = 4000;
+  // Rounds (some 20 to 40 microseconds) the caller waits for the next block before it
+  // sleeps until it is there; none on a machine with one processor.
+  static constexpr int kSpins = 1000;
 #endif
 
   // Reads and prepares the next block of the file into block.
@@ -86,6 +87,7 @@ class BlockPreparer {
   std::atomic<uint64_t> prepared_{0};  // blocks the thread prepared (changed under the lock)
   uint64_t taken_ = 0;                 // blocks the caller took
   uint64_t returned_ = 0;              // blocks the caller gave back
+  int spins_ = 0;                      // kSpins, or 0 with one processor
   bool stopping_ = false;
   bool workerWaits_ = false;
   bool callerWaits_ = false;
