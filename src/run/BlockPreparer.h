@@ -56,8 +56,6 @@ class BlockPreparer {
   // The next block in file order, valid until the next call; after the last one (not
   // loaded, or with an error), that same block again.
   PreparedBlock& Next();
-  // True when a thread of the preparer's own prepares the blocks.
-  bool Ahead() const { return ahead_; }
 
  private:
   static constexpr int kSlots = kBlocksAhead + 1;  // and the one the caller holds
@@ -75,7 +73,7 @@ class BlockPreparer {
   KeyWordTable& keywords_;
   std::array<PreparedBlock, kSlots> slots_;
   PreparedBlock* current_ = nullptr;  // the block the caller holds
-  bool ahead_ = false;
+  bool ahead_ = false;                // a thread of the preparer's own prepares the blocks
 
 #if !defined(KXW_RUN_ONE_THREAD)
   // The thread's loop: fills the slots in turn until the last block or a stop.
