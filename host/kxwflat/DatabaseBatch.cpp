@@ -191,7 +191,7 @@ bool Database::WriteClientRows(const ClientRows& rows, bool told) {
     batch_.pendingBytes += KXDBREC_SIZE + kRowKeyBytes;
     if (!Statement(statements_, kDirectoryStore)
              .Bind(1, account)
-             .Bind(2, bytes.bytes, KXDBREC_SIZE)
+             .BindInPlace(2, bytes.bytes, KXDBREC_SIZE)
              .Run()) {
       return failed("cannot store client " + std::to_string(account) +
                     " in the client directory: ");
@@ -210,7 +210,7 @@ bool Database::WriteClientRows(const ClientRows& rows, bool told) {
                              .Bind(2, family.year)
                              .Bind(3, m.memberId)
                              .Bind(4, m.identifier)
-                             .Bind(5, m.perm)
+                             .BindInPlace(5, m.perm)
                              .Run();
       for (const auto& [recordNo, bytes] : records) {
         stored = stored && Statement(statements_, kRecordStore)
@@ -218,7 +218,7 @@ bool Database::WriteClientRows(const ClientRows& rows, bool told) {
                                .Bind(2, family.year)
                                .Bind(3, m.memberId)
                                .Bind(4, recordNo)
-                               .Bind(5, *bytes)
+                               .BindInPlace(5, *bytes)
                                .Run();
       }
     }
