@@ -60,6 +60,15 @@ constexpr int kReaderBusyMs = 10000;
 // the reader adds little to the memory a conversion takes.
 constexpr const char* kReaderCache = "PRAGMA cache_size = -256";
 
+// Moves every client of from after those of to.
+template <typename Clients>
+void MoveAfter(Clients& from, Clients& to) {
+  while (!from.empty()) {
+    to.push_back(std::move(from.front()));
+    from.pop_front();
+  }
+}
+
 // The accounts of the rows, once for every row of the client directory and family file.
 std::vector<int64_t> AccountsOf(const ClientRows& rows) {
   std::vector<int64_t> accounts;
@@ -97,17 +106,15 @@ struct Database::Writer {
   int64_t queuedBytes = 0;
   uint64_t handed = 0;    // items queued
   uint64_t finished = 0;  // items done
-  // What the writer thread tells the host, published after every item.
-  long durable = 0;
-  int pending = 0;     // stored clients written in the open transaction
-  long processed = 0;  // stored clients taken from the queue
-  int losses = 0;
-  bool replaced = false;
-  std::string error;
-  std::deque<std::pair<long, std::string>> failed;  // clients that failed alone, not yet told
+  // What the writer thread tells the host, published after every item: the batch's
+  // counts (pending: stored clients written in the open transaction), the stored clients
+  // taken from the queue, and the clients that failed alone, not yet told.
+  WriterView published;
+  long processed = 0;
+  FailedClients failed;
   // The writer thread's own: clients that failed alone since the last publishing, clients taken
   // from the queue, and whether the batch was lost (nothing more is written).
-  std::deque<std::pair<long, std::string>> failedHere;
+  FailedClients failedHere;
   // Rows written, for the host to free (under mutex).
   std::vector<ClientRows> spent;
   // Accounts with rows in clients handed over and not yet committed (or rolled back),
@@ -130,14 +137,11 @@ bool Database::StartWriter() {
   if (writer_ || dryRun_ || db_ == nullptr || !batch_.active || batch_.client) return false;
   std::unique_ptr<Writer, WriterStop> writer(new (std::nothrow) Writer);
   if (!writer) return false;
-  writer->durable = batch_.durable;
-  writer->losses = batch_.losses;
-  writer->replaced = replaced_;
-  writer->error = error_;
+  writer->published = BatchView();
   host_ = HostClient{};
   handed_ = 0;
-  view_ = WriterView{batch_.durable, batch_.pending, batch_.losses, replaced_, error_, {}};
-  writer->pending = batch_.pending;
+  view_ = writer->published;
+  viewFailed_.clear();
   // A file's reader for the host's frequent question, whether an account is used, used
   // by the host's thread only.
   if (identity_.known &&
@@ -253,18 +257,18 @@ void Database::WriteItem(WriterItem& item) {
         if (!opened) batch_.clientFailed = true;
       }
       const bool kept = EndClientWith(item.rows, item.stored);
-      if (item.stored && !kept && batch_.losses == lossesBefore) {
-        // Its own rows failed and were rolled back, the batch goes on: the client is
-        // counted with the others until the next commit, and told as failed.
-        ++batch_.pending;
-        w.failedHere.push_back({w.taken - 1, writeFailure_.empty() ? error_ : writeFailure_});
-      } else if (item.stored && !kept) {
-        LoseBatch(writeFailure_.empty() ? error_ : writeFailure_);
+      if (item.stored && !kept) {
+        const std::string& why = writeFailure_.empty() ? error_ : writeFailure_;
+        if (batch_.losses == lossesBefore) {
+          // Its own rows failed and were rolled back, the batch goes on: the client is
+          // counted with the others until the next commit, and told as failed.
+          ++batch_.pending;
+          w.failedHere.push_back({w.taken - 1, why});
+        } else {
+          LoseBatch(why);
+        }
       }
-      if (w.lost) break;
-      if (!CommitNow(false) || batch_.losses > lossesBefore) {
-        LoseBatch(error_);
-      }
+      if (!w.lost) CommitOrLose(false, lossesBefore);
       break;
     }
     case WriterItem::Kind::Log: {
@@ -286,8 +290,8 @@ void Database::WriteItem(WriterItem& item) {
       if (!written && batch_.losses > lossesBefore) {
         if (why.empty()) why = "cannot record the blocks not stored";
         LoseBatch(why + ": " + LastFailure());
-      } else if (!CommitNow(false) || batch_.losses > lossesBefore) {
-        LoseBatch(error_);
+      } else {
+        CommitOrLose(false, lossesBefore);
       }
       break;
     }
@@ -307,10 +311,7 @@ void Database::WriteItem(WriterItem& item) {
       }
       break;
     }
-    case WriterItem::Kind::Commit:
-      result = CommitNow(item.stored);
-      if (!result || batch_.losses > lossesBefore) LoseBatch(error_);
-      break;
+    case WriterItem::Kind::Commit: result = CommitOrLose(item.stored, lossesBefore); break;
     case WriterItem::Kind::End: result = EndNow(); break;
     case WriterItem::Kind::Quit: break;
   }
@@ -333,6 +334,12 @@ void Database::LoseBatch(const std::string& why) {
   w.lost = true;
 }
 
+bool Database::CommitOrLose(bool force, int lossesBefore) {
+  const bool committed = CommitNow(force);
+  if (!committed || batch_.losses > lossesBefore) LoseBatch(error_);
+  return committed;
+}
+
 void Database::PublishCounts() {
   Writer& w = *writer_;
   if (!batch_.transaction) {
@@ -343,31 +350,18 @@ void Database::PublishCounts() {
     }
     w.uncommitted.clear();
   }
-  w.durable = batch_.durable;
-  w.pending = batch_.pending;
+  w.published = BatchView();
   w.processed = w.taken;
-  while (!w.failedHere.empty()) {
-    w.failed.push_back(std::move(w.failedHere.front()));
-    w.failedHere.pop_front();
-  }
-  w.losses = batch_.losses;
-  w.replaced = replaced_;
-  w.error = error_;
+  MoveAfter(w.failedHere, w.failed);
 }
 
 void Database::LookAtWriter() {
   Writer& w = *writer_;
   std::lock_guard<std::mutex> lock(w.mutex);
-  view_.durable = w.durable;
+  view_ = w.published;
   // Handed over and not yet taken, and taken and written since the last commit.
-  view_.pending = static_cast<int>(handed_ - w.processed) + w.pending;
-  view_.losses = w.losses;
-  view_.replaced = w.replaced;
-  view_.error = w.error;
-  while (!w.failed.empty()) {
-    view_.failed.push_back(std::move(w.failed.front()));
-    w.failed.pop_front();
-  }
+  view_.pending += static_cast<int>(handed_ - w.processed);
+  MoveAfter(w.failed, viewFailed_);
 }
 
 bool Database::AccountUsed(int64_t account, bool* used) {
@@ -405,10 +399,10 @@ void Database::CloseReader() {
 }
 
 bool Database::TakeFailedClient(long* number, std::string* why) {
-  if (view_.failed.empty()) return false;
-  *number = view_.failed.front().first;
-  *why = std::move(view_.failed.front().second);
-  view_.failed.pop_front();
+  if (viewFailed_.empty()) return false;
+  *number = viewFailed_.front().first;
+  *why = std::move(viewFailed_.front().second);
+  viewFailed_.pop_front();
   return true;
 }
 

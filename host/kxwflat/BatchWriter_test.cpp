@@ -3,7 +3,6 @@
 // client, and a lost transaction loses exactly the clients not yet durable.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <memory>
@@ -36,13 +35,7 @@ class BatchWriterTest : public testing::Test {
   }
 
   // Runs sql on a connection of the test's own (before the batch takes the write lock).
-  void Exec(const std::string& sql) {
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(path_.c_str(), &other), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(other, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(other);
-    sqlite3_close(other);
-  }
+  void Exec(const std::string& sql) { EXPECT_TRUE(kxtest::ExecSql(path_, sql)); }
 
   // Commits the rows of client `account` (directory record and a family file of kYear)
   // in the current client of the batch.

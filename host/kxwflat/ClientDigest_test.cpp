@@ -33,7 +33,7 @@ TEST_F(ConversionLogTest, DigestCoversEveryRowOfTheClient) {
   for (const std::string& change : changes) {
     fs::remove(path_);
     fs::copy_file(copy, path_);
-    ASSERT_TRUE(Exec(path_, change)) << change;
+    ASSERT_TRUE(ExecSql(path_, change)) << change;
     Open();
     kxwflat::Sha256Digest now{};
     ASSERT_TRUE(log_->ClientDigest(1, &now));

@@ -1,6 +1,5 @@
 // The client directory: its records' layout, storing them, and the accounts it refuses.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -56,15 +55,6 @@ TEST_F(KxwflatTest, NewDirectoryRecordLayoutAndStoring) {
   EXPECT_FALSE(db_->Commit(nullptr, false, &error));
 }
 
-// Executes sql on its own connection; SQLite's result code.
-int Exec(const fs::path& db, const std::string& sql) {
-  sqlite3* conn = nullptr;
-  int rc = sqlite3_open(db.c_str(), &conn);
-  if (rc == SQLITE_OK) rc = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr);
-  sqlite3_close(conn);
-  return rc;
-}
-
 TEST_F(KxwflatTest, AnAccountUsedByAnyRowIsRefusedAndCountsAsTheHighest) {
   struct Case {
     const char* table;
@@ -80,7 +70,7 @@ TEST_F(KxwflatTest, AnAccountUsedByAnyRowIsRefusedAndCountsAsTheHighest) {
   };
   OpenHost();
   CloseHost();
-  for (const Case& c : cases) ASSERT_EQ(Exec(path_, c.sql), SQLITE_OK) << c.table;
+  for (const Case& c : cases) ASSERT_TRUE(kxtest::ExecSql(path_, c.sql)) << c.table;
   OpenHost();
   int error = 0;
   for (long account = 40; account <= 43; ++account) {

@@ -60,6 +60,7 @@ inline void PrintTo(const UndoOutcome& outcome, std::ostream* os) {
 namespace conversionlogtest {
 
 namespace fs = std::filesystem;
+using kxtest::ExecSql;
 using kxwflat::ConversionLog;
 using kxwflat::Converted;
 using kxwflat::LoggedClient;
@@ -74,14 +75,6 @@ inline std::string Hex(const std::string& text) {
 
 inline std::vector<std::string> Sql(const fs::path& db, const std::string& query) {
   return kxtest::SqlRows(db, query);
-}
-
-inline bool Exec(const fs::path& db, const std::string& sql) {
-  sqlite3* conn = nullptr;
-  bool ok = sqlite3_open(db.c_str(), &conn) == SQLITE_OK &&
-            sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(conn);
-  return ok;
 }
 
 class ConversionLogTest : public testing::Test {

@@ -99,7 +99,7 @@ TEST_F(ConversionLogTest, EarlierConversionsAreFoundByBlockOfAFileAndByClient) {
   EXPECT_EQ(found.run, 0);
   // A client no longer in the client directory is not converted any more.
   Close();
-  ASSERT_TRUE(Exec(path_, "DELETE FROM client_directory WHERE account IN (1, 3)"));
+  ASSERT_TRUE(ExecSql(path_, "DELETE FROM client_directory WHERE account IN (1, 3)"));
   Open();
   ASSERT_TRUE(log_->FindSameClient("FW3", "WILSON404", 2023, "TRUST 1", &found));
   EXPECT_EQ(found.account, 5);  // another name now

@@ -291,6 +291,9 @@ class Database {
   // On the writer thread: what failed loses the batch's transaction, and with it every
   // client not yet durable; nothing more is written until the batch ends.
   void LoseBatch(const std::string& why);
+  // On the writer thread: commits as the batch does (CommitNow); a commit that fails, or
+  // a transaction lost since lossesBefore, loses the batch. What CommitNow gave.
+  bool CommitOrLose(bool force, int lossesBefore);
   // Publishes the writer's counts for the host (under the writer's lock).
   void PublishCounts();
   // Takes what the writer published into view_.
@@ -374,17 +377,24 @@ class Database {
     std::string failure;
   };
   HostClient host_;
-  // What the writer thread told of the batch at the host's last look.
+  // The counts of the batch the writer thread publishes after every item, and what it
+  // told at the host's last look (view_).
   struct WriterView {
     long durable = 0;
     int pending = 0;
     int losses = 0;
     bool replaced = false;
     std::string error;
-    std::deque<std::pair<long, std::string>> failed;  // see CKxDb::TakeFailedClient
   };
+  // The batch's counts as they stand (the writer thread's while it runs).
+  WriterView BatchView() const {
+    return WriterView{batch_.durable, batch_.pending, batch_.losses, replaced_, error_};
+  }
   WriterView view_;
-  long handed_ = 0;  // stored clients handed to the writer
+  // Clients that failed alone, each with why, as the writer thread tells them.
+  using FailedClients = std::deque<std::pair<long, std::string>>;
+  FailedClients viewFailed_;  // told to the host, not yet taken (CKxDb::TakeFailedClient)
+  long handed_ = 0;           // stored clients handed to the writer
   // A read-only connection of the host's own beside the writer thread (null when the
   // database is no file another connection can open), and its statements.
   sqlite3* reader_ = nullptr;

@@ -53,6 +53,12 @@ constexpr int kCheckpointFrames = 1000;
 // What a stored row takes besides the bytes of its blobs (its key columns), as counted
 // towards kBatchCommitBytes.
 constexpr int64_t kRowKeyBytes = 24;
+// The bytes a client directory row and a member's rows (the member and its two records)
+// add to the commit size.
+constexpr int64_t kDirectoryRowBytes = KXDBREC_SIZE + kRowKeyBytes;
+int64_t MemberRowsBytes(const ClientRows::Member& m) {
+  return static_cast<int64_t>(m.perm.size() + m.rec22.size() + m.rec23.size()) + 3 * kRowKeyBytes;
+}
 
 }  // namespace
 
@@ -161,12 +167,9 @@ bool Database::OpenClient() {
 }
 
 int64_t ClientRows::Bytes() const {
-  int64_t bytes = static_cast<int64_t>(directory.size()) * (KXDBREC_SIZE + kRowKeyBytes);
+  int64_t bytes = static_cast<int64_t>(directory.size()) * kDirectoryRowBytes;
   for (const Family& family : families) {
-    for (const Member& m : family.members) {
-      bytes +=
-          static_cast<int64_t>(m.perm.size() + m.rec22.size() + m.rec23.size()) + 3 * kRowKeyBytes;
-    }
+    for (const Member& m : family.members) bytes += MemberRowsBytes(m);
   }
   for (const LogRow& row : log) {
     bytes += static_cast<int64_t>(row.client.name.size() + row.client.reason.size()) + 64;
@@ -188,10 +191,10 @@ bool Database::WriteClientRows(const ClientRows& rows, bool told) {
     return false;
   };
   for (const auto& [account, bytes] : rows.directory) {
-    batch_.pendingBytes += KXDBREC_SIZE + kRowKeyBytes;
+    batch_.pendingBytes += kDirectoryRowBytes;
     if (!Statement(statements_, kDirectoryStore)
              .Bind(1, account)
-             .Bind(2, bytes.bytes, KXDBREC_SIZE)
+             .BindInPlace(2, bytes.bytes, KXDBREC_SIZE)
              .Run()) {
       return failed("cannot store client " + std::to_string(account) +
                     " in the client directory: ");
@@ -203,14 +206,13 @@ bool Database::WriteClientRows(const ClientRows& rows, bool told) {
     for (const ClientRows::Member& m : family.members) {
       const std::pair<int, const std::vector<unsigned char>*> records[] = {
           {kxwhost::kMemberRecordLater, &m.rec22}, {kxwhost::kMemberRecordYearN, &m.rec23}};
-      batch_.pendingBytes +=
-          static_cast<int64_t>(m.perm.size() + m.rec22.size() + m.rec23.size()) + 3 * kRowKeyBytes;
+      batch_.pendingBytes += MemberRowsBytes(m);
       stored = stored && Statement(statements_, kMemberStore)
                              .Bind(1, family.account)
                              .Bind(2, family.year)
                              .Bind(3, m.memberId)
                              .Bind(4, m.identifier)
-                             .Bind(5, m.perm)
+                             .BindInPlace(5, m.perm)
                              .Run();
       for (const auto& [recordNo, bytes] : records) {
         stored = stored && Statement(statements_, kRecordStore)
@@ -218,7 +220,7 @@ bool Database::WriteClientRows(const ClientRows& rows, bool told) {
                                .Bind(2, family.year)
                                .Bind(3, m.memberId)
                                .Bind(4, recordNo)
-                               .Bind(5, *bytes)
+                               .BindInPlace(5, *bytes)
                                .Run();
       }
     }

@@ -281,8 +281,7 @@ void Database::OpenTemporary(const char* path) {
   const int rc = OpenConnection("", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   statements_.Attach(db_);
   if (rc != SQLITE_OK) {
-    Fail(std::string("cannot open a temporary database: ") +
-         (db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc)));
+    Fail("cannot open a temporary database: " + SqlFailureText(db_, rc));
     return;
   }
   const std::string sql =
@@ -427,8 +426,7 @@ bool Database::Connect(const std::string& path, KxDbMode mode, bool exists) {
   int rc = OpenConnection(name.c_str(), &db_, flags);
   statements_.Attach(db_);
   if (rc != SQLITE_OK) {
-    std::string why = db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    return Fail("cannot open database " + Quoted(path) + ": " + why);
+    return Fail("cannot open database " + Quoted(path) + ": " + SqlFailureText(db_, rc));
   }
   sqlite3_busy_timeout(db_, kOpenBusyTimeoutMs);
   if (mode == KxDbMode::ReadWrite && !IsSpecialName(path))
@@ -462,8 +460,7 @@ bool Database::CreateWhole(const std::string& path) {
       std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN IMMEDIATE;") +
       kClientSchema + "COMMIT; PRAGMA journal_mode=WAL;";
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  std::string why =
-      rc == SQLITE_OK ? "" : (db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  std::string why = rc == SQLITE_OK ? "" : SqlFailureText(db, rc);
   sqlite3_close(db);
   if (why.empty() && !SyncFile(made, false)) why = std::strerror(errno);
   bool named = false;

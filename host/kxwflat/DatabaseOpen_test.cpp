@@ -150,10 +150,7 @@ CREATE TABLE member_record (
 }
 
 TEST_F(KxwflatTest, DatabaseMadeByAnotherToolWithTheSchemaIsUsed) {
-  sqlite3* conn = nullptr;
-  ASSERT_EQ(sqlite3_open(path_.c_str(), &conn), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(conn, WithChange("", "").c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(conn);
+  ASSERT_TRUE(kxtest::ExecSql(path_, WithChange("", "")));
   OpenHost();
   AddClient(2, 2024, Bytes(3, 'q'));
   EXPECT_EQ(db_->HighestAccount(), 2);
@@ -188,10 +185,7 @@ TEST_F(KxwflatTest, RefusesFilesThatAreNotClientDatabasesUnchanged) {
     if (c.setupSql.empty()) {
       std::ofstream(path_) << "account,name\n1,SMITH\n";
     } else {
-      sqlite3* conn = nullptr;
-      sqlite3_open(path_.c_str(), &conn);
-      sqlite3_exec(conn, c.setupSql.c_str(), nullptr, nullptr, nullptr);
-      sqlite3_close(conn);
+      ASSERT_TRUE(kxtest::ExecSql(path_, c.setupSql)) << c.what;
     }
     std::string before = ReadFile(path_);
     {

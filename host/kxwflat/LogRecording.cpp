@@ -52,17 +52,17 @@ bool InsertLogRow(StatementCache& cache, int64_t run, const LoggedClient& client
     } else {
       insert.BindNull(3);
     }
-    insert.Bind(4, client.sourceAccount)
-        .Bind(5, client.name)
+    insert.BindInPlace(4, client.sourceAccount)
+        .BindInPlace(5, client.name)
         .Bind(6, client.year)
-        .Bind(7, client.status);
+        .BindInPlace(7, client.status);
     if (!client.reason.empty()) {
-      insert.Bind(8, client.reason);
+      insert.BindInPlace(8, client.reason);
     } else {
       insert.BindNull(8);
     }
     if (client.digest) {
-      insert.Bind(9, client.digest->data(), static_cast<int>(client.digest->size()));
+      insert.BindInPlace(9, client.digest->data(), static_cast<int>(client.digest->size()));
     } else {
       insert.BindNull(9);
     }

@@ -70,7 +70,7 @@ TEST_F(ConversionLogTest, LogTablesOfAnotherShapeAreRefused) {
   for (const char* change : changes) {
     fs::remove(path_);
     fs::copy_file(good, path_);
-    ASSERT_TRUE(Exec(path_, change)) << change;
+    ASSERT_TRUE(ExecSql(path_, change)) << change;
     for (KxDbMode mode : {KxDbMode::ReadWrite, KxDbMode::ReadOnly}) {
       CKxDb db(path_.c_str(), mode);
       EXPECT_FALSE(db.Ok()) << change;
@@ -80,7 +80,7 @@ TEST_F(ConversionLogTest, LogTablesOfAnotherShapeAreRefused) {
   // Without the index the log is still accepted; Ensure makes the index again.
   fs::remove(path_);
   fs::copy_file(good, path_);
-  ASSERT_TRUE(Exec(path_, "DROP INDEX conversion_client_source"));
+  ASSERT_TRUE(ExecSql(path_, "DROP INDEX conversion_client_source"));
   Open();
   EXPECT_TRUE(log_->Ensure());
   Close();

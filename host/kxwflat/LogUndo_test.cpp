@@ -21,7 +21,7 @@ TEST_F(ConversionLogTest, UndoRemovesTheRunsClientsOrRefusesWhenOneChanged) {
   StoreAndLog(second, 2, 4, "A4", 2023);
   Close();
   ASSERT_TRUE(
-      Exec(path_, "UPDATE member SET perm_record = X'09' WHERE account = 4 AND year = 2024"));
+      ExecSql(path_, "UPDATE member SET perm_record = X'09' WHERE account = 4 AND year = 2024"));
   std::string before = Sql(path_, "SELECT group_concat(account) FROM member").front();
 
   Open();

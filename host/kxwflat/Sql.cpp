@@ -95,6 +95,22 @@ Statement& Statement::Bind(int index, const std::vector<unsigned char>& bytes) {
   return Bind(index, bytes.data(), static_cast<int>(bytes.size()));
 }
 
+Statement& Statement::BindInPlace(int index, const void* bytes, int count) {
+  if (stmt_ != nullptr)
+    sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, SQLITE_STATIC);
+  return *this;
+}
+
+Statement& Statement::BindInPlace(int index, const std::vector<unsigned char>& bytes) {
+  return BindInPlace(index, bytes.data(), static_cast<int>(bytes.size()));
+}
+
+Statement& Statement::BindInPlace(int index, const std::string& text) {
+  if (stmt_ != nullptr)
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+  return *this;
+}
+
 Statement& Statement::BindNull(int index) {
   if (stmt_ != nullptr) sqlite3_bind_null(stmt_, index);
   return *this;

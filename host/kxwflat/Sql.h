@@ -96,6 +96,12 @@ class Statement {
   // A blob; a zero-length one, not NULL, for count 0 (the blob columns are NOT NULL).
   Statement& Bind(int index, const void* bytes, int count);
   Statement& Bind(int index, const std::vector<unsigned char>& bytes);
+  // As Bind, without SQLite's copy of the bytes: it reads them where they are, so they
+  // must stay unchanged until the statement is destroyed. For the rows written for every
+  // client, whose bytes outlive the statement that writes them.
+  Statement& BindInPlace(int index, const void* bytes, int count);
+  Statement& BindInPlace(int index, const std::vector<unsigned char>& bytes);
+  Statement& BindInPlace(int index, const std::string& text);
   Statement& BindNull(int index);
   // SQLITE_ROW, SQLITE_DONE or an error code (noted).
   int Step();

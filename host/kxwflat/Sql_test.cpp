@@ -50,6 +50,31 @@ TEST_F(SqlTest, AStatementIsPreparedOnceByItsTextAndResetAfterUse) {
   EXPECT_EQ(Statement(cache_, sql.c_str()).Step(), SQLITE_DONE);
 }
 
+TEST_F(SqlTest, BytesBoundInPlaceAreStoredAsCopiedOnes) {
+  const std::vector<unsigned char> bytes = {0, 1, 2, 255};
+  const std::vector<unsigned char> none;
+  const std::string text = "WILSON404";
+  ASSERT_TRUE(Statement(cache_, "INSERT INTO t (k, v) VALUES (?1, ?2)")
+                  .Bind(1, 1)
+                  .BindInPlace(2, bytes)
+                  .Run());
+  ASSERT_TRUE(Statement(cache_, "INSERT INTO t (k, v) VALUES (?1, ?2)")
+                  .Bind(1, 2)
+                  .BindInPlace(2, none)
+                  .Run());
+  ASSERT_TRUE(Statement(cache_, "INSERT INTO t (k, v) VALUES (?1, CAST(?2 AS BLOB))")
+                  .Bind(1, 3)
+                  .BindInPlace(2, text)
+                  .Run());
+  const std::vector<unsigned char> textBytes(text.begin(), text.end());
+  Statement read(cache_, "SELECT v FROM t ORDER BY k");
+  for (const auto* expected : {&bytes, &none, &textBytes}) {
+    ASSERT_EQ(read.Step(), SQLITE_ROW);
+    EXPECT_FALSE(read.IsNull(0));  // a zero-length blob, not NULL
+    EXPECT_EQ(read.BlobBytes(0), *expected);
+  }
+}
+
 TEST_F(SqlTest, FailuresKeepSqliteTextAndTellTheHook) {
   int told = 0;
   cache_.OnFailure([&] { ++told; });

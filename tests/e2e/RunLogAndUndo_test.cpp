@@ -3,9 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <kxwflat/kxwflat.h>
-#include <sqlite3.h>
 
 #include "ReconversionFixture.h"
+#include "SqlRows.h"
 
 namespace reconversiontest {
 namespace {
@@ -44,21 +44,13 @@ TEST_F(Reconversion, DatabaseOfAnEarlierVersionIsUpgradedOnTheFirstConvert) {
   EXPECT_EQ(One(Db(), "SELECT package FROM conversion_run"), "FW3 T3 extract 2024.2");
 }
 
-bool Exec(const std::string& db, const std::string& sql) {
-  sqlite3* conn = nullptr;
-  bool ok = sqlite3_open(db.c_str(), &conn) == SQLITE_OK &&
-            sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(conn);
-  return ok;
-}
-
 TEST_F(Reconversion, UndoTakesBackOneRunOrRefusesWhenItsClientsChanged) {
   std::string file = Generated(12);
   ASSERT_EQ(Convert(file).status, 0);
   ASSERT_EQ(Convert(file, {"--allow-duplicates"}).status, 0);
   ASSERT_EQ(One(Db(), "SELECT count(*) FROM client_directory"), "24");
 
-  ASSERT_TRUE(Exec(
+  ASSERT_TRUE(kxtest::ExecSql(
       Db(),
       "UPDATE member SET perm_record = perm_record || X'00' WHERE account = 20 AND year = 2024"));
   std::string rowsBefore =

@@ -21,4 +21,18 @@ std::vector<std::string> SqlRows(const std::filesystem::path& db, const std::str
   return rows;
 }
 
+testing::AssertionResult ExecSql(const std::filesystem::path& db, const std::string& sql) {
+  sqlite3* conn = nullptr;
+  int rc = sqlite3_open(db.string().c_str(), &conn);
+  if (rc == SQLITE_OK) rc = sqlite3_exec(conn, sql.c_str(), nullptr, nullptr, nullptr);
+  testing::AssertionResult result = testing::AssertionSuccess();
+  if (rc != SQLITE_OK) {
+    result = testing::AssertionFailure()
+             << "cannot run \"" << sql << "\" on " << db << ": "
+             << (conn != nullptr ? sqlite3_errmsg(conn) : sqlite3_errstr(rc));
+  }
+  sqlite3_close(conn);
+  return result;
+}
+
 }  // namespace kxtest

@@ -347,9 +347,10 @@ int RunConvert(const ParsedArgs& args) {
   }
   // One the library would refuse (or end the process for) is refused here, naming what
   // was found and what was expected.
-  // The blocks are counted beforehand only for the progress display.
+  // The blocks are counted beforehand only for the progress display. The scan that names
+  // each block for the display and the log reads on a thread of its own, beside the run.
   const bool count = s.verbosity != Verbosity::Quiet;
-  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year, count));
+  if (HeaderVerdict header = JudgeHeader(s.extract, review.Scan(s.year, count, true));
       header.status != kHeaderOk) {
     return RefuseExtractionFile(s, header);
   }

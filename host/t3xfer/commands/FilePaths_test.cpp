@@ -3,7 +3,6 @@
 // be written whole is told.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 
 #include "CommandFixture_test.h"
 #include "Generator.h"
+#include "SqlRows.h"
 
 namespace t3xfertest {
 namespace {
@@ -84,10 +84,7 @@ TEST_F(T3xferTest, OutputsNeverOverwriteInputsOrFilesOfTheUsers) {
                     "3\0 \0T\0"
                     "3\0\n\0",
                     20));
-  sqlite3* plain = nullptr;
-  ASSERT_EQ(sqlite3_open((dir / "plain.db").c_str(), &plain), SQLITE_OK);
-  sqlite3_exec(plain, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
-  sqlite3_close(plain);
+  ASSERT_TRUE(kxtest::ExecSql(dir / "plain.db", "CREATE TABLE t(x)"));
   fs::create_symlink("a.xtr", dir / "to-extract.html");
   fs::create_symlink("c.db", dir / "to-db.json");
   fs::create_hard_link(dir / "kw.bin", dir / "kw-again.csv");

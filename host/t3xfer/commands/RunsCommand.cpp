@@ -1,7 +1,6 @@
 // t3xfer runs: the runs of the conversion log of a client database, as a table or JSON,
 // each with what became of it (RunEnd).
 #include <cstdio>
-#include <ctime>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,21 +12,14 @@
 #include "scan/BlockOutcome.h"
 #include "texts/DisplayText.h"
 #include "texts/JsonWriter.h"
+#include "texts/LocalTime.h"
 
 namespace t3xfer {
 namespace {
 
 // Seconds since 1970 as local date and time, "-" for none.
 std::string LocalTime(const std::optional<int64_t>& seconds) {
-  if (!seconds) return "-";
-  std::time_t t = static_cast<std::time_t>(*seconds);
-  std::tm local{};
-  char text[32];
-  if (localtime_r(&t, &local) == nullptr ||
-      std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local) == 0) {
-    return std::to_string(*seconds);
-  }
-  return text;
+  return seconds ? LocalDateTime(*seconds) : "-";
 }
 
 // A run of the log with what became of it.

@@ -1,22 +1,14 @@
 // t3xfer undo: a run taken back, or refused with what became of its clients.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <regex>
 
 #include "CommandFixture_test.h"
 #include "Generator.h"
+#include "SqlRows.h"
 
 namespace t3xfertest {
 namespace {
-
-// Runs sql on the database file at path.
-void ExecSql(const fs::path& path, const char* sql) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
-}
 
 // An undo that cannot take the run back names the clients changed since, what became of
 // each and what to do, for one client and for many; an undo that can names what it
@@ -39,7 +31,8 @@ TEST_F(T3xferTest, UndoAndShowTellWhatBecameOfTheRunsClients) {
                  "too large\n")))
       << skipped.err;
 
-  ExecSql(dir_.path() / "c.db", "UPDATE member SET perm_record = X'09' WHERE account = 1");
+  ASSERT_TRUE(kxtest::ExecSql(dir_.path() / "c.db",
+                              "UPDATE member SET perm_record = X'09' WHERE account = 1"));
   const Result one = Run("undo 1 --db c.db");
   EXPECT_EQ(one.status, 1);
   EXPECT_TRUE(std::regex_search(
@@ -49,10 +42,11 @@ TEST_F(T3xferTest, UndoAndShowTellWhatBecameOfTheRunsClients) {
                  "are as it stored them\\. Keep the run, or put that client back as the run "
                  "stored it and undo again \\('t3xfer show --db c\\.db 1' shows it\\)\\.\n$")))
       << one.err;
-  ExecSql(dir_.path() / "c.db",
-          "DELETE FROM member_record WHERE account = 2; DELETE FROM member WHERE account = 2; "
-          "DELETE FROM family_file WHERE account = 2; DELETE FROM client_directory WHERE "
-          "account = 2");
+  ASSERT_TRUE(kxtest::ExecSql(
+      dir_.path() / "c.db",
+      "DELETE FROM member_record WHERE account = 2; DELETE FROM member WHERE account = 2; "
+      "DELETE FROM family_file WHERE account = 2; DELETE FROM client_directory WHERE "
+      "account = 2"));
   const Result many = Run("undo 1 --db c.db");
   EXPECT_EQ(many.status, 1);
   EXPECT_TRUE(std::regex_search(

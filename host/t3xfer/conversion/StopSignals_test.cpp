@@ -19,9 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "Generator.h"
-#include "RunProgram.h"
-#include "TempDir.h"
+#include "CheckFixture_test.h"
 
 namespace {
 
@@ -112,21 +110,13 @@ TEST(StopSignalsDeathTest, SecondSignalOfAKindEndsTheProgram) {
   }
 }
 
-class LongCommandStop : public testing::Test {
+// check and convert run as processes in the check tests' folder, on generated files.
+class LongCommandStop : public checktest::CheckTest {
  protected:
-  void SetUp() override {
-    const kxtest::ProgramResult built = kxtest::RunProgram(
-        T3XFER_PATH,
-        {"keywords", "build", KXW_SOURCE_DIR "/examples/keywords.tsv", Path("kw.bin")});
-    ASSERT_EQ(built.status, 0) << built.err;
-  }
   std::string Path(const std::string& name) const { return (dir_.path() / name).string(); }
-  std::string Generated(const std::string& name, int clients) const {
-    kxgen::Write({kxgen::Package::Fernwick, kxgen::Kind::Typical, clients}, Path(name));
-    return Path(name);
+  std::string Generated(const std::string& name, int clients) {
+    return CheckTest::Generated(name, kxgen::Kind::Typical, clients, false);
   }
-
-  kxtest::TempDir dir_;
 };
 
 // The lines of a CSV report (CR LF line ends), the last one ended.

@@ -24,8 +24,6 @@ std::string g_failedFolder;
 
 }  // namespace
 
-std::string TemporaryFolder() { return kx::TemporaryFolder(); }
-
 std::FILE* NewTemporaryFile() {
   std::FILE* file = kx::MakeTemporaryFile();
   if (file == nullptr) NoteTemporaryFailure(errno);
@@ -37,7 +35,7 @@ kx::TemporaryFiles NotedTemporaryFiles() {
 }
 
 int NewNamedTemporaryFile(const std::string& prefix, std::string* path) {
-  const std::string folder = TemporaryFolder();
+  const std::string folder = kx::TemporaryFolder();
   std::string pattern = folder;
   if (pattern.back() != '/') pattern += '/';
   pattern += prefix + "-XXXXXX";
@@ -73,7 +71,7 @@ void NoteTemporaryFailure(int error) {
   const std::lock_guard<std::mutex> lock(g_mutex);
   if (g_failed) return;
   g_error = error;
-  g_failedFolder = TemporaryFolder();
+  g_failedFolder = kx::TemporaryFolder();
   g_failed = true;
 }
 

@@ -1,10 +1,10 @@
 // The temporary folder of t3xfer's runs: the library's temporary files (base/
-// TemporaryFile: in the folder TMPDIR names, else /tmp, removed from it at once), and
-// whether the folder takes them. A temporary file that cannot be made or written is
-// noted, once for the process, with the folder and the system's reason ("cannot write
-// temporary files in /tmp: No space left on device"). What a run keeps in temporary
-// files (the library's lines, the outcomes held back from the report, the source
-// accounts seen) would be lost or kept in memory without bound, so a run asks
+// TemporaryFile: in kx::TemporaryFolder(), the folder TMPDIR names, else /tmp, removed
+// from it at once), and whether the folder takes them. A temporary file that cannot be
+// made or written is noted, once for the process, with the folder and the system's
+// reason ("cannot write temporary files in /tmp: No space left on device"). What a run
+// keeps in temporary files (the library's lines, the outcomes held back from the report,
+// the source accounts seen) would be lost or kept in memory without bound, so a run asks
 // TemporaryFailed() at every client and stops when there is one.
 #ifndef T3XFER_TEMPORARYFOLDER_H
 #define T3XFER_TEMPORARYFOLDER_H
@@ -18,9 +18,6 @@
 #include "base/TemporaryFile.h"
 
 namespace t3xfer {
-
-// The folder temporary files go to.
-std::string TemporaryFolder();
 
 // A new temporary file, open for reading and writing, no longer in its folder; null when
 // it cannot be made (the failure noted).

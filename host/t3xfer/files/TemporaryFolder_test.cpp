@@ -33,16 +33,16 @@ std::string NameOf(int fd) {
   return fs::read_symlink("/proc/self/fd/" + std::to_string(fd), ec).string();
 }
 
-TEST(TemporaryFolderTest, MadeInTmpdirOrTmpAndWithoutAName) {
+TEST(TemporaryFolderTest, MadeInTmpdirWithoutANameOrWithTheOneAsked) {
   kxtest::TempDir dir;
-  for (const auto& [tmpdir, folder] : {std::pair<std::optional<std::string>, std::string>{
-                                           dir.path().string(), dir.path().string()},
-                                       {std::string(), "/tmp"},
-                                       {std::nullopt, "/tmp"}}) {
-    TmpdirScope scope(tmpdir);
-    EXPECT_EQ(TemporaryFolder(), folder);
-  }
   TmpdirScope scope(dir.path().string());
+  std::string named;
+  const int fd = NewNamedTemporaryFile("copy", &named);
+  ASSERT_GE(fd, 0) << TemporaryFailure();
+  close(fd);
+  EXPECT_EQ(fs::path(named).parent_path(), dir.path());
+  EXPECT_EQ(fs::path(named).filename().string().rfind("copy-", 0), 0u) << named;
+  fs::remove(named);
   std::FILE* file = NewTemporaryFile();
   ASSERT_NE(file, nullptr) << TemporaryFailure();
   EXPECT_TRUE(fs::is_empty(dir.path()));

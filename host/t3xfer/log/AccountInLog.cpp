@@ -1,23 +1,11 @@
 #include "log/AccountInLog.h"
 
-#include <ctime>
-
 #include "scan/BlockOutcome.h"
 #include "texts/DisplayText.h"
+#include "texts/LocalTime.h"
 
 namespace t3xfer {
 namespace {
-
-// "2026-03-01" for seconds since 1970, local time.
-std::string LocalDate(int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  char text[16];
-  if (localtime_r(&t, &local) == nullptr ||
-      std::strftime(text, sizeof text, "%Y-%m-%d", &local) == 0)
-    return std::to_string(seconds);
-  return text;
-}
 
 // The first line of a logged reason: why the block was not stored, without the library's
 // lines that follow it.

@@ -3,12 +3,12 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <filesystem>
 #include <ostream>
 
 #include "ExtractFixture.h"
+#include "SqlRows.h"
 
 namespace t3xfer {
 
@@ -55,10 +55,7 @@ void MakeDatabase(const std::string& path, bool withLog, const char* sql) {
       ASSERT_TRUE(log.Ensure()) << log.ErrorText();
     }
   }
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-  sqlite3_close(db);
+  ASSERT_TRUE(kxtest::ExecSql(path, sql));
 }
 
 TEST(EarlierConversions, SameBlockOfTheFileOrSameClientStoredByARunNotUndoneAndStillThere) {
