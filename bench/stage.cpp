@@ -3,7 +3,7 @@
 //   fields  LoadClient, then every field of the sequence read once through GetField;
 //   core    the whole conversion without a database: the run's loop with the storing
 //           steps cut off where they would reach the host's database (read, map, build
-//           the images, number the clients);
+//           the images ahead on the run's own thread, number the clients);
 //   store   the whole conversion into a fresh database through kxwflat's conversion batch,
 //           as t3xfer convert drives it but without the host command's own bookkeeping
 //           (its peak memory is the library's and kxwflat's alone).
@@ -50,24 +50,23 @@ int ReadBlocks(const char* path, bool everyField) {
 }
 
 // The host's storing steps with the host's database left out: step 1 does everything up
-// to the client directory (image, numbers, fixed record) and the client then counts as
-// stored, so that steps 2 and 3 build their images as well.
+// to the client directory (numbers, fixed record, image placed) and the client then
+// counts as stored, so that steps 2 and 3 run as well.
 class NoDatabaseSteps final : public ClientSteps {
  public:
-  bool Create(KeyWordTable& keywords, AccountTable& accounts, int year,
-              StoredClient* out) override {
+  bool Create(AccountTable& accounts, const PreparedClient& client, StoredClient* out) override {
     StoredClient ignored;
-    HostClientSteps().Create(keywords, accounts, year, &ignored);
+    HostClientSteps().Create(accounts, client, &ignored);
     ++clients_;
     out->family = out->member = clients_;
     return true;
   }
-  bool MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) override {
-    HostClientSteps().MemberYears(keywords, year, client);
+  bool MemberYears(const PreparedClient& client, const StoredClient& stored) override {
+    HostClientSteps().MemberYears(client, stored);
     return true;
   }
-  bool HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) override {
-    HostClientSteps().HostYear(keywords, hostYear, client);
+  bool HostYear(int hostYear, const PreparedClient& client, const StoredClient& stored) override {
+    HostClientSteps().HostYear(hostYear, client, stored);
     return true;
   }
   int clients() const { return clients_; }

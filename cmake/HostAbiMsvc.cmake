@@ -62,6 +62,11 @@ function(kxw_msvc_objects out_var)
   set(${out_var} ${objects} PARENT_SCOPE)
 endfunction()
 
+# The run reads, maps and stores every client on the caller's thread: no thread of the
+# library's own, so that the DLL brings no thread runtime beside the host's.
+set(KXW_RUN_ONE_THREAD ON)
+add_compile_definitions(KXW_RUN_ONE_THREAD)
+
 # The import library that binds the host calls' HostCrtMalloc and HostCrtFree to malloc
 # and free of the host's C runtime DLL, in the MinGW linker's format.
 set(KXW_HOST_CRT_DEF ${PROJECT_BINARY_DIR}/host_crt.def)

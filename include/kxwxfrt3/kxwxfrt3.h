@@ -5,7 +5,9 @@
 // display with XferT3_GetClientCount, calls Xfer_T3 once per extraction file and asks
 // XferT3_GetNumberMerged afterwards. All four run on the caller's thread; one run at a
 // time, and no export may be called while a run is in progress except from inside the
-// callback. The library never ends its host: every failure is a result code.
+// callback. The library reads and maps the next clients of the file on a thread of its
+// own, touching no host object; every host call and every callback is made on the
+// caller's thread. The library never ends its host: every failure is a result code.
 //
 // What a host sets up (the t3xfer command of this project is such a host):
 // - Linking: install the package (cmake --install BUILD --prefix DIR), configure the

@@ -15,6 +15,21 @@ void WriteToStandardOutput(const char* text) { std::fputs(text, stdout); }
 
 std::atomic<DiagnosticSink> g_sink{WriteToStandardOutput};
 
+// The hold of the calling thread; a build whose runs use one thread only has one hold.
+#if defined(KXW_RUN_ONE_THREAD)
+HeldDiagnostics* t_held = nullptr;
+#else
+thread_local HeldDiagnostics* t_held = nullptr;
+#endif
+
+// The message to the calling thread's hold, else to the sink.
+void Deliver(DiagnosticSink sink, const char* text) {
+  if (t_held != nullptr)
+    t_held->Add(text);
+  else
+    sink(text);
+}
+
 // Messages this long or shorter are formatted without allocating (the message of an
 // allocation that failed among them).
 constexpr int kShortMessage = 512;
@@ -34,12 +49,12 @@ void Diagnostic(const char* format, ...) {
     std::unique_ptr<char[]> whole(new (std::nothrow) char[size]);
     if (whole) {
       std::vsnprintf(whole.get(), size, format, again);
-      sink(whole.get());
+      Deliver(sink, whole.get());
     } else {
-      sink(text);  // cut, rather than lost
+      Deliver(sink, text);  // cut, rather than lost
     }
   } else if (length >= 0) {
-    sink(text);
+    Deliver(sink, text);
   }
   va_end(again);
   va_end(args);
@@ -50,5 +65,34 @@ void PrintError(const char* text) { Diagnostic("\nERROR %s \n", text); }
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink) {
   return g_sink.exchange(sink != nullptr ? sink : WriteToStandardOutput);
 }
+
+void HeldDiagnostics::Add(const char* text) noexcept {
+  const std::size_t length = text_.size();
+  try {
+    text_.append(text).push_back('\0');
+    ends_.push_back(text_.size());
+  } catch (...) {
+    text_.resize(length);
+  }
+}
+
+void HeldDiagnostics::Release() {
+  const DiagnosticSink sink = g_sink.load();
+  std::size_t start = 0;
+  for (const std::size_t end : ends_) {
+    sink(text_.data() + start);
+    start = end;
+  }
+  Clear();
+}
+
+void HeldDiagnostics::Clear() noexcept {
+  text_.clear();
+  ends_.clear();
+}
+
+HoldDiagnostics::HoldDiagnostics(HeldDiagnostics* held) : previous_(t_held) { t_held = held; }
+
+HoldDiagnostics::~HoldDiagnostics() { t_held = previous_; }
 
 }  // namespace kx

@@ -3,8 +3,16 @@
 // formatted as printf formats it and handed to the sink, which by default writes it to
 // standard output unchanged. A test may put a sink of its own in place to read the
 // messages; the sink is process-wide, like the reader's state.
+//
+// A thread may hold its messages back instead (HoldDiagnostics): the run reads and maps a
+// client ahead on a thread of its own and has that client's messages printed later, in
+// the order and at the place a run on one thread would have printed them.
 #ifndef KX_BASE_DIAGNOSTICS_H
 #define KX_BASE_DIAGNOSTICS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
 
 namespace kx {
 
@@ -23,6 +31,35 @@ void PrintError(const char* text);
 // Puts sink in place of the current one (null: the default, standard output) and
 // returns the one it replaces.
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
+
+// Messages held back, in the order they were made, each kept whole. Keeps its room when
+// cleared, so that held messages of the next client seldom allocate.
+class HeldDiagnostics {
+ public:
+  // Keeps a copy of text. A message that cannot be kept for want of memory is dropped.
+  void Add(const char* text) noexcept;
+  // Hands every held message to the current sink, in order, and holds none afterwards.
+  void Release();
+  void Clear() noexcept;
+  bool Empty() const { return ends_.empty(); }
+
+ private:
+  std::string text_;               // the messages one after the other, each with its terminator
+  std::vector<std::size_t> ends_;  // where each message ends in text_
+};
+
+// While it lives, the messages of the thread that made it go to held instead of the
+// sink; the hold it replaced comes back when it ends.
+class HoldDiagnostics {
+ public:
+  explicit HoldDiagnostics(HeldDiagnostics* held);
+  ~HoldDiagnostics();
+  HoldDiagnostics(const HoldDiagnostics&) = delete;
+  HoldDiagnostics& operator=(const HoldDiagnostics&) = delete;
+
+ private:
+  HeldDiagnostics* previous_;
+};
 
 }  // namespace kx
 

@@ -10,15 +10,14 @@ namespace {
 // memory running out inside one client fails that client only.
 class HostSteps final : public ClientSteps {
  public:
-  bool Create(KeyWordTable& keywords, AccountTable& accounts, int year,
-              StoredClient* out) override {
-    return CreateClient(keywords, accounts, year, out);
+  bool Create(AccountTable& accounts, const PreparedClient& client, StoredClient* out) override {
+    return CreateClient(accounts, client, out);
   }
-  bool MemberYears(KeyWordTable& keywords, int year, const StoredClient& client) override {
-    return WriteMemberYears(keywords, year, client);
+  bool MemberYears(const PreparedClient& client, const StoredClient& stored) override {
+    return WriteMemberYears(client, stored);
   }
-  bool HostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) override {
-    return WriteHostYear(keywords, hostYear, client);
+  bool HostYear(int hostYear, const PreparedClient& client, const StoredClient& stored) override {
+    return WriteHostYear(hostYear, client, stored);
   }
 };
 

@@ -3,21 +3,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 
 #include "base/Diagnostics.h"
+#include "base/Texts.h"
 #include "converters/PackageConverters.h"
-#include "extract/ClientFields.h"
-#include "extract/FieldAccess.h"
 #include "extract/Reader.h"
 #include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
 #include "model/KeyWordTable.h"
+#include "run/BlockPreparer.h"
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
 #include "run/RunTestSeam.h"
 #include "storage/AccountTable.h"
+#include "storage/PreparedClient.h"
 #include "storage/StoreClient.h"
 
 namespace kx {
@@ -49,29 +51,27 @@ void Send(int code, const char* text) {
   if (s.callback(s.context, code, text) == XFERT3_ANSWER_STOP) s.stop = true;
 }
 
-// Stores one client block through the three steps and reports it: merged only when
+// Stores one prepared client through the three steps and reports it: merged only when
 // every step stored what it had to, skipped (and nothing more) at the first that failed.
-void ConvertClient(KeyWordTable& keywords, AccountTable& accounts, ClientSteps& steps) {
+// The messages of its preparation are printed where the steps would have made them.
+void StorePreparedClient(PreparedClient& client, AccountTable& accounts, ClientSteps& steps) {
   RunState& s = State();
-  accounts.InitFixedRec();
-  char name[kGetFieldBufferSize];
-  GetField(kClientNameField, name);
-  const int year = ClientYearEnd();
-  StoredClient client;
-  if (!steps.Create(keywords, accounts, year, &client) ||
-      !steps.MemberYears(keywords, year, client)) {
+  StoredClient stored;
+  const bool created = steps.Create(accounts, client, &stored);
+  if (created) client.memberImageLines.Release();
+  if (!created || !steps.MemberYears(client, stored)) {
     Send(XFERT3_MSG_CLIENT_SKIPPED, "");
     return;
   }
   Send(XFERT3_MSG_MEMBER_WRITTEN, "");
-  if (!steps.HostYear(keywords, s.hostYear, client)) {
+  if (!steps.HostYear(s.hostYear, client, stored)) {
     Send(XFERT3_MSG_CLIENT_SKIPPED, "");
     return;
   }
   Send(XFERT3_MSG_MEMBER_WRITTEN, "");
   ++s.merged;
   char merged[kGetFieldBufferSize + 16];
-  snprintf(merged, sizeof merged, "%d, %s", static_cast<int>(client.member), name);
+  snprintf(merged, sizeof merged, "%d, %s", static_cast<int>(stored.member), client.name);
   Send(XFERT3_MSG_CLIENT_MERGED, merged);
 }
 
@@ -121,15 +121,34 @@ int CreateRunObjects(const RunArgs& args, RunObjects* run /* OUT */) {
   return XFERT3_DONE;
 }
 
-// The run once the extraction file is open: per-run objects, then the client loop.
+// The run once the extraction file is open: per-run objects, then the client loop. Each
+// block's messages come out as a run that reads, maps and stores one block after the
+// other prints them: those of reading it first, then (unless maxClients is reached) those
+// of mapping it, and none of a block after a stop. The preparer is destroyed, its thread
+// joined, before the per-run objects and the reader are released.
 int ConvertOpenFile(const RunArgs& args, ClientSteps& steps) {
   RunState& s = State();
   RunObjects run;
   s.hostYear = args.hostYear;
   if (const int created = CreateRunObjects(args, &run); created != XFERT3_DONE) return created;
-  while (!s.stop && LoadClient()) {
+  std::unique_ptr<BlockPreparer> blocks;
+  try {
+    blocks = std::make_unique<BlockPreparer>(*run.keywords, args.prepareAhead);
+  } catch (const std::bad_alloc&) {
+    return XFERT3_OUT_OF_MEMORY;
+  }
+  while (!s.stop) {
+    PreparedBlock& block = blocks->Next();
+    block.readLines.Release();
+    if (!block.loaded) {
+      if (block.error) std::rethrow_exception(block.error);
+      break;
+    }
     if (s.merged >= args.maxClients) break;
-    ConvertClient(*run.keywords, *run.accounts, steps);
+    run.accounts->InitFixedRec();
+    block.client.mapLines.Release();
+    if (block.error) std::rethrow_exception(block.error);
+    StorePreparedClient(block.client, *run.accounts, steps);
   }
   return XFERT3_DONE;
 }

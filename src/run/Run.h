@@ -2,8 +2,10 @@
 // and context, second callback, stop flag, merged count, host year) and the loop that
 // stores every client block of an extraction file through the storing steps.
 //
-// One run at a time; the state is not guarded. The callback is called on the run's
-// thread and may replace itself (the change takes effect with the next message).
+// One run at a time; the state is not guarded. The storing steps, every host call and
+// the callback run on the caller's thread; the callback may replace itself (the change
+// takes effect with the next message). Reading and mapping the blocks ahead may run on a
+// thread of the run's own (run/BlockPreparer.h), which touches no host object.
 #ifndef KX_RUN_RUN_H
 #define KX_RUN_RUN_H
 
@@ -26,6 +28,11 @@ struct RunArgs {
   int hostYear = 0;
   long firstAccount = 0;
   int maxClients = 0;
+  // True: the next blocks are read and mapped on a thread of the run's own while the
+  // caller's thread stores the current one. False, or where no thread can be started:
+  // each block is read and mapped on the caller's thread just before it is stored. The
+  // results, the stored bytes and the messages are the same either way.
+  bool prepareAhead = true;
 };
 
 // The reader's results are the run's results of the same meaning: the run returns them

@@ -15,6 +15,7 @@
 #include "run/ClientSteps.h"
 #include "run/MessageBox.h"
 #include "run/RunTestSeam.h"
+#include "storage/PreparedClient.h"
 #include "storage/StoreClient.h"
 
 using namespace kx;
@@ -72,19 +73,20 @@ class FakeSteps : public ClientSteps {
   }
   FakeSteps(Recorder& recorder, Failing failing)
       : recorder_(recorder), failing_(std::move(failing)) {}
-  bool Create(KeyWordTable&, AccountTable&, int year, StoredClient* out) override {
+  bool Create(AccountTable&, const PreparedClient& client, StoredClient* out) override {
     const int call = creates_++;
-    recorder_.log.push_back("create " + std::to_string(year));
+    recorder_.log.push_back("create " + std::to_string(client.year));
     out->member = 100 + call;
     return !Fails(failing_.create, call);
   }
-  bool MemberYears(KeyWordTable&, int year, const StoredClient& client) override {
-    recorder_.log.push_back("years " + std::to_string(year) + " " + std::to_string(client.member));
+  bool MemberYears(const PreparedClient& client, const StoredClient& stored) override {
+    recorder_.log.push_back("years " + std::to_string(client.year) + " " +
+                            std::to_string(stored.member));
     return !Fails(failing_.years, years_++);
   }
-  bool HostYear(KeyWordTable&, int hostYear, const StoredClient& client) override {
+  bool HostYear(int hostYear, const PreparedClient&, const StoredClient& stored) override {
     recorder_.log.push_back("host " + std::to_string(hostYear) + " " +
-                            std::to_string(client.member));
+                            std::to_string(stored.member));
     return !Fails(failing_.host, hosts_++);
   }
 

@@ -2,15 +2,15 @@
 #include "storage/ClientImage.h"
 
 #include "mapping/MapClient.h"
+#include "model/FixedRecord.h"
 #include "model/ImageBuilder.h"
 #include "model/TableMgr.h"
-#include "storage/AccountTable.h"
 
 namespace kx {
 
-bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image) {
+bool BuildClientImage(KeyWordTable& keywords, const FixedRecord* fixed, ClientImage* image) {
   TableMgr table(keywords);
-  if (accounts) MapClient(accounts->Fixed(), table);
+  if (fixed) MapClient(*fixed, table);
   TableAccum accum(table, keywords, kImageFlag);
   // An image the accumulator could not hold whole is not stored cut.
   if (!accum.BuildImage() || table.Failed()) return false;

@@ -1,6 +1,6 @@
-// The client image each storing step builds: a fresh TableMgr, filled by MapClient for
-// step 1 and left empty for steps 2 and 3, serialised by a TableAccum with flag 1. The
-// bytes are copied out so that the TableMgr and its accumulator are released at once.
+// The client image of each storing step: a fresh TableMgr, filled by MapClient for step 1
+// and left empty for steps 2 and 3, serialised by a TableAccum with flag 1. The bytes are
+// copied out so that the TableMgr and its accumulator are released at once.
 #ifndef KX_STORAGE_CLIENTIMAGE_H
 #define KX_STORAGE_CLIENTIMAGE_H
 
@@ -9,7 +9,7 @@
 
 namespace kx {
 
-class AccountTable;
+class FixedRecord;
 class KeyWordTable;
 
 // Flag of the TableAccum of every storing step.
@@ -21,10 +21,11 @@ struct ClientImage {
   int Length() const { return static_cast<int>(bytes.size()); }
 };
 
-// Builds the image; with accounts the current block is mapped into the table first.
-// False when the TableMgr failed (a pool bound or allocation) or the image could not be
-// accumulated whole; nothing is then stored.
-bool BuildClientImage(KeyWordTable& keywords, AccountTable* accounts, ClientImage* image /* OUT */);
+// Builds the image; with fixed the current block is mapped into the table (and into the
+// fixed record) first. False when the TableMgr failed (a pool bound or allocation) or the
+// image could not be accumulated whole; nothing is then stored.
+bool BuildClientImage(KeyWordTable& keywords, const FixedRecord* fixed,
+                      ClientImage* image /* OUT */);
 
 }  // namespace kx
 

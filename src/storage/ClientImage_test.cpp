@@ -15,7 +15,7 @@
 #include "ImageItems.h"
 #include "MappingFixture.h"
 #include "extract/Reader.h"
-#include "storage/AccountTable.h"
+#include "model/FixedRecord.h"
 
 using namespace kx;
 
@@ -31,11 +31,11 @@ class SampleImages : public testing::Test {
   std::vector<Item> Image(const std::string& sample, int block) {
     EXPECT_EQ(kxtest::OpenExtractFile(std::string(KXW_SAMPLES) + "/" + sample), kXferLdrOpened);
     for (int i = 0; i < block; ++i) EXPECT_TRUE(LoadClient());
-    std::vector<unsigned char> record(kClientRecordSize);
-    AccountTable accounts(record.data(), 1, "", ClockSeconds);  // no check-point file
-    EXPECT_TRUE(accounts.InitFixedRec());
+    std::vector<unsigned char> record(kxwhost::FixedRec::kSize);
+    FixedRecord fixed(record.data());
+    fixed.Reset();
     ClientImage image;
-    EXPECT_TRUE(BuildClientImage(keywords_.table(), &accounts, &image));
+    EXPECT_TRUE(BuildClientImage(keywords_.table(), &fixed, &image));
     return kxtest::DecodeImageItems(image.bytes);
   }
 

@@ -1,19 +1,19 @@
 // Step 1 of storing a client: the fixed record and client image, the account number and
 // stamp, the client directory record and the permanent records of years n and n + 1.
+// The fixed record and the image come prepared (storage/PreparedClient.h).
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "base/Diagnostics.h"
-#include "extract/ClientFields.h"
-#include "extract/FieldAccess.h"
 #include "hostcalls/HostCalls.h"
 #include "kxwhost/Formats.h"
 #include "model/FixedRecord.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
+#include "storage/PreparedClient.h"
 #include "storage/StoreClient.h"
 
 namespace kx {
@@ -91,9 +91,7 @@ bool WritePermanentRecord(HostDirRec* rec, int32_t account, int yearN, YearPass 
 // directory is the only reader of those earlier numbers: without one (a host that takes
 // no notification, such as a dry run) the table is neither read nor added to, so that it
 // takes no space however many clients the run converts.
-StoredClient NumberClient(AccountTable& accounts, int year) {
-  char source[kGetFieldBufferSize] = {};
-  GetField(kClientSourceAccountField, source);  // read either way: the same lines told
+StoredClient NumberClient(AccountTable& accounts, int year, const char* source) {
   HostFileDir* dir = HostFileDirOf();
   if (dir != nullptr) {
     int32_t previous = 0;
@@ -142,13 +140,13 @@ HostDirRec* StoreDirectoryRecord(const unsigned char* record, const StoredClient
   return rec;
 }
 
-bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
-                       StoredClient* out) {
-  if (!accounts.InitFixedRec()) return false;
-  ClientImage image;
-  if (!BuildClientImage(keywords, &accounts, &image)) return false;
-  const StoredClient numbers = NumberClient(accounts, year);
+bool CreateClientSteps(AccountTable& accounts, const PreparedClient& client, StoredClient* out) {
+  if (!accounts.InitFixedRec() || !client.mapped) return false;
+  const int year = client.year;
+  const ClientImage& image = client.image;
+  const StoredClient numbers = NumberClient(accounts, year, client.source);
   unsigned char* record = accounts.ClientRecord();
+  std::memcpy(record, client.fixed.data(), client.fixed.size());
   if (!PlaceImage(record, numbers, accounts.Now(), image)) return false;
   HostDirRec* rec = StoreDirectoryRecord(record, numbers, year);
   if (!rec || !HostFamMgrOf()) return false;
@@ -161,9 +159,9 @@ bool CreateClientSteps(KeyWordTable& keywords, AccountTable& accounts, int year,
 
 }  // namespace
 
-bool CreateClient(KeyWordTable& keywords, AccountTable& accounts, int year, StoredClient* out) {
+bool CreateClient(AccountTable& accounts, const PreparedClient& client, StoredClient* out) {
   try {
-    return out && CreateClientSteps(keywords, accounts, year, out);
+    return out && CreateClientSteps(accounts, client, out);
   } catch (...) {
     return false;
   }

@@ -1,5 +1,6 @@
 // Steps 2 and 3 of storing a client: the member records 23 and 22, each a 20-byte record
-// prefix followed by the (empty) client image of the step.
+// prefix followed by the (empty) client image of the steps, built with the client's
+// preparation.
 #include <algorithm>
 #include <memory>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
 #include "storage/HostArgs.h"
+#include "storage/PreparedClient.h"
 #include "storage/StoreClient.h"
 
 namespace kx {
@@ -92,26 +94,25 @@ bool WriteMemberYear(const ClientImage& image, int yearN, YearPass pass,
   return stored;
 }
 
-bool WriteMemberYearsSteps(KeyWordTable& keywords, int year, const StoredClient& client) {
-  ClientImage image;
-  if (!BuildClientImage(keywords, nullptr, &image) || !HostFamMgrOf()) return false;
+bool WriteMemberYearsSteps(const PreparedClient& prepared, const StoredClient& client) {
+  if (!prepared.memberImageBuilt || !HostFamMgrOf()) return false;
   for (const YearPass pass : kYearPasses)
-    if (!WriteMemberYear(image, year, pass, client)) return false;
+    if (!WriteMemberYear(prepared.memberImage, prepared.year, pass, client)) return false;
   return true;
 }
 
-bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
+bool WriteHostYearSteps(int hostYear, const PreparedClient& prepared, const StoredClient& client) {
   std::unique_ptr<HostFamFile, HostDelete> file(
       HostFamFileNew(client.family, hostYear, kFamFileMode, 0));
   if (!file) return false;
   HostFamFileInitializeFromFile(file.get(), 0);
   bool stored = true;
   if (HostMember* member = HostFamFileMember(file.get(), client.member)) {
-    ClientImage image;
-    stored = BuildClientImage(keywords, nullptr, &image) &&
-             WriteMemberRecord(member,
-                               kxwhost::kMemberRecordLater,
-                               PrefixedImage(member, client.stamp, kPrefixKindHostYear, image));
+    stored = prepared.memberImageBuilt &&
+             WriteMemberRecord(
+                 member,
+                 kxwhost::kMemberRecordLater,
+                 PrefixedImage(member, client.stamp, kPrefixKindHostYear, prepared.memberImage));
     int error = 0;
     stored = stored && HostFamFileCommit(file.get(), &error);
     HostFamFileSetModified(file.get(), 0);
@@ -122,17 +123,17 @@ bool WriteHostYearSteps(KeyWordTable& keywords, int hostYear, const StoredClient
 
 }  // namespace
 
-bool WriteMemberYears(KeyWordTable& keywords, int year, const StoredClient& client) {
+bool WriteMemberYears(const PreparedClient& client, const StoredClient& stored) {
   try {
-    return WriteMemberYearsSteps(keywords, year, client);
+    return WriteMemberYearsSteps(client, stored);
   } catch (...) {
     return false;
   }
 }
 
-bool WriteHostYear(KeyWordTable& keywords, int hostYear, const StoredClient& client) {
+bool WriteHostYear(int hostYear, const PreparedClient& client, const StoredClient& stored) {
   try {
-    return WriteHostYearSteps(keywords, hostYear, client);
+    return WriteHostYearSteps(hostYear, client, stored);
   } catch (...) {
     return false;
   }

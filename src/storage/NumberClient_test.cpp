@@ -13,6 +13,7 @@
 #include "extract/XferProg.h"
 #include "model/KeyWordTable.h"
 #include "storage/AccountTable.h"
+#include "storage/PreparedClient.h"
 #include "storage/StoreClient.h"
 
 using namespace kx;
@@ -42,8 +43,10 @@ TEST(NumberClient, TheTableKeepsSourceAccountsOnlyForAHostThatIsNotified) {
   const auto create = [&] {
     kxtest::LoadedClient client(kXferTypeFernwick, kClient);
     EXPECT_TRUE(client.ok());
+    PreparedClient prepared;
+    PrepareClient(keywords, &prepared);
     StoredClient out;
-    EXPECT_TRUE(CreateClient(keywords, accounts, 2024, &out));
+    EXPECT_TRUE(CreateClient(accounts, prepared, &out));
     return out.family;
   };
   int32_t account = 0;

@@ -20,6 +20,7 @@
 #include "model/KeyWordTable.h"
 #include "storage/AccountTable.h"
 #include "storage/ClientImage.h"
+#include "storage/PreparedClient.h"
 
 using namespace kx;
 
@@ -53,11 +54,15 @@ class StoreClientTest : public testing::Test {
         db_(dbPath_.c_str()),
         host_(db_, &fileDir_) {}
 
-  // Loads one client block with the given fields and runs step 1 on it.
-  bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out) {
+  // Loads one client block with the given fields, prepares it (its year n set to year)
+  // and runs step 1 on it; steps 2 and 3 of the test take the same preparation.
+  bool Create(AccountTable& accounts, const kxtest::FieldMap& fields, StoredClient* out,
+              int year = kYear) {
     kxtest::LoadedClient client(kXferTypeFernwick, fields);
     EXPECT_TRUE(client.ok());
-    return CreateClient(keywords_, accounts, kYear, out);
+    PrepareClient(keywords_, &prepared_);
+    prepared_.year = year;
+    return CreateClient(accounts, prepared_, out);
   }
 
   // The member's records as the family file of (account, year) holds them; empty when
@@ -141,6 +146,7 @@ class StoreClientTest : public testing::Test {
   KxHostScope host_;
   const uint8_t emptySection_[2] = {0, 0};
   KeyWordTable keywords_{emptySection_, 2};
+  PreparedClient prepared_;
   Bytes record_ = Bytes(kClientRecordSize, 0);
   // The tables read no check-point file and take their time from here.
   int32_t now_ = kNow;
@@ -224,17 +230,17 @@ TEST_F(StoreClientTest, MemberRecordsCarryThePrefixOfTheirStep) {
   StoredClient out;
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
 
-  EXPECT_TRUE(WriteMemberYears(keywords_, kYear, out));
+  EXPECT_TRUE(WriteMemberYears(prepared_, out));
   EXPECT_EQ(Member(1, kYear).rec23, Prefixed(1, out.stamp, 1));
   EXPECT_EQ(Member(1, kYear).rec22, Bytes());
   EXPECT_EQ(Member(1, kYear + 1).rec22, Prefixed(1, out.stamp, 1));
 
-  EXPECT_TRUE(WriteHostYear(keywords_, kYear + 1, out));
+  EXPECT_TRUE(WriteHostYear(kYear + 1, prepared_, out));
   EXPECT_EQ(Member(1, kYear + 1).rec22, Prefixed(1, out.stamp, 2));
   EXPECT_EQ(Member(1, kYear + 1).rec23, Bytes());
 
   // A host year without a family file of the client gets nothing.
-  EXPECT_TRUE(WriteHostYear(keywords_, 2030, out));
+  EXPECT_TRUE(WriteHostYear(2030, prepared_, out));
   EXPECT_EQ(Years(1), (std::vector<int>{kYear, kYear + 1}));
   // The numbers the host reads the records by: 23 in year n, 22 in the year after (the
   // other two are there, empty).
@@ -250,11 +256,9 @@ TEST_F(StoreClientTest, YearAfterTheLastSaturatesAndStillGetsItsPass) {
   constexpr int kLastYear = INT32_MAX;
   AccountTable accounts(record_.data(), 1, "", clock_);
   StoredClient out;
-  kxtest::LoadedClient client(kXferTypeFernwick, kHarrowgate);
-  ASSERT_TRUE(client.ok());
-  ASSERT_TRUE(CreateClient(keywords_, accounts, kLastYear, &out));
+  ASSERT_TRUE(Create(accounts, kHarrowgate, &out, kLastYear));
   EXPECT_EQ(Years(1), std::vector<int>{kLastYear});
-  EXPECT_TRUE(WriteMemberYears(keywords_, kLastYear, out));
+  EXPECT_TRUE(WriteMemberYears(prepared_, out));
   EXPECT_EQ(Member(1, kLastYear).rec23, Prefixed(1, out.stamp, 1));
   EXPECT_EQ(Member(1, kLastYear).rec22, Prefixed(1, out.stamp, 1));
 }
@@ -290,7 +294,7 @@ TEST_F(StoreClientTest, LaterYearRecord22HoldingMoreThanAPrefixGetsTheImageAppen
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
-  ASSERT_TRUE(WriteMemberYears(keywords_, kYear, out));
+  ASSERT_TRUE(WriteMemberYears(prepared_, out));
   Bytes expected = oldRec22;
   const Bytes image = EmptyImage();
   expected.insert(expected.end(), image.begin(), image.end());
@@ -312,7 +316,7 @@ TEST_F(StoreClientTest, LaterYearRecord22TooLongToReadIsLeftWhole) {
     int error = 0;
     ASSERT_TRUE(file.Commit(&error));
   }
-  EXPECT_TRUE(WriteMemberYears(keywords_, kYear, out));
+  EXPECT_TRUE(WriteMemberYears(prepared_, out));
   EXPECT_EQ(Member(1, kYear + 1).rec22, longRecord);
   EXPECT_EQ(Member(1, kYear).rec23, Prefixed(1, out.stamp, 1));
 }
@@ -349,8 +353,8 @@ TEST_F(StoreClientTest, HostYearStepWithoutTheMemberWritesNothing) {
   ASSERT_TRUE(Create(accounts, kHarrowgate, &out));
   StoredClient stranger = out;
   stranger.member = 99;
-  EXPECT_TRUE(WriteHostYear(keywords_, kYear, stranger));
-  EXPECT_TRUE(WriteMemberYears(keywords_, kYear, stranger));
+  EXPECT_TRUE(WriteHostYear(kYear, prepared_, stranger));
+  EXPECT_TRUE(WriteMemberYears(prepared_, stranger));
   EXPECT_EQ(Member(1, kYear).rec22, Bytes());
   EXPECT_EQ(Member(1, kYear).rec23, Bytes());
   EXPECT_EQ(Member(1, kYear + 1).rec22, Bytes());
@@ -367,8 +371,8 @@ TEST_F(StoreClientTest, StoresThatFailFailTheirStep) {
   kxtest::CapturedOutput errors(kxtest::kStandardError);
   StoredClient second;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &second));
-  EXPECT_FALSE(WriteMemberYears(keywords_, kYear, out));
-  EXPECT_FALSE(WriteHostYear(keywords_, kYear + 1, out));
+  EXPECT_FALSE(WriteMemberYears(prepared_, out));
+  EXPECT_FALSE(WriteHostYear(kYear + 1, prepared_, out));
   const std::string reported = errors.Stop();
   EXPECT_THAT(
       reported,
@@ -392,8 +396,8 @@ TEST_F(StoreClientTest, WithoutHostObjectsStepOneFailsAndTheOthersWriteNothing) 
             static_cast<size_t>(DirRec::kSize));  // the directory record was made first
   EXPECT_EQ(Years(9), std::vector<int>());
   StoredClient stored{9, 9, 1};
-  EXPECT_FALSE(WriteMemberYears(keywords_, kYear, stored));
-  EXPECT_TRUE(WriteHostYear(keywords_, kYear, stored));  // no family file to write in
+  EXPECT_FALSE(WriteMemberYears(prepared_, stored));
+  EXPECT_TRUE(WriteHostYear(kYear, prepared_, stored));  // no family file to write in
 
   g_pCKxDb = nullptr;
   EXPECT_FALSE(Create(accounts, kHarrowgate, &out));
