@@ -1,4 +1,5 @@
 // Accum: a byte buffer that grows by its growth step (or more, for a large append).
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -6,13 +7,16 @@
 #include "kxwflat/kxwflat.h"
 
 namespace {
-// Allocations left before the test seam makes them fail; -1 when the seam is off.
-int g_allocationsAllowed = -1;
+// Allocations left before the test seam makes them fail; -1 when the seam is off. Atomic:
+// the conversion library builds its images in Accum objects on a thread of its own.
+std::atomic<int> g_allocationsAllowed{-1};
 
 bool AllocationAllowed() {
-  if (g_allocationsAllowed < 0) return true;
-  if (g_allocationsAllowed == 0) return false;
-  --g_allocationsAllowed;
+  int left = g_allocationsAllowed.load();
+  do {
+    if (left < 0) return true;
+    if (left == 0) return false;
+  } while (!g_allocationsAllowed.compare_exchange_weak(left, left - 1));
   return true;
 }
 }  // namespace

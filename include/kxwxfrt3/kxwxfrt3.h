@@ -6,8 +6,12 @@
 // XferT3_GetNumberMerged afterwards. All four run on the caller's thread; one run at a
 // time, and no export may be called while a run is in progress except from inside the
 // callback. The library reads and maps the next clients of the file on a thread of its
-// own, touching no host object; every host call and every callback is made on the
-// caller's thread. The library never ends its host: every failure is a result code.
+// own (not in the Microsoft-ABI build, which runs on the caller's thread alone): there it
+// builds their client images in Accum objects of the host's that it creates, fills and
+// deletes on that thread, one for each image, so a host's Accum must not share state
+// between objects without a lock (kxwflat's does not). Every other host call and every
+// callback is made on the caller's thread. The library never ends its host: every failure
+// is a result code.
 //
 // What a host sets up (the t3xfer command of this project is such a host):
 // - Linking: install the package (cmake --install BUILD --prefix DIR), configure the

@@ -1,9 +1,11 @@
 // The message sink: formatting, and the default that writes to standard output.
 #include "base/Diagnostics.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -33,6 +35,9 @@ void Deliver(DiagnosticSink sink, const char* text) {
 // Messages this long or shorter are formatted without allocating (the message of an
 // allocation that failed among them).
 constexpr int kShortMessage = 512;
+
+// Messages a hold has room for from the start (a client's are mostly none or a few).
+constexpr std::size_t kHeldMessages = 16;
 
 }  // namespace
 
@@ -66,14 +71,31 @@ DiagnosticSink SetDiagnosticSink(DiagnosticSink sink) {
   return g_sink.exchange(sink != nullptr ? sink : WriteToStandardOutput);
 }
 
+HeldDiagnostics::HeldDiagnostics() {
+  text_.reserve(kSpillSize);
+  ends_.reserve(kHeldMessages);
+}
+
 void HeldDiagnostics::Add(const char* text) noexcept {
-  const std::size_t length = text_.size();
-  try {
-    text_.append(text).push_back('\0');
-    ends_.push_back(text_.size());
-  } catch (...) {
-    text_.resize(length);
+  if (spilled_ == 0) {
+    const std::size_t length = text_.size();
+    try {
+      text_.append(text).push_back('\0');
+      ends_.push_back(text_.size());
+      return;
+    } catch (...) {
+      text_.resize(length);
+    }
   }
+  Spill(text);
+}
+
+void HeldDiagnostics::Spill(const char* text) noexcept {
+  if (spilled_ + 1 >= kSpillSize) return;
+  const std::size_t length = std::min(std::strlen(text), kSpillSize - spilled_ - 1);
+  std::memcpy(spill_.data() + spilled_, text, length);
+  spill_[spilled_ + length] = '\0';
+  spilled_ += length + 1;
 }
 
 void HeldDiagnostics::Release() {
@@ -83,12 +105,15 @@ void HeldDiagnostics::Release() {
     sink(text_.data() + start);
     start = end;
   }
+  for (std::size_t at = 0; at < spilled_; at += std::strlen(spill_.data() + at) + 1)
+    sink(spill_.data() + at);
   Clear();
 }
 
 void HeldDiagnostics::Clear() noexcept {
   text_.clear();
   ends_.clear();
+  spilled_ = 0;
 }
 
 HoldDiagnostics::HoldDiagnostics(HeldDiagnostics* held) : previous_(t_held) { t_held = held; }

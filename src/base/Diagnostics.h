@@ -10,6 +10,7 @@
 #ifndef KX_BASE_DIAGNOSTICS_H
 #define KX_BASE_DIAGNOSTICS_H
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -32,20 +33,30 @@ void PrintError(const char* text);
 // returns the one it replaces.
 DiagnosticSink SetDiagnosticSink(DiagnosticSink sink);
 
-// Messages held back, in the order they were made, each kept whole. Keeps its room when
-// cleared, so that held messages of the next client seldom allocate.
+// Messages held back, in the order they were made, each kept whole. Made with room for
+// the messages of a client and keeps it when cleared, so that holding seldom allocates.
 class HeldDiagnostics {
  public:
-  // Keeps a copy of text. A message that cannot be kept for want of memory is dropped.
+  HeldDiagnostics();
+  // Keeps a copy of text. When memory for it runs out (the messages of a memory shortage
+  // come then), it and every message after it go to a fixed room of kSpillSize bytes
+  // instead, cut to fit, so that they are still told, in their order.
   void Add(const char* text) noexcept;
   // Hands every held message to the current sink, in order, and holds none afterwards.
   void Release();
   void Clear() noexcept;
-  bool Empty() const { return ends_.empty(); }
+  bool Empty() const { return ends_.empty() && spilled_ == 0; }
+
+  static constexpr std::size_t kSpillSize = 1024;
 
  private:
+  // Keeps text in the fixed room, cut to what is left of it.
+  void Spill(const char* text) noexcept;
+
   std::string text_;               // the messages one after the other, each with its terminator
   std::vector<std::size_t> ends_;  // where each message ends in text_
+  std::array<char, kSpillSize> spill_{};  // messages after text_ could not grow, terminated
+  std::size_t spilled_ = 0;               // bytes of spill_ in use
 };
 
 // While it lives, the messages of the thread that made it go to held instead of the

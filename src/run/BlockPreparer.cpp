@@ -4,6 +4,9 @@
 
 #if !defined(KXW_RUN_ONE_THREAD)
 #include <system_error>
+#if defined(__linux__)
+#include <sched.h>
+#endif
 #endif
 
 namespace kx {
@@ -11,6 +14,17 @@ namespace kx {
 namespace {
 
 #if !defined(KXW_RUN_ONE_THREAD)
+// The processors the process may run on: those of its affinity where the system tells
+// them, else the machine's.
+unsigned UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
 // Tells the processor that this is a wait loop.
 inline void CpuRelax() {
 #if defined(__i386__) || defined(__x86_64__)
@@ -24,7 +38,7 @@ inline void CpuRelax() {
 BlockPreparer::BlockPreparer(KeyWordTable& keywords, bool ahead) : keywords_(keywords) {
 #if !defined(KXW_RUN_ONE_THREAD)
   if (!ahead) return;
-  spins_ = std::thread::hardware_concurrency() > 1 ? kSpins : 0;
+  spins_ = UsableProcessors() > 1 ? kSpins : 0;
   try {
     worker_ = std::thread(&BlockPreparer::Work, this);
     ahead_ = true;
@@ -80,8 +94,14 @@ PreparedBlock& BlockPreparer::Next() {
     // The next block is mostly a few microseconds away: waiting for it without the lock
     // and without sleeping spares both threads the cost of a wake-up.
     lock.unlock();
-    for (int spin = 0; spin < spins_ && prepared_.load(std::memory_order_acquire) == taken_; ++spin)
-      CpuRelax();
+    for (int spin = 1; spin <= spins_ && prepared_.load(std::memory_order_acquire) == taken_;
+         ++spin) {
+      if (spin % kSpinsBetweenYields == 0) {
+        std::this_thread::yield();  // the thread it waits for may need this processor
+      } else {
+        CpuRelax();
+      }
+    }
     lock.lock();
     while (taken_ == prepared_) {
       callerWaits_ = true;

@@ -1,11 +1,11 @@
 // The client blocks of the open extraction file, read (LoadClient) and prepared
 // (PrepareClient) in file order for the run to store. Ahead, a thread of the preparer's
 // own reads and maps up to kBlocksAhead blocks while the caller's thread stores the block
-// before them; that thread touches the reader, the keyword table and its own blocks only,
-// never a host object, and its messages are held in the blocks for the caller's thread to
-// print. Otherwise (asked for, no thread could be started, or a build whose runs use one
-// thread) each block is read and prepared on the caller's thread when it is asked for.
-// Either way the blocks and their messages are the same.
+// before them; that thread touches the reader, the keyword table and its own blocks only
+// (its one host object: the Accum of each image it builds, made and deleted there), and
+// its messages are held in the blocks for the caller's thread to print. Otherwise (asked for, no
+// thread could be started, or a build whose runs use one thread) each block is read and prepared on
+// the caller's thread when it is asked for. Either way the blocks and their messages are the same.
 //
 // REQUIRES: the reader's file is open and the keyword table lives until the preparer is
 // destroyed; while it lives nothing else uses the reader or the keyword table.
@@ -62,9 +62,11 @@ class BlockPreparer {
 #if !defined(KXW_RUN_ONE_THREAD)
   // Free slots a full preparer waits for before it goes on.
   static constexpr int kRefill = 2;
-  // Rounds (some 20 to 40 microseconds) the caller waits for the next block before it
-  // sleeps until it is there; none on a machine with one processor.
+  // Rounds the caller waits for the next block before it sleeps until it is there (some
+  // microseconds, giving the processor up every kSpinsBetweenYields rounds); none when the
+  // process may run on one processor only.
   static constexpr int kSpins = 1000;
+  static constexpr int kSpinsBetweenYields = 64;
 #endif
 
   // Reads and prepares the next block of the file into block.
@@ -85,7 +87,7 @@ class BlockPreparer {
   std::atomic<uint64_t> prepared_{0};  // blocks the thread prepared (changed under the lock)
   uint64_t taken_ = 0;                 // blocks the caller took
   uint64_t returned_ = 0;              // blocks the caller gave back
-  int spins_ = 0;                      // kSpins, or 0 with one processor
+  int spins_ = 0;                      // kSpins, or 0 on one processor
   bool stopping_ = false;
   bool workerWaits_ = false;
   bool callerWaits_ = false;

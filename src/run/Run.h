@@ -5,7 +5,8 @@
 // One run at a time; the state is not guarded. The storing steps, every host call and
 // the callback run on the caller's thread; the callback may replace itself (the change
 // takes effect with the next message). Reading and mapping the blocks ahead may run on a
-// thread of the run's own (run/BlockPreparer.h), which touches no host object.
+// thread of the run's own (run/BlockPreparer.h), whose only host calls are those of the
+// Accum objects of the images it builds.
 #ifndef KX_RUN_RUN_H
 #define KX_RUN_RUN_H
 

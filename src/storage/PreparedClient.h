@@ -3,7 +3,8 @@
 // mapping fills it, the image of step 1, the source account, the image of steps 2 and 3)
 // and the messages that reading and mapping made, held back for the run to print where
 // it stores the client. PrepareClient touches nothing but the reader's current block,
-// the keyword table and the prepared client, so that the run may prepare the next block
+// the keyword table, the prepared client and the host Accum objects of the images it
+// builds (made and deleted in the call), so that the run may prepare the next block
 // on a thread of its own while the caller's thread stores this one; the storing steps
 // touch neither the reader nor the keyword table.
 #ifndef KX_STORAGE_PREPAREDCLIENT_H

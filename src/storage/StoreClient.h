@@ -37,7 +37,9 @@ bool CreateClient(AccountTable& accounts, const PreparedClient& client,
 // its bytes.
 bool WriteMemberYears(const PreparedClient& client, const StoredClient& stored);
 // Step 3: the member record 22 in the family file of hostYear. A host year without the
-// member writes nothing and succeeds. False when the record could not be stored.
+// member writes nothing and succeeds. False when the record could not be stored. It
+// writes the image built for step 2 (the keyword table's empty image, the same bytes),
+// so it never fails for want of memory to build one: step 2 would have failed first.
 bool WriteHostYear(int hostYear, const PreparedClient& client, const StoredClient& stored);
 
 }  // namespace kx
