@@ -21,8 +21,8 @@
 // counts it reads at its next CommitBatch (BatchLosses, PendingClients, DurableClients),
 // as it learns of a failed commit.
 //
-// The queue holds a quarter of a megabyte of clients at most: the host waits for room, so that
-// memory stays flat however fast it converts.
+// The queue holds a quarter of a megabyte of clients at most: the host waits for room,
+// so that memory stays flat however fast it converts.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
