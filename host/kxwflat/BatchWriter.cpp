@@ -21,8 +21,8 @@
 // counts it reads at its next CommitBatch (BatchLosses, PendingClients, DurableClients),
 // as it learns of a failed commit.
 //
-// The queue holds half a megabyte of clients at most: the host waits for room, so that
-// memory stays flat however fast it converts.
+// The queue holds a quarter of a megabyte of clients at most: the host waits for room,
+// so that memory stays flat however fast it converts.
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -45,9 +45,10 @@ namespace {
 // Items the queue holds at most, and the bytes of client rows in it at most (a larger
 // client still goes in, alone): a commit's flush to the disk or a checkpoint keeps the
 // writer thread for milliseconds, while the host converts on; what it converts meanwhile
-// waits here, half a megabyte at most, so that memory stays flat.
+// waits here, a quarter of a megabyte at most (about 75 typical clients), so that memory
+// stays flat.
 constexpr size_t kQueuedItems = 1024;
-constexpr int64_t kQueuedBytes = int64_t{512} << 10;
+constexpr int64_t kQueuedBytes = int64_t{256} << 10;
 // The writer thread is woken once this many items wait (or for an item the host waits
 // for), else it looks at the queue this often: waking a thread for every client would
 // cost the host more than the overlap gains.
