@@ -79,16 +79,24 @@ Statement& Statement::Bind(int index, int64_t value) {
   return *this;
 }
 
-Statement& Statement::Bind(int index, const std::string& text) {
+Statement& Statement::BindText(int index, const std::string& text, sqlite3_destructor_type kept) {
   if (stmt_ != nullptr)
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), kept);
   return *this;
 }
 
-Statement& Statement::Bind(int index, const void* bytes, int count) {
-  if (stmt_ != nullptr)
-    sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, SQLITE_TRANSIENT);
+Statement& Statement::BindBlob(int index, const void* bytes, int count,
+                               sqlite3_destructor_type kept) {
+  if (stmt_ != nullptr) sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, kept);
   return *this;
+}
+
+Statement& Statement::Bind(int index, const std::string& text) {
+  return BindText(index, text, SQLITE_TRANSIENT);
+}
+
+Statement& Statement::Bind(int index, const void* bytes, int count) {
+  return BindBlob(index, bytes, count, SQLITE_TRANSIENT);
 }
 
 Statement& Statement::Bind(int index, const std::vector<unsigned char>& bytes) {
@@ -96,9 +104,7 @@ Statement& Statement::Bind(int index, const std::vector<unsigned char>& bytes) {
 }
 
 Statement& Statement::BindInPlace(int index, const void* bytes, int count) {
-  if (stmt_ != nullptr)
-    sqlite3_bind_blob(stmt_, index, count > 0 ? bytes : "", count, SQLITE_STATIC);
-  return *this;
+  return BindBlob(index, bytes, count, SQLITE_STATIC);
 }
 
 Statement& Statement::BindInPlace(int index, const std::vector<unsigned char>& bytes) {
@@ -106,9 +112,7 @@ Statement& Statement::BindInPlace(int index, const std::vector<unsigned char>& b
 }
 
 Statement& Statement::BindInPlace(int index, const std::string& text) {
-  if (stmt_ != nullptr)
-    sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
-  return *this;
+  return BindText(index, text, SQLITE_STATIC);
 }
 
 Statement& Statement::BindNull(int index) {

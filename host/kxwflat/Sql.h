@@ -117,6 +117,10 @@ class Statement {
   std::vector<unsigned char> BlobBytes(int column) const;
 
  private:
+  // The binds, with SQLite's copy of the bytes (SQLITE_TRANSIENT) or without (SQLITE_STATIC).
+  Statement& BindText(int index, const std::string& text, sqlite3_destructor_type kept);
+  Statement& BindBlob(int index, const void* bytes, int count, sqlite3_destructor_type kept);
+
   StatementCache& cache_;
   sqlite3_stmt* stmt_;
 };
