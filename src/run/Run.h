@@ -2,11 +2,11 @@
 // and context, second callback, stop flag, merged count, host year) and the loop that
 // stores every client block of an extraction file through the storing steps.
 //
-// One run at a time; the state is not guarded. The storing steps, every host call and
-// the callback run on the caller's thread; the callback may replace itself (the change
-// takes effect with the next message). Reading and mapping the blocks ahead may run on a
-// thread of the run's own (run/BlockPreparer.h), whose only host calls are those of the
-// Accum objects of the images it builds.
+// One run at a time; the state is not guarded. The storing steps, the callback and every
+// host call but those of the images' Accum objects run on the caller's thread; the
+// callback may replace itself (the change takes effect with the next message). Reading
+// and mapping the blocks ahead, the images' Accum objects included, may run on a thread
+// of the run's own (run/BlockPreparer.h).
 #ifndef KX_RUN_RUN_H
 #define KX_RUN_RUN_H
 
