@@ -70,6 +70,14 @@ void MoveAfter(Clients& from, Clients& to) {
   }
 }
 
+// Writes the log rows in order; false at the first that fails, *failedBlock its block.
+bool InsertLogRows(StatementCache& cache, const std::vector<LogRow>& rows, int* failedBlock) {
+  for (const LogRow& row : rows) {
+    if (!InsertLogRow(cache, row.run, row.client)) return *failedBlock = row.client.block, false;
+  }
+  return true;
+}
+
 // The accounts of the rows, once for every row of the client directory and family file.
 std::vector<int64_t> AccountsOf(const ClientRows& rows) {
   std::vector<int64_t> accounts;
@@ -248,12 +256,11 @@ void Database::WriteItem(WriterItem& item) {
                                     std::to_string(item.rows.directory.front().first) + ": ";
           writeFailure_ += LastFailure();
         }
-        for (const LogRow& row : item.rows.log) {
-          if (!opened) break;
-          opened = InsertLogRow(statements_, row.run, row.client);
-          if (!opened)
-            writeFailure_ = "cannot record client block " + std::to_string(row.client.block) +
-                            ": " + LastFailure();
+        int failedBlock = 0;
+        if (opened && !InsertLogRows(statements_, item.rows.log, &failedBlock)) {
+          opened = false;
+          writeFailure_ =
+              "cannot record client block " + std::to_string(failedBlock) + ": " + LastFailure();
         }
         if (!opened) batch_.clientFailed = true;
       }
@@ -279,10 +286,10 @@ void Database::WriteItem(WriterItem& item) {
       if (written) {
         WriteScope unit(statements_, "conversion_log");
         written = unit.Started();
-        for (const LogRow& row : item.rows.log) {
-          if (!written) break;
-          written = InsertLogRow(statements_, row.run, row.client);
-          if (!written) why = "cannot record client block " + std::to_string(row.client.block);
+        int failedBlock = 0;
+        if (written && !InsertLogRows(statements_, item.rows.log, &failedBlock)) {
+          written = false;
+          why = "cannot record client block " + std::to_string(failedBlock);
         }
         written = written && unit.Commit();
       }

@@ -322,8 +322,11 @@ bool Database::CommitBatch(bool force) {
 bool Database::CommitNow(bool force) {
   if (!batch_.active) return BatchFail("no conversion batch is open");
   if (batch_.client) {
+    // A client left open is rolled back; its rows, gathered on the host's thread, go with
+    // it (on the writer thread the host's own are not this thread's to touch).
     ClientRows none;
     EndClientWith(writer_ ? none : rows_, false);
+    if (!writer_) rows_.Clear();
   }
   auto now = std::chrono::steady_clock::now();
   if (!force && now - batch_.lastCommit < kBatchCommitInterval &&

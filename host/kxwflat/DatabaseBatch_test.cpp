@@ -65,6 +65,17 @@ TEST_F(KxwflatTest, BatchKeepsEachClientWholeOrNotAtAll) {
   EXPECT_EQ(Sql(path_, "SELECT count(*) FROM client_directory"), std::vector<std::string>{"2"});
 }
 
+TEST_F(KxwflatTest, AClientLeftOpenAtACommitIsRolledBackAndLeavesNothingForTheNext) {
+  OpenHost();
+  ASSERT_TRUE(db_->BeginBatch()) << db_->ErrorText();
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 1));  // never ended: the commit rolls it back
+  EXPECT_TRUE(db_->CommitBatch(true));
+  ASSERT_TRUE(StoreWholeClient(*db_, *mgr_, 2));
+  EXPECT_TRUE(db_->EndClient(true));
+  EXPECT_TRUE(db_->EndBatch());
+  EXPECT_EQ(Rows(path_), (std::vector<std::string>{"d2", "f2", "m2", "r2.22", "r2.23"}));
+}
+
 TEST_F(KxwflatTest, BatchCommitsOnceItsClientRowsGrowLarge) {
   // However fast the clients come, the open transaction stays a few megabytes: a nearly
   // full disk takes the clients it has room for, not none of them.

@@ -288,8 +288,7 @@ bool DiskIndex::SearchRun(const Run& run, std::string_view key, uint32_t hash,
   return false;
 }
 
-bool DiskIndex::Search(std::string_view key, uint64_t hash, std::string* payload) const {
-  const uint32_t keyHash = KeyHash(hash);
+bool DiskIndex::Search(std::string_view key, uint32_t keyHash, std::string* payload) const {
   if (!MayHold(keyHash)) return false;
   if (SearchRecent(key, keyHash, payload)) return true;
   // A key is held once in all (an equal key is never added again): any run may hold it.
@@ -389,14 +388,14 @@ void DiskIndex::MergeRecent() {
 
 bool DiskIndex::Add(std::string_view key, std::string_view payload) {
   const bool knownMissing = lastMissValid_ && lastMiss_ == key;
-  const uint64_t hash = knownMissing ? lastMissHash_ : hash_(key);
+  const uint32_t keyHash = knownMissing ? lastMissKeyHash_ : KeyHash(hash_(key));
   lastMissValid_ = false;
   std::string held;
-  if (!knownMissing && Search(key, hash, &held)) return false;  // the first payload stays
+  if (!knownMissing && Search(key, keyHash, &held)) return false;  // the first payload stays
   uint32_t place = 0;
   if (!Write(key, payload, &place)) return false;  // no room for the record: not found later
-  Remember(KeyHash(hash));
-  InsertRecent(Key{KeyHash(hash), place + 1});
+  Remember(keyHash);
+  InsertRecent(Key{keyHash, place + 1});
   ++keys_;
   if (recentUsed_ * 2 >= recent_.size()) {
     if (merging_ && kTemporaryFiles)
@@ -409,11 +408,11 @@ bool DiskIndex::Add(std::string_view key, std::string_view payload) {
 }
 
 bool DiskIndex::Find(std::string_view key, std::string* payload) const {
-  const uint64_t hash = hash_(key);
-  if (!Search(key, hash, payload)) {
+  const uint32_t keyHash = KeyHash(hash_(key));
+  if (!Search(key, keyHash, payload)) {
     payload->clear();
     lastMiss_.assign(key);
-    lastMissHash_ = hash;
+    lastMissKeyHash_ = keyHash;
     lastMissValid_ = true;
     return false;
   }

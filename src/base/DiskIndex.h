@@ -50,7 +50,7 @@ class DiskIndex {
   static constexpr size_t kMinFilterBits = size_t{1} << 20;
   static constexpr size_t kMaxFilterBits = size_t{1} << 27;
 
-  // The hash of a key; the index uses all 64 bits.
+  // The hash of a key; the index keeps its high 32 bits (KeyHash).
   using Hash = uint64_t (*)(std::string_view key);
   static uint64_t DefaultHash(std::string_view key);
 
@@ -104,7 +104,7 @@ class DiskIndex {
   void GrowFilter();
 
   // The payload of key; false when it is not held.
-  bool Search(std::string_view key, uint64_t hash, std::string* payload /* OUT */) const;
+  bool Search(std::string_view key, uint32_t keyHash, std::string* payload /* OUT */) const;
   bool SearchRecent(std::string_view key, uint32_t hash, std::string* payload /* OUT */) const;
   bool SearchRun(const Run& run, std::string_view key, uint32_t hash,
                  std::string* payload /* OUT */) const;
@@ -154,7 +154,7 @@ class DiskIndex {
   // The key that the last Find did not find, until the next Add: an Add of it right
   // after (the usual lookup, then record) need not search again.
   mutable std::string lastMiss_;
-  mutable uint64_t lastMissHash_ = 0;  // its hash
+  mutable uint32_t lastMissKeyHash_ = 0;  // its KeyHash
   mutable bool lastMissValid_ = false;
 };
 

@@ -78,7 +78,7 @@ void BlockPreparer::Fill(PreparedBlock* block) {
 }
 
 PreparedBlock& BlockPreparer::Next() {
-  if (current_ != nullptr && (!current_->loaded || current_->error != nullptr)) return *current_;
+  if (current_ != nullptr && current_->Last()) return *current_;
   if (!ahead_) {
     current_ = &slots_[0];
     Fill(current_);
@@ -135,7 +135,7 @@ void BlockPreparer::Work() {
     }
     Fill(block);
     // Nothing follows a block that was not loaded or could not be prepared.
-    const bool last = !block->loaded || block->error != nullptr;
+    const bool last = block->Last();
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       prepared_.store(prepared_ + 1, std::memory_order_release);

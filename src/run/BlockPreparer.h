@@ -39,6 +39,9 @@ struct PreparedBlock {
   // would have been thrown.
   std::exception_ptr error;
   PreparedClient client;
+
+  // Nothing follows this block: it was not loaded, or could not be prepared.
+  bool Last() const { return !loaded || error != nullptr; }
 };
 
 class BlockPreparer {

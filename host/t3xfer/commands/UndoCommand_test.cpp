@@ -31,32 +31,33 @@ TEST_F(T3xferTest, UndoAndShowTellWhatBecameOfTheRunsClients) {
                  "too large\n")))
       << skipped.err;
 
-  ASSERT_TRUE(kxtest::ExecSql(dir_.path() / "c.db",
-                              "UPDATE member SET perm_record = X'09' WHERE account = 1"));
-  const Result one = Run("undo 1 --db c.db");
-  EXPECT_EQ(one.status, 1);
-  EXPECT_TRUE(std::regex_search(
-      one.err,
-      std::regex("^t3xfer: run 1 not undone: account 1 \\(GEN0000001, [^)]+\\) was changed after "
-                 "the run\\. Nothing was removed: undo takes a run back only while its clients "
-                 "are as it stored them\\. Keep the run, or put that client back as the run "
-                 "stored it and undo again \\('t3xfer show --db c\\.db 1' shows it\\)\\.\n$")))
-      << one.err;
-  ASSERT_TRUE(kxtest::ExecSql(
-      dir_.path() / "c.db",
-      "DELETE FROM member_record WHERE account = 2; DELETE FROM member WHERE account = 2; "
-      "DELETE FROM family_file WHERE account = 2; DELETE FROM client_directory WHERE "
-      "account = 2"));
-  const Result many = Run("undo 1 --db c.db");
-  EXPECT_EQ(many.status, 1);
-  EXPECT_TRUE(std::regex_search(
-      many.err,
-      std::regex("^t3xfer: run 1 not undone: 2 of the 10 clients it stored were changed or "
-                 "removed after the run: account 1 \\(GEN0000001, [^)]+\\) changed, account 2 "
-                 "\\(GEN0000002, [^)]+\\) removed\\. Nothing was removed: .* put those clients "
-                 "back as the run stored them and undo again \\('t3xfer show --db c\\.db "
-                 "ACCOUNT' shows one\\)\\.\n$")))
-      << many.err;
+  // Each change adds to the one before: one client changed, then a second removed.
+  struct Refusal {
+    const char* change;
+    const char* message;
+  };
+  const Refusal refusals[] = {
+      {"UPDATE member SET perm_record = X'09' WHERE account = 1",
+       "^t3xfer: run 1 not undone: account 1 \\(GEN0000001, [^)]+\\) was changed after "
+       "the run\\. Nothing was removed: undo takes a run back only while its clients "
+       "are as it stored them\\. Keep the run, or put that client back as the run "
+       "stored it and undo again \\('t3xfer show --db c\\.db 1' shows it\\)\\.\n$"},
+      {"DELETE FROM member_record WHERE account = 2; DELETE FROM member WHERE account = 2; "
+       "DELETE FROM family_file WHERE account = 2; DELETE FROM client_directory WHERE "
+       "account = 2",
+       "^t3xfer: run 1 not undone: 2 of the 10 clients it stored were changed or "
+       "removed after the run: account 1 \\(GEN0000001, [^)]+\\) changed, account 2 "
+       "\\(GEN0000002, [^)]+\\) removed\\. Nothing was removed: .* put those clients "
+       "back as the run stored them and undo again \\('t3xfer show --db c\\.db "
+       "ACCOUNT' shows one\\)\\.\n$"},
+  };
+  for (const Refusal& refusal : refusals) {
+    SCOPED_TRACE(refusal.change);
+    ASSERT_TRUE(kxtest::ExecSql(dir_.path() / "c.db", refusal.change));
+    const Result undo = Run("undo 1 --db c.db");
+    EXPECT_EQ(undo.status, 1);
+    EXPECT_TRUE(std::regex_search(undo.err, std::regex(refusal.message))) << undo.err;
+  }
 
   const std::string sample = "'" KXW_SOURCE_DIR "/examples/fernwick.xtr'";
   ASSERT_EQ(

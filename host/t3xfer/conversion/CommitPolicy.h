@@ -53,7 +53,7 @@ class CommitPolicy {
   // Moves the clients the batch made durable out of pending_, and the ones it lost into
   // lost_; gives why they were lost.
   std::string SyncDurable();
-  // Takes the clients the writer thread could not store into lost_; gives why the first
+  // Takes the clients the writer thread could not store into failed_; gives why the first
   // was not stored ("" when none).
   std::string TakeFailed();
 

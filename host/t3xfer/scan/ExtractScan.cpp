@@ -368,9 +368,13 @@ bool ExtractScan::PassReady() {
   return true;
 }
 
-bool ExtractScan::PassHeld() {
+void ExtractScan::HeldPassedReady() {
   readyPassed_ = heldPassed_;
   heldPassed_ = 0;
+}
+
+bool ExtractScan::PassHeld() {
+  HeldPassedReady();
   return PassReady();
 }
 
@@ -378,8 +382,7 @@ bool ExtractScan::SettlePassed(Settled settled) {
   switch (settled) {
     case Settled::Block:
       // The blank blocks held before it are blocks of the file too, passed next.
-      readyPassed_ = heldPassed_;
-      heldPassed_ = 0;
+      HeldPassedReady();
       ++blocks_;
       return true;
     case Settled::Held: ++heldPassed_; return false;

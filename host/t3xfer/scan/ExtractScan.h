@@ -121,6 +121,8 @@ class ExtractScan {
   // Their count of the blank blocks held and ready.
   bool PassReady();
   bool PassHeld();
+  // The blank blocks passed and held are ready to be passed.
+  void HeldPassedReady();
   bool SettlePassed(Settled settled);
   // Sorts the block's lines into unread and overLong, before its fields are read.
   void NoteFields(ScannedBlock* block) const;
